@@ -1,0 +1,39 @@
+# Shared helpers for the per-folder libraries and test executables.
+
+function(quorvell_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# quorvell_library(<name> DEPS <targets...>)
+# Builds src/<name> as the static library quorvell_<name> from every source in the folder.
+function(quorvell_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    set(target quorvell_${name})
+    add_library(${target} STATIC ${sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_compile_definitions(${target} PUBLIC SQLITE_HAS_CODEC)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    quorvell_warnings(${target})
+endfunction()
+
+# quorvell_test(<name> DEPS <targets...>)
+# Builds tests/<name> into test_<name> and registers its cases with CTest.
+function(quorvell_test name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(NOT sources)
+        return()
+    endif()
+    set(target test_${name})
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE quorvell_testsupport ${ARG_DEPS})
+    quorvell_warnings(${target})
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+endfunction()

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Quorvell needs to build, run and test, when any is missing.
+set -euo pipefail
+packages=(
+    cmake ninja-build g++ pkg-config ccache
+    qt6-base-dev qt6-svg-dev libqt6svg6-dev libgl1-mesa-dev
+    libsqlcipher-dev sqlcipher sqlite3
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    xvfb xauth
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

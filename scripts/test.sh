@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Quorvell with its tests and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh"
+build="$root/build/test"
+"$root/scripts/configure.sh" "$build" RelWithDebInfo -DQUORVELL_BUILD_TESTS=ON
+cmake --build "$build"
+export QT_QPA_PLATFORM=offscreen
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" "$@"

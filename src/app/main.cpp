@@ -1,12 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/Program.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quorvell"));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+    return Program::Main(argc, argv);
 }

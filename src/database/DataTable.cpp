@@ -6,27 +6,21 @@
 
 int DataColumns::IndexOf(const QString &name) const
 {
-    for (int i = 0; i < _names.size(); ++i)
-        if (_names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    for (std::size_t i = 0; i < _columns.size(); ++i)
+        if (_columns[i].Name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
     return -1;
 }
 
-int DataColumns::Add(const QString &name, QMetaType::Type type)
+int DataColumns::Add(const QString &name, DataColumnType type)
 {
-    _names.push_back(name);
-    _types.push_back(type);
-    return static_cast<int>(_names.size()) - 1;
+    _columns.push_back({name, type});
+    return Count() - 1;
 }
 
-DataRow::DataRow(std::shared_ptr<const DataColumns> columns, QVector<QVariant> cells)
+DataRow::DataRow(std::shared_ptr<const DataColumns> columns, std::vector<QVariant> cells)
     : _columns(std::move(columns)), _cells(std::move(cells))
 {
-    if (_columns) _cells.resize(_columns->Count());
-}
-
-bool DataRow::HasColumn(const QString &name) const
-{
-    return ColumnIndex(name) >= 0;
+    if (_columns) _cells.resize(static_cast<std::size_t>(_columns->Count()));
 }
 
 int DataRow::ColumnIndex(const QString &name) const
@@ -36,8 +30,8 @@ int DataRow::ColumnIndex(const QString &name) const
 
 QVariant DataRow::Value(int index) const
 {
-    if (index < 0 || index >= _cells.size()) return {};
-    return _cells[index];
+    if (index < 0 || index >= Size()) return {};
+    return _cells[static_cast<std::size_t>(index)];
 }
 
 QVariant DataRow::Value(const QString &column) const
@@ -47,7 +41,8 @@ QVariant DataRow::Value(const QString &column) const
 
 bool DataRow::IsNull(int index) const
 {
-    return !Value(index).isValid();
+    const QVariant v = Value(index);
+    return !v.isValid() || v.isNull();
 }
 
 bool DataRow::IsNull(const QString &column) const
@@ -58,7 +53,7 @@ bool DataRow::IsNull(const QString &column) const
 qint64 DataRow::GetInt(const QString &column, qint64 fallback) const
 {
     const QVariant v = Value(column);
-    if (!v.isValid()) return fallback;
+    if (!v.isValid() || v.isNull()) return fallback;
     if (v.typeId() == QMetaType::Double) return static_cast<qint64>(v.toDouble());
     bool ok = false;
     const qint64 result = v.toLongLong(&ok);
@@ -68,7 +63,7 @@ qint64 DataRow::GetInt(const QString &column, qint64 fallback) const
 double DataRow::GetDouble(const QString &column, double fallback) const
 {
     const QVariant v = Value(column);
-    if (!v.isValid()) return fallback;
+    if (!v.isValid() || v.isNull()) return fallback;
     bool ok = false;
     const double result = v.toDouble(&ok);
     return ok ? result : fallback;
@@ -81,7 +76,7 @@ QString DataRow::GetText(const QString &column) const
 
 void DataRow::SetValue(int index, const QVariant &value)
 {
-    if (index >= 0 && index < _cells.size()) _cells[index] = value;
+    if (index >= 0 && index < Size()) _cells[static_cast<std::size_t>(index)] = value;
 }
 
 void DataRow::SetValue(const QString &column, const QVariant &value)
@@ -89,53 +84,60 @@ void DataRow::SetValue(const QString &column, const QVariant &value)
     SetValue(ColumnIndex(column), value);
 }
 
-DataTable::DataTable(QString name) : TableName(std::move(name)), _columns(std::make_shared<DataColumns>())
+DataTable::DataTable() : _columns(std::make_shared<DataColumns>())
+{
+}
+
+DataTable::DataTable(QString name) : _name(std::move(name)), _columns(std::make_shared<DataColumns>())
 {
 }
 
 QStringList DataTable::ColumnNames() const
 {
     QStringList names;
-    for (int i = 0; i < ColumnCount(); ++i)
-        names << ColumnName(i);
+    for (const auto &column : Columns())
+        names << column.Name;
     return names;
 }
 
-void DataTable::DetachColumns()
+int DataTable::AddColumn(const QString &name, DataColumnType type)
 {
     // Copies of a table share their column set; adding a column must not change the others.
     _columns = std::make_shared<DataColumns>(*_columns);
-    for (auto &row : _rows)
-        row._columns = _columns;
-}
-
-int DataTable::AddColumn(const QString &name, QMetaType::Type type)
-{
-    DetachColumns();
     const int index = _columns->Add(name, type);
-    for (auto &row : _rows)
-        row._cells.resize(_columns->Count());
+    for (auto &row : _rows) {
+        row._columns = _columns;
+        row._cells.resize(static_cast<std::size_t>(_columns->Count()));
+    }
     return index;
 }
 
 DataRow DataTable::NewRow() const
 {
-    return DataRow(_columns, QVector<QVariant>(_columns->Count()));
+    return DataRow(_columns, {});
 }
 
-void DataTable::AddRow(QVector<QVariant> cells)
+DataRow &DataTable::AddRow()
+{
+    _rows.push_back(NewRow());
+    return _rows.back();
+}
+
+DataRow &DataTable::AddRow(std::vector<QVariant> cells)
 {
     _rows.push_back(DataRow(_columns, std::move(cells)));
+    return _rows.back();
 }
 
-void DataTable::AddRow(const DataRow &row)
+DataRow &DataTable::AddRow(const DataRow &row)
 {
     _rows.push_back(DataRow(_columns, row._cells));
+    return _rows.back();
 }
 
 void DataTable::RemoveRow(int index)
 {
-    if (index >= 0 && index < _rows.size()) _rows.removeAt(index);
+    if (index >= 0 && index < RowCount()) _rows.erase(_rows.begin() + index);
 }
 
 QString DataTable::CellText(const QVariant &cell)

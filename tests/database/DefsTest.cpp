@@ -50,8 +50,8 @@ TEST(Defs, RecordTypeOfAccountPairs)
 TEST(DataTable, NullCellsColumnsByNameAndIndependentCopies)
 {
     DataTable table(QStringLiteral("T"));
-    table.AddColumn(QStringLiteral("Id"), QMetaType::LongLong);
-    table.AddColumn(QStringLiteral("Name"), QMetaType::QString);
+    table.AddColumn(QStringLiteral("Id"), DataColumnType::Integer);
+    table.AddColumn(QStringLiteral("Name"));
     table.AddRow({qint64(1), QStringLiteral("a")});
     table.AddRow({qint64(2)});
     EXPECT_TRUE(table.IsNull(1, QStringLiteral("name")));

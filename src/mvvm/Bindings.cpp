@@ -1,0 +1,141 @@
+#include "mvvm/Bindings.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <exception>
+#include <memory>
+
+#include "mvvm/Command.h"
+#include "mvvm/ViewModelBase.h"
+
+namespace Bind {
+
+void Property(ViewModelBase *viewModel, const QStringList &names, QObject *context,
+              std::function<void()> apply)
+{
+    if (!viewModel || !context || !apply) return;
+    apply();
+    QObject::connect(viewModel, &ViewModelBase::propertyChanged, context,
+                     [names, apply](const QString &name) {
+                         if (names.isEmpty() || names.contains(name)) apply();
+                     });
+}
+
+void Text(QLineEdit *edit, ViewModelBase *viewModel, const QString &name, std::function<QString()> get,
+          std::function<void(const QString &)> set)
+{
+    if (!edit || !viewModel) return;
+    auto updating = std::make_shared<bool>(false);
+    Property(viewModel, {name}, edit, [edit, get, updating] {
+        const QString value = get();
+        if (edit->text() == value) return;
+        *updating = true;
+        edit->setText(value);
+        *updating = false;
+    });
+    if (set) {
+        QObject::connect(edit, &QLineEdit::textChanged, viewModel, [set, updating](const QString &text) {
+            if (!*updating) set(text);
+        });
+    }
+}
+
+void Checked(QAbstractButton *button, ViewModelBase *viewModel, const QString &name,
+             std::function<bool()> get, std::function<void(bool)> set)
+{
+    if (!button || !viewModel) return;
+    auto updating = std::make_shared<bool>(false);
+    Property(viewModel, {name}, button, [button, get, updating] {
+        const bool value = get();
+        if (button->isChecked() == value) return;
+        *updating = true;
+        button->setChecked(value);
+        *updating = false;
+    });
+    if (set) {
+        QObject::connect(button, &QAbstractButton::toggled, viewModel, [set, updating](bool checked) {
+            if (!*updating) set(checked);
+        });
+    }
+}
+
+void CurrentIndex(QComboBox *combo, ViewModelBase *viewModel, const QString &name, std::function<int()> get,
+                  std::function<void(int)> set)
+{
+    if (!combo || !viewModel) return;
+    auto updating = std::make_shared<bool>(false);
+    Property(viewModel, {name}, combo, [combo, get, updating] {
+        const int value = get();
+        if (combo->currentIndex() == value) return;
+        *updating = true;
+        combo->setCurrentIndex(value);
+        *updating = false;
+    });
+    if (set) {
+        QObject::connect(combo, &QComboBox::currentIndexChanged, viewModel, [set, updating](int index) {
+            if (!*updating) set(index);
+        });
+    }
+}
+
+bool Run(Command *command, const QVariant &parameter)
+{
+    if (!command) return false;
+    try {
+        return command->Execute(parameter);
+    } catch (...) {
+        Command::ReportError(std::current_exception());
+        return true;
+    }
+}
+
+namespace {
+template <typename Target>
+std::function<void()> BindCommand(Target *target, Command *command, std::function<bool()> extraEnabled,
+                                  const QVariant &parameter)
+{
+    if (!target) return [] {};
+    QPointer<Target> weakTarget(target);
+    QPointer<Command> weakCommand(command);
+    auto update = [weakTarget, weakCommand, extraEnabled, parameter] {
+        if (!weakTarget) return;
+        const bool can = weakCommand && weakCommand->CanExecute(parameter);
+        weakTarget->setEnabled(can && (!extraEnabled || extraEnabled()));
+    };
+    update();
+    if (command) {
+        QObject::connect(command, &Command::canExecuteChanged, target, update);
+        QObject::connect(command, &QObject::destroyed, target, update);
+    }
+    return update;
+}
+} // namespace
+
+std::function<void()> CommandTo(QAbstractButton *button, Command *command, std::function<bool()> extraEnabled,
+                                const QVariant &parameter)
+{
+    auto update = BindCommand(button, command, std::move(extraEnabled), parameter);
+    if (button && command) {
+        QPointer<Command> weak(command);
+        QObject::connect(button, &QAbstractButton::clicked, command,
+                         [weak, parameter] { Run(weak, parameter); });
+    }
+    return update;
+}
+
+std::function<void()> CommandTo(QAction *action, Command *command, std::function<bool()> extraEnabled,
+                                const QVariant &parameter)
+{
+    auto update = BindCommand(action, command, std::move(extraEnabled), parameter);
+    if (action && command) {
+        QPointer<Command> weak(command);
+        QObject::connect(action, &QAction::triggered, command, [weak, parameter] { Run(weak, parameter); });
+    }
+    return update;
+}
+
+} // namespace Bind

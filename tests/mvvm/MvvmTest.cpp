@@ -1,0 +1,168 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "mvvm/Bindings.h"
+#include "mvvm/Command.h"
+#include "mvvm/Subscriptions.h"
+#include "mvvm/UiDispatcher.h"
+#include "mvvm/ViewModelBase.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+class SampleViewModel : public ViewModelBase
+{
+public:
+    QString Name() const { return _name; }
+    void SetName(const QString &value) { Set(_name, value, "Name"); }
+    bool Flag() const { return _flag; }
+    void SetFlag(bool value) { Set(_flag, value, "Flag"); }
+
+private:
+    QString _name;
+    bool _flag = false;
+};
+
+} // namespace
+
+TEST(ViewModelBase, RaisesOnlyWhenTheValueChangesAndTellsNullFromEmpty)
+{
+    SampleViewModel vm;
+    QSignalSpy spy(&vm, &ViewModelBase::propertyChanged);
+    vm.SetName("a");
+    vm.SetName("a");
+    vm.SetName("");
+    vm.SetName(QString());
+    vm.SetFlag(false);
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "Name");
+}
+
+TEST(Command, RunsOnlyWhileItCanExecuteAndReevaluatesOnObservedProperties)
+{
+    SampleViewModel vm;
+    int runs = 0;
+    auto *command = Command::Create(
+        &vm, [&] { ++runs; }, [&] { return vm.Flag(); });
+    command->ObserveProperties(&vm, {"Flag"});
+    QSignalSpy spy(command, &Command::canExecuteChanged);
+
+    EXPECT_FALSE(command->Execute());
+    vm.SetName("x");
+    vm.SetFlag(true);
+    EXPECT_TRUE(command->Execute());
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(Bindings, ButtonFollowsCommandAndExtraConditionAndReportsErrors)
+{
+    SampleViewModel vm;
+    bool extra = true;
+    auto *command = Command::Create(
+        &vm, [] { throw std::runtime_error("boom"); }, [&] { return vm.Flag(); });
+    command->ObserveProperties(&vm);
+    QPushButton button;
+    auto reevaluate = Bind::CommandTo(&button, command, [&] { return extra; });
+    EXPECT_FALSE(button.isEnabled());
+    vm.SetFlag(true);
+    EXPECT_TRUE(button.isEnabled());
+    extra = false;
+    reevaluate();
+    EXPECT_FALSE(button.isEnabled());
+
+    QString reported;
+    Command::SetErrorHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception &ex) {
+            reported = ex.what();
+        }
+    });
+    extra = true;
+    reevaluate();
+    button.click();
+    Command::SetErrorHandler({});
+    EXPECT_EQ(reported, "boom");
+}
+
+TEST(Bindings, TwoWayTextAndCheckedDoNotEcho)
+{
+    SampleViewModel vm;
+    QLineEdit edit;
+    int writes = 0;
+    Bind::Text(
+        &edit, &vm, "Name", [&] { return vm.Name(); },
+        [&](const QString &t) {
+            ++writes;
+            vm.SetName(t);
+        });
+    vm.SetName("abc");
+    EXPECT_EQ(edit.text(), "abc");
+    EXPECT_EQ(writes, 0);
+    edit.setText("abcd");
+    EXPECT_EQ(vm.Name(), "abcd");
+    EXPECT_EQ(writes, 1);
+
+    QCheckBox box;
+    Bind::Checked(
+        &box, &vm, "Flag", [&] { return vm.Flag(); }, [&](bool b) { vm.SetFlag(b); });
+    box.setChecked(true);
+    EXPECT_TRUE(vm.Flag());
+    vm.SetFlag(false);
+    EXPECT_FALSE(box.isChecked());
+}
+
+TEST(UiDispatcher, RunsHigherPrioritiesFirstAndDropsWorkOfDeadGuards)
+{
+    QStringList order;
+    UiDispatcher::Post(DispatcherPriority::Background, [&] { order << "Background"; });
+    UiDispatcher::Post(DispatcherPriority::Input, [&] { order << "Input"; });
+    UiDispatcher::Post(DispatcherPriority::Loaded, [&] { order << "Loaded"; });
+    UiDispatcher::Post(DispatcherPriority::Render, [&] { order << "Render"; });
+    UiDispatcher::Post(DispatcherPriority::Default, [&] { order << "Default"; });
+    auto guard = std::make_unique<QObject>();
+    UiDispatcher::Post(
+        DispatcherPriority::Default, [&] { order << "Dead"; }, guard.get());
+    guard.reset();
+    ASSERT_TRUE(WaitUntil([&] { return order.size() >= 5; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, QStringList({"Default", "Render", "Loaded", "Input", "Background"}));
+}
+
+TEST(UiDispatcher, WorkPostedFromAWorkerRunsOnTheUiThreadAndInvokeWaits)
+{
+    QThread *ranOn = nullptr;
+    bool invoked = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        UiDispatcher::Post([&] { ranOn = QThread::currentThread(); });
+        UiDispatcher::Invoke([&] { invoked = UiDispatcher::IsUiThread(); });
+    }));
+    worker->start();
+    ASSERT_TRUE(WaitUntil([&] { return worker->isFinished() && ranOn; }));
+    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+    EXPECT_TRUE(invoked);
+}
+
+TEST(Subscriptions, DisposeEndsConnectionsAndRunsCleanUpOnce)
+{
+    SampleViewModel vm;
+    int changes = 0, cleanups = 0;
+    {
+        Subscriptions subs;
+        subs.Add(QObject::connect(&vm, &ViewModelBase::propertyChanged, [&] { ++changes; }));
+        subs.Add([&] { ++cleanups; });
+        vm.SetFlag(true);
+    }
+    vm.SetFlag(false);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(cleanups, 1);
+}

@@ -1,0 +1,124 @@
+#include "core/LocalizedException.h"
+
+#include <QApplication>
+#include <QAtomicPointer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdio>
+
+#include "core/CompositeFormatter.h"
+#include "core/General.h"
+#include "core/IErrorDisplay.h"
+#include "core/PlatformExceptions.h"
+
+namespace {
+
+QAtomicPointer<IErrorDisplay> _errorDisplay;
+
+QString MessageOf(const std::exception &e)
+{
+    if (const auto *localized = dynamic_cast<const LocalizedException *>(&e)) return localized->Message();
+    return ExceptionMessage(e);
+}
+
+void ShowMessageBox(QWidget *owner, const QString &title, const QString &text, std::function<void()> done)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        // No widgets to show it with: standard error is the last place the message can go.
+        const QByteArray line = (title + QStringLiteral(": ") + text).toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+        if (done) done();
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (done) QObject::connect(box, &QMessageBox::finished, box, [done](int) { done(); });
+    box->show();
+}
+
+} // namespace
+
+LocalizedException::LocalizedException(const QString &localizedMessageKey, std::exception_ptr innerException,
+                                       const QVariantList &messageParameters)
+    : _key(localizedMessageKey.isNull() ? QStringLiteral("") : localizedMessageKey),
+      _parameters(messageParameters), _message(GetLocalizedMessage(_key, _parameters)),
+      _utf8(_message.toUtf8()), _inner(std::move(innerException))
+{
+}
+
+LocalizedException::LocalizedException(const QString &localizedMessageKey,
+                                       const QVariantList &messageParameters)
+    : LocalizedException(localizedMessageKey, nullptr, messageParameters)
+{
+}
+
+QString LocalizedException::GetLocalizedMessage(const QString &key, const QVariantList &parameters)
+{
+    QString text = General::GetResource(key);
+    if (text.isNull()) text = key;
+    if (parameters.isEmpty()) return text;
+    // A bad placeholder leaves the text unformatted rather than losing the message.
+    return CompositeFormatter::TryFormat(text, parameters, QLocale()).value_or(text);
+}
+
+void LocalizedException::ShowError(const std::exception *ex, QWidget *owner, const QString &titleKey,
+                                   std::function<void()> done)
+{
+    QString errorMessage;
+    if (ex) {
+        errorMessage = MessageOf(*ex);
+    } else {
+        errorMessage = General::GetResource(QStringLiteral("UnknownError"));
+        if (errorMessage.isEmpty()) errorMessage = QStringLiteral("Unknown error");
+    }
+
+    QPointer<QWidget> ownerGuard(owner);
+    try {
+        QString title = titleKey.isNull() ? QString() : General::GetResource(titleKey);
+        if (title.isEmpty()) title = QStringLiteral("Error");
+        IErrorDisplay *display = _errorDisplay.loadAcquire();
+        if (display && display->ShowErrorDialog(title, errorMessage)) {
+            if (done) done();
+            return;
+        }
+        // No main window to show it in (yet): the message must still reach the user.
+        ShowMessageBox(ownerGuard, title, errorMessage, std::move(done));
+    } catch (const std::exception &e) {
+        ShowMessageBox(ownerGuard, QStringLiteral("Error"),
+                       QStringLiteral("Error displaying error message\n") + MessageOf(e) +
+                           QStringLiteral("\n\nOriginal error:\n") + errorMessage,
+                       std::move(done));
+    } catch (...) {
+        ShowMessageBox(ownerGuard, QStringLiteral("Error"),
+                       QStringLiteral("Error displaying error message\n\n\nOriginal error:\n") + errorMessage,
+                       std::move(done));
+    }
+}
+
+void LocalizedException::ShowError(std::exception_ptr ex, QWidget *owner, const QString &titleKey,
+                                   std::function<void()> done)
+{
+    if (!ex) {
+        ShowError(static_cast<const std::exception *>(nullptr), owner, titleKey, std::move(done));
+        return;
+    }
+    try {
+        std::rethrow_exception(ex);
+    } catch (const std::exception &e) {
+        ShowError(&e, owner, titleKey, std::move(done));
+    } catch (...) {
+        ShowError(static_cast<const std::exception *>(nullptr), owner, titleKey, std::move(done));
+    }
+}
+
+void LocalizedException::SetErrorDisplay(IErrorDisplay *display)
+{
+    _errorDisplay.storeRelease(display);
+}
+
+IErrorDisplay *LocalizedException::ErrorDisplay()
+{
+    return _errorDisplay.loadAcquire();
+}

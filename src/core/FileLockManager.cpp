@@ -1,0 +1,147 @@
+#include "core/FileLockManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QMutex &TableMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QString, FileLockManager *> &InProcessLocks()
+{
+    static QHash<QString, FileLockManager *> locks;
+    return locks;
+}
+
+bool AddInProcess(const QString &key, FileLockManager *manager)
+{
+    QMutexLocker locker(&TableMutex());
+    if (InProcessLocks().contains(key)) return false;
+    InProcessLocks().insert(key, manager);
+    return true;
+}
+
+void RemoveInProcess(const QString &key, FileLockManager *manager)
+{
+    QMutexLocker locker(&TableMutex());
+    auto it = InProcessLocks().find(key);
+    if (it != InProcessLocks().end() && it.value() == manager) InProcessLocks().erase(it);
+}
+
+// True when `path` still names the file open as `fd`.
+bool SameFile(int fd, const QByteArray &path)
+{
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    if (::fstat(fd, &opened) != 0 || ::lstat(path.constData(), &named) != 0) return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+QString Describe(const QString &lockFilePath, int error)
+{
+    QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (error == ELOOP) reason = QStringLiteral("the lock file is a symbolic link");
+    return QStringLiteral("Cannot create the lock file %1: %2").arg(lockFilePath, reason);
+}
+
+} // namespace
+
+FileLockManager::~FileLockManager()
+{
+    Dispose();
+}
+
+QString FileLockManager::CanonicalKey(const QString &filePath)
+{
+    const QFileInfo info(QDir::current(), filePath);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+bool FileLockManager::TryAcquireLock(const QString &filePath)
+{
+    if (_disposed) throw FileLockError("Cannot access a disposed object. Object name: 'FileLockManager'.");
+    const QString absolutePath = QDir::cleanPath(QFileInfo(QDir::current(), filePath).absoluteFilePath());
+    const QString key = CanonicalKey(filePath);
+    if (!_lockKey.isEmpty() && _lockKey == key) return true;
+    ReleaseLock();
+
+    if (!AddInProcess(key, this)) return false;
+
+    const QString lockFilePath = key + QStringLiteral(".lock");
+    const QByteArray lockPath = QFile::encodeName(lockFilePath);
+    // A releasing holder may unlink the file between our open and our lock; a few rounds settle it.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            const int error = errno;
+            RemoveInProcess(key, this);
+            throw FileLockError(Describe(lockFilePath, error).toStdString());
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            RemoveInProcess(key, this);
+            if (error == EWOULDBLOCK) return false;
+            throw FileLockError(Describe(lockFilePath, error).toStdString());
+        }
+        if (!SameFile(fd, lockPath)) {
+            ::close(fd);
+            continue;
+        }
+        const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid()));
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), pid.size(), 0) != pid.size()) {
+            const int error = errno;
+            ::unlink(lockPath.constData());
+            ::close(fd);
+            RemoveInProcess(key, this);
+            throw FileLockError(Describe(lockFilePath, error).toStdString());
+        }
+        _lockFd = fd;
+        _lockFilePath = lockFilePath;
+        _lockedFilePath = absolutePath;
+        _lockKey = key;
+        return true;
+    }
+    RemoveInProcess(key, this);
+    throw FileLockError(Describe(lockFilePath, EAGAIN).toStdString());
+}
+
+void FileLockManager::ReleaseLock()
+{
+    if (_lockFd >= 0) {
+        const QByteArray lockPath = QFile::encodeName(_lockFilePath);
+        // Unlink while still holding the lock, so nobody can lock the file we are about to drop.
+        if (SameFile(_lockFd, lockPath)) ::unlink(lockPath.constData());
+        ::close(_lockFd);
+        _lockFd = -1;
+    }
+    if (!_lockKey.isEmpty()) RemoveInProcess(_lockKey, this);
+    _lockFilePath.clear();
+    _lockedFilePath.clear();
+    _lockKey.clear();
+}
+
+void FileLockManager::Dispose()
+{
+    if (_disposed) return;
+    _disposed = true;
+    ReleaseLock();
+}

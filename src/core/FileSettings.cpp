@@ -1,0 +1,236 @@
+#include "core/FileSettings.h"
+
+#include "core/UserSettings.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+using Resolver = LinuxDocumentPortalPathResolver;
+
+QString Sha256Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool HasText(const std::optional<QString> &text)
+{
+    return text && !Resolver::IsBlank(*text);
+}
+
+} // namespace
+
+QString FileSettings::MakeSafeFileName(const QString &name)
+{
+    if (Resolver::IsBlank(name)) return QStringLiteral("database");
+    QString safe = name;
+    for (QChar &ch : safe)
+        if (ch == QChar(u'\0') || ch == QLatin1Char('/')) ch = QLatin1Char('_');
+    return safe;
+}
+
+QString FileSettings::PortalSettingsFolder(const QString &portalSettingsRoot)
+{
+    if (!portalSettingsRoot.isEmpty()) return portalSettingsRoot;
+    const QString configDir = UserSettings::ConfigurationDirectory();
+    if (configDir.isEmpty()) return QString();
+    return configDir + QStringLiteral("/Quorvell/FileSettings");
+}
+
+QString FileSettings::GetPortalSettingsPath(const QString &canonicalPath, const QString &portalSettingsRoot)
+{
+    const QString folder = PortalSettingsFolder(portalSettingsRoot);
+    if (folder.isEmpty()) return QString();
+    return folder + QLatin1Char('/') + MakeSafeFileName(Resolver::FileNameOf(canonicalPath)) +
+           QLatin1Char('.') + Sha256Hex(canonicalPath) + QStringLiteral(".settings");
+}
+
+QString FileSettings::GetPortalSettingsPathFromLogicalIdentity(const QString &accessPath, const QString &key,
+                                                               const QString &portalSettingsRoot)
+{
+    const QString folder = PortalSettingsFolder(portalSettingsRoot);
+    if (folder.isEmpty()) return QString();
+    return folder + QLatin1Char('/') + MakeSafeFileName(Resolver::FileNameOf(accessPath)) + QLatin1Char('.') +
+           Sha256Hex(key) + QStringLiteral(".settings");
+}
+
+std::optional<QString>
+FileSettings::GetPortalLogicalIdentityKey(const QString &accessPath, const QString &canonicalPath,
+                                          const PortalPathClassifier &portalPathClassifier)
+{
+    if (Resolver::PathEquals(accessPath, canonicalPath) &&
+        Resolver::IsPortalPath(accessPath, portalPathClassifier))
+        return UserSettings::GetLogicalIdentityKey(accessPath);
+    return std::nullopt;
+}
+
+QString FileSettings::GetSettingsPath(const QString &dbPath, const HostPathResolver &hostPathResolver,
+                                      const QString &portalSettingsRoot,
+                                      const PortalPathClassifier &portalPathClassifier)
+{
+    const QString accessPath = Resolver::NormalizePath(dbPath);
+    const QString canonicalPath = Resolver::GetCanonicalPath(accessPath, hostPathResolver, true);
+    const auto key = GetPortalLogicalIdentityKey(accessPath, canonicalPath, portalPathClassifier);
+    if (HasText(key)) return GetPortalSettingsPathFromLogicalIdentity(accessPath, *key, portalSettingsRoot);
+    if (Resolver::PathEquals(accessPath, canonicalPath)) return accessPath + QStringLiteral(".settings");
+    return GetPortalSettingsPath(canonicalPath, portalSettingsRoot);
+}
+
+void FileSettings::EnumerateLegacyPortalSettingsPaths(const QString &accessPath, const QString &canonicalPath,
+                                                      const std::optional<QString> &logicalIdentityKey,
+                                                      const HostPathResolver &hostPathResolver,
+                                                      const std::function<bool(const QString &)> &visit)
+{
+    if (visit(accessPath + QStringLiteral(".settings"))) return;
+    if (HasText(logicalIdentityKey)) {
+        for (const QString &known : UserSettings::GetKnownPathsForLogicalIdentity(*logicalIdentityKey)) {
+            const QString n = Resolver::NormalizePath(known);
+            if (!Resolver::PathEquals(n, accessPath) && visit(n + QStringLiteral(".settings"))) return;
+        }
+        return;
+    }
+    const QStringList recent = UserSettings::RecentFiles();
+    for (const QString &entry : recent) {
+        const QString n = Resolver::NormalizePath(entry);
+        if (Resolver::PathEquals(n, accessPath)) continue;
+        if (Resolver::GetCanonicalPath(n, hostPathResolver, true) == canonicalPath &&
+            visit(n + QStringLiteral(".settings")))
+            return;
+    }
+}
+
+void FileSettings::TryMigratePortalSettings(const QString &accessPath, const QString &canonicalPath,
+                                            const QString &settingsPath, const std::optional<QString> &key,
+                                            const HostPathResolver &hostPathResolver)
+{
+    if (Resolver::PathEquals(accessPath, canonicalPath) && !HasText(key)) return;
+    if (settingsPath.isEmpty() || QFileInfo::exists(settingsPath)) return;
+    EnumerateLegacyPortalSettingsPaths(accessPath, canonicalPath, key, hostPathResolver,
+                                       [&](const QString &candidate) {
+                                           if (candidate == settingsPath || !QFileInfo(candidate).isFile())
+                                               return false;
+                                           if (!QDir().mkpath(QFileInfo(settingsPath).absolutePath()))
+                                               return false;
+                                           return QFile::copy(candidate, settingsPath);
+                                       });
+}
+
+void FileSettings::Load(const QString &dbPath, const HostPathResolver &hostPathResolver,
+                        const QString &portalSettingsRoot, const PortalPathClassifier &portalPathClassifier)
+{
+    const QString accessPath = Resolver::NormalizePath(dbPath);
+    const QString canonicalPath = Resolver::GetCanonicalPath(accessPath, hostPathResolver, true);
+    const auto key = GetPortalLogicalIdentityKey(accessPath, canonicalPath, portalPathClassifier);
+    const QString settingsPath =
+        GetSettingsPath(accessPath, hostPathResolver, portalSettingsRoot, portalPathClassifier);
+    _currentFilePath = settingsPath;
+    _current = FileSettingsData();
+    TryMigratePortalSettings(accessPath, canonicalPath, settingsPath, key, hostPathResolver);
+    if (settingsPath.isEmpty() || !QFileInfo::exists(settingsPath)) return;
+    QFile file(settingsPath);
+    std::optional<FileSettingsData> parsed;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError) parsed = FileSettingsData::FromJson(bytes);
+        file.close();
+    }
+    if (parsed) {
+        _current = std::move(*parsed);
+    } else {
+        // Keep the unreadable file for the user instead of letting the defaults overwrite it.
+        const QString bad = settingsPath + QStringLiteral(".bad");
+        QFile::remove(bad);
+        QFile::rename(settingsPath, bad);
+    }
+}
+
+void FileSettings::Save()
+{
+    if (_currentFilePath.isEmpty()) return;
+    if (!QDir().mkpath(QFileInfo(_currentFilePath).absolutePath())) return;
+    const QByteArray bytes = _current.ToJson();
+    if (bytes.isEmpty()) return;
+    QSaveFile file(_currentFilePath);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+void FileSettings::Clear()
+{
+    _current = FileSettingsData();
+    _currentFilePath.clear();
+}
+
+const FileSettingsData &FileSettings::Current()
+{
+    return _current;
+}
+
+QSet<int> FileSettings::ToSet(const std::optional<QList<int>> &ids)
+{
+    return ids ? QSet<int>(ids->begin(), ids->end()) : QSet<int>();
+}
+
+QList<int> FileSettings::ToList(const QSet<int> &ids)
+{
+    QList<int> list(ids.begin(), ids.end());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+QSet<int> FileSettings::CollapsedAccountIds()
+{
+    return ToSet(_current.CollapsedAccountIds);
+}
+void FileSettings::SetCollapsedAccountIds(const QSet<int> &ids)
+{
+    _current.CollapsedAccountIds = ToList(ids);
+    Save();
+}
+QSet<int> FileSettings::CollapsedEvaluationAccountIds()
+{
+    return ToSet(_current.CollapsedEvaluationAccountIds);
+}
+void FileSettings::SetCollapsedEvaluationAccountIds(const QSet<int> &ids)
+{
+    _current.CollapsedEvaluationAccountIds = ToList(ids);
+    Save();
+}
+bool FileSettings::ShowEvaluationDeltaTotal()
+{
+    return _current.ShowEvaluationDeltaTotal;
+}
+void FileSettings::SetShowEvaluationDeltaTotal(bool value)
+{
+    _current.ShowEvaluationDeltaTotal = value;
+    Save();
+}
+bool FileSettings::ShowEvaluationDeltaOwn()
+{
+    return _current.ShowEvaluationDeltaOwn;
+}
+void FileSettings::SetShowEvaluationDeltaOwn(bool value)
+{
+    _current.ShowEvaluationDeltaOwn = value;
+    Save();
+}
+int FileSettings::EvaluationPeriodModeIndex()
+{
+    const int index = _current.EvaluationPeriodModeIndex;
+    return index >= 0 && index <= 3 ? index : 0;
+}
+void FileSettings::SetEvaluationPeriodModeIndex(int value)
+{
+    _current.EvaluationPeriodModeIndex = value;
+    Save();
+}

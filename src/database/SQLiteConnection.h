@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include "database/SQLiteStatement.h"
+
+struct sqlite3;
+
+// One handle on a database file, closed by its owner (this object).
+//
+// Opening never creates a file: the file must exist (the creator makes new files itself, with an
+// exclusive create). A key is set only through sqlite3_key_v2, never in SQL text, and the
+// catalogue is read right after, so a wrong key (or a file that is no database) fails in Open.
+// Close() is checked: it fails while a statement of this connection is still alive, so every
+// statement must be finalised (destroyed) before the file is closed, deleted or renamed.
+class SQLiteConnection
+{
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    SQLiteConnection() = default;
+    ~SQLiteConnection();
+    SQLiteConnection(const SQLiteConnection &) = delete;
+    SQLiteConnection &operator=(const SQLiteConnection &) = delete;
+    SQLiteConnection(SQLiteConnection &&other) noexcept;
+    SQLiteConnection &operator=(SQLiteConnection &&other) noexcept;
+
+    // Opens an existing file; throws SQLiteError (SQLITE_CANTOPEN for a missing file,
+    // SQLITE_NOTADB for a wrong key or a file that is no database).
+    void Open(const QString &path, Mode mode, const QString &key);
+    void OpenInMemory();
+    // Throws SQLiteError when the library refuses to close; the handle then stays open.
+    void Close();
+    bool IsOpen() const { return _db != nullptr; }
+    QString Path() const { return _path; }
+
+    // Prepares the first statement of `sql`; its tail is recorded on the statement.
+    SQLiteStatement Prepare(const QString &sql) const;
+    // Prepares `sql`, which must be exactly one statement (anything but blanks and a
+    // semicolon after it is refused).
+    SQLiteStatement PrepareSingle(const QString &sql) const;
+    // Prepares, binds and runs one statement that returns no rows.
+    void Execute(const QString &sql, const QVariantList &values = {}) const;
+    // Runs one query and returns the first column of its first row (invalid when no row).
+    QVariant QueryScalar(const QString &sql, const QVariantList &values = {}) const;
+
+    qint64 LastInsertRowId() const;
+    int Changes() const;
+    QString ErrorMessage() const;
+    sqlite3 *Handle() const { return _db; }
+
+private:
+    void CloseQuietly() noexcept;
+
+    sqlite3 *_db = nullptr;
+    QString _path;
+};
+
+// An immediate transaction (the write lock is taken at once). Rolled back when it goes out of
+// scope without Commit().
+class SQLiteTransaction
+{
+public:
+    explicit SQLiteTransaction(const SQLiteConnection &connection);
+    ~SQLiteTransaction();
+    SQLiteTransaction(const SQLiteTransaction &) = delete;
+    SQLiteTransaction &operator=(const SQLiteTransaction &) = delete;
+
+    void Commit();
+    void Rollback() noexcept;
+    const SQLiteConnection &Connection() const { return _connection; }
+
+private:
+    const SQLiteConnection &_connection;
+    bool _active = false;
+};

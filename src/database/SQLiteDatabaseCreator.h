@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class SQLiteDatabaseConnector;
+
+// Turns a path into a ready connector: creates new data files with the full schema and opens
+// existing ones (bringing their schema version up to date). The probes never throw; CreateDB and
+// OpenDB throw LocalizedException for every failure.
+//
+// Only CreateDB creates anything on disk (the folder and, exclusively, the file); when it fails
+// after creating the file, it removes that file again. OpenDB never creates a file or folder.
+class SQLiteDatabaseCreator
+{
+public:
+    // Not null, empty or blank, no zero character, and its full form has a folder and a file
+    // name (without "/").
+    static bool IsValidDatabasePath(const QString &path);
+    // True when the file can be opened for reading.
+    static bool CanAccessFileForReading(const QString &path);
+    // True for a file of at least 16 bytes whose first 16 bytes are not the plain-database header.
+    static bool MightBeEncryptedDatabase(const QString &path);
+    // A non-empty password: true (an encrypted file has no header to check). Otherwise true
+    // exactly when the file starts with the plain-database header.
+    static bool IsValidSQLiteFile(const QString &path, const QString &password);
+    // True when a fresh connection to the connector's existing file opens.
+    static bool VerifyDatabaseConnectivity(SQLiteDatabaseConnector &connector);
+    // Runs the creation script in one transaction; throws a localized error
+    // ("DatabaseTableCreationError") carrying the failure.
+    static bool CreateTables(SQLiteDatabaseConnector &connector);
+
+    // A new, open data file; encrypted from its first page on when `password` is not empty.
+    std::shared_ptr<SQLiteDatabaseConnector> CreateDB(const QString &path, const QString &password) const;
+    // An open connector on an existing file with its schema version brought up to date.
+    std::shared_ptr<SQLiteDatabaseConnector> OpenDB(const QString &path, const QString &password) const;
+
+    // The absolute, cleaned form of `path` (empty when it cannot be formed).
+    static QString FullPath(const QString &path);
+};

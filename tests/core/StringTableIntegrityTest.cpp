@@ -514,7 +514,6 @@ const char16_t *const kRequiredKeys[] = {
     u"UpdateAvailable",
     u"UpdateError",
     u"QuickActions",
-    u"AccountDeleteError",
     u"AccountNotFound",
     u"Error",
     u"Error_DetectingUnusedAccounts",

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "database/CarryForwardResult.h"
+#include "database/UnusedAccount.h"
+
+class SQLiteDatabaseInterface;
+
+// The database side of the year-end close: finds the accounts nobody used, creates the file
+// of the next period with the chart of accounts (closing balances as opening balances), the
+// templates and the import profiles and rules, and write-protects the old file.
+//
+// Threads: the service is made on the UI thread for the open file's data-access object.
+// `DetectUnusedAccounts` and `CarryForwardToNewPeriod` read the old file through a read-only
+// connection of their own, so `CarryForwardToNewPeriod` may run on a worker thread while the
+// UI thread keeps its connection; `SetWriteProtection` writes through the open file's
+// data-access object and belongs on the UI thread.
+//
+// Balances and usage come from one scan over the transactions, summed exactly in `Money`.
+class CarryForwardService
+{
+public:
+    // Throws ArgumentNullException naming "sourceDb" for a null object.
+    explicit CarryForwardService(SQLiteDatabaseInterface *sourceDb);
+
+    // Postable accounts (id above 3) without transactions, without an opening balance and with
+    // no used account below them. Throws LocalizedException "Error_DetectingUnusedAccounts".
+    QList<UnusedAccount> DetectUnusedAccounts() const;
+
+    // Creates `newFilePath` (encrypted with `password` unless it is empty) and fills it. Never
+    // throws; on failure the file this call created is deleted and the old file is untouched.
+    // Excluding an account excludes its whole subtree and whatever refers to it.
+    CarryForwardResult CarryForwardToNewPeriod(const QString &newFilePath, const QString &password,
+                                               const QList<UnusedAccount> &unusedAccounts,
+                                               bool includeTemplates, bool includeImportRules) const;
+
+    // Throws LocalizedException "Error_SettingWriteProtection".
+    void SetWriteProtection(bool writeProtect) const;
+
+private:
+    SQLiteDatabaseInterface *_sourceDb;
+    // The old file as the source connector knew it when the service was made, so that a
+    // worker never touches the UI thread's connector.
+    QString _sourceLocation;
+    QString _sourceName;
+    QString _sourcePassword;
+};

@@ -1,0 +1,127 @@
+#include "database/FileOpenService.h"
+
+#include "core/FileLockManager.h"
+#include "core/LocalizedException.h"
+#include "database/DatabaseFileFormat.h"
+#include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseCreator.h"
+
+#include <QFileInfo>
+
+using FileOpenResult = FileOpenService::FileOpenResult;
+
+FileOpenResult FileOpenResult::Succeeded(std::shared_ptr<SQLiteDatabaseConnector> connector,
+                                         const QString &convertedFilePath)
+{
+    FileOpenResult result;
+    result._status = OpenResult::Success;
+    result._connector = std::move(connector);
+    result._convertedFilePath = convertedFilePath;
+    return result;
+}
+
+FileOpenResult FileOpenResult::Error(OpenResult status, const QString &message)
+{
+    FileOpenResult result;
+    result._status = status;
+    result._errorMessage = message;
+    return result;
+}
+
+FileOpenResult FileOpenResult::AccessPasswordRequired()
+{
+    FileOpenResult result = Error(OpenResult::PasswordRequired);
+    result._isAccessDatabase = true;
+    return result;
+}
+
+FileOpenResult FileOpenResult::AccessInvalidPassword()
+{
+    FileOpenResult result = Error(OpenResult::InvalidPassword);
+    result._isAccessDatabase = true;
+    return result;
+}
+
+FileOpenResult FileOpenResult::SqlitePasswordRequired()
+{
+    return Error(OpenResult::PasswordRequired);
+}
+
+FileOpenResult FileOpenResult::SqliteInvalidPassword()
+{
+    return Error(OpenResult::InvalidPassword);
+}
+
+QString FileOpenService::ExtensionOf(const QString &filePath)
+{
+    const QString name = QFileInfo(filePath).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == name.size() - 1) return QString();
+    return name.mid(dot).toLower();
+}
+
+QFuture<FileOpenResult> FileOpenService::OpenFileAsync(const QString &filePath, const QString &password,
+                                                       const QString &sqlitePassword)
+{
+    return QtFuture::makeReadyFuture(OpenFile(filePath, password, sqlitePassword));
+}
+
+FileOpenResult FileOpenService::OpenFile(const QString &filePath, const QString &password,
+                                         const QString &sqlitePassword)
+{
+    if (filePath.isEmpty() || !QFileInfo(filePath).isFile())
+        return FileOpenResult::Error(OpenResult::FileNotFound, QStringLiteral("File not found: ") + filePath);
+
+    const QString extension = ExtensionOf(filePath);
+    if (extension != QLatin1String(".vesk") && extension != QLatin1String(".quorvell"))
+        return FileOpenResult::Error(
+            OpenResult::InvalidFileType,
+            QStringLiteral("Invalid file type. Expected .vesk or .quorvell file, got: ") + extension);
+
+    if (LockManager) {
+        try {
+            if (!LockManager->TryAcquireLock(filePath))
+                return FileOpenResult::Error(
+                    OpenResult::FileAlreadyOpen,
+                    LocalizedException::GetLocalizedMessage(QStringLiteral("FileAlreadyOpenError"),
+                                                            {QFileInfo(filePath).fileName()}));
+        } catch (const FileLockError &e) {
+            // A folder we may not write to is a failure of its own, not "open elsewhere".
+            return FileOpenResult::Error(OpenResult::Failed, QString::fromUtf8(e.what()));
+        }
+    }
+
+    FileOpenResult result = DatabaseFileFormat::IsAccessDatabase(filePath)
+                                ? OpenAccessDatabase(filePath, password, sqlitePassword)
+                                : OpenSqliteDatabase(filePath, password);
+    if (!result.Success() && LockManager) LockManager->ReleaseLock();
+    return result;
+}
+
+FileOpenResult FileOpenService::OpenSqliteDatabase(const QString &filePath, const QString &password)
+{
+    if (password.isEmpty() && SQLiteDatabaseCreator::MightBeEncryptedDatabase(filePath))
+        return FileOpenResult::SqlitePasswordRequired();
+    try {
+        auto connector = SQLiteDatabaseCreator().OpenDB(filePath, password);
+        if (connector) return FileOpenResult::Succeeded(std::move(connector));
+        if (!password.isEmpty()) return FileOpenResult::SqliteInvalidPassword();
+        return FileOpenResult::Error(OpenResult::Failed);
+    } catch (const LocalizedException &e) {
+        const QString &key = e.LocalizedMessageKey();
+        if (key.contains(QLatin1String("DatabaseConnection")) ||
+            key.contains(QLatin1String("DatabaseOpen"))) {
+            if (!password.isEmpty()) return FileOpenResult::SqliteInvalidPassword();
+            return FileOpenResult::Error(OpenResult::Failed, e.Message());
+        }
+        return FileOpenResult::Error(OpenResult::Failed, e.Message());
+    } catch (const std::exception &e) {
+        return FileOpenResult::Error(OpenResult::Failed, QString::fromUtf8(e.what()));
+    }
+}
+
+FileOpenResult FileOpenService::OpenAccessDatabase(const QString &, const QString &, const QString &)
+{
+    // Converting needs the external importer, which only exists on Windows.
+    return FileOpenResult::Error(OpenResult::AccessNotSupported);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class FileLockManager;
+class SQLiteDatabaseConnector;
+
+// The status of one open.
+enum class OpenResult {
+    Success = 0,
+    FileNotFound = 1,
+    InvalidFileType = 2,
+    AccessNotSupported = 3,
+    Cancelled = 4,
+    PasswordRequired = 5,
+    InvalidPassword = 6,
+    Failed = 7,
+    FileAlreadyOpen = 8,
+};
+
+// Turns a path the user chose into an open data file, reporting every expected outcome as an
+// OpenResult instead of an exception. In order: the file exists, its extension is ".quorvell"
+// or ".vesk", the window's lock is taken, then the header decides between a legacy file (not
+// convertible on Linux: AccessNotSupported) and a data file, which is opened with the given
+// password. Every failed open releases the lock again. The service lives in the database
+// layer because it opens data files; the lock manager and the texts come from core.
+class FileOpenService
+{
+public:
+    // The outcome of one open; a value whose connector the caller takes over on success.
+    class FileOpenResult
+    {
+    public:
+        OpenResult Status() const { return _status; }
+        const std::shared_ptr<SQLiteDatabaseConnector> &Connector() const { return _connector; }
+        // Text for the user, or a null string (the shell then shows its own text).
+        const QString &ErrorMessage() const { return _errorMessage; }
+        // The password statuses concern a legacy file rather than an encrypted data file.
+        bool IsAccessDatabase() const { return _isAccessDatabase; }
+        const QString &ConvertedFilePath() const { return _convertedFilePath; }
+        bool Success() const { return _status == OpenResult::Success && _connector != nullptr; }
+
+        static FileOpenResult Succeeded(std::shared_ptr<SQLiteDatabaseConnector> connector,
+                                        const QString &convertedFilePath = QString());
+        static FileOpenResult Error(OpenResult status, const QString &message = QString());
+        static FileOpenResult AccessPasswordRequired();
+        static FileOpenResult AccessInvalidPassword();
+        static FileOpenResult SqlitePasswordRequired();
+        static FileOpenResult SqliteInvalidPassword();
+
+    private:
+        OpenResult _status = OpenResult::Failed;
+        std::shared_ptr<SQLiteDatabaseConnector> _connector;
+        QString _errorMessage;
+        bool _isAccessDatabase = false;
+        QString _convertedFilePath;
+    };
+
+    using ProgressControls = std::pair<std::function<void(int)>, std::function<void()>>;
+
+    // The window's lock manager (not owned); null means no locking.
+    FileLockManager *LockManager = nullptr;
+    // Asked before a legacy file is converted. Conversion exists only where the external
+    // importer runs, so on Linux neither callback is ever called.
+    std::function<QFuture<bool>()> ConfirmAccessConversion;
+    std::function<ProgressControls(const QString &title, const QString &message)> ShowProgress;
+
+    // `password` opens the chosen file; `sqlitePassword` would encrypt a file converted from a
+    // legacy file. Empty means no password. On Linux the returned future is always finished.
+    QFuture<FileOpenResult> OpenFileAsync(const QString &filePath, const QString &password,
+                                          const QString &sqlitePassword);
+
+    // The extension as the service judges it: from the file name's last dot, lower-cased;
+    // empty without a dot or with a trailing one.
+    static QString ExtensionOf(const QString &filePath);
+
+private:
+    FileOpenResult OpenFile(const QString &filePath, const QString &password, const QString &sqlitePassword);
+    FileOpenResult OpenSqliteDatabase(const QString &filePath, const QString &password);
+    FileOpenResult OpenAccessDatabase(const QString &filePath, const QString &accessPassword,
+                                      const QString &sqlitePassword);
+};

@@ -1,0 +1,204 @@
+#include "database/FileOpenService.h"
+
+#include "core/FileLockManager.h"
+#include "core/StringTables.h"
+#include "database/DataFileTestSupport.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QProcess>
+
+#include <unistd.h>
+
+namespace {
+
+// Real data files of every kind the service has to tell apart, made fresh per test.
+class FileOpenServiceTest : public DataFileTest
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        StringTables::LoadForCulture(QLocale());
+        Create(QStringLiteral("plain.quorvell"))->Close();
+        Create(QStringLiteral("secret.quorvell"), QStringLiteral("pw"))->Close();
+        QFile::copy(PathOf(QStringLiteral("plain.quorvell")), PathOf(QStringLiteral("PLAIN.QUORVELL")));
+        QFile::copy(PathOf(QStringLiteral("plain.quorvell")), PathOf(QStringLiteral("sqlite-named.vesk")));
+        const QByteArray legacy = QByteArray::fromHex("00010000") + QByteArray(508, 'L');
+        WriteAll(PathOf(QStringLiteral("legacy.vesk")), legacy);
+        WriteAll(PathOf(QStringLiteral("legacy-named.quorvell")), legacy);
+        WriteAll(PathOf(QStringLiteral("garbage.quorvell")), QByteArray(1024, '\x5a'));
+        WriteAll(PathOf(QStringLiteral("tiny.quorvell")), "hello");
+        WriteAll(PathOf(QStringLiteral("household.quorvell.bak")), "x");
+        WriteAll(PathOf(QStringLiteral("noextension")), "x");
+        WriteAll(PathOf(QStringLiteral("trailing.")), "x");
+        QDir().mkpath(PathOf(QStringLiteral("folder.quorvell")));
+        service.LockManager = &lockManager;
+    }
+
+    FileOpenService::FileOpenResult Open(const QString &name, const QString &password = QString())
+    {
+        auto future = service.OpenFileAsync(PathOf(name), password, QString());
+        EXPECT_TRUE(future.isFinished());
+        return future.result();
+    }
+
+    FileLockManager lockManager;
+    FileOpenService service;
+};
+
+} // namespace
+
+TEST_F(FileOpenServiceTest, DecidesEveryKindOfFile)
+{
+    const struct
+    {
+        const char *file;
+        const char *password;
+        OpenResult status;
+        const char *message; // nullptr: none
+    } cases[] = {
+        {"plain.quorvell", "", OpenResult::Success, nullptr},
+        {"PLAIN.QUORVELL", "", OpenResult::Success, nullptr},
+        {"sqlite-named.vesk", "", OpenResult::Success, nullptr},
+        {"secret.quorvell", "", OpenResult::PasswordRequired, nullptr},
+        {"secret.quorvell", "wrong", OpenResult::InvalidPassword, nullptr},
+        {"secret.quorvell", "pw", OpenResult::Success, nullptr},
+        {"legacy.vesk", "", OpenResult::AccessNotSupported, nullptr},
+        {"legacy-named.quorvell", "pw", OpenResult::AccessNotSupported, nullptr},
+        {"garbage.quorvell", "", OpenResult::PasswordRequired, nullptr},
+        {"garbage.quorvell", "pw", OpenResult::InvalidPassword, nullptr},
+        {"household.quorvell.bak", "", OpenResult::InvalidFileType,
+         "Invalid file type. Expected .vesk or .quorvell file, got: .bak"},
+        {"noextension", "", OpenResult::InvalidFileType,
+         "Invalid file type. Expected .vesk or .quorvell file, got: "},
+        {"trailing.", "", OpenResult::InvalidFileType,
+         "Invalid file type. Expected .vesk or .quorvell file, got: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " / " + c.password);
+        const auto result = Open(QString::fromUtf8(c.file), QString::fromUtf8(c.password));
+        EXPECT_EQ(result.Status(), c.status);
+        EXPECT_FALSE(result.IsAccessDatabase());
+        if (c.message)
+            EXPECT_EQ(result.ErrorMessage(), QString::fromUtf8(c.message));
+        else
+            EXPECT_TRUE(result.ErrorMessage().isNull()) << result.ErrorMessage().toStdString();
+        const QString lockFile = PathOf(QString::fromUtf8(c.file)) + QStringLiteral(".lock");
+        if (c.status == OpenResult::Success) {
+            ASSERT_TRUE(result.Success());
+            EXPECT_TRUE(result.Connector()->IsOpen());
+            EXPECT_TRUE(QFile::exists(lockFile));
+            result.Connector()->Close();
+            lockManager.ReleaseLock();
+        } else {
+            EXPECT_FALSE(result.Success());
+            EXPECT_EQ(result.Connector(), nullptr);
+            EXPECT_TRUE(lockManager.LockedFilePath().isEmpty());
+        }
+        EXPECT_FALSE(QFile::exists(lockFile));
+    }
+}
+
+TEST_F(FileOpenServiceTest, ChecksExistenceFirst)
+{
+    for (const char *name : {"missing.txt", "missing.quorvell", "folder.quorvell"}) {
+        const auto result = Open(QString::fromUtf8(name));
+        EXPECT_EQ(result.Status(), OpenResult::FileNotFound) << name;
+        EXPECT_EQ(result.ErrorMessage(),
+                  QStringLiteral("File not found: ") + PathOf(QString::fromUtf8(name)));
+    }
+    EXPECT_EQ(service.OpenFileAsync(QString(), QString(), QString()).result().Status(),
+              OpenResult::FileNotFound);
+}
+
+TEST_F(FileOpenServiceTest, ReportsAFileOpenElsewhereByItsName)
+{
+    FileLockManager otherWindow;
+    ASSERT_TRUE(otherWindow.TryAcquireLock(PathOf(QStringLiteral("plain.quorvell"))));
+    const auto result = Open(QStringLiteral("plain.quorvell"));
+    EXPECT_EQ(result.Status(), OpenResult::FileAlreadyOpen);
+    EXPECT_EQ(result.ErrorMessage(),
+              QStringLiteral("\"plain.quorvell\" is already opened in another Quorvell window."));
+    EXPECT_TRUE(lockManager.LockedFilePath().isEmpty());
+    EXPECT_EQ(otherWindow.LockedFilePath(), PathOf(QStringLiteral("plain.quorvell")));
+    EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("plain.quorvell.lock"))));
+}
+
+TEST_F(FileOpenServiceTest, ReleasesItsOwnLockWhenARetryFails)
+{
+    const auto first = Open(QStringLiteral("secret.quorvell"), QStringLiteral("pw"));
+    ASSERT_TRUE(first.Success());
+    first.Connector()->Close();
+    // The window asks again for the file it holds; the lock passes, the open fails, the lock goes.
+    EXPECT_EQ(Open(QStringLiteral("secret.quorvell"), QStringLiteral("bad")).Status(),
+              OpenResult::InvalidPassword);
+    EXPECT_TRUE(lockManager.LockedFilePath().isEmpty());
+    EXPECT_FALSE(QFile::exists(PathOf(QStringLiteral("secret.quorvell.lock"))));
+}
+
+TEST_F(FileOpenServiceTest, OpensWithoutLockWhenNoManagerIsSet)
+{
+    service.LockManager = nullptr;
+    const auto result = Open(QStringLiteral("plain.quorvell"));
+    ASSERT_TRUE(result.Success());
+    EXPECT_FALSE(QFile::exists(PathOf(QStringLiteral("plain.quorvell.lock"))));
+    result.Connector()->Close();
+}
+
+TEST_F(FileOpenServiceTest, ALockFileThatCannotBeMadeFailsPlainly)
+{
+    const QString victim = PathOf(QStringLiteral("victim.txt"));
+    WriteAll(victim, "keep");
+    ASSERT_TRUE(QFile::link(victim, PathOf(QStringLiteral("plain.quorvell.lock"))));
+    const auto result = Open(QStringLiteral("plain.quorvell"));
+    EXPECT_EQ(result.Status(), OpenResult::Failed);
+    EXPECT_TRUE(result.ErrorMessage().startsWith(QStringLiteral("Cannot create the lock file ")));
+    EXPECT_EQ(ReadAll(victim), QByteArray("keep"));
+}
+
+TEST_F(FileOpenServiceTest, AReadOnlyFolderFailsInsteadOfLookingOpenElsewhere)
+{
+    const QString folder = PathOf(QStringLiteral("readonly"));
+    QDir().mkpath(folder);
+    QFile::copy(PathOf(QStringLiteral("plain.quorvell")), folder + QStringLiteral("/plain.quorvell"));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
+            GTEST_SKIP() << "cannot make a folder read-only for root here";
+    } else {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const auto result = Open(QStringLiteral("readonly/plain.quorvell"));
+    if (root)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+    else
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(result.Status(), OpenResult::Failed);
+    EXPECT_TRUE(result.ErrorMessage().startsWith(QStringLiteral("Cannot create the lock file ")));
+}
+
+TEST(FileOpenServiceExtensionTest, JudgesTheExtensionOfTheFileNameOnly)
+{
+    const struct
+    {
+        const char *path;
+        const char *extension;
+    } cases[] = {
+        {"/a/b.QUORVELL", ".quorvell"}, {"/a/b.VeSk", ".vesk"},     {"/a.d/noext", ""}, {"/a/b.", ""},
+        {"/a/.quorvell", ".quorvell"},  {"b.quorvell.bak", ".bak"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FileOpenService::ExtensionOf(QString::fromUtf8(c.path)), QString::fromUtf8(c.extension))
+            << c.path;
+}
+
+TEST_F(FileOpenServiceTest, AFileTooShortToJudgeFailsWithTheOpenError)
+{
+    const auto result = Open(QStringLiteral("tiny.quorvell"));
+    EXPECT_EQ(result.Status(), OpenResult::Failed);
+    EXPECT_FALSE(result.ErrorMessage().isEmpty());
+    EXPECT_TRUE(lockManager.LockedFilePath().isEmpty());
+    EXPECT_FALSE(QFile::exists(PathOf(QStringLiteral("tiny.quorvell.lock"))));
+    EXPECT_EQ(ReadAll(PathOf(QStringLiteral("tiny.quorvell"))), QByteArray("hello"));
+}

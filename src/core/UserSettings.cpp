@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
 namespace {
 
 using Resolver = LinuxDocumentPortalPathResolver;
@@ -26,6 +28,12 @@ QString Normal(const QString &path)
 bool HasText(const std::optional<QString> &text)
 {
     return text && !Resolver::IsBlank(*text);
+}
+
+// JSON has no NaN or infinity; such a value would make every later save fail.
+std::optional<double> Finite(std::optional<double> value)
+{
+    return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
 // Keeps an unreadable settings file for the user instead of letting the defaults overwrite it.
@@ -147,7 +155,7 @@ std::optional<double> UserSettings::WindowX()
 }
 void UserSettings::SetWindowX(std::optional<double> value)
 {
-    MutableData().WindowX = value;
+    MutableData().WindowX = Finite(value);
     Save();
 }
 std::optional<double> UserSettings::WindowY()
@@ -156,7 +164,7 @@ std::optional<double> UserSettings::WindowY()
 }
 void UserSettings::SetWindowY(std::optional<double> value)
 {
-    MutableData().WindowY = value;
+    MutableData().WindowY = Finite(value);
     Save();
 }
 std::optional<double> UserSettings::WindowWidth()
@@ -165,7 +173,7 @@ std::optional<double> UserSettings::WindowWidth()
 }
 void UserSettings::SetWindowWidth(std::optional<double> value)
 {
-    MutableData().WindowWidth = value;
+    MutableData().WindowWidth = Finite(value);
     Save();
 }
 std::optional<double> UserSettings::WindowHeight()
@@ -174,7 +182,7 @@ std::optional<double> UserSettings::WindowHeight()
 }
 void UserSettings::SetWindowHeight(std::optional<double> value)
 {
-    MutableData().WindowHeight = value;
+    MutableData().WindowHeight = Finite(value);
     Save();
 }
 int UserSettings::WindowState()

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QByteArray ReadAll(const QString &path)
@@ -242,4 +244,16 @@ TEST(UserSettingsFolderTest, IgnoresAFailedSaveAndTriesAgainLater)
     QDir().mkpath(folder);
     UserSettings::SetWindowState(2);
     EXPECT_TRUE(ReadAll(UserSettings::FilePath()).contains("\"Language\": \"fr\""));
+}
+
+TEST(UserSettingsFolderTest, DropsWindowValuesThatJsonCannotHold)
+{
+    ScopedTempHome home;
+    UserSettings::Initialize();
+    UserSettings::SetWindowX(std::numeric_limits<double>::quiet_NaN());
+    UserSettings::SetWindowWidth(std::numeric_limits<double>::infinity());
+    UserSettings::SetLanguage(QStringLiteral("de"));
+    EXPECT_FALSE(UserSettings::WindowX().has_value());
+    EXPECT_FALSE(UserSettings::WindowWidth().has_value());
+    EXPECT_TRUE(ReadAll(UserSettings::FilePath()).contains("\"Language\": \"de\""));
 }

@@ -1,0 +1,176 @@
+#include "database/SQLiteDatabaseInterface.h"
+
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "core/General.h"
+#include "core/LocalizedExceptions.h"
+#include "core/MessageBus.h"
+#include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseInterfaceSql.h"
+
+SQLiteDatabaseInterface::SQLiteDatabaseInterface(std::shared_ptr<SQLiteDatabaseConnector> connector)
+    : _connector(std::move(connector))
+{
+    if (!_connector)
+        throw std::invalid_argument(
+            "SQLiteDatabaseInterface constructor: invalid SQLiteDatabaseConnector (Parameter 'connector')");
+}
+
+SQLiteDatabaseInterface::~SQLiteDatabaseInterface() = default;
+
+// ---- Change events ----
+
+void SQLiteDatabaseInterface::NotifyAccountChanged(TableChangeType changeType, std::optional<int> newRecordId)
+{
+    DropAccountCaches();
+    if (newRecordId)
+        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableAccounts, changeType, *newRecordId));
+    else
+        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableAccounts, changeType));
+}
+
+void SQLiteDatabaseInterface::NotifyTransactionChanged(TableChangeType changeType,
+                                                       std::optional<int> newRecordId)
+{
+    if (newRecordId)
+        MessageBus::Current().SendMessage(
+            TableChangedEvent(Defs::TableTransactions, changeType, *newRecordId));
+    else
+        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableTransactions, changeType));
+}
+
+void SQLiteDatabaseInterface::NotifyTemplateChanged(TableChangeType changeType, const QString &newRecordKey)
+{
+    if (!newRecordKey.isNull())
+        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableTemplates, changeType, newRecordKey));
+    else
+        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableTemplates, changeType));
+}
+
+void SQLiteDatabaseInterface::NotifyGeneralChanged()
+{
+    MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableGeneral, TableChangeType::Updated));
+}
+
+void SQLiteDatabaseInterface::DropAccountCaches()
+{
+    _accountPathCache.reset();
+    _allAccountsCache.reset();
+    _accountLookupCache.reset();
+}
+
+// ---- Value rules ----
+
+QVariant SQLiteDatabaseInterface::SQLString(const QString &value, const QString &fieldName)
+{
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty()) return QVariant();
+    General::CheckString(value, true, fieldName);
+    return trimmed;
+}
+
+QVariant SQLiteDatabaseInterface::SQLNotNullString(const QString &value, const QString &fieldName)
+{
+    if (value.trimmed().isEmpty()) throw LocalizedExceptions::Validation::FieldRequired(fieldName);
+    return SQLString(value, fieldName);
+}
+
+QString SQLiteDatabaseInterface::SQLSearchString(const QString &value, const QString &fieldName, bool exact)
+{
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty()) return QStringLiteral("%%");
+    General::CheckString(value, true, fieldName);
+    return exact ? trimmed : QStringLiteral("%") + trimmed + QStringLiteral("%");
+}
+
+QVariant SQLiteDatabaseInterface::SQLSearchBool(QChar value)
+{
+    if (value == QLatin1Char('1')) return qint64(1);
+    if (value == QLatin1Char('0')) return qint64(0);
+    return QStringLiteral("%%");
+}
+
+// ---- Table functions ----
+
+QHash<QString, std::vector<DataRow>> SQLiteDatabaseInterface::GetGroupedHashTable(const DataTable &table,
+                                                                                  const QString &column)
+{
+    QHash<QString, std::vector<DataRow>> groups;
+    const int index = table.ColumnIndex(column);
+    for (const DataRow &row : table.Rows())
+        groups[DataTable::CellText(row.Value(index))].push_back(row);
+    return groups;
+}
+
+bool SQLiteDatabaseInterface::IsValueFree(const DataTable &table, const QString &column, const QString &value)
+{
+    try {
+        const QLocale locale;
+        const QString wanted = locale.toUpper(value.trimmed());
+        const int index = table.ColumnIndex(column);
+        if (index < 0)
+            throw std::invalid_argument("Column '" + column.toStdString() + "' does not belong to table.");
+        for (const DataRow &row : table.Rows())
+            if (locale.toUpper(DataTable::CellText(row.Value(index)).trimmed()) == wanted) return false;
+        return true;
+    } catch (const std::exception &e) {
+        throw LocalizedExceptions::Database::QueryFailed(QString::fromUtf8(e.what()),
+                                                         std::current_exception());
+    }
+}
+
+int SQLiteDatabaseInterface::GetNextFreeID(const DataTable &table, const QString &column)
+{
+    qint64 next = 0;
+    if (!table.IsEmpty()) {
+        const QVariant last = table.Rows().back().Value(table.ColumnIndex(column));
+        bool ok = false;
+        next = last.toLongLong(&ok) + 1;
+        if (!ok) next = 0;
+    }
+    if (next < 0 || next > INT_MAX || !IsValueFree(table, column, QString::number(next)))
+        throw LocalizedExceptions::Database::QueryFailed(QStringLiteral("Error searching for new ID"));
+    return static_cast<int>(next);
+}
+
+int SQLiteDatabaseInterface::GetNextFreeNumber(const DataTable &table, int min, int max,
+                                               const QString &column)
+{
+    // One pass collects the taken values; then the first gap is found without rescanning.
+    const QLocale locale;
+    const int index = table.ColumnIndex(column);
+    if (index < 0)
+        throw LocalizedExceptions::Database::QueryFailed(QStringLiteral("Column '") + column +
+                                                         QStringLiteral("' does not belong to table."));
+    QSet<QString> taken;
+    for (const DataRow &row : table.Rows())
+        taken.insert(locale.toUpper(DataTable::CellText(row.Value(index)).trimmed()));
+    for (qint64 candidate = min; candidate <= max; ++candidate)
+        if (!taken.contains(QString::number(candidate))) return static_cast<int>(candidate);
+    throw LocalizedExceptions::Database::QueryFailed(
+        QStringLiteral("No free value found within valid range"));
+}
+
+// ---- Connector access ----
+
+bool SQLiteDatabaseInterface::Execute(const std::vector<SqlCommand> &statements)
+{
+    return _connector->ExecuteSQLStatements(statements);
+}
+
+DataTable SQLiteDatabaseInterface::Query(const SqlCommand &query, const QString &tableName)
+{
+    std::optional<DataTable> table = _connector->GetSQLQueryTable(query.Sql, query.Values, tableName);
+    if (!table) return DataTable(tableName);
+    return std::move(*table);
+}
+
+bool SQLiteDatabaseInterface::TableExists(const QString &name)
+{
+    return _connector->TableExists(name);
+}

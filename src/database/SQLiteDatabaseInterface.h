@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QChar>
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/Events.h"
+#include "database/AccountUsage.h"
+#include "database/DataTable.h"
+#include "database/Defs.h"
+#include "database/ImportLookupIndex.h"
+#include "database/ImportProfile.h"
+#include "database/ImportRule.h"
+#include "database/ImportRuleDisplayItem.h"
+#include "database/ImportTemplateData.h"
+#include "database/TransactionTable.h"
+
+class SQLiteDatabaseConnector;
+struct SqlCommand;
+
+// The data-access object of one open data file: every read and write of accounts,
+// transactions, templates, the general record and the import tables goes through it.
+//
+// Writes check and normalise their values first (nothing is written when that fails), run all
+// their statements in one immediate transaction, and then announce the change on the message
+// bus (TableChangedEvent; not for import profiles and rules). Values are always bound.
+//
+// It keeps two account caches (the account table and the path lookup); both are dropped by
+// every account write made through this object, successful or not. Writes that bypass it are
+// not seen by the caches. Not thread-safe: one thread at a time.
+class SQLiteDatabaseInterface
+{
+public:
+    // Throws std::invalid_argument for a null connector.
+    explicit SQLiteDatabaseInterface(std::shared_ptr<SQLiteDatabaseConnector> connector);
+    ~SQLiteDatabaseInterface();
+    SQLiteDatabaseInterface(const SQLiteDatabaseInterface &) = delete;
+    SQLiteDatabaseInterface &operator=(const SQLiteDatabaseInterface &) = delete;
+
+    // The connector of the open file (password change, encryption, close).
+    const std::shared_ptr<SQLiteDatabaseConnector> &Connector() const { return _connector; }
+
+    // ---- Change events ----
+    void NotifyAccountChanged(TableChangeType changeType, std::optional<int> newRecordId = std::nullopt);
+    static void NotifyTransactionChanged(TableChangeType changeType,
+                                         std::optional<int> newRecordId = std::nullopt);
+    // A null key sends none.
+    static void NotifyTemplateChanged(TableChangeType changeType, const QString &newRecordKey);
+    static void NotifyGeneralChanged();
+
+    // ---- Value rules ----
+    // Optional text: trimmed; blank or null gives NULL. Control characters other than TAB,
+    // LF and CR fail with InvalidCharacter naming the field.
+    static QVariant SQLString(const QString &value, const QString &fieldName);
+    // Required text: blank or null fails with FieldRequired; otherwise as SQLString.
+    static QVariant SQLNotNullString(const QString &value, const QString &fieldName);
+    // LIKE pattern: blank gives "%%"; else the trimmed text, between '%' unless exact.
+    static QString SQLSearchString(const QString &value, const QString &fieldName, bool exact);
+    // '1' gives 1, '0' gives 0, anything else "%%" (any value).
+    static QVariant SQLSearchBool(QChar value);
+
+    // ---- Table functions ----
+    static QHash<QString, std::vector<DataRow>> GetGroupedHashTable(const DataTable &table,
+                                                                    const QString &column);
+    static bool IsValueFree(const DataTable &table, const QString &column, const QString &value);
+    // The table must be ordered ascending by the column: last value plus one, 0 when empty.
+    static int GetNextFreeID(const DataTable &table, const QString &column);
+    // The smallest free value of [min, max].
+    static int GetNextFreeNumber(const DataTable &table, int min, int max, const QString &column);
+
+    // ---- Accounts ----
+    DataTable GetAccounts(int accountId, const QString &strName, const QString &strPath,
+                          const QString &strDesc, AccountTyp accountTyp, const QString &strParent,
+                          QChar postable, bool bWholeWord);
+    // A copy of the cached table of every account (the invisible root included), in account order.
+    DataTable GetAllAccounts();
+    int CreateAccount(const QString &name, const QString &strDesc, AccountTyp type, int parentId,
+                      bool postable, double amount);
+    // Refused with "Error_AccountInUse" while transactions, templates or import profiles use it.
+    void DeleteAccount(int accountId);
+    CheckAccResult CheckAcc(bool isNew, bool bChange, int accountId, int parentId);
+    void UpdateAccount(int accountId, const QString &name, const QString &strDesc, AccountTyp type,
+                       int parentId, bool postable, double amount);
+    // direction -1 up, +1 down; true when the order changed.
+    bool MoveAccount(int accountId, int direction);
+    bool CanMoveAccount(int accountId, int direction);
+    DataTable GetSiblings(int parentId);
+    void EnsureSortOrderForSiblings(int parentId, const DataTable &siblings);
+    // Sends no event (its callers do).
+    void UpdateAccountSortOrder(int accountId, int sortOrder);
+    // Stored paths and types of every account, cached with the account table.
+    std::shared_ptr<const AccountPathLookup> GetAccountPathLookup();
+    // Every account's use by the transactions and its sums, from one pass over the journal,
+    // in account order.
+    std::vector<AccountUsage> GetAccountUsage();
+
+    // ---- Transactions ----
+    DataTable GetTransactions(const QDate &dateMin, const QDate &dateMax, const QString &sourceAccountName,
+                              const QString &targetAccountName, const QString &strText,
+                              const QString &voucherId, double amountMin, double amountMax,
+                              RecordType recordType, bool useOrLogic, bool bWholeWord);
+    DataTable GetAllTransactions();
+    // The journal as typed rows (what the journal page and the calculations use).
+    TransactionTable GetTransactionRows(const JournalFilter &filter = JournalFilter());
+    // Every column of the row, or none.
+    std::optional<DataRow> GetTransaction(int id);
+    int CreateTransaction(const QString &strDate, int sourceAccountId, int targetAccountId,
+                          const QString &strText, const QString &voucherId, double amount,
+                          const QString &importText = QString());
+    void UpdateTransaction(int id, const QString &strDate, int sourceAccountId, int targetAccountId,
+                           const QString &strText, const QString &voucherId, double amount);
+    void DeleteTransaction(int id);
+    std::vector<std::pair<int, double>> GetTransactionsByImportText(const QString &importText);
+    bool HasTransactionWithMatchingFields(const QDate &date, double amount, int sourceAccountId,
+                                          int targetAccountId);
+    // Both look-ups for many statement lines from one pass (see ImportLookupIndex).
+    ImportLookupIndex BuildImportLookup(const QList<QDate> &dates, const QStringList &importTexts);
+    DataTable GetTransactionIDs();
+    void FillWithAccPath(DataTable &table, const QString &sourceIdColumn, const QString &sourcePathColumn,
+                         const QString &targetIdColumn, const QString &targetPathColumn);
+    // Account id (decimal text) to the account's row.
+    const QHash<QString, std::vector<DataRow>> &GetCachedAccountPathLookup();
+    // The in-memory journal filter on a table of the journal's columns.
+    static void ApplyRecordFilter(DataTable &table, const JournalFilter &filter);
+
+    // ---- General record ----
+    DataTable GetGeneral();
+    void ChangeGeneral(const QString &strUserName, const QString &strComment, int year, bool bYearConstraint,
+                       const QString &strCurrency, bool bWriteProtection);
+    void ChangeWriteProtection(bool flag);
+    static void UpdateGeneralSettings(SQLiteDatabaseConnector &connector, const QString &username,
+                                      const QString &comment, int year, bool yearConstraint,
+                                      const QString &currency);
+    bool HasTransactionsOutsideYear(int year);
+    // A failed query counts as "has transactions", so nothing is allowed on a guess.
+    bool HasTransactionsForAccount(int accountId);
+
+    // ---- Templates ----
+    DataTable GetTemplates(const QString &templateName);
+    int CreateTemplate(const QString &templateName, int sourceAccountId, int targetAccountId,
+                       const QString &strText, double amount, bool isHidden);
+    void UpdateTemplate(int iTemplateId, const QString &templateName, int sourceAccountId,
+                        int targetAccountId, const QString &strText, double amount, bool isHidden);
+    // Also clears the template of the import rules that used it.
+    void DeleteTemplate(int iTemplateId);
+
+    // ---- Import profiles and rules (no events) ----
+    void EnsureImportTablesExist();
+    std::vector<ImportProfile> GetAllImportProfiles();
+    std::optional<ImportProfile> GetImportProfileById(int profileId);
+    std::optional<ImportProfile> GetImportProfileByIban(const QString &iban);
+    int GetProfileAccountId(int profileId);
+    int SaveImportProfile(const ImportProfile &profile);
+    void DeleteImportProfile(int profileId);
+    std::vector<ImportRule> GetRulesForProfile(int profileId);
+    std::vector<ImportRuleDisplayItem> GetAllRulesWithProfileInfo();
+    int CreateImportRule(int profileId, const QString &textPattern1, const QString &textPattern2,
+                         const QString &textPattern3, int templateId, int priority,
+                         std::optional<double> matchAmount = std::nullopt,
+                         std::optional<double> amountTolerancePercent = std::nullopt,
+                         const QString &autoUpdateMatchAmount = QString());
+    void UpdateImportRule(int ruleId, const QString &textPattern1, const QString &textPattern2,
+                          const QString &textPattern3, int templateId, int priority);
+    void UpdateImportRule(int ruleId, const QString &textPattern1, const QString &textPattern2,
+                          const QString &textPattern3, int templateId, int priority,
+                          std::optional<double> matchAmount, std::optional<double> amountTolerancePercent,
+                          const QString &autoUpdateMatchAmount, bool updateAmountFields);
+    void UpdateRuleMatchAmount(int ruleId, double newMatchAmount);
+    void UpdateRuleAutoUpdateFlag(int ruleId, const QString &autoUpdateFlag);
+    void DeleteImportRule(int ruleId);
+    std::vector<ImportTemplateData> GetAllTemplatesImport();
+
+    static ImportProfile ImportProfileFromRow(const DataRow &row);
+
+private:
+    void DropAccountCaches();
+    bool Execute(const std::vector<SqlCommand> &statements);
+    DataTable Query(const SqlCommand &query, const QString &tableName);
+    void ComputePaths(DataTable &accounts);
+    void SortAccounts(DataTable &accounts);
+    bool TableExists(const QString &name);
+    TransactionTable LoadTransactionRows();
+
+    std::shared_ptr<SQLiteDatabaseConnector> _connector;
+    std::optional<QHash<QString, std::vector<DataRow>>> _accountPathCache;
+    std::optional<DataTable> _allAccountsCache;
+    std::shared_ptr<const AccountPathLookup> _accountLookupCache;
+};

@@ -1,0 +1,312 @@
+// Transactions: the journal as typed rows, single rows, writes and the import look-ups.
+#include "database/SQLiteDatabaseInterface.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/LocalizedExceptions.h"
+#include "database/SQLiteConnection.h"
+#include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseInterfaceSql.h"
+#include "database/SQLiteError.h"
+
+namespace {
+
+const char *ColumnText(sqlite3_stmt *stmt, int column, int &length)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    length = text ? sqlite3_column_bytes(stmt, column) : 0;
+    return text;
+}
+
+// Runs one statement inside a transaction, reporting a refusal like the batch writer does.
+void ExecuteChecked(const SQLiteConnection &connection, const QString &sql, const QVariantList &values)
+{
+    try {
+        connection.Execute(sql, values);
+    } catch (const SQLiteError &e) {
+        throw LocalizedExceptions::Database::SqlExecutionFailed(sql, e.Message());
+    }
+}
+
+} // namespace
+
+TransactionTable SQLiteDatabaseInterface::LoadTransactionRows()
+{
+    TransactionTable table;
+    const std::shared_ptr<const AccountPathLookup> accounts = GetAccountPathLookup();
+    table.SetAccounts(accounts);
+    // Ids are dense in practice: the highest one is a cheap size hint that avoids regrowing.
+    const QVariant maxId =
+        _connector->Connection().QueryScalar(QStringLiteral("SELECT MAX(TransactionID) FROM Transactions"));
+    const qint64 hint = maxId.isValid() ? std::clamp<qint64>(maxId.toLongLong() + 1, 0, 20'000'000) : 0;
+    table.Reserve(static_cast<std::size_t>(hint), static_cast<std::size_t>(hint) * 24);
+    _connector->ForEachRow(
+        QStringLiteral(
+            "SELECT TransactionID, Date, SourceAccountID, TargetAccountID, Text, Amount, CreationDate, "
+            "ChangeDate, VoucherID FROM Transactions"),
+        {}, [&](const SQLiteStatement &row) {
+            sqlite3_stmt *stmt = row.Handle();
+            const sqlite3_int64 source = sqlite3_column_int64(stmt, 2);
+            const sqlite3_int64 target = sqlite3_column_int64(stmt, 3);
+            // The journal lists only transactions whose two accounts exist.
+            if (!accounts->Contains(source) || !accounts->Contains(target)) return;
+            int dateLen, textLen, creationLen, changeLen, voucherLen;
+            const char *date = ColumnText(stmt, 1, dateLen);
+            const char *text = ColumnText(stmt, 4, textLen);
+            const char *creation = ColumnText(stmt, 6, creationLen);
+            const char *change = ColumnText(stmt, 7, changeLen);
+            const char *voucher = ColumnText(stmt, 8, voucherLen);
+            table.Append(sqlite3_column_int64(stmt, 0), date, dateLen, source, target, text, textLen,
+                         sqlite3_column_double(stmt, 5), creation, creationLen, change, changeLen, voucher,
+                         voucherLen);
+        });
+    table.SortForJournal();
+    return table;
+}
+
+TransactionTable SQLiteDatabaseInterface::GetTransactionRows(const JournalFilter &filter)
+{
+    TransactionTable table = LoadTransactionRows();
+    table.ApplyFilter(filter);
+    return table;
+}
+
+DataTable SQLiteDatabaseInterface::GetTransactions(const QDate &dateMin, const QDate &dateMax,
+                                                   const QString &sourceAccountName,
+                                                   const QString &targetAccountName, const QString &strText,
+                                                   const QString &voucherId, double amountMin,
+                                                   double amountMax, RecordType recordType, bool useOrLogic,
+                                                   bool bWholeWord)
+{
+    JournalFilter filter;
+    filter.DateMin = dateMin;
+    filter.DateMax = dateMax;
+    filter.SourceAccountName = sourceAccountName;
+    filter.TargetAccountName = targetAccountName;
+    filter.Text = strText;
+    filter.VoucherId = voucherId;
+    filter.AmountMin = amountMin;
+    filter.AmountMax = amountMax;
+    filter.Type = recordType;
+    filter.UseOrLogic = useOrLogic;
+    filter.WholeWordMatch = bWholeWord;
+    return GetTransactionRows(filter).ToDataTable();
+}
+
+DataTable SQLiteDatabaseInterface::GetAllTransactions()
+{
+    return GetTransactionRows().ToDataTable();
+}
+
+void SQLiteDatabaseInterface::ApplyRecordFilter(DataTable &table, const JournalFilter &filter)
+{
+    TransactionTable::ApplyFilter(table, filter);
+}
+
+std::optional<DataRow> SQLiteDatabaseInterface::GetTransaction(int id)
+{
+    DataTable table =
+        Query(Sql(QStringLiteral("SELECT * FROM Transactions WHERE TransactionID = ?"), {qint64(id)}),
+              Defs::TableTransactions);
+    if (table.IsEmpty()) return std::nullopt;
+    return table.Row(0);
+}
+
+DataTable SQLiteDatabaseInterface::GetTransactionIDs()
+{
+    return Query(Sql(QStringLiteral("SELECT TransactionID FROM Transactions ORDER BY TransactionID")),
+                 Defs::TableTransactions);
+}
+
+int SQLiteDatabaseInterface::CreateTransaction(const QString &strDate, int sourceAccountId,
+                                               int targetAccountId, const QString &strText,
+                                               const QString &voucherId, double amount,
+                                               const QString &importText)
+{
+    const QVariant date = SQLNotNullString(strDate, QStringLiteral("Date"));
+    const QVariant text = SQLNotNullString(strText, QStringLiteral("Text"));
+    const QVariant voucher = SQLString(voucherId, QStringLiteral("VoucherId"));
+    const bool withImportText = !importText.isEmpty();
+    QVariant import;
+    if (withImportText) import = SQLNotNullString(importText, QStringLiteral("Text"));
+
+    QString sql =
+        QStringLiteral("INSERT INTO Transactions (TransactionID, Date, SourceAccountID, TargetAccountID, "
+                       "Text, VoucherID, Amount, CreationDate");
+    sql += withImportText ? QStringLiteral(", ImportText)") : QStringLiteral(")");
+    // The id is taken inside the insert itself, so it is the highest id plus one at commit time.
+    sql += QStringLiteral(
+        " SELECT IFNULL(MAX(TransactionID) + 1, 0), ?, ?, ?, ?, ?, ?, DATETIME('now','localtime')");
+    sql += withImportText ? QStringLiteral(", ? FROM Transactions") : QStringLiteral(" FROM Transactions");
+    QVariantList values{date, qint64(sourceAccountId), qint64(targetAccountId), text, voucher, amount};
+    if (withImportText) values << import;
+
+    qint64 newId = 0;
+    _connector->ExecuteInTransaction([&](SQLiteConnection &connection) {
+        ExecuteChecked(connection, sql, values);
+        newId = connection.LastInsertRowId();
+    });
+    NotifyTransactionChanged(TableChangeType::Added, static_cast<int>(newId));
+    return static_cast<int>(newId);
+}
+
+void SQLiteDatabaseInterface::UpdateTransaction(int id, const QString &strDate, int sourceAccountId,
+                                                int targetAccountId, const QString &strText,
+                                                const QString &voucherId, double amount)
+{
+    const QVariant date = SQLNotNullString(strDate, QStringLiteral("Date"));
+    const QVariant text = SQLNotNullString(strText, QStringLiteral("Text"));
+    const QVariant voucher = SQLString(voucherId, QStringLiteral("VoucherId"));
+    const QString sql =
+        QStringLiteral("UPDATE Transactions SET Date = ?, SourceAccountID = ?, TargetAccountID = ?, "
+                       "Text = ?, Amount = ?, ChangeDate = DATE('now'), VoucherID = ? "
+                       "WHERE TransactionID = ?");
+    _connector->ExecuteInTransaction([&](SQLiteConnection &connection) {
+        // The schema checks the year and the postable accounts on insert only; an edit must not
+        // slip past them (a date outside the year would block every later change of General).
+        const bool wrongYear =
+            connection
+                .QueryScalar(
+                    QStringLiteral("SELECT EXISTS (SELECT 1 FROM General WHERE Year IS NOT NULL "
+                                   "AND YearConstraint = '1' AND Year <> CAST(substr(?, 1, 4) AS INTEGER))"),
+                    {date})
+                .toLongLong() != 0;
+        if (wrongYear)
+            throw LocalizedExceptions::Database::SqlExecutionFailed(
+                sql, QStringLiteral("Invalid year for Record date"));
+        const QString bookableSql = QStringLiteral(
+            "SELECT EXISTS (SELECT 1 FROM Accounts WHERE AccountID = ? AND IsBookable <> '1')");
+        if (connection.QueryScalar(bookableSql, {qint64(sourceAccountId)}).toLongLong() != 0)
+            throw LocalizedExceptions::Database::SqlExecutionFailed(
+                sql, QStringLiteral("Source account is not bookable"));
+        if (connection.QueryScalar(bookableSql, {qint64(targetAccountId)}).toLongLong() != 0)
+            throw LocalizedExceptions::Database::SqlExecutionFailed(
+                sql, QStringLiteral("Destination account is not bookable"));
+        ExecuteChecked(
+            connection, sql,
+            {date, qint64(sourceAccountId), qint64(targetAccountId), text, amount, voucher, qint64(id)});
+    });
+    NotifyTransactionChanged(TableChangeType::Updated, id);
+}
+
+void SQLiteDatabaseInterface::DeleteTransaction(int id)
+{
+    Execute({Sql(QStringLiteral("DELETE FROM Transactions WHERE TransactionID = ?"), {qint64(id)})});
+    NotifyTransactionChanged(TableChangeType::Deleted);
+}
+
+std::vector<std::pair<int, double>>
+SQLiteDatabaseInterface::GetTransactionsByImportText(const QString &importText)
+{
+    std::vector<std::pair<int, double>> result;
+    if (importText.isEmpty()) return result;
+    const QVariant text = SQLNotNullString(importText, QStringLiteral("Text"));
+    _connector->ForEachRow(
+        QStringLiteral("SELECT TransactionID, Amount FROM Transactions WHERE ImportText = ?"), {text},
+        [&](const SQLiteStatement &row) {
+            result.emplace_back(static_cast<int>(row.Int64(0)), row.Double(1));
+        });
+    return result;
+}
+
+bool SQLiteDatabaseInterface::HasTransactionWithMatchingFields(const QDate &date, double amount,
+                                                               int sourceAccountId, int targetAccountId)
+{
+    const QVariant found = _connector->Connection().QueryScalar(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM Transactions WHERE Date = ? AND ABS(Amount - ?) < 0.005 "
+                       "AND SourceAccountID = ? AND TargetAccountID = ?)"),
+        {TransactionTable::FormatDbDate(date.year() * 10000 + date.month() * 100 + date.day()), amount,
+         qint64(sourceAccountId), qint64(targetAccountId)});
+    return found.toLongLong() != 0;
+}
+
+ImportLookupIndex SQLiteDatabaseInterface::BuildImportLookup(const QList<QDate> &dates,
+                                                             const QStringList &importTexts)
+{
+    ImportLookupIndex index;
+    for (const QDate &date : dates)
+        index.AddDate(date);
+    for (const QString &text : importTexts)
+        index.AddImportText(text);
+    _connector->ForEachRow(
+        QStringLiteral("SELECT TransactionID, Date, SourceAccountID, TargetAccountID, Amount, ImportText "
+                       "FROM Transactions"),
+        {}, [&](const SQLiteStatement &row) {
+            sqlite3_stmt *stmt = row.Handle();
+            int dateLen = 0, importLen = 0;
+            const char *date = ColumnText(stmt, 1, dateLen);
+            const double amount = sqlite3_column_double(stmt, 4);
+            const std::int32_t day = TransactionTable::ParseDbDate(date, dateLen);
+            if (day != TransactionRow::IrregularDate && index.WantsDate(day))
+                index.AddTransaction(day, sqlite3_column_int64(stmt, 2), sqlite3_column_int64(stmt, 3),
+                                     amount);
+            const char *import = ColumnText(stmt, 5, importLen);
+            if (import) {
+                const QByteArray key = QByteArray::fromRawData(import, importLen);
+                if (index.WantsText(key))
+                    index.AddImported(QByteArray(import, importLen),
+                                      static_cast<int>(sqlite3_column_int64(stmt, 0)), amount);
+            }
+        });
+    index.SetBuilt();
+    return index;
+}
+
+void SQLiteDatabaseInterface::FillWithAccPath(DataTable &table, const QString &sourceIdColumn,
+                                              const QString &sourcePathColumn, const QString &targetIdColumn,
+                                              const QString &targetPathColumn)
+{
+    const std::shared_ptr<const AccountPathLookup> lookup = GetAccountPathLookup();
+    const int sourceId = table.ColumnIndex(sourceIdColumn);
+    const int sourcePath = table.ColumnIndex(sourcePathColumn);
+    const int targetId = table.ColumnIndex(targetIdColumn);
+    const int targetPath = table.ColumnIndex(targetPathColumn);
+    auto pathOf = [&](const DataRow &row, int idColumn) -> QVariant {
+        if (row.IsNull(idColumn)) return QVariant();
+        const AccountPathLookup::Entry *entry = lookup->Find(row.Value(idColumn).toLongLong());
+        if (!entry) return QVariant();
+        return entry->PathName.isNull() ? QStringLiteral("") : entry->PathName;
+    };
+    for (DataRow &row : table.Rows()) {
+        row.SetValue(sourcePath, pathOf(row, sourceId));
+        row.SetValue(targetPath, pathOf(row, targetId));
+    }
+}
+
+std::vector<AccountUsage> SQLiteDatabaseInterface::GetAccountUsage()
+{
+    // The lookup is built from this same cached table, so its indexes are the table's rows.
+    const DataTable accounts = GetAllAccounts();
+    const std::shared_ptr<const AccountPathLookup> lookup = GetAccountPathLookup();
+    std::vector<AccountUsage> usage(static_cast<std::size_t>(lookup->Count()));
+    const int balanceIndex = accounts.ColumnIndex(Defs::A_StartBalance);
+    for (int i = 0; i < lookup->Count(); ++i) {
+        AccountUsage &entry = usage[static_cast<std::size_t>(i)];
+        entry.AccountID = lookup->IdAt(i);
+        entry.Type = static_cast<AccountTyp>(accounts.Row(i).GetInt(Defs::A_AccountType));
+        if (!accounts.Row(i).IsNull(balanceIndex))
+            entry.StartBalance = std::llround(accounts.Row(i).Value(balanceIndex).toDouble() * 10000.0);
+    }
+    _connector->ForEachRow(
+        QStringLiteral("SELECT SourceAccountID, TargetAccountID, Amount FROM Transactions"), {},
+        [&](const SQLiteStatement &row) {
+            sqlite3_stmt *stmt = row.Handle();
+            const std::int64_t amount = std::llround(sqlite3_column_double(stmt, 2) * 10000.0);
+            const int source = lookup->IndexOf(sqlite3_column_int64(stmt, 0));
+            const int target = lookup->IndexOf(sqlite3_column_int64(stmt, 1));
+            if (source >= 0) {
+                AccountUsage &entry = usage[static_cast<std::size_t>(source)];
+                ++entry.TransactionCount;
+                entry.SumAsSource += amount;
+            }
+            if (target >= 0 && target != source) {
+                AccountUsage &entry = usage[static_cast<std::size_t>(target)];
+                ++entry.TransactionCount;
+                entry.SumAsTarget += amount;
+            }
+        });
+    return usage;
+}

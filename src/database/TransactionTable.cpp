@@ -1,0 +1,479 @@
+#include "database/TransactionTable.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "core/General.h"
+#include "database/DataTable.h"
+
+namespace {
+
+bool Digits(const char *text, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+int Number(const char *text, int from, int to)
+{
+    int value = 0;
+    for (int i = from; i < to; ++i)
+        value = value * 10 + (text[i] - '0');
+    return value;
+}
+
+QString TwoDigits(int value)
+{
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
+
+constexpr int DateColumn = 0;
+constexpr int CreationColumn = 1;
+constexpr int ChangeColumn = 2;
+
+std::int64_t IrregularKey(std::int32_t id, int column)
+{
+    return (static_cast<std::int64_t>(id) << 2) | column;
+}
+
+} // namespace
+
+// ---- AccountPathLookup ----
+
+std::shared_ptr<const AccountPathLookup> AccountPathLookup::FromAccounts(const DataTable &accounts)
+{
+    auto lookup = std::make_shared<AccountPathLookup>();
+    const int idIndex = accounts.ColumnIndex(QStringLiteral("AccountID"));
+    const int typeIndex = accounts.ColumnIndex(QStringLiteral("AccountType"));
+    const int pathIndex = accounts.ColumnIndex(QStringLiteral("PathName"));
+    std::int64_t maxSmall = -1;
+    for (const DataRow &row : accounts.Rows()) {
+        const std::int64_t id = row.Value(idIndex).toLongLong();
+        Entry entry;
+        entry.PathName = row.IsNull(pathIndex) ? QString() : row.Value(pathIndex).toString();
+        const int type = static_cast<int>(row.Value(typeIndex).toLongLong());
+        entry.Type = (type >= 0 && type <= 3) ? static_cast<AccountTyp>(type) : AccountTyp::Invalid;
+        const int index = static_cast<int>(lookup->_entries.size());
+        lookup->_entries.push_back(std::move(entry));
+        lookup->_ids.push_back(id);
+        if (id >= 0 && id < (1 << 20))
+            maxSmall = std::max(maxSmall, id);
+        else
+            lookup->_sparse.insert(id, index);
+    }
+    lookup->_dense.assign(static_cast<std::size_t>(maxSmall + 1), -1);
+    for (std::size_t i = 0; i < lookup->_ids.size(); ++i) {
+        const std::int64_t id = lookup->_ids[i];
+        if (id >= 0 && id < (1 << 20) && lookup->_dense[static_cast<std::size_t>(id)] < 0)
+            lookup->_dense[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(i);
+    }
+    return lookup;
+}
+
+int AccountPathLookup::IndexOf(std::int64_t accountId) const
+{
+    if (accountId >= 0 && accountId < static_cast<std::int64_t>(_dense.size()))
+        return _dense[static_cast<std::size_t>(accountId)];
+    if (accountId >= 0 && accountId < (1 << 20)) return -1;
+    return _sparse.value(accountId, -1);
+}
+
+const AccountPathLookup::Entry *AccountPathLookup::Find(std::int64_t accountId) const
+{
+    const int index = IndexOf(accountId);
+    return index < 0 ? nullptr : &_entries[static_cast<std::size_t>(index)];
+}
+
+QString AccountPathLookup::PathOf(std::int64_t accountId) const
+{
+    const Entry *entry = Find(accountId);
+    return entry ? entry->PathName : QString();
+}
+
+// ---- JournalFilter ----
+
+bool JournalFilter::HasAnyCriteria() const
+{
+    return !DateMin.isNull() || !DateMax.isNull() || !SourceAccountName.trimmed().isEmpty() ||
+           !TargetAccountName.trimmed().isEmpty() || !Text.trimmed().isEmpty() ||
+           !VoucherId.trimmed().isEmpty() || !std::isnan(AmountMin) || !std::isnan(AmountMax) ||
+           Type != RecordType::Invalid;
+}
+
+// ---- TransactionTable ----
+
+std::int32_t TransactionTable::ParseDbDate(const char *text, int len)
+{
+    if (!text || len != 10 || text[4] != '-' || text[7] != '-' || !Digits(text, 0, 4) ||
+        !Digits(text, 5, 7) || !Digits(text, 8, 10))
+        return TransactionRow::IrregularDate;
+    const std::int32_t value = Number(text, 0, 4) * 10000 + Number(text, 5, 7) * 100 + Number(text, 8, 10);
+    return value == 0 ? TransactionRow::IrregularDate : value;
+}
+
+std::int64_t TransactionTable::ParseDbDateTime(const char *text, int len)
+{
+    if (!text || len != 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
+        !Digits(text, 11, 13) || !Digits(text, 14, 16) || !Digits(text, 17, 19))
+        return TransactionRow::IrregularDate;
+    const std::int32_t date = ParseDbDate(text, 10);
+    if (date == TransactionRow::IrregularDate) return TransactionRow::IrregularDate;
+    return static_cast<std::int64_t>(date) * 1000000 + Number(text, 11, 13) * 10000 +
+           Number(text, 14, 16) * 100 + Number(text, 17, 19);
+}
+
+QString TransactionTable::FormatDbDate(std::int32_t date)
+{
+    return QString::number(date / 10000).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-') +
+           TwoDigits(date / 100 % 100) + QLatin1Char('-') + TwoDigits(date % 100);
+}
+
+void TransactionTable::Reserve(std::size_t rows, std::size_t textBytes)
+{
+    _rows.reserve(rows);
+    _pool.reserve(textBytes);
+}
+
+std::uint32_t TransactionTable::AddText(const char *text, int len)
+{
+    const auto offset = static_cast<std::uint32_t>(_pool.size());
+    if (len > 0) _pool.append(text, static_cast<std::size_t>(len));
+    return offset;
+}
+
+void TransactionTable::Append(std::int64_t id, const char *date, int dateLen, std::int64_t sourceId,
+                              std::int64_t targetId, const char *text, int textLen, double amount,
+                              const char *creationDate, int creationLen, const char *changeDate,
+                              int changeLen, const char *voucher, int voucherLen)
+{
+    TransactionRow row;
+    row.TransactionID = static_cast<std::int32_t>(id);
+    row.SourceAccountID = static_cast<std::int32_t>(sourceId);
+    row.TargetAccountID = static_cast<std::int32_t>(targetId);
+    row.Amount = std::llround(amount * 10000.0);
+    row.Date = ParseDbDate(date, dateLen);
+    if (row.Date == TransactionRow::IrregularDate)
+        _irregular.insert(IrregularKey(row.TransactionID, DateColumn), QString::fromUtf8(date, dateLen));
+    row.CreationDate = ParseDbDateTime(creationDate, creationLen);
+    if (row.CreationDate == TransactionRow::IrregularDate)
+        _irregular.insert(IrregularKey(row.TransactionID, CreationColumn),
+                          QString::fromUtf8(creationDate, creationLen));
+    if (!changeDate) {
+        row.ChangeDate = TransactionRow::NullDate;
+    } else {
+        row.ChangeDate = ParseDbDate(changeDate, changeLen);
+        if (row.ChangeDate == TransactionRow::IrregularDate)
+            _irregular.insert(IrregularKey(row.TransactionID, ChangeColumn),
+                              QString::fromUtf8(changeDate, changeLen));
+    }
+    row.TextLength = static_cast<std::uint32_t>(std::max(textLen, 0));
+    row.TextOffset = AddText(text, textLen);
+    if (voucher) {
+        row.VoucherLength = static_cast<std::uint32_t>(voucherLen);
+        row.VoucherOffset = AddText(voucher, voucherLen);
+    }
+    _rows.push_back(row);
+}
+
+QString TransactionTable::IrregularText(std::int32_t id, int column) const
+{
+    return _irregular.value(IrregularKey(id, column));
+}
+
+QString TransactionTable::PoolText(std::uint32_t offset, std::uint32_t length) const
+{
+    return QString::fromUtf8(_pool.data() + offset, static_cast<qsizetype>(length));
+}
+
+QString TransactionTable::DateText(int index) const
+{
+    const TransactionRow &row = Row(index);
+    return row.Date == TransactionRow::IrregularDate ? IrregularText(row.TransactionID, DateColumn)
+                                                     : FormatDbDate(row.Date);
+}
+
+QString TransactionTable::FormatDbDateTime(std::int64_t dateTime)
+{
+    const std::int64_t time = dateTime % 1000000;
+    return FormatDbDate(static_cast<std::int32_t>(dateTime / 1000000)) + QLatin1Char(' ') +
+           TwoDigits(static_cast<int>(time / 10000)) + QLatin1Char(':') +
+           TwoDigits(static_cast<int>(time / 100 % 100)) + QLatin1Char(':') +
+           TwoDigits(static_cast<int>(time % 100));
+}
+
+QString TransactionTable::CreationDateText(int index) const
+{
+    const TransactionRow &row = Row(index);
+    if (row.CreationDate == TransactionRow::IrregularDate)
+        return IrregularText(row.TransactionID, CreationColumn);
+    return FormatDbDateTime(row.CreationDate);
+}
+
+QString TransactionTable::ChangeDateText(int index) const
+{
+    const TransactionRow &row = Row(index);
+    if (row.ChangeDate == TransactionRow::NullDate) return QString();
+    if (row.ChangeDate == TransactionRow::IrregularDate)
+        return IrregularText(row.TransactionID, ChangeColumn);
+    return FormatDbDate(row.ChangeDate);
+}
+
+QString TransactionTable::Text(int index) const
+{
+    const TransactionRow &row = Row(index);
+    QString text = PoolText(row.TextOffset, row.TextLength);
+    if (text.isNull()) text = QStringLiteral("");
+    return text;
+}
+
+QString TransactionTable::VoucherID(int index) const
+{
+    const TransactionRow &row = Row(index);
+    if (row.VoucherLength == TransactionRow::NullText) return QString();
+    QString voucher = PoolText(row.VoucherOffset, row.VoucherLength);
+    if (voucher.isNull()) voucher = QStringLiteral("");
+    return voucher;
+}
+
+QDate TransactionTable::DateValue(int index) const
+{
+    const TransactionRow &row = Row(index);
+    if (row.Date == TransactionRow::IrregularDate)
+        return General::ParseDbDate(IrregularText(row.TransactionID, DateColumn));
+    return QDate(row.Date / 10000, row.Date / 100 % 100, row.Date % 100); // null when not a calendar date
+}
+
+QString TransactionTable::SourceAccountPath(int index) const
+{
+    return _accounts ? _accounts->PathOf(Row(index).SourceAccountID) : QString();
+}
+
+QString TransactionTable::TargetAccountPath(int index) const
+{
+    return _accounts ? _accounts->PathOf(Row(index).TargetAccountID) : QString();
+}
+
+RecordType TransactionTable::RecordTypeOf(int index) const
+{
+    return Defs::GetRecordTyp(SourceAccountPath(index), TargetAccountPath(index));
+}
+
+void TransactionTable::SortForJournal()
+{
+    // Descending by Date, then CreationDate, compared as the stored texts compare; the numbers
+    // compare like the texts as long as both are in the stored form.
+    auto dateText = [this](const TransactionRow &r) {
+        return (r.Date == TransactionRow::IrregularDate ? IrregularText(r.TransactionID, DateColumn)
+                                                        : FormatDbDate(r.Date))
+            .toUtf8();
+    };
+    auto creationText = [this](const TransactionRow &r) {
+        return (r.CreationDate == TransactionRow::IrregularDate
+                    ? IrregularText(r.TransactionID, CreationColumn)
+                    : FormatDbDateTime(r.CreationDate))
+            .toUtf8();
+    };
+    auto before = [&](const TransactionRow &a, const TransactionRow &b) {
+        if (a.Date != TransactionRow::IrregularDate && b.Date != TransactionRow::IrregularDate) {
+            if (a.Date != b.Date) return a.Date > b.Date;
+        } else {
+            const QByteArray x = dateText(a), y = dateText(b);
+            if (x != y) return x > y;
+        }
+        if (a.CreationDate != TransactionRow::IrregularDate &&
+            b.CreationDate != TransactionRow::IrregularDate)
+            return a.CreationDate > b.CreationDate;
+        return creationText(a) > creationText(b);
+    };
+    std::stable_sort(_rows.begin(), _rows.end(), before);
+}
+
+namespace {
+
+// The journal filter over one row, given what the caller knows of it.
+struct FilterEvaluation
+{
+    explicit FilterEvaluation(const JournalFilter &filter) : Filter(filter)
+    {
+        DateActive = !filter.DateMin.isNull() || !filter.DateMax.isNull();
+        SourceActive = !filter.SourceAccountName.trimmed().isEmpty();
+        TargetActive = !filter.TargetAccountName.trimmed().isEmpty();
+        TextActive = !filter.Text.trimmed().isEmpty();
+        VoucherActive = !filter.VoucherId.trimmed().isEmpty();
+        AmountActive = !std::isnan(filter.AmountMin) || !std::isnan(filter.AmountMax);
+        TypeActive = filter.Type != RecordType::Invalid;
+        Any = DateActive || SourceActive || TargetActive || TextActive || VoucherActive || AmountActive ||
+              TypeActive;
+        DateMin = filter.DateMin.isNull() ? QDate(1, 1, 1) : filter.DateMin;
+        DateMax = filter.DateMax.isNull() ? QDate(9999, 12, 31) : filter.DateMax;
+        AmountMin = std::isnan(filter.AmountMin) ? std::numeric_limits<double>::lowest() : filter.AmountMin;
+        AmountMax = std::isnan(filter.AmountMax) ? std::numeric_limits<double>::max() : filter.AmountMax;
+    }
+
+    bool Text(const QString &cell, const QString &criterion) const
+    {
+        return General::StringFound(cell, criterion, Filter.WholeWordMatch, true);
+    }
+
+    // Combines the tests of the active criteria; `test(i)` runs criterion i only when needed.
+    template <typename Test>
+    bool Keep(Test test) const
+    {
+        const bool active[] = {DateActive,    SourceActive, TargetActive, TextActive,
+                               VoucherActive, AmountActive, TypeActive};
+        for (int i = 0; i < 7; ++i) {
+            if (!active[i]) continue;
+            const bool passed = test(i);
+            if (Filter.UseOrLogic && passed) return true;
+            if (!Filter.UseOrLogic && !passed) return false;
+        }
+        return !Filter.UseOrLogic;
+    }
+
+    const JournalFilter &Filter;
+    bool DateActive, SourceActive, TargetActive, TextActive, VoucherActive, AmountActive, TypeActive, Any;
+    QDate DateMin, DateMax;
+    double AmountMin, AmountMax;
+};
+
+} // namespace
+
+void TransactionTable::ApplyFilter(const JournalFilter &filter)
+{
+    const FilterEvaluation eval(filter);
+    if (!eval.Any) return;
+    // Account criteria depend only on the account: decide them once per account.
+    const int accountCount = _accounts ? _accounts->Count() : 0;
+    std::vector<signed char> sourcePass(static_cast<std::size_t>(accountCount), 0);
+    std::vector<signed char> targetPass(static_cast<std::size_t>(accountCount), 0);
+    std::vector<AccountTyp> pathType(static_cast<std::size_t>(accountCount), AccountTyp::Invalid);
+    for (int i = 0; i < accountCount; ++i) {
+        const QString &path = _accounts->At(i).PathName;
+        if (eval.SourceActive)
+            sourcePass[static_cast<std::size_t>(i)] = eval.Text(path, filter.SourceAccountName);
+        if (eval.TargetActive)
+            targetPass[static_cast<std::size_t>(i)] = eval.Text(path, filter.TargetAccountName);
+        pathType[static_cast<std::size_t>(i)] = Defs::GetAccTypFromAccPathName(path);
+    }
+
+    std::vector<TransactionRow> kept;
+    kept.reserve(_rows.size());
+    for (int r = 0; r < RowCount(); ++r) {
+        const TransactionRow &row = _rows[static_cast<std::size_t>(r)];
+        const QDate date = DateValue(r);
+        if (!date.isValid()) {
+            kept.push_back(row); // an unreadable date never filters a row out
+            continue;
+        }
+        const int source = _accounts ? _accounts->IndexOf(row.SourceAccountID) : -1;
+        const int target = _accounts ? _accounts->IndexOf(row.TargetAccountID) : -1;
+        const bool keep = eval.Keep([&](int criterion) {
+            switch (criterion) {
+            case 0:
+                return eval.DateMin <= date && date <= eval.DateMax;
+            case 1:
+                return source >= 0 && sourcePass[static_cast<std::size_t>(source)] != 0;
+            case 2:
+                return target >= 0 && targetPass[static_cast<std::size_t>(target)] != 0;
+            case 3:
+                return eval.Text(Text(r), filter.Text);
+            case 4:
+                return eval.Text(VoucherID(r), filter.VoucherId);
+            case 5: {
+                const double amount = row.AmountValue();
+                return eval.AmountMin <= amount && amount <= eval.AmountMax;
+            }
+            default: {
+                const AccountTyp from =
+                    source >= 0 ? pathType[static_cast<std::size_t>(source)] : AccountTyp::Invalid;
+                const AccountTyp to =
+                    target >= 0 ? pathType[static_cast<std::size_t>(target)] : AccountTyp::Invalid;
+                return Defs::GetRecordTyp(from, to) == filter.Type;
+            }
+            }
+        });
+        if (keep) kept.push_back(row);
+    }
+    _rows = std::move(kept);
+}
+
+void TransactionTable::ApplyFilter(DataTable &table, const JournalFilter &filter)
+{
+    const FilterEvaluation eval(filter);
+    if (!eval.Any) return;
+    table.RemoveRowsIf([&](const DataRow &row) {
+        const QVariant dateCell = row.Value(QStringLiteral("Date"));
+        const QDate date = dateCell.typeId() == QMetaType::QDateTime ? dateCell.toDateTime().date()
+                           : dateCell.typeId() == QMetaType::QDate
+                               ? dateCell.toDate()
+                               : General::ParseDbDate(dateCell.toString());
+        if (!date.isValid()) return false;
+        const QString sourcePath = row.IsNull(QStringLiteral("SourceAccountPath"))
+                                       ? QString()
+                                       : row.Value(QStringLiteral("SourceAccountPath")).toString();
+        const QString targetPath = row.IsNull(QStringLiteral("TargetAccountPath"))
+                                       ? QString()
+                                       : row.Value(QStringLiteral("TargetAccountPath")).toString();
+        const bool keep = eval.Keep([&](int criterion) {
+            switch (criterion) {
+            case 0:
+                return eval.DateMin <= date && date <= eval.DateMax;
+            case 1:
+                return eval.Text(sourcePath, filter.SourceAccountName);
+            case 2:
+                return eval.Text(targetPath, filter.TargetAccountName);
+            case 3:
+                return eval.Text(row.IsNull(QStringLiteral("Text")) ? QString()
+                                                                    : row.GetText(QStringLiteral("Text")),
+                                 filter.Text);
+            case 4:
+                return eval.Text(row.IsNull(QStringLiteral("VoucherID"))
+                                     ? QString()
+                                     : row.GetText(QStringLiteral("VoucherID")),
+                                 filter.VoucherId);
+            case 5: {
+                const double amount = row.GetDouble(QStringLiteral("Amount"));
+                return eval.AmountMin <= amount && amount <= eval.AmountMax;
+            }
+            default:
+                return Defs::GetRecordTyp(sourcePath, targetPath) == filter.Type;
+            }
+        });
+        return !keep;
+    });
+}
+
+DataTable TransactionTable::ToDataTable() const
+{
+    DataTable table(QStringLiteral("Transactions"));
+    table.AddColumn(QStringLiteral("TransactionID"), DataColumnType::Integer);
+    table.AddColumn(QStringLiteral("Date"));
+    table.AddColumn(QStringLiteral("SourceAccountPath"));
+    table.AddColumn(QStringLiteral("TargetAccountPath"));
+    table.AddColumn(QStringLiteral("Text"));
+    table.AddColumn(QStringLiteral("Amount"), DataColumnType::Real);
+    table.AddColumn(QStringLiteral("CreationDate"));
+    table.AddColumn(QStringLiteral("SourceAccountID"), DataColumnType::Integer);
+    table.AddColumn(QStringLiteral("TargetAccountID"), DataColumnType::Integer);
+    table.AddColumn(QStringLiteral("ChangeDate"));
+    table.AddColumn(QStringLiteral("VoucherID"));
+    table.Reserve(RowCount());
+    auto nullable = [](const QString &text) { return text.isNull() ? QVariant() : QVariant(text); };
+    for (int i = 0; i < RowCount(); ++i) {
+        const TransactionRow &row = Row(i);
+        table.AddRow({qint64(row.TransactionID), DateText(i), nullable(SourceAccountPath(i)),
+                      nullable(TargetAccountPath(i)), Text(i), row.AmountValue(), CreationDateText(i),
+                      qint64(row.SourceAccountID), qint64(row.TargetAccountID), nullable(ChangeDateText(i)),
+                      nullable(VoucherID(i))});
+    }
+    return table;
+}
+
+std::size_t TransactionTable::MemoryBytes() const
+{
+    return _rows.capacity() * sizeof(TransactionRow) + _pool.capacity();
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/Defs.h"
+
+class DataTable;
+
+// One journal row, compact: dates as yyyymmdd numbers, the amount in ten-thousandths (the
+// Money representation), texts as slices of the table's UTF-8 pool. A date text that is not in
+// the stored form is kept verbatim by the table (the number is then IrregularDate).
+struct TransactionRow
+{
+    static constexpr std::int32_t IrregularDate = -1;
+    static constexpr std::int32_t NullDate = 0;
+    static constexpr std::uint32_t NullText = std::numeric_limits<std::uint32_t>::max();
+
+    std::int64_t Amount = 0;       // ten-thousandths
+    std::int64_t CreationDate = 0; // yyyymmddhhmmss, or IrregularDate
+    std::int32_t TransactionID = 0;
+    std::int32_t Date = 0;       // yyyymmdd, or IrregularDate
+    std::int32_t ChangeDate = 0; // yyyymmdd, NullDate or IrregularDate
+    std::int32_t SourceAccountID = 0;
+    std::int32_t TargetAccountID = 0;
+    std::uint32_t TextOffset = 0;
+    std::uint32_t TextLength = 0;
+    std::uint32_t VoucherOffset = 0;
+    std::uint32_t VoucherLength = NullText; // NullText: no voucher
+
+    double AmountValue() const { return static_cast<double>(Amount) / 10000.0; }
+};
+
+// Stored paths and types of accounts by id, built once per account change and shared by every
+// journal and template table (paths are never computed per transaction).
+class AccountPathLookup
+{
+public:
+    struct Entry
+    {
+        QString PathName; // stored path; empty for the invisible root
+        AccountTyp Type = AccountTyp::Invalid;
+    };
+
+    // From an account table with the columns AccountID, AccountType and PathName.
+    static std::shared_ptr<const AccountPathLookup> FromAccounts(const DataTable &accounts);
+
+    const Entry *Find(std::int64_t accountId) const;
+    bool Contains(std::int64_t accountId) const { return Find(accountId) != nullptr; }
+    // Null when the id is unknown.
+    QString PathOf(std::int64_t accountId) const;
+    int Count() const { return static_cast<int>(_entries.size()); }
+    // Dense index 0..Count()-1 of an id, -1 when unknown (for per-account arrays).
+    int IndexOf(std::int64_t accountId) const;
+    const Entry &At(int index) const { return _entries[static_cast<std::size_t>(index)]; }
+    std::int64_t IdAt(int index) const { return _ids[static_cast<std::size_t>(index)]; }
+
+private:
+    std::vector<Entry> _entries;
+    std::vector<std::int64_t> _ids;
+    std::vector<std::int32_t> _dense; // id -> index, for small ids
+    QHash<std::int64_t, int> _sparse; // the rest
+};
+
+// The criteria of the journal filter. Open values: null dates, blank texts, NaN amounts,
+// RecordType::Invalid.
+struct JournalFilter
+{
+    QDate DateMin;
+    QDate DateMax;
+    QString SourceAccountName; // stored account path
+    QString TargetAccountName;
+    QString Text;
+    QString VoucherId;
+    double AmountMin = std::numeric_limits<double>::quiet_NaN();
+    double AmountMax = std::numeric_limits<double>::quiet_NaN();
+    RecordType Type = RecordType::Invalid;
+    bool UseOrLogic = false;
+    bool WholeWordMatch = false;
+
+    bool HasAnyCriteria() const;
+};
+
+// The journal as typed rows: what the journal page, the balances and the import look-ups read
+// instead of a generic table. Rows are ordered by Date, then CreationDate, both descending.
+class TransactionTable
+{
+public:
+    TransactionTable() = default;
+
+    int RowCount() const { return static_cast<int>(_rows.size()); }
+    const TransactionRow &Row(int index) const { return _rows[static_cast<std::size_t>(index)]; }
+    const std::vector<TransactionRow> &Rows() const { return _rows; }
+
+    // Column values in their stored text form.
+    QString DateText(int index) const;
+    QString CreationDateText(int index) const;
+    QString ChangeDateText(int index) const; // null when none
+    QString Text(int index) const;
+    QString VoucherID(int index) const; // null when none
+    // The date as a calendar date; null when the stored text is not a valid date.
+    QDate DateValue(int index) const;
+    // Stored paths of the accounts; null when the account is unknown.
+    QString SourceAccountPath(int index) const;
+    QString TargetAccountPath(int index) const;
+    RecordType RecordTypeOf(int index) const;
+
+    const std::shared_ptr<const AccountPathLookup> &Accounts() const { return _accounts; }
+
+    // Keeps the rows that pass the filter, in their order.
+    void ApplyFilter(const JournalFilter &filter);
+    // The generic-table form of the journal (columns of GetTransactions); meant for small results.
+    DataTable ToDataTable() const;
+
+    // Bytes held by the rows and texts (for the memory benchmark).
+    std::size_t MemoryBytes() const;
+
+    // Building (used by the data-access object).
+    void Reserve(std::size_t rows, std::size_t textBytes);
+    void SetAccounts(std::shared_ptr<const AccountPathLookup> accounts) { _accounts = std::move(accounts); }
+    // Appends a row; texts are UTF-8 (voucher null: nullptr). Date texts are parsed here.
+    void Append(std::int64_t id, const char *date, int dateLen, std::int64_t sourceId, std::int64_t targetId,
+                const char *text, int textLen, double amount, const char *creationDate, int creationLen,
+                const char *changeDate, int changeLen, const char *voucher, int voucherLen);
+    // Orders by Date, then CreationDate, descending; equal rows keep their read order.
+    void SortForJournal();
+
+    static std::int32_t ParseDbDate(const char *text, int len);
+    static std::int64_t ParseDbDateTime(const char *text, int len);
+    static QString FormatDbDate(std::int32_t date);
+    static QString FormatDbDateTime(std::int64_t dateTime);
+    // The same filter on a generic table with the journal's columns.
+    static void ApplyFilter(DataTable &table, const JournalFilter &filter);
+
+private:
+    QString PoolText(std::uint32_t offset, std::uint32_t length) const;
+    std::uint32_t AddText(const char *text, int len);
+    QString IrregularText(std::int32_t id, int column) const;
+
+    std::vector<TransactionRow> _rows;
+    std::string _pool;
+    // Date texts that are not in the stored form, by (transaction id, column).
+    QHash<std::int64_t, QString> _irregular;
+    std::shared_ptr<const AccountPathLookup> _accounts;
+};

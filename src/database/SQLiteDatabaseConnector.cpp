@@ -472,7 +472,8 @@ bool SQLiteDatabaseConnector::EncryptDatabase(const QString &newPassword)
     if (newPassword.isEmpty()) return false;
     try {
         Trace(Mask::DatabaseOps, QStringLiteral("Encrypting database with password"));
-        ReplaceWithCopy(newPassword, ".encrypted.tmp");
+        // The file is read without a key: encrypting an encrypted file fails in the copy.
+        ReplaceWithCopy(QString(), newPassword, ".encrypted.tmp");
         Trace(Mask::DatabaseOps, QStringLiteral("Database encryption completed successfully"));
         return true;
     } catch (const std::exception &e) {
@@ -488,7 +489,7 @@ bool SQLiteDatabaseConnector::ChangePassword(const QString &newPassword)
     try {
         Trace(Mask::DatabaseOps, newPassword.isEmpty() ? QStringLiteral("Removing database encryption")
                                                        : QStringLiteral("Changing database password"));
-        ReplaceWithCopy(newPassword, ".rekey.tmp");
+        ReplaceWithCopy(_password, newPassword, ".rekey.tmp");
         Trace(Mask::DatabaseOps, QStringLiteral("Database password change completed successfully"));
         return true;
     } catch (const std::exception &e) {
@@ -500,7 +501,8 @@ bool SQLiteDatabaseConnector::ChangePassword(const QString &newPassword)
 
 // The copy is written beside the file and only renamed over it once it is complete, verified
 // and on disk; until then the original stays untouched.
-void SQLiteDatabaseConnector::ReplaceWithCopy(const QString &newPassword, const char *tempSuffix)
+void SQLiteDatabaseConnector::ReplaceWithCopy(const QString &sourcePassword, const QString &newPassword,
+                                              const char *tempSuffix)
 {
     const char *operation =
         std::strcmp(tempSuffix, ".encrypted.tmp") == 0 ? "EncryptDatabase" : "ChangePassword";
@@ -511,7 +513,6 @@ void SQLiteDatabaseConnector::ReplaceWithCopy(const QString &newPassword, const 
 
     const QString path = FullPath();
     const QString temp = path + QString::fromLatin1(tempSuffix);
-    const QString oldPassword = _password;
     const QString storedPassword = newPassword.isEmpty() ? QString() : newPassword;
 
     Close();
@@ -522,7 +523,7 @@ void SQLiteDatabaseConnector::ReplaceWithCopy(const QString &newPassword, const 
 
     DataFileOps::RemoveIfExists(temp);
     DataFileOps::CreateExclusive(temp, DataFileOps::PermissionsOf(path));
-    CopyDatabaseToNewFile(path, oldPassword, temp, storedPassword);
+    CopyDatabaseToNewFile(path, sourcePassword, temp, storedPassword);
     Trace(Mask::Startup, [&] {
         return op +
                (op == QStringLiteral("EncryptDatabase")

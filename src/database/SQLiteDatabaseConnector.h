@@ -129,7 +129,7 @@ public:
     void UpdateDatabaseVersion(int version);
 
 private:
-    void ReplaceWithCopy(const QString &newPassword, const char *tempSuffix);
+    void ReplaceWithCopy(const QString &sourcePassword, const QString &newPassword, const char *tempSuffix);
 
     QString _dbLocation;
     QString _dbName;

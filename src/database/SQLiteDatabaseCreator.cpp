@@ -63,6 +63,8 @@ QString SQLiteDatabaseCreator::FullPath(const QString &path)
 bool SQLiteDatabaseCreator::IsValidDatabasePath(const QString &path)
 {
     if (path.isNull() || path.trimmed().isEmpty() || path.contains(QChar(u'\0'))) return false;
+    // A trailing separator names a folder: there is no file name.
+    if (path.endsWith(u'/')) return false;
     const QString full = FullPath(path);
     if (full.isEmpty() || full.endsWith(u'/')) return false;
     const QFileInfo info(full);
@@ -118,7 +120,7 @@ std::shared_ptr<SQLiteDatabaseConnector> SQLiteDatabaseCreator::CreateDB(const Q
     PathParts parts;
     try {
         parts = Split(path);
-        if (parts.full.isEmpty() || !IsValidDatabasePath(parts.full) || parts.folder.isEmpty())
+        if (parts.full.isEmpty() || !IsValidDatabasePath(path) || parts.folder.isEmpty())
             throw DbErrors::InvalidPath(parts.full.isEmpty() ? path : parts.full);
 
         if (!QFileInfo(parts.folder).isDir() && !QDir().mkpath(parts.folder))
@@ -159,7 +161,7 @@ std::shared_ptr<SQLiteDatabaseConnector> SQLiteDatabaseCreator::OpenDB(const QSt
 {
     if (path.isEmpty()) throw DbErrors::NoFileNameProvided();
     const PathParts parts = Split(path);
-    if (parts.full.isEmpty() || !IsValidDatabasePath(parts.full) || parts.folder.isEmpty())
+    if (parts.full.isEmpty() || !IsValidDatabasePath(path) || parts.folder.isEmpty())
         throw DbErrors::InvalidPath(parts.full.isEmpty() ? path : parts.full);
     try {
         // Opening never creates anything: a missing folder or file is reported as missing.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteError.h"
 
 SQLiteConnection::~SQLiteConnection()
@@ -43,6 +44,8 @@ void SQLiteConnection::Open(const QString &path, Mode mode, const QString &key)
     sqlite3_extended_result_codes(_db, 1);
     try {
         if (!key.isEmpty()) {
+            // Keys derive with the process-wide round count, so it must be set before the first key.
+            SQLiteDatabaseConnector::ConfigureDefaultKdfIterationsIfNeeded();
             QByteArray bytes = key.toUtf8();
             const int keyRc = sqlite3_key_v2(_db, "main", bytes.constData(), static_cast<int>(bytes.size()));
             std::memset(bytes.data(), 0, static_cast<size_t>(bytes.size()));

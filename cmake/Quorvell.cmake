@@ -4,6 +4,22 @@ function(quorvell_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# AUTOMOC does not rescan when a re-glob adds a header, which leaves new Q_OBJECT classes
+# without their moc code in incremental builds. When the source list of a target changes,
+# dropping the moc step's stamp file makes it run again.
+function(quorvell_autogen_depends target sources)
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+    string(REPLACE ";" "\n" content "${sources}")
+    set(old_content "")
+    if(EXISTS ${list_file})
+        file(READ ${list_file} old_content)
+    endif()
+    if(NOT old_content STREQUAL content)
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+        file(WRITE ${list_file} "${content}")
+    endif()
+endfunction()
+
 # quorvell_library(<name> DEPS <targets...>)
 # Builds src/<name> as the static library quorvell_<name> from every source in the folder.
 function(quorvell_library name)
@@ -17,6 +33,7 @@ function(quorvell_library name)
     target_compile_definitions(${target} PUBLIC SQLITE_HAS_CODEC)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     quorvell_warnings(${target})
+    quorvell_autogen_depends(${target} "${sources}")
 endfunction()
 
 # quorvell_test(<name> DEPS <targets...>)
@@ -32,6 +49,7 @@ function(quorvell_test name)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE quorvell_testsupport ${ARG_DEPS})
     quorvell_warnings(${target})
+    quorvell_autogen_depends(${target} "${sources}")
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

@@ -1,0 +1,245 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "core/IErrorDisplay.h"
+#include "core/LocalizedException.h"
+#include "core/LocalizedExceptions.h"
+
+#include "CoreTestSupport.h"
+#include "support/TestEnvironment.h"
+
+namespace LE = LocalizedExceptions;
+
+TEST(LocalizedExceptionCatalogue, FactoriesCarryKeyArgumentsAndResolvedEnglishText)
+{
+    ScopedCulture culture("en_US");
+    struct Case
+    {
+        std::function<LocalizedException()> make;
+        const char *key;
+        QVariantList parameters;
+        QString message;
+    };
+    const QString lf6 = QStringLiteral("\n      ");
+    const std::vector<Case> cases = {
+        {[] { return LE::Account::MaxDepthExceeded(6); },
+         "Error_AccountMaxDepthExceeded",
+         {6},
+         "The action cannot be performed as it would" + lf6 +
+             "exceed the maximum nesting depth of 6 for the account tree."},
+        {[] { return LE::Database::QueryFailed(QString()); },
+         "DatabaseQueryError",
+         {QStringLiteral("")},
+         "Database query failed: "},
+        {[] { return LE::Account::InvalidCharacter(QChar('#'), QStringLiteral("Unknown")); },
+         "AccountInvalidCharacterError",
+         {QStringLiteral("#"), QStringLiteral("Unknown")},
+         "The character '#' is not allowed in field" + lf6 + "'Unknown'."},
+        {[] { return LE::Account::DeleteFailed(); }, "AccountDeleteError", {}, "AccountDeleteError"},
+        {[] { return LE::General::InvalidPath(QStringLiteral("/x")); },
+         "InvalidPathMessage",
+         {QStringLiteral("/x")},
+         "Invalid path, path does not exist!"},
+        {[] { return LE::Database::SqlExecutionFailed(QStringLiteral("SELECT {0}"), QStringLiteral("no")); },
+         "DatabaseSqlExecutionError",
+         {QStringLiteral("SELECT {0}"), QStringLiteral("no")},
+         "SQL execution failed for query 'SELECT {0}': no"},
+        {[] { return LE::Account::NotFound(12345); },
+         "AccountNotFoundError",
+         {12345},
+         "Account with ID 12345 not found."},
+        {[] { return LE::Database::FileNotFound(QStringLiteral("/d/a.quorvell")); },
+         "DatabaseFileNotFoundError",
+         {QStringLiteral("/d/a.quorvell")},
+         "Database file not found: /d/a.quorvell"},
+        {[] { return LE::Validation::FieldRequired(QStringLiteral("Text")); },
+         "ValidationFieldRequiredError",
+         {QStringLiteral("Text")},
+         "A value must be provided for field 'Text'."},
+        {[] { return LE::General::WriteProtected(); },
+         "Error_WriteProtected",
+         {},
+         "The file is write-protected.\n" + lf6 + "You cannot modify, delete, or add data in this file.\n" +
+             lf6 +
+             "If you want to edit data in the file, you must first remove the write protection. See the "
+             "help" +
+             lf6 + "file for more information."},
+    };
+    for (const Case &c : cases) {
+        const LocalizedException e = c.make();
+        EXPECT_EQ(e.LocalizedMessageKey(), QString::fromLatin1(c.key));
+        EXPECT_EQ(e.ErrorKey(), e.LocalizedMessageKey());
+        EXPECT_EQ(e.MessageParameters(), c.parameters) << c.key;
+        EXPECT_EQ(e.Message(), c.message) << c.key;
+        EXPECT_EQ(QString::fromUtf8(e.what()), c.message) << c.key;
+    }
+}
+
+TEST(LocalizedExceptionCatalogue, EveryFactoryHasItsKeyInTheEnglishTable)
+{
+    const auto en = StringTables::ReadTable(QStringLiteral("en"));
+    const std::vector<LocalizedException> all = {
+        LE::Database::ConnectionFailed(),
+        LE::Database::FileNotFound("f"),
+        LE::Database::FileInUse(),
+        LE::Database::InvalidPassword(),
+        LE::Database::QueryFailed("d"),
+        LE::Database::TableCreationFailed(),
+        LE::Database::InvalidPath("p"),
+        LE::Database::DirectoryCreationFailed("d"),
+        LE::Database::FileCreationFailed("f"),
+        LE::Database::FileAlreadyExists("f"),
+        LE::Database::ConnectivityFailed("f"),
+        LE::Database::NoFileNameProvided(),
+        LE::Database::CreationFailed(),
+        LE::Database::OpenFailed(),
+        LE::Database::InvalidLocation(),
+        LE::Database::InvalidName(),
+        LE::Database::LocationChangeWhileOpen(),
+        LE::Database::NameChangeWhileOpen(),
+        LE::Database::SqlExecutionFailed("s", "e"),
+        LE::Database::NotOpen(),
+        LE::Database::EncryptionFailed("d"),
+        LE::Database::PasswordChangeFailed("d"),
+        LE::Account::InvalidName("n"),
+        LE::Account::InvalidCharacter(QChar('x'), "f"),
+        LE::Account::CreateFailed(),
+        LE::Account::UpdateFailed(),
+        LE::Account::FetchFailed(),
+        LE::Account::NotFound(1),
+        LE::Account::StartBalanceRequiresBookable(),
+        LE::Account::DotNotAllowedInName(),
+        LE::Account::CircularReference(),
+        LE::Account::MaxDepthExceeded(1),
+        LE::Validation::InvalidAmount(),
+        LE::Validation::AmountTooLarge(),
+        LE::Validation::AmountMustBePositive(),
+        LE::Validation::TooManyDecimals(),
+        LE::Validation::InvalidCharacters(),
+        LE::Validation::FieldRequired("f"),
+        LE::General::UnknownError(),
+        LE::General::InvalidPath("p"),
+        LE::General::WriteProtected(),
+    };
+    for (const LocalizedException &e : all) {
+        EXPECT_TRUE(en.contains(e.LocalizedMessageKey())) << e.LocalizedMessageKey().toStdString();
+        EXPECT_NE(e.Message(), e.LocalizedMessageKey()) << e.LocalizedMessageKey().toStdString();
+    }
+}
+
+TEST(LocalizedExceptionMessage, KeepsTheTextWhenFormattingFailsAndItsLanguageForLife)
+{
+    ScopedCulture culture("en_US");
+    // Two values for a text with {0}..{2}? The catalogue has none; use a text-less key instead.
+    EXPECT_EQ(LocalizedException::GetLocalizedMessage(QStringLiteral("Missing {2} here"), {1, 2}),
+              QStringLiteral("Missing {2} here"));
+    EXPECT_EQ(LocalizedException::GetLocalizedMessage(QStringLiteral("Braces {x}"), {}),
+              QStringLiteral("Braces {x}"));
+    EXPECT_EQ(LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"), {}),
+              QStringLiteral("Database query failed: {0}"));
+
+    const LocalizedException before = LE::Database::NotOpen();
+    ScopedCulture::Apply(QLocale(QStringLiteral("de_DE")));
+    const LocalizedException after = LE::Database::NotOpen();
+    EXPECT_EQ(before.Message(), QStringLiteral("Database is not open"));
+    EXPECT_EQ(after.Message(), QStringLiteral("Die Datenbank ist nicht geöffnet"));
+
+    const auto inner = std::make_exception_ptr(std::runtime_error("disk"));
+    const LocalizedException wrapped = LE::Database::OpenFailed(inner);
+    EXPECT_EQ(wrapped.InnerException(), inner);
+    EXPECT_TRUE(wrapped.MessageParameters().isEmpty());
+}
+
+namespace {
+
+class RecordingDisplay : public IErrorDisplay
+{
+public:
+    bool ShowErrorDialog(const QString &title, const QString &message) override
+    {
+        if (Throw) throw std::runtime_error("overlay broken");
+        Shown.push_back({title, message});
+        return Accept;
+    }
+    std::vector<std::pair<QString, QString>> Shown;
+    bool Accept = true;
+    bool Throw = false;
+};
+
+class ShowErrorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { LocalizedException::SetErrorDisplay(&display); }
+    void TearDown() override
+    {
+        LocalizedException::SetErrorDisplay(nullptr);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox *>(w)) w->close();
+        QCoreApplication::processEvents();
+    }
+    static QMessageBox *OpenBox()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) return box;
+        return nullptr;
+    }
+    RecordingDisplay display;
+    ScopedCulture culture{"en_US"};
+};
+
+} // namespace
+
+TEST_F(ShowErrorTest, GoesToTheRegisteredDisplayWithTheTitleText)
+{
+    bool done = false;
+    const LocalizedException e = LE::Database::NotOpen();
+    LocalizedException::ShowError(&e, nullptr, QStringLiteral("ErrorDialogTitle"), [&] { done = true; });
+    ASSERT_EQ(display.Shown.size(), 1u);
+    EXPECT_EQ(display.Shown[0],
+              std::make_pair(QStringLiteral("Error"), QStringLiteral("Database is not open")));
+    EXPECT_TRUE(done);
+
+    const std::runtime_error empty("");
+    LocalizedException::ShowError(&empty, nullptr, QStringLiteral("NoTitleText"));
+    EXPECT_EQ(display.Shown[1], std::make_pair(QStringLiteral("NoTitleText"), QString()));
+
+    LocalizedException::ShowError(static_cast<const std::exception *>(nullptr), nullptr, QString());
+    EXPECT_EQ(display.Shown[2],
+              std::make_pair(QStringLiteral("Error"), QStringLiteral("An unknown error occurred.")));
+}
+
+TEST_F(ShowErrorTest, FallsBackToAMessageBoxWhenTheDisplayFails)
+{
+    display.Throw = true;
+    bool done = false;
+    const LocalizedException e = LE::Database::NotOpen();
+    LocalizedException::ShowError(std::make_exception_ptr(e), nullptr, QStringLiteral("ErrorDialogTitle"),
+                                  [&] { done = true; });
+    QMessageBox *box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Error"));
+    EXPECT_EQ(box->text(),
+              QStringLiteral("Error displaying error message\noverlay broken\n\nOriginal error:\n"
+                             "Database is not open"));
+    EXPECT_FALSE(done);
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(WaitUntil([&] { return done; }));
+}
+
+TEST_F(ShowErrorTest, WithoutAMainWindowTheMessageStillReachesTheUser)
+{
+    display.Accept = false;
+    const LocalizedException e = LE::General::WriteProtected();
+    LocalizedException::ShowError(&e, nullptr, QStringLiteral("ErrorDialogTitle"));
+    QMessageBox *box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Error"));
+    EXPECT_EQ(box->text(), e.Message());
+}

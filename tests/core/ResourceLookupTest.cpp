@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, ResourceLookup,
                              LookupCase{"de_DE", "ErrorDialogTitle", "Fehler"},
                              LookupCase{"fr_FR", "ErrorDialogTitle", "Erreur"},
                              LookupCase{"en_US", "ErrorDialogTitle", "Error"},
-                             // Only German and French hold this key; English shows the key itself.
+                             // English holds this key with the key as its text.
                              LookupCase{"de_DE", "QuickActions", "Schnellaktionen"},
                              LookupCase{"fr_FR", "QuickActions", "Actions rapides"},
                              LookupCase{"en_US", "QuickActions", "QuickActions"},
@@ -54,7 +54,11 @@ TEST(ResourceLookupMerge, EnglishFillsKeysTheSecondTableLacks)
     StringTables::LoadLanguages({QStringLiteral("de"), QStringLiteral("en")});
     General::ClearResourceCache();
     EXPECT_EQ(General::GetResource(QStringLiteral("ErrorDialogTitle")), QStringLiteral("Error"));
-    EXPECT_EQ(General::GetResource(QStringLiteral("QuickActions")), QStringLiteral("Schnellaktionen"));
+    EXPECT_EQ(General::GetResource(QStringLiteral("QuickActions")), QStringLiteral("QuickActions"));
+    // A table that lacks a key leaves it to the tables before it.
+    StringTables::LoadLanguages({QStringLiteral("de"), QStringLiteral("xx"), QStringLiteral("en")});
+    General::ClearResourceCache();
+    EXPECT_EQ(StringTables::LoadedLanguages(), (QStringList{QStringLiteral("de"), QStringLiteral("en")}));
 }
 
 TEST(ResourceLookupCache, ServesFromCacheUntilTheCultureChanges)

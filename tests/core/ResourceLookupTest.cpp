@@ -55,7 +55,7 @@ TEST(ResourceLookupMerge, EnglishFillsKeysTheSecondTableLacks)
     General::ClearResourceCache();
     EXPECT_EQ(General::GetResource(QStringLiteral("ErrorDialogTitle")), QStringLiteral("Error"));
     EXPECT_EQ(General::GetResource(QStringLiteral("QuickActions")), QStringLiteral("QuickActions"));
-    // A table that lacks a key leaves it to the tables before it.
+    // A language without a table is skipped.
     StringTables::LoadLanguages({QStringLiteral("de"), QStringLiteral("xx"), QStringLiteral("en")});
     General::ClearResourceCache();
     EXPECT_EQ(StringTables::LoadedLanguages(), (QStringList{QStringLiteral("de"), QStringLiteral("en")}));

@@ -7,7 +7,9 @@
 
 #include "controls/SvgPath.h"
 
-AddIcon::AddIcon(QWidget *parent) : VectorIcon(parent) {}
+AddIcon::AddIcon(QWidget *parent) : VectorIcon(parent)
+{
+}
 
 void AddIcon::Draw(QPainter &painter, const QRectF &box) const
 {

@@ -44,8 +44,7 @@ const QString BarStyle = QStringLiteral(
 
 void SetStyleClass(QPushButton *button, const QString &styleClass)
 {
-    if (!button || button->property(StyleClassProperty).toString() == styleClass)
-        return;
+    if (!button || button->property(StyleClassProperty).toString() == styleClass) return;
     button->setProperty(StyleClassProperty, styleClass);
     button->style()->unpolish(button);
     button->style()->polish(button);
@@ -149,13 +148,11 @@ QString DialogActionBar::StyleClass(const QWidget *button)
 void DialogActionBar::BindButton(QPushButton *button, QPointer<Command> &slot, Command *command,
                                  QMetaObject::Connection &watch)
 {
-    if (slot == command)
-        return;
+    if (slot == command) return;
     disconnect(watch);
     button->disconnect(this);
     slot = command;
-    if (command)
-        watch = connect(command, &Command::canExecuteChanged, this, &DialogActionBar::UpdateEnabled);
+    if (command) watch = connect(command, &Command::canExecuteChanged, this, &DialogActionBar::UpdateEnabled);
     QPointer<Command> weak(command);
     connect(button, &QPushButton::clicked, this, [weak] { Bind::Run(weak); });
     UpdateEnabled();
@@ -178,8 +175,7 @@ void DialogActionBar::SetApplyCommand(Command *command)
 
 void DialogActionBar::SetToggleExpandCommand(Command *command)
 {
-    if (_toggleExpandCommand == command)
-        return;
+    if (_toggleExpandCommand == command) return;
     disconnect(_toggleWatch);
     _toggleExpandCommand = command;
     if (command) {
@@ -247,8 +243,7 @@ void DialogActionBar::SetExpandSupported(bool value)
 
 void DialogActionBar::SetIsExpanded(bool value)
 {
-    if (_isExpanded == value)
-        return;
+    if (_isExpanded == value) return;
     _isExpanded = value;
     UpdateExpandIcon();
     ScheduleRestoreFocusAfterToggle();
@@ -294,11 +289,9 @@ void DialogActionBar::SetAccentOkButton(bool value)
 void DialogActionBar::ApplyNamesSafe()
 {
     // Names are given only before the bar is first shown.
-    if (_shownOnce)
-        return;
+    if (_shownOnce) return;
     auto apply = [](QWidget *w, const QString &name) {
-        if (w && !IsBlank(name) && w->objectName() != name)
-            w->setObjectName(name);
+        if (w && !IsBlank(name) && w->objectName() != name) w->setObjectName(name);
     };
     apply(_okButton, _okButtonName);
     apply(_cancelButton, _cancelButtonName);
@@ -308,7 +301,8 @@ void DialogActionBar::ApplyNamesSafe()
 
 void DialogActionBar::ApplyCaptions()
 {
-    _okButton->setText(_okButtonContent.isNull() ? General::GetResource(QStringLiteral("OK")) : _okButtonContent);
+    _okButton->setText(_okButtonContent.isNull() ? General::GetResource(QStringLiteral("OK"))
+                                                 : _okButtonContent);
     _applyButton->setText(_applyButtonContent.isNull() ? General::GetResource(QStringLiteral("Apply"))
                                                        : _applyButtonContent);
     _cancelButton->setText(_cancelButtonContent.isNull() ? General::GetResource(QStringLiteral("Cancel"))
@@ -325,7 +319,8 @@ void DialogActionBar::UpdateButtonAccentClasses()
     }
     _accentOkWasEverTrue = false;
     SetStyleClass(_applyButton, QStringLiteral("apply-action"));
-    SetStyleClass(_okButton, _showApplyButton ? QStringLiteral("ok-action-secondary") : QStringLiteral("ok-action"));
+    SetStyleClass(_okButton,
+                  _showApplyButton ? QStringLiteral("ok-action-secondary") : QStringLiteral("ok-action"));
 }
 
 void DialogActionBar::UpdateEnabled()
@@ -376,8 +371,7 @@ void DialogActionBar::showEvent(QShowEvent *event)
 DraggableOverlay *DialogActionBar::FindOverlay() const
 {
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *overlay = qobject_cast<DraggableOverlay *>(w))
-            return overlay;
+        if (auto *overlay = qobject_cast<DraggableOverlay *>(w)) return overlay;
     }
     return nullptr;
 }
@@ -401,21 +395,20 @@ void DialogActionBar::CaptureFocusBeforeToggle()
 
 void DialogActionBar::ScheduleRestoreFocusAfterToggle()
 {
-    UiDispatcher::Post(DispatcherPriority::Background, [this] { RestoreFocusAfterToggle(); }, this);
+    UiDispatcher::Post(
+        DispatcherPriority::Background, [this] { RestoreFocusAfterToggle(); }, this);
 }
 
 void DialogActionBar::RestoreFocusAfterToggle()
 {
     try {
         DraggableOverlay *overlay = _overlayAncestor ? _overlayAncestor.data() : FindOverlay();
-        if (!overlay)
-            return;
+        if (!overlay) return;
         QPointer<QWidget> saved = _savedFocus;
         const NavigationMethod method = _capturedNavigationMethod;
         _savedFocus = nullptr;
         _capturedNavigationMethod = NavigationMethod::Unspecified;
-        if (method == NavigationMethod::Unspecified && !saved)
-            return;
+        if (method == NavigationMethod::Unspecified && !saved) return;
 
         auto trySaved = [&] {
             QWidget *w = saved;
@@ -440,8 +433,7 @@ void DialogActionBar::RestoreFocusAfterToggle()
                 }
             }
         }
-        if (!trySaved())
-            overlay->FocusInitialElement();
+        if (!trySaved()) overlay->FocusInitialElement();
     } catch (...) {
         // the restore is a courtesy; it never fails the toggle
     }

@@ -51,10 +51,8 @@ bool IsTabKey(int key)
 // A text box that takes Enter as a new line.
 bool AcceptsReturn(const QWidget *w)
 {
-    if (auto *plain = qobject_cast<const QPlainTextEdit *>(w))
-        return !plain->isReadOnly();
-    if (auto *rich = qobject_cast<const QTextEdit *>(w))
-        return !rich->isReadOnly();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(w)) return !plain->isReadOnly();
+    if (auto *rich = qobject_cast<const QTextEdit *>(w)) return !rich->isReadOnly();
     return false;
 }
 
@@ -76,8 +74,7 @@ bool IsPopupOpen()
 QWidget *FocusedIn(const QWidget *w)
 {
     if (w) {
-        if (QWidget *f = w->window()->focusWidget())
-            return f;
+        if (QWidget *f = w->window()->focusWidget()) return f;
     }
     return QApplication::focusWidget();
 }
@@ -100,11 +97,9 @@ bool IsFocusCandidate(const QWidget *w)
 
 bool FocusControl(QWidget *w)
 {
-    if (!w || !w->isEnabled() || !w->isVisible() || w->focusPolicy() == Qt::NoFocus)
-        return false;
+    if (!w || !w->isEnabled() || !w->isVisible() || w->focusPolicy() == Qt::NoFocus) return false;
     w->setFocus(Qt::OtherFocusReason);
-    if (HasFocusWithin(w))
-        return true;
+    if (HasFocusWithin(w)) return true;
     w->setFocus(Qt::MouseFocusReason);
     return HasFocusWithin(w);
 }
@@ -151,8 +146,7 @@ protected:
 private:
     static bool IsKeyTarget(QObject *watched)
     {
-        if (!watched->isWidgetType())
-            return false;
+        if (!watched->isWidgetType()) return false;
         auto *w = static_cast<QWidget *>(watched);
         QWidget *focus = QApplication::focusWidget();
         return focus ? w == focus : w->isWindow();
@@ -160,11 +154,9 @@ private:
 
     static bool Concerns(QWidget *w)
     {
-        if (IsPopupOpen())
-            return false;
+        if (IsPopupOpen()) return false;
         DraggableOverlay *top = DraggableOverlay::CurrentActiveModal();
-        if (top && top->isVisible() && top->window() == w->window())
-            return true;
+        if (top && top->isVisible() && top->window() == w->window()) return true;
         DraggableOverlay *own = OverlayOf(w);
         return own && own->isVisible();
     }
@@ -172,14 +164,11 @@ private:
     // Keys the frames serve are delivered as plain key presses, not as window shortcuts.
     bool OnShortcutOverride(QObject *watched, QKeyEvent *event)
     {
-        if (!IsKeyTarget(watched))
-            return false;
+        if (!IsKeyTarget(watched)) return false;
         auto *w = static_cast<QWidget *>(watched);
         const int key = event->key();
-        if (!(IsEnterKey(key) || IsTabKey(key) || key == Qt::Key_Escape) || !Concerns(w))
-            return false;
-        if (IsEnterKey(key) && AcceptsReturn(w))
-            return false;
+        if (!(IsEnterKey(key) || IsTabKey(key) || key == Qt::Key_Escape) || !Concerns(w)) return false;
+        if (IsEnterKey(key) && AcceptsReturn(w)) return false;
         event->accept();
         return true;
     }
@@ -187,8 +176,7 @@ private:
     bool IsShortcutBeneathModal(QObject *watched)
     {
         DraggableOverlay *top = DraggableOverlay::CurrentActiveModal();
-        if (!top || !top->isVisible())
-            return false;
+        if (!top || !top->isVisible()) return false;
         QList<QObject *> owners;
         if (auto *shortcut = qobject_cast<QShortcut *>(watched))
             owners << shortcut->parent();
@@ -198,11 +186,9 @@ private:
             return false;
         bool inTopWindow = false;
         for (QObject *owner : owners) {
-            if (!owner || !owner->isWidgetType())
-                continue;
+            if (!owner || !owner->isWidgetType()) continue;
             auto *w = static_cast<QWidget *>(owner);
-            if (IsDescendantOf(w, top))
-                return false;
+            if (IsDescendantOf(w, top)) return false;
             inTopWindow = inTopWindow || w->window() == top->window();
         }
         return inTopWindow;
@@ -210,22 +196,17 @@ private:
 
     bool OnKeyPress(QObject *watched, QKeyEvent *event)
     {
-        if (!IsKeyTarget(watched))
-            return false;
+        if (!IsKeyTarget(watched)) return false;
         auto *w = static_cast<QWidget *>(watched);
-        if (!Concerns(w))
-            return false;
+        if (!Concerns(w)) return false;
         DraggableOverlay *top = DraggableOverlay::CurrentActiveModal();
-        if (top && !top->isVisible())
-            top = nullptr;
+        if (top && !top->isVisible()) top = nullptr;
         DraggableOverlay *own = OverlayOf(w);
         const bool inside = own && own->isVisible() && (!top || own == top);
         DraggableOverlay *served = inside ? own : top;
-        if (!served)
-            return false;
+        if (!served) return false;
         const bool handled = served->HandleDialogKey(w, event->key(), event->modifiers());
-        if (handled || inside)
-            return handled;
+        if (handled || inside) return handled;
         // Whatever lies beneath a modal frame gets no keys.
         return true;
     }
@@ -287,8 +268,7 @@ DraggableOverlay::DraggableOverlay(QWidget *host) : QWidget(host)
     _dragHandle->installEventFilter(this);
     connect(_closeButton, &QPushButton::clicked, this, &DraggableOverlay::OnCloseButtonClick);
 
-    if (host)
-        OnAttached(host);
+    if (host) OnAttached(host);
 }
 
 DraggableOverlay::~DraggableOverlay()
@@ -305,8 +285,7 @@ void DraggableOverlay::SetTitle(const QString &title)
 
 void DraggableOverlay::SetDialogContent(QWidget *content)
 {
-    if (content == _content)
-        return;
+    if (content == _content) return;
     if (_content) {
         _content->hide();
         _contentLayout->removeWidget(_content);
@@ -343,8 +322,7 @@ bool DraggableOverlay::event(QEvent *e)
         OnDetached();
         break;
     case QEvent::ParentChange:
-        if (parentWidget())
-            OnAttached(parentWidget());
+        if (parentWidget()) OnAttached(parentWidget());
         break;
     case QEvent::LayoutRequest:
         UpdateGeometry();
@@ -358,8 +336,7 @@ bool DraggableOverlay::event(QEvent *e)
 void DraggableOverlay::OnAttached(QWidget *host)
 {
     _overlayContainer = host;
-    if (!HostWindow() && host->window())
-        HostWindow() = host->window();
+    if (!HostWindow() && host->window()) HostWindow() = host->window();
     host->installEventFilter(this);
     _hostShown = host->isVisible();
     if (!_hostShown)
@@ -371,8 +348,7 @@ void DraggableOverlay::OnAttached(QWidget *host)
 
 void DraggableOverlay::OnDetached()
 {
-    if (_overlayContainer)
-        _overlayContainer->removeEventFilter(this);
+    if (_overlayContainer) _overlayContainer->removeEventFilter(this);
     auto &stack = ModalStackList();
     stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
     _overlayContainer = nullptr;
@@ -386,16 +362,15 @@ int DraggableOverlay::HostZIndex() const
 
 void DraggableOverlay::OnOverlayVisibilityChanged(bool visible)
 {
-    if (!_isModal || !_overlayContainer)
-        return;
+    if (!_isModal || !_overlayContainer) return;
     auto &stack = ModalStackList();
     if (visible) {
         FocusFacade::PushFocus();
         _pushedFocus = true;
         General::DoTrace(General::TraceMask::FocusChange, [] {
             return QStringLiteral("OnOverlayVisibilityChanged Current ") +
-                   FocusFacade::GetElementDebugName(FocusFacade::CurrentFocused()) + QStringLiteral(" Last ") +
-                   FocusFacade::GetElementDebugName(FocusFacade::LastFocused());
+                   FocusFacade::GetElementDebugName(FocusFacade::CurrentFocused()) +
+                   QStringLiteral(" Last ") + FocusFacade::GetElementDebugName(FocusFacade::LastFocused());
         });
         if (std::find(stack.begin(), stack.end(), this) == stack.end()) {
             // Ordered by the hosts' z-index: a dialog shown beneath a higher one stays beneath it.
@@ -404,8 +379,7 @@ void DraggableOverlay::OnOverlayVisibilityChanged(bool visible)
                                     [z](DraggableOverlay *o) { return o->HostZIndex() > z; });
             stack.insert(pos, this);
         }
-        if (CurrentActiveModal() == this)
-            FocusInitialElement();
+        if (CurrentActiveModal() == this) FocusInitialElement();
         return;
     }
 
@@ -416,8 +390,7 @@ void DraggableOverlay::OnOverlayVisibilityChanged(bool visible)
             auto *tabs = window->findChild<QWidget *>(QStringLiteral("Tabs"));
             if (!tabs || !FocusControl(tabs)) {
                 window->setFocus(Qt::OtherFocusReason);
-                if (IsDescendantOf(FocusedIn(this), this) && focused)
-                    focused->clearFocus();
+                if (IsDescendantOf(FocusedIn(this), this) && focused) focused->clearFocus();
             }
             window->update();
         }
@@ -432,8 +405,7 @@ void DraggableOverlay::OnOverlayVisibilityChanged(bool visible)
     }
     if (wasTop) {
         UiDispatcher::Post(DispatcherPriority::Input, [] {
-            if (DraggableOverlay *top = CurrentActiveModal())
-                top->FocusInitialElement();
+            if (DraggableOverlay *top = CurrentActiveModal()) top->FocusInitialElement();
         });
     }
 }
@@ -449,8 +421,7 @@ bool DraggableOverlay::eventFilter(QObject *watched, QEvent *event)
                 _hostShown = shown;
                 OnOverlayVisibilityChanged(shown);
             }
-            if (shown)
-                UpdateGeometry();
+            if (shown) UpdateGeometry();
             break;
         }
         case QEvent::Resize:
@@ -473,10 +444,10 @@ bool DraggableOverlay::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonPress: {
             auto *me = static_cast<QMouseEvent *>(event);
             const QPoint onClose = _closeButton->mapFrom(_dragHandle, me->position().toPoint());
-            const bool onButton = onClose.x() >= 0 && onClose.y() >= 0 && onClose.x() <= _closeButton->width() &&
+            const bool onButton = onClose.x() >= 0 && onClose.y() >= 0 &&
+                                  onClose.x() <= _closeButton->width() &&
                                   onClose.y() <= _closeButton->height();
-            if (onButton || me->button() != Qt::LeftButton || !_overlayContainer)
-                return false;
+            if (onButton || me->button() != Qt::LeftButton || !_overlayContainer) return false;
             _isDragging = true;
             _startPoint = _overlayContainer->mapFromGlobal(me->globalPosition().toPoint());
             return true;
@@ -511,8 +482,7 @@ void DraggableOverlay::DragTo(const QPoint &hostPos)
 void DraggableOverlay::UpdateGeometry()
 {
     QWidget *host = _overlayContainer;
-    if (!host || parentWidget() != host)
-        return;
+    if (!host || parentWidget() != host) return;
     const QSize hostSize = host->size();
     QSize size = sizeHint().expandedTo(minimumSizeHint());
     size = size.boundedTo(hostSize).expandedTo(QSize(1, 1));
@@ -520,7 +490,8 @@ void DraggableOverlay::UpdateGeometry()
     // The title bar stays inside the host, so a dialog can always be dragged back.
     const int minX = std::min(0, hostSize.width() - size.width());
     const int maxX = std::max(0, hostSize.width() - size.width());
-    const int maxY = std::max(0, hostSize.height() - DragHandleHeight);
+    const int handleBottom = _dragHandle->mapTo(this, QPoint(0, _dragHandle->height())).y();
+    const int maxY = std::max(0, hostSize.height() - std::max(handleBottom, DragHandleHeight));
     QPoint pos = centred + _offset;
     pos.setX(std::clamp(pos.x(), minX, maxX));
     pos.setY(std::clamp(pos.y(), 0, maxY));
@@ -532,34 +503,31 @@ void DraggableOverlay::FocusInitialElement()
 {
     FocusFacade::ReleaseStickyHeaderLatchForModal();
     General::DoTrace(General::TraceMask::FocusChangeDetail, "[Overlay] FocusInitialElement invoked");
-    if (TryFocusOnce())
-        return;
-    UiDispatcher::Post(DispatcherPriority::Loaded, [this] { Retry(0); }, this);
+    if (TryFocusOnce()) return;
+    UiDispatcher::Post(
+        DispatcherPriority::Loaded, [this] { Retry(0); }, this);
 }
 
 void DraggableOverlay::Retry(int attempt)
 {
-    if (TryFocusOnce())
-        return;
+    if (TryFocusOnce()) return;
     if (attempt < 20)
-        UiDispatcher::Post(DispatcherPriority::Render, [this, attempt] { Retry(attempt + 1); }, this);
+        UiDispatcher::Post(
+            DispatcherPriority::Render, [this, attempt] { Retry(attempt + 1); }, this);
 }
 
 QWidget *DraggableOverlay::ContentRoot() const
 {
-    if (_content)
-        return _content;
+    if (_content) return _content;
     const auto children = _contentArea->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     return children.isEmpty() ? nullptr : children.first();
 }
 
 bool DraggableOverlay::TryFocusOnce()
 {
-    if (!isVisible())
-        return false;
+    if (!isVisible()) return false;
     QWidget *root = ContentRoot();
-    if (!root || !root->isVisible())
-        return false;
+    if (!root || !root->isVisible()) return false;
 
     std::vector<QWidget *> all{root};
     for (QWidget *w : root->findChildren<QWidget *>())
@@ -569,17 +537,14 @@ bool DraggableOverlay::TryFocusOnce()
         auto target = std::find_if(all.begin(), all.end(),
                                    [this](QWidget *w) { return w->objectName() == _firstFocusElementName; });
         if (target != all.end()) {
-            if (FocusControl(*target))
-                return true;
+            if (FocusControl(*target)) return true;
             for (QWidget *w : (*target)->findChildren<QWidget *>()) {
-                if (IsFocusCandidate(w))
-                    return FocusControl(w);
+                if (IsFocusCandidate(w)) return FocusControl(w);
             }
         }
     }
     for (QWidget *w : all) {
-        if (IsFocusCandidate(w))
-            return FocusControl(w);
+        if (IsFocusCandidate(w)) return FocusControl(w);
     }
     return false;
 }
@@ -588,12 +553,12 @@ std::vector<QWidget *> DraggableOverlay::CollectTabStops() const
 {
     std::vector<QWidget *> stops;
     QWidget *root = ContentRoot();
-    if (!root)
-        return stops;
+    if (!root) return stops;
     // Qt's focus chain is the tab order (creation order, or as set with setTabOrder).
     QWidget *w = root;
     do {
-        if (IsDescendantOf(w, root) && IsFocusCandidate(w) && std::find(stops.begin(), stops.end(), w) == stops.end())
+        if (IsDescendantOf(w, root) && IsFocusCandidate(w) &&
+            std::find(stops.begin(), stops.end(), w) == stops.end())
             stops.push_back(w);
         w = w->nextInFocusChain();
     } while (w && w != root);
@@ -603,8 +568,7 @@ std::vector<QWidget *> DraggableOverlay::CollectTabStops() const
 bool DraggableOverlay::HandleTabNavigation(QWidget *focused, bool backwards)
 {
     const std::vector<QWidget *> stops = CollectTabStops();
-    if (stops.empty())
-        return false;
+    if (stops.empty()) return false;
     const int last = static_cast<int>(stops.size()) - 1;
     QWidget *target = nullptr;
     if (!focused || !IsDescendantOf(focused, this)) {
@@ -613,8 +577,7 @@ bool DraggableOverlay::HandleTabNavigation(QWidget *focused, bool backwards)
         int index = -1;
         for (QWidget *w = focused; w && index < 0; w = w->parentWidget()) {
             auto it = std::find(stops.begin(), stops.end(), w);
-            if (it != stops.end())
-                index = static_cast<int>(it - stops.begin());
+            if (it != stops.end()) index = static_cast<int>(it - stops.begin());
         }
         if (index < 0)
             target = backwards ? stops.back() : stops.front();
@@ -630,33 +593,28 @@ bool DraggableOverlay::HandleTabNavigation(QWidget *focused, bool backwards)
 void DraggableOverlay::TryFocusControl(QWidget *target, bool backwards)
 {
     auto ensureFocus = [backwards](QWidget *t) {
-        if (!t)
-            return false;
-        if (HasFocusWithin(t))
-            return true;
+        if (!t) return false;
+        if (HasFocusWithin(t)) return true;
         t->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-        if (HasFocusWithin(t))
-            return true;
+        if (HasFocusWithin(t)) return true;
         t->setFocus(Qt::OtherFocusReason);
         return HasFocusWithin(t);
     };
-    if (ensureFocus(target))
-        return;
+    if (ensureFocus(target)) return;
     QPointer<QWidget> weak(target);
     UiDispatcher::Post(
         DispatcherPriority::Input,
         [weak, ensureFocus] {
-            if (ensureFocus(weak))
-                return;
-            UiDispatcher::Post(DispatcherPriority::Render, [weak, ensureFocus] { ensureFocus(weak); }, weak);
+            if (ensureFocus(weak)) return;
+            UiDispatcher::Post(
+                DispatcherPriority::Render, [weak, ensureFocus] { ensureFocus(weak); }, weak);
         },
         weak);
 }
 
 bool DraggableOverlay::TryExecuteDialogCommand(Command *command)
 {
-    if (!command || !command->CanExecute())
-        return false;
+    if (!command || !command->CanExecute()) return false;
     try {
         command->Execute();
     } catch (...) {
@@ -667,26 +625,21 @@ bool DraggableOverlay::TryExecuteDialogCommand(Command *command)
 
 bool DraggableOverlay::HandleDialogKey(QWidget *focused, int key, Qt::KeyboardModifiers modifiers)
 {
-    if (!isVisible() || IsPopupOpen() || IsComboDropDownOpen(focused))
-        return false;
+    if (!isVisible() || IsPopupOpen() || IsComboDropDownOpen(focused)) return false;
     if (IsTabKey(key)) {
         const bool backwards = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
         return HandleTabNavigation(focused, backwards);
     }
     if (IsEnterKey(key)) {
-        if (AcceptsReturn(focused))
-            return false;
-        if (TryExecuteDialogCommand(_applyCommand))
-            return true;
+        if (AcceptsReturn(focused)) return false;
+        if (TryExecuteDialogCommand(_applyCommand)) return true;
         return TryExecuteDialogCommand(_okCommand);
     }
-    if (key == Qt::Key_Escape)
-        return TryExecuteDialogCommand(_cancelCommand);
+    if (key == Qt::Key_Escape) return TryExecuteDialogCommand(_cancelCommand);
     return false;
 }
 
 void DraggableOverlay::OnCloseButtonClick()
 {
-    if (!TryExecuteDialogCommand(_closeCommand))
-        TryExecuteDialogCommand(_cancelCommand);
+    if (!TryExecuteDialogCommand(_closeCommand)) TryExecuteDialogCommand(_cancelCommand);
 }

@@ -7,10 +7,14 @@
 
 #include "controls/SvgPath.h"
 
-EditIcon::EditIcon(QWidget *parent) : VectorIcon(parent) {}
+EditIcon::EditIcon(QWidget *parent) : VectorIcon(parent)
+{
+}
 
 void EditIcon::Draw(QPainter &painter, const QRectF &box) const
 {
-    static const QPainterPath glyph = SvgPath::Parse(QStringLiteral("M3 17.25V21h3.75L17.81 9.94l-3.75-3.75L3 17.25zM20.71 7.04c.39-.39.39-1.02 0-1.41l-2.34-2.34a.9959.9959 0 0 0-1.41 0l-1.83 1.83 3.75 3.75 1.83-1.83z"));
+    static const QPainterPath glyph = SvgPath::Parse(
+        QStringLiteral("M3 17.25V21h3.75L17.81 9.94l-3.75-3.75L3 17.25zM20.71 7.04c.39-.39.39-1.02 "
+                       "0-1.41l-2.34-2.34a.9959.9959 0 0 0-1.41 0l-1.83 1.83 3.75 3.75 1.83-1.83z"));
     FillPath(painter, Uniform(glyph, box), Fill());
 }

@@ -31,8 +31,7 @@ public:
 
     void PopFocus() override
     {
-        if (_stack.empty())
-            return;
+        if (_stack.empty()) return;
         QPointer<QWidget> w = _stack.back();
         _stack.pop_back();
         if (w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus)
@@ -46,10 +45,8 @@ public:
 
     QString GetElementDebugName(const QObject *element) const override
     {
-        if (!element)
-            return QStringLiteral("null");
-        if (!element->objectName().isEmpty())
-            return element->objectName();
+        if (!element) return QStringLiteral("null");
+        if (!element->objectName().isEmpty()) return element->objectName();
         return QString::fromLatin1(element->metaObject()->className());
     }
 
@@ -103,8 +100,7 @@ void FocusFacade::SetTracker(IFocusTracker *tracker)
 
 IFocusTracker &FocusFacade::Tracker()
 {
-    if (auto *tracker = Registered())
-        return *tracker;
+    if (auto *tracker = Registered()) return *tracker;
     return BuiltIn();
 }
 

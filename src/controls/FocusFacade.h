@@ -46,7 +46,10 @@ public:
     static QWidget *CurrentFocused() { return Tracker().CurrentFocused(); }
     static QWidget *LastFocused() { return Tracker().LastFocused(); }
     static NavigationMethod CurrentNavigationMethod() { return Tracker().CurrentNavigationMethod(); }
-    static QString GetElementDebugName(const QObject *element) { return Tracker().GetElementDebugName(element); }
+    static QString GetElementDebugName(const QObject *element)
+    {
+        return Tracker().GetElementDebugName(element);
+    }
 
     // Size of the built-in stack (for tests).
     static int BuiltInStackDepth();

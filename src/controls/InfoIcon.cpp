@@ -7,7 +7,9 @@
 
 #include "controls/SvgPath.h"
 
-InfoIcon::InfoIcon(QWidget *parent) : VectorIcon(parent) {}
+InfoIcon::InfoIcon(QWidget *parent) : VectorIcon(parent)
+{
+}
 
 void InfoIcon::Draw(QPainter &painter, const QRectF &box) const
 {
@@ -15,7 +17,8 @@ void InfoIcon::Draw(QPainter &painter, const QRectF &box) const
     static const QPainterPath dot = SvgPath::Parse(QStringLiteral("M11 7H13V9H11z"));
     // The whole 24-unit drawing, margins included, scales with the box.
     const double scale = std::min(box.width(), box.height()) / 24.0;
-    painter.translate(box.left() + (box.width() - 24 * scale) / 2, box.top() + (box.height() - 24 * scale) / 2);
+    painter.translate(box.left() + (box.width() - 24 * scale) / 2,
+                      box.top() + (box.height() - 24 * scale) / 2);
     painter.scale(scale, scale);
     QPainterPath ring;
     ring.addEllipse(QRectF(3, 3, 18, 18));

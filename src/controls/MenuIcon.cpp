@@ -7,7 +7,9 @@
 
 #include "controls/SvgPath.h"
 
-MenuIcon::MenuIcon(QWidget *parent) : VectorIcon(parent) {}
+MenuIcon::MenuIcon(QWidget *parent) : VectorIcon(parent)
+{
+}
 
 void MenuIcon::Draw(QPainter &painter, const QRectF &box) const
 {

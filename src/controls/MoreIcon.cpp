@@ -7,7 +7,9 @@
 
 #include "controls/SvgPath.h"
 
-MoreIcon::MoreIcon(QWidget *parent) : VectorIcon(parent) {}
+MoreIcon::MoreIcon(QWidget *parent) : VectorIcon(parent)
+{
+}
 
 void MoreIcon::Draw(QPainter &painter, const QRectF &box) const
 {

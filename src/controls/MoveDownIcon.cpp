@@ -7,7 +7,9 @@
 
 #include "controls/SvgPath.h"
 
-MoveDownIcon::MoveDownIcon(QWidget *parent) : VectorIcon(parent) {}
+MoveDownIcon::MoveDownIcon(QWidget *parent) : VectorIcon(parent)
+{
+}
 
 void MoveDownIcon::Draw(QPainter &painter, const QRectF &box) const
 {

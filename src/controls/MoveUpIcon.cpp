@@ -7,7 +7,9 @@
 
 #include "controls/SvgPath.h"
 
-MoveUpIcon::MoveUpIcon(QWidget *parent) : VectorIcon(parent) {}
+MoveUpIcon::MoveUpIcon(QWidget *parent) : VectorIcon(parent)
+{
+}
 
 void MoveUpIcon::Draw(QPainter &painter, const QRectF &box) const
 {

@@ -19,8 +19,7 @@ int NextShownOrder()
 OverlayHost::OverlayHost(QWidget *window, int zIndex, const QString &name)
     : QWidget(window), _zIndex(zIndex), _shownOrder(0), _overlay(nullptr)
 {
-    if (!name.isEmpty())
-        setObjectName(name);
+    if (!name.isEmpty()) setObjectName(name);
     setProperty("ZIndex", zIndex);
     setAttribute(Qt::WA_NoSystemBackground, true);
     setFocusPolicy(Qt::NoFocus);
@@ -34,19 +33,15 @@ OverlayHost::OverlayHost(QWidget *window, int zIndex, const QString &name)
 
 void OverlayHost::setVisible(bool visible)
 {
-    if (visible && isHidden())
-        _shownOrder = NextShownOrder();
-    if (visible && parentWidget())
-        setGeometry(parentWidget()->rect());
+    if (visible && isHidden()) _shownOrder = NextShownOrder();
+    if (visible && parentWidget()) setGeometry(parentWidget()->rect());
     QWidget::setVisible(visible);
-    if (visible)
-        RestackSiblings();
+    if (visible) RestackSiblings();
 }
 
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
 }
 
@@ -59,12 +54,10 @@ void OverlayHost::paintEvent(QPaintEvent *)
 void OverlayHost::RestackSiblings()
 {
     QWidget *parent = parentWidget();
-    if (!parent)
-        return;
+    if (!parent) return;
     std::vector<OverlayHost *> hosts;
     for (QObject *child : parent->children()) {
-        if (auto *host = qobject_cast<OverlayHost *>(child); host && !host->isHidden())
-            hosts.push_back(host);
+        if (auto *host = qobject_cast<OverlayHost *>(child); host && !host->isHidden()) hosts.push_back(host);
     }
     std::stable_sort(hosts.begin(), hosts.end(), [](const OverlayHost *a, const OverlayHost *b) {
         return a->_zIndex != b->_zIndex ? a->_zIndex < b->_zIndex : a->_shownOrder < b->_shownOrder;

@@ -7,11 +7,15 @@
 
 #include "controls/SvgPath.h"
 
-OwnBalanceIcon::OwnBalanceIcon(QWidget *parent) : VectorIcon(parent) {}
+OwnBalanceIcon::OwnBalanceIcon(QWidget *parent) : VectorIcon(parent)
+{
+}
 
 void OwnBalanceIcon::Draw(QPainter &painter, const QRectF &box) const
 {
-    static const QPainterPath person = SvgPath::Parse(QStringLiteral("M12 12c2.21 0 4-1.79 4-4s-1.79-4-4-4-4 1.79-4 4 1.79 4 4 4zm0 2c-2.67 0-8 1.34-8 4v2h16v-2c0-2.66-5.33-4-8-4z"));
+    static const QPainterPath person =
+        SvgPath::Parse(QStringLiteral("M12 12c2.21 0 4-1.79 4-4s-1.79-4-4-4-4 1.79-4 4 1.79 4 4 4zm0 2c-2.67 "
+                                      "0-8 1.34-8 4v2h16v-2c0-2.66-5.33-4-8-4z"));
     painter.save();
     painter.setOpacity(0.9);
     FillPath(painter, Uniform(person, box), Fill());

@@ -7,7 +7,9 @@
 
 #include "controls/SvgPath.h"
 
-ResetIcon::ResetIcon(QWidget *parent) : VectorIcon(parent, QBrush(QColor(0, 0, 0))) {}
+ResetIcon::ResetIcon(QWidget *parent) : VectorIcon(parent, QBrush(QColor(0, 0, 0)))
+{
+}
 
 void ResetIcon::Draw(QPainter &painter, const QRectF &box) const
 {

@@ -7,7 +7,9 @@
 
 #include "controls/SvgPath.h"
 
-ResetSortOrderIcon::ResetSortOrderIcon(QWidget *parent) : VectorIcon(parent) {}
+ResetSortOrderIcon::ResetSortOrderIcon(QWidget *parent) : VectorIcon(parent)
+{
+}
 
 void ResetSortOrderIcon::Draw(QPainter &painter, const QRectF &box) const
 {

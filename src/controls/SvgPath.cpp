@@ -29,8 +29,7 @@ public:
     bool NextIsNumber()
     {
         SkipSeparators();
-        if (_i >= _s.size())
-            return false;
+        if (_i >= _s.size()) return false;
         const QChar c = _s[_i];
         return c.isDigit() || c == u'-' || c == u'+' || c == u'.';
     }
@@ -38,8 +37,7 @@ public:
     std::optional<QChar> Command()
     {
         SkipSeparators();
-        if (_i < _s.size() && _s[_i].isLetter() && _s[_i] != u'e' && _s[_i] != u'E')
-            return _s[_i++];
+        if (_i < _s.size() && _s[_i].isLetter() && _s[_i] != u'e' && _s[_i] != u'E') return _s[_i++];
         return std::nullopt;
     }
 
@@ -47,8 +45,7 @@ public:
     {
         SkipSeparators();
         const qsizetype start = _i;
-        if (_i < _s.size() && (_s[_i] == u'-' || _s[_i] == u'+'))
-            ++_i;
+        if (_i < _s.size() && (_s[_i] == u'-' || _s[_i] == u'+')) ++_i;
         bool digits = false;
         while (_i < _s.size() && _s[_i].isDigit()) {
             ++_i;
@@ -67,8 +64,7 @@ public:
         }
         if (_i < _s.size() && (_s[_i] == u'e' || _s[_i] == u'E')) {
             qsizetype e = _i + 1;
-            if (e < _s.size() && (_s[e] == u'-' || _s[e] == u'+'))
-                ++e;
+            if (e < _s.size() && (_s[e] == u'-' || _s[e] == u'+')) ++e;
             if (e < _s.size() && _s[e].isDigit()) {
                 while (e < _s.size() && _s[e].isDigit())
                     ++e;
@@ -88,8 +84,7 @@ public:
     std::optional<bool> Flag()
     {
         SkipSeparators();
-        if (_i < _s.size() && (_s[_i] == u'0' || _s[_i] == u'1'))
-            return _s[_i++] == u'1';
+        if (_i < _s.size() && (_s[_i] == u'0' || _s[_i] == u'1')) return _s[_i++] == u'1';
         return std::nullopt;
     }
 
@@ -102,8 +97,7 @@ private:
 void ArcTo(QPainterPath &path, QPointF from, double rx, double ry, double angleDeg, bool largeArc, bool sweep,
            QPointF to)
 {
-    if (from == to)
-        return;
+    if (from == to) return;
     rx = std::abs(rx);
     ry = std::abs(ry);
     if (rx == 0 || ry == 0) {
@@ -123,8 +117,7 @@ void ArcTo(QPainterPath &path, QPointF from, double rx, double ry, double angleD
     const double num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
     const double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
     double coef = std::sqrt(std::max(0.0, num / den));
-    if (largeArc == sweep)
-        coef = -coef;
+    if (largeArc == sweep) coef = -coef;
     const double cx1 = coef * rx * y1 / ry;
     const double cy1 = -coef * ry * x1 / rx;
     const double cx = cosPhi * cx1 - sinPhi * cy1 + (from.x() + to.x()) / 2;
@@ -140,7 +133,8 @@ void ArcTo(QPainterPath &path, QPointF from, double rx, double ry, double angleD
     else if (sweep && delta < 0)
         delta += 2 * std::numbers::pi;
 
-    const int segments = std::max(1, static_cast<int>(std::ceil(std::abs(delta) / (std::numbers::pi / 2) - 1e-9)));
+    const int segments =
+        std::max(1, static_cast<int>(std::ceil(std::abs(delta) / (std::numbers::pi / 2) - 1e-9)));
     const double step = delta / segments;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
     auto point = [&](double t) {
@@ -168,14 +162,14 @@ bool ParseInto(const QString &data, QPainterPath &path)
     Reader r(data);
     QPointF current, start, lastControl;
     QChar previous;
-    std::optional<QChar> command;
+    QChar command; // null: no command yet
 
     while (!r.AtEnd()) {
         if (auto c = r.Command())
-            command = c;
-        else if (!command || !r.NextIsNumber())
+            command = *c;
+        else if (command.isNull() || !r.NextIsNumber())
             return false;
-        const QChar cmd = *command;
+        const QChar cmd = command;
         const bool rel = cmd.isLower();
         const QChar up = cmd.toUpper();
         const QPointF base = rel ? current : QPointF();
@@ -185,13 +179,12 @@ bool ParseInto(const QString &data, QPainterPath &path)
             path.closeSubpath();
             current = start;
             previous = up;
-            command.reset();
+            command = QChar();
             continue;
         }
         if (up == u'M' || up == u'L' || up == u'T') {
             auto x = num(), y = num();
-            if (!x || !y)
-                return false;
+            if (!x || !y) return false;
             const QPointF p = base + QPointF(*x, *y);
             if (up == u'M') {
                 path.moveTo(p);
@@ -200,27 +193,25 @@ bool ParseInto(const QString &data, QPainterPath &path)
             } else if (up == u'L') {
                 path.lineTo(p);
             } else {
-                const QPointF ctrl = (previous == u'Q' || previous == u'T') ? 2 * current - lastControl : current;
+                const QPointF ctrl =
+                    (previous == u'Q' || previous == u'T') ? 2 * current - lastControl : current;
                 path.quadTo(ctrl, p);
                 lastControl = ctrl;
             }
             current = p;
         } else if (up == u'H') {
             auto x = num();
-            if (!x)
-                return false;
+            if (!x) return false;
             current = QPointF(rel ? current.x() + *x : *x, current.y());
             path.lineTo(current);
         } else if (up == u'V') {
             auto y = num();
-            if (!y)
-                return false;
+            if (!y) return false;
             current = QPointF(current.x(), rel ? current.y() + *y : *y);
             path.lineTo(current);
         } else if (up == u'C') {
             auto x1 = num(), y1 = num(), x2 = num(), y2 = num(), x = num(), y = num();
-            if (!x1 || !y1 || !x2 || !y2 || !x || !y)
-                return false;
+            if (!x1 || !y1 || !x2 || !y2 || !x || !y) return false;
             const QPointF c2 = base + QPointF(*x2, *y2);
             const QPointF p = base + QPointF(*x, *y);
             path.cubicTo(base + QPointF(*x1, *y1), c2, p);
@@ -228,8 +219,7 @@ bool ParseInto(const QString &data, QPainterPath &path)
             current = p;
         } else if (up == u'S') {
             auto x2 = num(), y2 = num(), x = num(), y = num();
-            if (!x2 || !y2 || !x || !y)
-                return false;
+            if (!x2 || !y2 || !x || !y) return false;
             const QPointF c1 = (previous == u'C' || previous == u'S') ? 2 * current - lastControl : current;
             const QPointF c2 = base + QPointF(*x2, *y2);
             const QPointF p = base + QPointF(*x, *y);
@@ -238,8 +228,7 @@ bool ParseInto(const QString &data, QPainterPath &path)
             current = p;
         } else if (up == u'Q') {
             auto x1 = num(), y1 = num(), x = num(), y = num();
-            if (!x1 || !y1 || !x || !y)
-                return false;
+            if (!x1 || !y1 || !x || !y) return false;
             const QPointF c = base + QPointF(*x1, *y1);
             const QPointF p = base + QPointF(*x, *y);
             path.quadTo(c, p);
@@ -249,8 +238,7 @@ bool ParseInto(const QString &data, QPainterPath &path)
             auto rx = num(), ry = num(), rot = num();
             auto large = r.Flag(), sweep = r.Flag();
             auto x = num(), y = num();
-            if (!rx || !ry || !rot || !large || !sweep || !x || !y)
-                return false;
+            if (!rx || !ry || !rot || !large || !sweep || !x || !y) return false;
             const QPointF p = base + QPointF(*x, *y);
             ArcTo(path, current, *rx, *ry, *rot, *large, *sweep, p);
             current = p;

@@ -13,8 +13,7 @@ VectorIcon::VectorIcon(QWidget *parent, const QBrush &defaultFill) : QWidget(par
 
 void VectorIcon::SetFill(const QBrush &fill)
 {
-    if (fill == _fill)
-        return;
+    if (fill == _fill) return;
     _fill = fill;
     update();
     emit FillChanged();
@@ -46,18 +45,15 @@ QImage VectorIcon::ToImage(const QSize &size) const
 QPainterPath VectorIcon::Uniform(const QPainterPath &path, const QRectF &box, Qt::Alignment alignment)
 {
     const QRectF bounds = path.boundingRect();
-    if (bounds.width() <= 0 && bounds.height() <= 0)
-        return path;
+    if (bounds.width() <= 0 && bounds.height() <= 0) return path;
     const double sx = bounds.width() > 0 ? box.width() / bounds.width() : 1e300;
     const double sy = bounds.height() > 0 ? box.height() / bounds.height() : 1e300;
     const double scale = std::min(sx, sy);
     const QSizeF scaled(bounds.width() * scale, bounds.height() * scale);
     double x = box.left() + (box.width() - scaled.width()) / 2;
     double y = box.top() + (box.height() - scaled.height()) / 2;
-    if (alignment & Qt::AlignLeft)
-        x = box.left();
-    if (alignment & Qt::AlignTop)
-        y = box.top();
+    if (alignment & Qt::AlignLeft) x = box.left();
+    if (alignment & Qt::AlignTop) y = box.top();
     QTransform t;
     t.translate(x, y);
     t.scale(scale, scale);
@@ -67,16 +63,14 @@ QPainterPath VectorIcon::Uniform(const QPainterPath &path, const QRectF &box, Qt
 
 void VectorIcon::FillPath(QPainter &painter, const QPainterPath &path, const QBrush &brush)
 {
-    if (brush.style() == Qt::NoBrush)
-        return;
+    if (brush.style() == Qt::NoBrush) return;
     painter.fillPath(path, brush);
 }
 
 void VectorIcon::StrokePath(QPainter &painter, const QPainterPath &path, const QBrush &brush, double width,
                             Qt::PenCapStyle cap)
 {
-    if (brush.style() == Qt::NoBrush)
-        return;
+    if (brush.style() == Qt::NoBrush) return;
     painter.strokePath(path, QPen(brush, width, Qt::SolidLine, cap, Qt::MiterJoin));
 }
 

@@ -1,0 +1,93 @@
+#include "database/AccountTemplateService.h"
+
+#include <exception>
+
+#include "database/SQLiteDatabaseInterface.h"
+
+namespace {
+
+QString ChartName(AccountTemplateService::TemplateType type)
+{
+    return type == AccountTemplateService::TemplateType::Basic ? QStringLiteral("basic")
+                                                               : QStringLiteral("advanced");
+}
+
+void SetError(QString *errorMessage, const QString &message)
+{
+    if (errorMessage) *errorMessage = message;
+}
+
+} // namespace
+
+bool AccountTemplateService::ApplyTemplate(SQLiteDatabaseInterface &db, TemplateType type,
+                                           const QString &languageCode, QString *errorMessage)
+{
+    if (type == TemplateType::Blank) return true;
+    if (type != TemplateType::Basic && type != TemplateType::Advanced) {
+        SetError(errorMessage, QStringLiteral("Unknown chart of accounts %1").arg(static_cast<int>(type)));
+        return false;
+    }
+    const std::optional<TemplateFile> file = LoadTemplateFile(languageCode, errorMessage);
+    if (!file) return false;
+    const std::optional<TemplateData> &chart = type == TemplateType::Basic ? file->Basic : file->Advanced;
+    if (!chart) {
+        SetError(errorMessage,
+                 QStringLiteral("The chart of accounts \"%1\" is missing").arg(ChartName(type)));
+        return false;
+    }
+    return ApplyChart(db, *chart, errorMessage);
+}
+
+bool AccountTemplateService::ApplyChart(SQLiteDatabaseInterface &db, const TemplateData &chart,
+                                        QString *errorMessage)
+{
+    // Sections the document set to null: refuse before anything is written.
+    if (!chart.Accounts || !chart.Accounts->Assets || !chart.Accounts->Income || !chart.Accounts->Expenses ||
+        !chart.Templates) {
+        SetError(errorMessage, QStringLiteral("The chart of accounts is incomplete"));
+        return false;
+    }
+    try {
+        AccountNameMap accountIds;
+        CreateAccountsRecursive(db, *chart.Accounts->Assets, AccountTyp::Asset, 1, accountIds);
+        CreateAccountsRecursive(db, *chart.Accounts->Income, AccountTyp::Income, 2, accountIds);
+        CreateAccountsRecursive(db, *chart.Accounts->Expenses, AccountTyp::Expense, 3, accountIds);
+        CreateTransactionTemplates(db, *chart.Templates, accountIds);
+        return true;
+    } catch (const std::exception &e) {
+        SetError(errorMessage, QString::fromUtf8(e.what()));
+    } catch (...) {
+        SetError(errorMessage, QStringLiteral("Unknown error while writing the chart of accounts"));
+    }
+    return false;
+}
+
+void AccountTemplateService::CreateAccountsRecursive(SQLiteDatabaseInterface &db,
+                                                     const QList<AccountDefinition> &definitions,
+                                                     AccountTyp type, int parentId,
+                                                     AccountNameMap &accountIds)
+{
+    for (const AccountDefinition &definition : definitions) {
+        const int id = db.CreateAccount(definition.Name, definition.Description, type, parentId,
+                                        definition.Bookable, 0.0);
+        accountIds.Insert(definition.Name, id);
+        if (definition.Children && !definition.Children->isEmpty())
+            CreateAccountsRecursive(db, *definition.Children, type, id, accountIds);
+    }
+}
+
+void AccountTemplateService::CreateTransactionTemplates(
+    SQLiteDatabaseInterface &db, const QList<TransactionTemplateDefinition> &definitions,
+    const AccountNameMap &accountIds)
+{
+    const auto idOf = [&](const QString &name) {
+        if (name.isEmpty()) return -1;
+        return accountIds.Find(name).value_or(-1);
+    };
+    for (const TransactionTemplateDefinition &definition : definitions) {
+        const int sourceId = idOf(definition.SourceAccount);
+        const int targetId = idOf(definition.TargetAccount);
+        if (sourceId > 0 || targetId > 0)
+            db.CreateTemplate(definition.Name, sourceId, targetId, definition.Text, 0.0, false);
+    }
+}

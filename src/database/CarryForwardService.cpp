@@ -1,0 +1,501 @@
+#include "database/CarryForwardService.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "core/LocalizedException.h"
+#include "core/LocalizedExceptions.h"
+#include "core/Money.h"
+#include "core/PlatformExceptions.h"
+#include "database/DataTable.h"
+#include "database/Defs.h"
+#include "database/ImportProfile.h"
+#include "database/ImportRule.h"
+#include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseCreator.h"
+#include "database/SQLiteDatabaseInterface.h"
+
+namespace {
+
+// Ids 0 to 3 are the invisible root and the three type roots every file has.
+constexpr int FirstUserAccountId = 4;
+
+bool IsFixedAccount(qint64 id)
+{
+    return id >= 0 && id < FirstUserAccountId;
+}
+
+// What one scan over the journal tells about an account.
+struct AccountActivity
+{
+    qint64 Transactions = 0;
+    Money Change; // incoming minus outgoing
+    bool Overflow = false;
+};
+
+// Usage and balance change of every account, from one pass over the
+// transactions. Account ids are small in practice, so they index a vector;
+// stray large ids go to a hash.
+class JournalActivity
+{
+public:
+    explicit JournalActivity(qint64 maxAccountId)
+        : _dense(static_cast<size_t>(std::clamp<qint64>(maxAccountId + 1, 0, DenseLimit)))
+    {
+    }
+
+    void Add(qint64 accountId, Money change)
+    {
+        AccountActivity &activity = At(accountId);
+        ++activity.Transactions;
+        if (activity.Overflow) return;
+        try {
+            activity.Change += change;
+        } catch (const OverflowException &) {
+            activity.Overflow = true;
+        }
+    }
+
+    const AccountActivity &Get(qint64 accountId) const
+    {
+        static const AccountActivity none;
+        if (accountId >= 0 && accountId < static_cast<qint64>(_dense.size()))
+            return _dense[static_cast<size_t>(accountId)];
+        const auto it = _sparse.find(accountId);
+        return it == _sparse.end() ? none : it->second;
+    }
+
+    bool IsUsed(qint64 accountId) const { return Get(accountId).Transactions > 0; }
+
+private:
+    static constexpr qint64 DenseLimit = 1 << 20;
+
+    AccountActivity &At(qint64 accountId)
+    {
+        if (accountId >= 0 && accountId < static_cast<qint64>(_dense.size()))
+            return _dense[static_cast<size_t>(accountId)];
+        return _sparse[accountId];
+    }
+
+    std::vector<AccountActivity> _dense;
+    std::unordered_map<qint64, AccountActivity> _sparse;
+};
+
+JournalActivity ScanJournal(SQLiteDatabaseConnector &connector, const DataTable &accounts)
+{
+    qint64 maxId = 0;
+    for (const DataRow &row : accounts.Rows())
+        maxId = std::max(maxId, row.GetInt(Defs::A_AccountID));
+    JournalActivity activity(maxId);
+    const QString query =
+        QStringLiteral("SELECT %1, %2, %3 FROM %4")
+            .arg(Defs::T_SourceAccountID, Defs::T_TargetAccountID, Defs::T_Amount, Defs::TableTransactions);
+    connector.ForEachRow(query, {}, [&](const SQLiteStatement &row) {
+        const double value = row.Double(2);
+        Money amount;
+        try {
+            amount = Money::FromDouble(value);
+        } catch (const OverflowException &) {
+            throw std::runtime_error(
+                QStringLiteral("Transaction amount %1 cannot be read").arg(value).toStdString());
+        }
+        activity.Add(row.Int64(0), -amount);
+        activity.Add(row.Int64(1), amount);
+    });
+    return activity;
+}
+
+// The old file through a connection of the service's own, closed when this goes
+// away.
+class SourceReader
+{
+public:
+    SourceReader(const QString &name, const QString &location, const QString &password)
+        : _connector(std::make_shared<SQLiteDatabaseConnector>(name, location, password))
+    {
+        _connector->Open();
+        _db = std::make_unique<SQLiteDatabaseInterface>(_connector);
+    }
+    ~SourceReader()
+    {
+        _db.reset();
+        try {
+            _connector->Close();
+        } catch (...) {
+        }
+    }
+
+    SQLiteDatabaseInterface &Db() { return *_db; }
+    SQLiteDatabaseConnector &Connector() { return *_connector; }
+
+private:
+    std::shared_ptr<SQLiteDatabaseConnector> _connector;
+    std::unique_ptr<SQLiteDatabaseInterface> _db;
+};
+
+DataTable AllAccounts(SQLiteDatabaseInterface &db)
+{
+    return db.GetAccounts(-1, QString(), QString(), QString(), AccountTyp::Invalid, QString(), u' ', false);
+}
+
+// Children of every account, by parent id.
+QHash<qint64, QList<int>> ChildrenByParent(const DataTable &accounts)
+{
+    QHash<qint64, QList<int>> children;
+    for (int i = 0; i < accounts.RowCount(); ++i) {
+        const DataRow &row = accounts.Row(i);
+        const qint64 id = row.GetInt(Defs::A_AccountID);
+        const qint64 parent = row.GetInt(Defs::A_ParentAccountID);
+        if (id != parent) children[parent].append(i);
+    }
+    return children;
+}
+
+// NULL or exactly 0 is no opening balance; anything that is not a number counts
+// as one.
+bool HasStartBalance(const QVariant &cell)
+{
+    if (!cell.isValid() || cell.isNull()) return false;
+    bool ok = false;
+    const double value =
+        cell.typeId() == QMetaType::QString ? cell.toString().trimmed().toDouble(&ok) : cell.toDouble(&ok);
+    return !ok || value != 0.0;
+}
+
+// Half to even, to whole cents.
+Money RoundToCentsHalfEven(Money value)
+{
+    constexpr qint64 TicksPerCent = Money::TicksPerUnit / 100;
+    const qint64 ticks = value.Ticks();
+    qint64 cents = ticks / TicksPerCent;
+    const qint64 rest = ticks % TicksPerCent;
+    const qint64 twice = 2 * (rest < 0 ? -rest : rest);
+    if (twice > TicksPerCent || (twice == TicksPerCent && cents % 2 != 0)) cents += ticks < 0 ? -1 : 1;
+    return Money::FromCents(cents);
+}
+
+QVariant TextOrNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QString MessageOf(const std::exception &e)
+{
+    if (const auto *localized = dynamic_cast<const LocalizedException *>(&e)) return localized->Message();
+    return QString::fromUtf8(e.what());
+}
+
+// Ids of the old file that the new one does not get: the chosen accounts with
+// everything below them, and whatever cannot be reached from a type root (its
+// parent chain is broken).
+struct AccountSelection
+{
+    QSet<qint64> Copied;
+    QSet<qint64> Dropped;
+};
+
+AccountSelection SelectAccounts(const DataTable &accounts, const QList<UnusedAccount> &unusedAccounts)
+{
+    QSet<qint64> excluded;
+    for (const UnusedAccount &account : unusedAccounts)
+        if (account.ExcludeFromNew && !IsFixedAccount(account.AccountID)) excluded.insert(account.AccountID);
+
+    const QHash<qint64, QList<int>> children = ChildrenByParent(accounts);
+    AccountSelection selection;
+    QList<qint64> pending = {Defs::AssetsAccountId, Defs::IncomeAccountId, Defs::ExpensesAccountId};
+    QSet<qint64> seen(pending.begin(), pending.end());
+    while (!pending.isEmpty()) {
+        const qint64 parent = pending.takeLast();
+        for (const int index : children.value(parent)) {
+            const qint64 id = accounts.Row(index).GetInt(Defs::A_AccountID);
+            if (IsFixedAccount(id) || excluded.contains(id) || seen.contains(id)) continue;
+            seen.insert(id);
+            selection.Copied.insert(id);
+            pending.append(id);
+        }
+    }
+    for (const DataRow &row : accounts.Rows()) {
+        const qint64 id = row.GetInt(Defs::A_AccountID);
+        if (!IsFixedAccount(id) && !selection.Copied.contains(id)) selection.Dropped.insert(id);
+    }
+    return selection;
+}
+
+// Copies the chosen accounts with their ids and sort orders; a postable asset
+// account starts with its closing balance. All rows go in one transaction: the
+// new file is discarded as a whole when anything fails, and one commit instead
+// of hundreds keeps the close quick.
+void CopyAccounts(const DataTable &accounts, const AccountSelection &selection,
+                  const JournalActivity &journal, SQLiteDatabaseConnector &target)
+{
+    QList<const DataRow *> rows;
+    for (const DataRow &row : accounts.Rows())
+        if (selection.Copied.contains(row.GetInt(Defs::A_AccountID))) rows.append(&row);
+    std::sort(rows.begin(), rows.end(), [](const DataRow *a, const DataRow *b) {
+        return a->GetInt(Defs::A_AccountID) < b->GetInt(Defs::A_AccountID);
+    });
+
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, DATE('now'), ?)")
+                               .arg(Defs::TableAccounts, Defs::A_AccountID, Defs::A_AccountName,
+                                    Defs::A_Description, Defs::A_AccountType, Defs::A_ParentAccountID,
+                                    Defs::A_IsBookable, Defs::A_StartBalance, Defs::A_CreationDate)
+                               .arg(Defs::A_SortOrder);
+    std::vector<SqlCommand> statements;
+    statements.reserve(static_cast<size_t>(rows.size()));
+    for (const DataRow *row : rows) {
+        const qint64 id = row->GetInt(Defs::A_AccountID);
+        const QString name = row->GetText(Defs::A_AccountName);
+        if (name.trimmed().isEmpty()) throw std::runtime_error("Account Name cannot be null or empty");
+        const qint64 type = row->GetInt(Defs::A_AccountType);
+        const bool postable = row->GetText(Defs::A_IsBookable) == u"1";
+
+        QVariant startBalance;
+        if (type == static_cast<int>(AccountTyp::Asset) && postable) {
+            const QVariant cell = row->Value(Defs::A_StartBalance);
+            Money opening;
+            if (cell.isValid() && !cell.isNull()) {
+                bool ok = false;
+                const double value = cell.toDouble(&ok);
+                if (!ok)
+                    throw std::runtime_error(
+                        QStringLiteral("The opening balance of account \"%1\" cannot be read")
+                            .arg(name)
+                            .toStdString());
+                opening = Money::FromDouble(value);
+            }
+            const AccountActivity &activity = journal.Get(id);
+            if (activity.Overflow)
+                throw std::runtime_error(
+                    QStringLiteral("The balance of account \"%1\" is out of range").arg(name).toStdString());
+            startBalance = RoundToCentsHalfEven(opening + activity.Change).ToDouble();
+        }
+        statements.emplace_back(insert, QVariantList{id, name, TextOrNull(row->GetText(Defs::A_Description)),
+                                                     type, row->GetInt(Defs::A_ParentAccountID),
+                                                     postable ? QStringLiteral("1") : QStringLiteral("0"),
+                                                     startBalance, row->Value(Defs::A_SortOrder)});
+    }
+    if (!statements.empty()) target.ExecuteSQLStatements(statements);
+}
+
+// Copies the templates that refer to no dropped account; returns old id -> new
+// id.
+QHash<int, int> CopyTemplates(SQLiteDatabaseInterface &source, const AccountSelection &selection,
+                              SQLiteDatabaseConnector &target)
+{
+    QHash<int, int> newIds;
+    try {
+        const DataTable templates = source.GetTemplates(QStringLiteral("%"));
+        const QString insert = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9) "
+                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                                   .arg(Defs::TableTemplates, Defs::V_TemplateName, Defs::V_SourceAccountID,
+                                        Defs::V_TargetAccountID, Defs::V_Text, Defs::V_Amount,
+                                        Defs::V_Abbreviation, Defs::V_IsHidden, Defs::V_AutoUpdateAmount);
+        target.ExecuteInTransaction([&](SQLiteConnection &connection) {
+            for (const DataRow &row : templates.Rows()) {
+                const QVariant sourceId = row.Value(Defs::V_SourceAccountID);
+                const QVariant targetId = row.Value(Defs::V_TargetAccountID);
+                if ((sourceId.isValid() && selection.Dropped.contains(sourceId.toLongLong())) ||
+                    (targetId.isValid() && selection.Dropped.contains(targetId.toLongLong())))
+                    continue;
+                const QString name = row.GetText(Defs::V_TemplateName);
+                if (name.trimmed().isEmpty())
+                    throw std::runtime_error("Template Name cannot be null or empty");
+                QVariant amount;
+                if (!row.IsNull(Defs::V_Amount))
+                    amount =
+                        RoundToCentsHalfEven(Money::FromDouble(row.GetDouble(Defs::V_Amount))).ToDouble();
+                const QString hidden =
+                    row.GetText(Defs::V_IsHidden) == u"1" ? QStringLiteral("1") : QStringLiteral("0");
+                QVariant autoUpdate;
+                if (!row.IsNull(Defs::V_AutoUpdateAmount))
+                    autoUpdate = row.GetText(Defs::V_AutoUpdateAmount) == u"1" ? QStringLiteral("1")
+                                                                               : QStringLiteral("0");
+                connection.Execute(insert,
+                                   {name, sourceId, targetId, TextOrNull(row.GetText(Defs::V_Text)), amount,
+                                    TextOrNull(row.GetText(Defs::V_Abbreviation)), hidden, autoUpdate});
+                newIds.insert(static_cast<int>(row.GetInt(Defs::V_TemplateId)),
+                              static_cast<int>(connection.LastInsertRowId()));
+            }
+        });
+    } catch (...) {
+        throw LocalizedException(QStringLiteral("Error_CopyingTemplates"), std::current_exception());
+    }
+    return newIds;
+}
+
+// Copies the import profiles of accounts that were carried over, and those
+// rules whose template was carried over.
+void CopyImportProfiles(SQLiteDatabaseInterface &source, const AccountSelection &selection,
+                        const QHash<int, int> &templateIds, SQLiteDatabaseInterface &target)
+{
+    try {
+        for (const ImportProfile &profile : source.GetAllImportProfiles()) {
+            if (selection.Dropped.contains(profile.AccountId)) continue;
+            ImportProfile copy = profile;
+            copy.ProfileId = 0;
+            copy.CreationDate = QDateTime(QDate::currentDate(), QTime(0, 0));
+            const int newProfileId = target.SaveImportProfile(copy);
+            for (const ImportRule &rule : source.GetRulesForProfile(profile.ProfileId)) {
+                if (rule.TemplateId < 1 || !templateIds.contains(rule.TemplateId)) continue;
+                target.CreateImportRule(newProfileId, rule.TextPattern1,
+                                        rule.TextPattern2.isNull() ? QStringLiteral("") : rule.TextPattern2,
+                                        rule.TextPattern3.isNull() ? QStringLiteral("") : rule.TextPattern3,
+                                        templateIds.value(rule.TemplateId), rule.Priority, rule.MatchAmount,
+                                        rule.AmountTolerancePercent, rule.AutoUpdateMatchAmount);
+            }
+        }
+    } catch (...) {
+        throw LocalizedException(QStringLiteral("Error_CopyingImportRules"), std::current_exception());
+    }
+}
+
+} // namespace
+
+CarryForwardService::CarryForwardService(SQLiteDatabaseInterface *sourceDb) : _sourceDb(sourceDb)
+{
+    if (!sourceDb) throw ArgumentNullException(QStringLiteral("sourceDb"));
+    const std::shared_ptr<SQLiteDatabaseConnector> &connector = sourceDb->Connector();
+    _sourceLocation = connector->DbLocation();
+    _sourceName = connector->DbName();
+    _sourcePassword = connector->Password();
+}
+
+QList<UnusedAccount> CarryForwardService::DetectUnusedAccounts() const
+{
+    try {
+        SourceReader reader(_sourceName, _sourceLocation, _sourcePassword);
+        const DataTable postable = reader.Db().GetAccounts(-1, QString(), QString(), QString(),
+                                                           AccountTyp::Invalid, QString(), u'1', false);
+        const DataTable accounts = AllAccounts(reader.Db());
+        const JournalActivity journal = ScanJournal(reader.Connector(), accounts);
+        const QHash<qint64, QList<int>> children = ChildrenByParent(accounts);
+
+        // Depth first below `id`: a child with transactions, or (below an asset
+        // account) with an opening balance, makes the account used.
+        const auto subtreeUsed = [&](qint64 id, bool asset) {
+            QList<qint64> pending = {id};
+            QSet<qint64> seen = {id};
+            while (!pending.isEmpty()) {
+                for (const int index : children.value(pending.takeLast())) {
+                    const DataRow &child = accounts.Row(index);
+                    const qint64 childId = child.GetInt(Defs::A_AccountID);
+                    if (seen.contains(childId)) continue;
+                    seen.insert(childId);
+                    if (journal.IsUsed(childId) ||
+                        (asset && HasStartBalance(child.Value(Defs::A_StartBalance))))
+                        return true;
+                    pending.append(childId);
+                }
+            }
+            return false;
+        };
+
+        QList<UnusedAccount> unused;
+        for (const DataRow &row : postable.Rows()) {
+            const qint64 id = row.GetInt(Defs::A_AccountID);
+            if (id < FirstUserAccountId || journal.IsUsed(id)) continue;
+            const auto type = static_cast<AccountTyp>(row.GetInt(Defs::A_AccountType));
+            const bool asset = type == AccountTyp::Asset;
+            if (asset && HasStartBalance(row.Value(Defs::A_StartBalance))) continue;
+            if (subtreeUsed(id, asset)) continue;
+            UnusedAccount account;
+            account.AccountID = static_cast<int>(id);
+            account.AccountName = row.GetText(Defs::A_AccountName);
+            account.AccountPath = row.GetText(Defs::A_PathName);
+            account.AccountType = type;
+            unused.append(account);
+        }
+        return unused;
+    } catch (...) {
+        throw LocalizedException(QStringLiteral("Error_DetectingUnusedAccounts"), std::current_exception());
+    }
+}
+
+CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &newFilePath,
+                                                                const QString &password,
+                                                                const QList<UnusedAccount> &unusedAccounts,
+                                                                bool includeTemplates,
+                                                                bool includeImportRules) const
+{
+    CarryForwardResult result;
+    result.UnusedAccounts = unusedAccounts;
+
+    const bool existedBefore = !newFilePath.isEmpty() && QFileInfo::exists(newFilePath);
+    bool mayDelete = !existedBefore;
+    std::shared_ptr<SQLiteDatabaseConnector> target;
+    try {
+        SourceReader reader(_sourceName, _sourceLocation, _sourcePassword);
+        try {
+            target = SQLiteDatabaseCreator().CreateDB(newFilePath, password);
+        } catch (const LocalizedException &e) {
+            // Someone else's file that appeared meanwhile is never ours to delete.
+            if (e.LocalizedMessageKey() ==
+                LocalizedExceptions::Database::FileAlreadyExists(QString()).LocalizedMessageKey())
+                mayDelete = false;
+            throw;
+        }
+        SQLiteDatabaseInterface newDb(target);
+
+        const DataTable general = reader.Db().GetGeneral();
+        if (general.RowCount() == 0)
+            throw std::runtime_error("Failed to read General table from source database");
+        const DataRow &record = general.Row(0);
+        const QString currency = record.GetText(Defs::G_Currency);
+        newDb.ChangeGeneral(record.GetText(Defs::G_Username), record.GetText(Defs::G_Comment),
+                            QDate::currentDate().year(), record.GetText(Defs::G_YearConstraint) == u"1",
+                            currency.isEmpty() ? QStringLiteral("€") : currency, false);
+
+        const DataTable accounts = AllAccounts(reader.Db());
+        const AccountSelection selection = SelectAccounts(accounts, unusedAccounts);
+        const JournalActivity journal = ScanJournal(reader.Connector(), accounts);
+        CopyAccounts(accounts, selection, journal, *target);
+
+        QHash<int, int> templateIds;
+        if (includeTemplates) templateIds = CopyTemplates(reader.Db(), selection, *target);
+        if (includeTemplates && includeImportRules)
+            CopyImportProfiles(reader.Db(), selection, templateIds, newDb);
+
+        result.Success = true;
+        result.NewFilePath = newFilePath;
+    } catch (const std::exception &e) {
+        result.ErrorMessage = MessageOf(e);
+    } catch (...) {
+        result.ErrorMessage = QStringLiteral("Unknown error");
+    }
+
+    if (target) {
+        try {
+            target->Close();
+        } catch (const std::exception &e) {
+            if (result.Success) {
+                result.Success = false;
+                result.NewFilePath.clear();
+                result.ErrorMessage = MessageOf(e);
+            }
+        }
+        target.reset();
+    }
+    if (!result.Success && mayDelete && !newFilePath.isEmpty()) {
+        QFile::remove(newFilePath);
+        QFile::remove(newFilePath + QStringLiteral("-journal"));
+    }
+    return result;
+}
+
+void CarryForwardService::SetWriteProtection(bool writeProtect) const
+{
+    try {
+        _sourceDb->ChangeWriteProtection(writeProtect);
+    } catch (...) {
+        throw LocalizedException(QStringLiteral("Error_SettingWriteProtection"), std::current_exception());
+    }
+}

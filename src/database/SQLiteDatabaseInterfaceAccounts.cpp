@@ -353,7 +353,8 @@ CheckAccResult SQLiteDatabaseInterface::CheckAcc(bool isNew, bool bChange, int a
         }
         if (next.empty()) break;
         count += next.size();
-        if (round == Defs::i_A_MaxTreeDeep + 1) seventhRound = true;
+        // Accounts found in round six sit at depth six: the walk goes on to a seventh round.
+        if (round == Defs::i_A_MaxTreeDeep) seventhRound = true;
         level = std::move(next);
     }
     if (count != rows.size()) return CheckAccResult::Circular;

@@ -88,11 +88,9 @@ void AppIcon::paintEvent(QPaintEvent *)
 
 QImage AppIcon::RenderWindowImage(int n)
 {
-    if (n <= 0)
-        return QImage();
+    if (n <= 0) return QImage();
     QImage image(n, n, QImage::Format_ARGB32);
-    if (image.isNull())
-        return QImage();
+    if (image.isNull()) return QImage();
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -106,12 +104,10 @@ QImage AppIcon::RenderWindowImage(int n)
 QByteArray AppIcon::CreatePng(int n)
 {
     const QImage image = RenderWindowImage(n);
-    if (image.isNull())
-        return QByteArray();
+    if (image.isNull()) return QByteArray();
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-        return QByteArray();
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return QByteArray();
     return bytes;
 }
 
@@ -120,8 +116,7 @@ QIcon AppIcon::CreateWindowIcon(int n)
     try {
         const QByteArray png = CreatePng(n);
         QPixmap pixmap;
-        if (png.isEmpty() || !pixmap.loadFromData(png, "PNG"))
-            return QIcon();
+        if (png.isEmpty() || !pixmap.loadFromData(png, "PNG")) return QIcon();
         return QIcon(pixmap);
     } catch (...) {
         return QIcon();
@@ -131,11 +126,9 @@ QIcon AppIcon::CreateWindowIcon(int n)
 bool AppIcon::WritePng(const QString &path, int n)
 {
     const QByteArray png = CreatePng(n);
-    if (png.isEmpty())
-        return false;
+    if (png.isEmpty()) return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size())
-        return false;
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) return false;
     return file.commit();
 }
 

@@ -31,8 +31,7 @@ QString EditForm(Money value)
     const std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : cents;
     QString text = QString::number(magnitude / 100) + QLocale().decimalPoint() +
                    QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-    if (cents < 0)
-        text.prepend(QLocale().negativeSign());
+    if (cents < 0) text.prepend(QLocale().negativeSign());
     return text;
 }
 
@@ -67,11 +66,9 @@ CurrencyTextBox::CurrencyTextBox(QWidget *parent) : QWidget(parent)
 void CurrencyTextBox::SetText(const QString &text)
 {
     const QString value = text.isNull() ? QStringLiteral("") : text;
-    if (value == _text)
-        return;
+    if (value == _text) return;
     _text = value;
-    if (!_isUpdatingText && _innerTextBox->text() != _text)
-        SetInnerText(_text);
+    if (!_isUpdatingText && _innerTextBox->text() != _text) SetInnerText(_text);
     emit TextChanged(_text);
 }
 
@@ -94,16 +91,14 @@ void CurrencyTextBox::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     RefreshFormatting();
-    if (_hasLoadedOnce)
-        return;
+    if (_hasLoadedOnce) return;
     _hasLoadedOnce = true;
     UiDispatcher::Post(
         DispatcherPriority::Default,
         [this] {
             _isInitialized = true;
             connect(_innerTextBox, &QLineEdit::textChanged, this, [this](const QString &inner) {
-                if (!_isUpdatingText && inner != _text)
-                    SetText(inner);
+                if (!_isUpdatingText && inner != _text) SetText(inner);
             });
         },
         this);
@@ -111,15 +106,12 @@ void CurrencyTextBox::showEvent(QShowEvent *event)
 
 bool CurrencyTextBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != _innerTextBox)
-        return QWidget::eventFilter(watched, event);
+    if (watched != _innerTextBox) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            break;
-        if (!key->text().isEmpty() && !OnTextInput(key->text()))
-            return true;
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) break;
+        if (!key->text().isEmpty() && !OnTextInput(key->text())) return true;
         break;
     }
     case QEvent::InputMethod: {
@@ -150,16 +142,13 @@ bool CurrencyTextBox::OnTextInput(const QString &input)
     const QString group = culture.groupSeparator();
     bool printable = false;
     for (QChar c : input) {
-        if (c.category() == QChar::Other_Control)
-            continue;
+        if (c.category() == QChar::Other_Control) continue;
         printable = true;
-        const bool allowed = (c >= u'0' && c <= u'9') || decimal == c || group == c || c.isSpace() || c == u'-' ||
-                             c == u'+';
-        if (!allowed)
-            return false;
+        const bool allowed =
+            (c >= u'0' && c <= u'9') || decimal == c || group == c || c.isSpace() || c == u'-' || c == u'+';
+        if (!allowed) return false;
     }
-    if (!printable)
-        return true;
+    if (!printable) return true;
 
     // Typing replaces the selection, as in every text field.
     QString proposed = _innerTextBox->text();
@@ -170,11 +159,9 @@ bool CurrencyTextBox::OnTextInput(const QString &input)
         proposed.insert(_innerTextBox->cursorPosition(), input);
     }
 
-    if (decimal.size() == 1 && proposed.count(decimal.at(0)) > 1)
-        return false;
+    if (decimal.size() == 1 && proposed.count(decimal.at(0)) > 1) return false;
     const QString trimmed = proposed.trimmed();
-    if (trimmed.isEmpty() || trimmed == u"-" || trimmed == u"+" || trimmed.endsWith(decimal))
-        return true;
+    if (trimmed.isEmpty() || trimmed == u"-" || trimmed == u"+" || trimmed.endsWith(decimal)) return true;
     return IsValidCurrencyInput(proposed);
 }
 
@@ -185,23 +172,22 @@ bool CurrencyTextBox::IsValidCurrencyInput(const QString &text)
 
 void CurrencyTextBox::OnGotFocus(Qt::FocusReason reason)
 {
-    if (_isUpdatingText || IsBlank(_text))
-        return;
+    if (_isUpdatingText || IsBlank(_text)) return;
     if (auto value = ParseAmount(_text)) {
         SetInnerText(EditForm(*value));
         SetTextInternal(_innerTextBox->text());
         _innerTextBox->selectAll();
         if (reason == Qt::MouseFocusReason) {
             // The click that focused the field would otherwise place the caret and drop the selection.
-            UiDispatcher::Post(DispatcherPriority::Input, [this] { _innerTextBox->selectAll(); }, this);
+            UiDispatcher::Post(
+                DispatcherPriority::Input, [this] { _innerTextBox->selectAll(); }, this);
         }
     }
 }
 
 void CurrencyTextBox::OnLostFocus()
 {
-    if (_isUpdatingText || IsBlank(_text))
-        return;
+    if (_isUpdatingText || IsBlank(_text)) return;
     if (auto value = ParseAmount(_text)) {
         SetInnerText(DisplayForm(*value));
         SetTextInternal(_innerTextBox->text());
@@ -213,8 +199,7 @@ void CurrencyTextBox::OnLostFocus()
 
 void CurrencyTextBox::RefreshFormatting()
 {
-    if (_isUpdatingText)
-        return;
+    if (_isUpdatingText) return;
     try {
         if (IsBlank(_text)) {
             UpdateWatermark();

@@ -8,8 +8,8 @@
 class IsNotNullConverter
 {
 public:
-    QVariant Convert(const QVariant &value, QMetaType targetType = QMetaType(), const QVariant &parameter = QVariant(),
-                     const QLocale &culture = QLocale()) const;
+    QVariant Convert(const QVariant &value, QMetaType targetType = QMetaType(),
+                     const QVariant &parameter = QVariant(), const QLocale &culture = QLocale()) const;
     // Throws NotImplementedError: the binding is one-way.
     QVariant ConvertBack(const QVariant &value, QMetaType targetType = QMetaType(),
                          const QVariant &parameter = QVariant(), const QLocale &culture = QLocale()) const;

@@ -137,7 +137,7 @@ TEST(LocalizedExceptionCatalogue, EveryFactoryHasItsKeyInTheEnglishTable)
 TEST(LocalizedExceptionMessage, KeepsTheTextWhenFormattingFailsAndItsLanguageForLife)
 {
     ScopedCulture culture("en_US");
-    // Two values for a text with {0}..{2}? The catalogue has none; use a text-less key instead.
+    // A text with {2} but only two values stays unformatted, braces included.
     EXPECT_EQ(LocalizedException::GetLocalizedMessage(QStringLiteral("Missing {2} here"), {1, 2}),
               QStringLiteral("Missing {2} here"));
     EXPECT_EQ(LocalizedException::GetLocalizedMessage(QStringLiteral("Braces {x}"), {}),

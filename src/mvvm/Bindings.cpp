@@ -9,6 +9,8 @@
 #include <exception>
 #include <memory>
 
+#include "core/General.h"
+#include "core/MessageBus.h"
 #include "mvvm/Command.h"
 #include "mvvm/ViewModelBase.h"
 
@@ -80,6 +82,14 @@ void CurrentIndex(QComboBox *combo, ViewModelBase *viewModel, const QString &nam
             if (!*updating) set(index);
         });
     }
+}
+
+void ResourceText(QObject *context, const QString &key, std::function<void(const QString &)> apply)
+{
+    if (!context || !apply) return;
+    apply(General::GetResource(key));
+    MessageBus::Current().Listen<CultureChangedEvent>(context,
+                                                      [key, apply] { apply(General::GetResource(key)); });
 }
 
 bool Run(Command *command, const QVariant &parameter)

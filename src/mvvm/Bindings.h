@@ -46,6 +46,10 @@ std::function<void()> CommandTo(QAbstractButton *button, Command *command,
 std::function<void()> CommandTo(QAction *action, Command *command, std::function<bool()> extraEnabled = {},
                                 const QVariant &parameter = QVariant());
 
+// Resource text: `apply` receives the text of `key` now and again after every language switch
+// (CultureChangedEvent), for as long as `context` lives.
+void ResourceText(QObject *context, const QString &key, std::function<void(const QString &)> apply);
+
 // Runs `command` with `parameter` if it can execute, reporting its errors; returns whether it ran.
 bool Run(Command *command, const QVariant &parameter = QVariant());
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/General.h"
+#include "core/MessageBus.h"
 #include "mvvm/Bindings.h"
 #include "mvvm/Command.h"
 #include "mvvm/Subscriptions.h"
@@ -165,4 +167,22 @@ TEST(Subscriptions, DisposeEndsConnectionsAndRunsCleanUpOnce)
     vm.SetFlag(false);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(cleanups, 1);
+}
+
+TEST(Bindings, ResourceTextFollowsTheLanguageWhileItsContextLives)
+{
+    int calls = 0;
+    QString last;
+    {
+        QObject context;
+        Bind::ResourceText(&context, "Cancel", [&](const QString &text) {
+            ++calls;
+            last = text;
+        });
+        EXPECT_EQ(last, General::GetResource("Cancel"));
+        MessageBus::Current().SendMessage(CultureChangedEvent(QLocale()));
+        EXPECT_EQ(calls, 2);
+    }
+    MessageBus::Current().SendMessage(CultureChangedEvent(QLocale()));
+    EXPECT_EQ(calls, 2);
 }

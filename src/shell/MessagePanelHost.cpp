@@ -20,12 +20,9 @@ MessagePanelHost::MessagePanelHost(QObject *parent) : ViewModelBase(parent)
 
 MessagePanelHost::~MessagePanelHost()
 {
-    // Nobody waits for ever: a message still on display ends with a negative answer.
-    if (_current) {
-        auto *vm = _current.data();
-        _current = nullptr;
-        vm->OnCancel();
-    }
+    // At shutdown the owners of the callbacks are going away too: the message on display is
+    // dropped without answering.
+    if (_current) _current->disconnect(this);
 }
 
 void MessagePanelHost::SetMessagePanelViewModel(class MessagePanelViewModel *viewModel)

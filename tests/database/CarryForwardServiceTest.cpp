@@ -340,20 +340,21 @@ TEST_F(CarryForwardFixture, ExcludedAccountsTakeTheirSubtreeAndEverythingOnThemA
     ASSERT_EQ(result.UnusedAccounts.size(), unused.size());
 
     auto target = OpenFile(newPath);
-    const DataTable accounts = target->GetAllAccounts();
+    // Read the table itself: the account query leaves out rows whose parent is missing.
+    const DataTable accounts = *target->Connector()->GetSQLQueryTable(
+        QStringLiteral("SELECT AccountID, AccountName, ParentAccountID FROM Accounts"));
     for (const char *gone : {"Idle", "Old", "Older"})
         EXPECT_FALSE(FindRow(accounts, QStringLiteral("AccountName"), QString::fromLatin1(gone))) << gone;
     for (const char *kept : {"Gifts", "Books", "Bank", "Hobby"})
         EXPECT_TRUE(FindRow(accounts, QStringLiteral("AccountName"), QString::fromLatin1(kept))) << kept;
-    // Every account of the new file hangs below a type root.
-    for (const DataRow &row : accounts.Rows()) {
-        if (row.GetInt(QStringLiteral("AccountID")) > 3) {
-            EXPECT_TRUE(row.GetText(QStringLiteral("PathName")).contains(u'.'));
-        }
-    }
+    // No account of the new file lacks its parent.
+    for (const DataRow &row : accounts.Rows())
+        EXPECT_TRUE(
+            FindRow(accounts, QStringLiteral("AccountID"), row.Value(QStringLiteral("ParentAccountID"))))
+            << row.GetText(QStringLiteral("AccountName")).toStdString();
 
-    EXPECT_FALSE(FindRow(target->GetTemplates(QString()), QStringLiteral("TemplateName"),
-                         QStringLiteral("Idle top-up")));
+    const DataTable templates = target->GetTemplates(QString());
+    EXPECT_FALSE(FindRow(templates, QStringLiteral("TemplateName"), QStringLiteral("Idle top-up")));
     const std::vector<ImportProfile> profiles = target->GetAllImportProfiles();
     ASSERT_EQ(profiles.size(), 1u) << "the profile of the excluded account stays behind";
     for (const ImportRule &rule : target->GetRulesForProfile(profiles[0].ProfileId))

@@ -454,3 +454,24 @@ TEST_F(CarryForwardFixture, WriteProtectsTheOldFile)
     service.SetWriteProtection(false);
     EXPECT_EQ(source->GetGeneral().Row(0).GetText(QStringLiteral("WriteProtect")), u"0");
 }
+
+TEST_F(CarryForwardFixture, CopiesAChildWhoseIdIsBelowItsParents)
+{
+    // A deleted account's id is taken again, here by a child of a later account.
+    const int freedId = ids[QStringLiteral("Gifts")];
+    source->DeleteAccount(freedId);
+    const int childId = source->CreateAccount(QStringLiteral("Magazines"), QString(), AccountTyp::Expense,
+                                              ids[QStringLiteral("Hobby")], true, 0);
+    ASSERT_EQ(childId, freedId);
+    ASSERT_LT(childId, ids[QStringLiteral("Hobby")]);
+
+    const QString newPath = Path(QStringLiteral("new.quorvell"));
+    const CarryForwardResult result =
+        CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
+    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    auto target = OpenFile(newPath);
+    const DataTable accounts = target->GetAllAccounts();
+    const DataRow *child = FindRow(accounts, QStringLiteral("AccountID"), childId);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->GetText(QStringLiteral("PathName")), u"Expenses.Hobby.Magazines");
+}

@@ -294,9 +294,12 @@ void DraggableOverlay::SetDialogContent(QWidget *content)
     _content = content;
     if (content) {
         _contentLayout->addWidget(content);
+        content->installEventFilter(this);
         content->show();
     }
     UpdateGeometry();
+    UiDispatcher::Post(
+        DispatcherPriority::Render, [this] { UpdateGeometry(); }, this);
 }
 
 DraggableOverlay *DraggableOverlay::CurrentActiveModal()
@@ -324,13 +327,13 @@ bool DraggableOverlay::event(QEvent *e)
     case QEvent::ParentChange:
         if (parentWidget()) OnAttached(parentWidget());
         break;
-    case QEvent::LayoutRequest:
-        UpdateGeometry();
-        break;
     default:
         break;
     }
-    return QWidget::event(e);
+    const bool result = QWidget::event(e);
+    // After Qt has laid out the frame, so the size follows the content's new needs.
+    if (e->type() == QEvent::LayoutRequest) UpdateGeometry();
+    return result;
 }
 
 void DraggableOverlay::OnAttached(QWidget *host)
@@ -439,6 +442,14 @@ bool DraggableOverlay::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
 
+    if (watched == _content && event->type() == QEvent::LayoutRequest) {
+        // The panel's needs changed (a longer message, a page of the wizard): resize once Qt has
+        // laid it out.
+        UiDispatcher::Post(
+            DispatcherPriority::Render, [this] { UpdateGeometry(); }, this);
+        return false;
+    }
+
     if (watched == _dragHandle) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
@@ -485,6 +496,9 @@ void DraggableOverlay::UpdateGeometry()
     if (!host || parentWidget() != host) return;
     const QSize hostSize = host->size();
     QSize size = sizeHint().expandedTo(minimumSizeHint());
+    size.setWidth(std::min(size.width(), hostSize.width()));
+    // Wrapped texts (messages) need the height that goes with the width actually given.
+    if (hasHeightForWidth()) size.setHeight(std::max(size.height(), heightForWidth(size.width())));
     size = size.boundedTo(hostSize).expandedTo(QSize(1, 1));
     const QPoint centred((hostSize.width() - size.width()) / 2, (hostSize.height() - size.height()) / 2);
     // The title bar stays inside the host, so a dialog can always be dragged back.

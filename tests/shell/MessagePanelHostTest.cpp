@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -303,4 +304,13 @@ TEST(MessagePanel, OverlayAnswersWithEnterAndEscapeButNotWhileProgressRuns)
     EXPECT_TRUE(layer->isVisible());
     progress.Close();
     EXPECT_FALSE(layer->isVisible());
+
+    // A long message wraps and the frame grows to show all of it.
+    host.ShowErrorMessage(QString("A long explanation of what went wrong. ").repeated(20), "Error");
+    ASSERT_TRUE(WaitUntil([&] { return layer->isVisible(); }));
+    QCoreApplication::processEvents();
+    auto *label = layer->Overlay()->DialogContent()->findChild<QLabel *>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_LE(layer->Overlay()->width(), 502);
 }

@@ -1,7 +1,9 @@
 #include "database/ImportLookupIndex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
 
 #include "database/SQLiteDatabaseInterface.h"
 
@@ -26,10 +28,24 @@ void ImportLookupIndex::AddImportText(const QString &importText)
     if (!trimmed.isEmpty()) _texts.insert(trimmed.toUtf8());
 }
 
-void ImportLookupIndex::AddTransaction(std::int32_t yyyymmdd, std::int64_t sourceId, std::int64_t targetId,
-                                       double amount)
+void ImportLookupIndex::BeginScan()
 {
-    _byFields[Key{yyyymmdd, sourceId, targetId}].push_back(amount);
+    _byFields.clear();
+    _byText.clear();
+    _dateMask.clear();
+    if (_dates.isEmpty()) return;
+    const auto [low, high] = std::minmax_element(_dates.cbegin(), _dates.cend());
+    _firstDay = *low;
+    _dateMask.assign(static_cast<std::size_t>(*high - *low + 1), 0);
+    for (std::int32_t day : _dates)
+        _dateMask[static_cast<std::size_t>(day - _firstDay)] = 1;
+}
+
+void ImportLookupIndex::EndScan()
+{
+    std::sort(_byFields.begin(), _byFields.end(), [](const Entry &a, const Entry &b) {
+        return std::tie(a.Date, a.Source, a.Target) < std::tie(b.Date, b.Source, b.Target);
+    });
 }
 
 void ImportLookupIndex::AddImported(const QByteArray &utf8, int transactionId, double amount)
@@ -52,9 +68,11 @@ bool ImportLookupIndex::HasTransactionWithMatchingFields(const QDate &date, doub
 {
     const std::int32_t day = DayNumber(date);
     if (!_dates.isEmpty() && !_dates.contains(day)) throw std::out_of_range("date was not indexed");
-    const auto it = _byFields.constFind(Key{day, sourceAccountId, targetAccountId});
-    if (it == _byFields.constEnd()) return false;
-    for (double stored : *it)
-        if (std::fabs(stored - amount) < 0.005) return true;
+    const Entry probe{day, sourceAccountId, targetAccountId, 0.0};
+    auto key = [](const Entry &e) { return std::tie(e.Date, e.Source, e.Target); };
+    auto it = std::lower_bound(_byFields.begin(), _byFields.end(), probe,
+                               [&](const Entry &a, const Entry &b) { return key(a) < key(b); });
+    for (; it != _byFields.end() && key(*it) == key(probe); ++it)
+        if (std::fabs(it->Amount - amount) < 0.005) return true;
     return false;
 }

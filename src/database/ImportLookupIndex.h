@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cstdint>
+
+#include "database/LargeBlockAllocator.h"
 #include <utility>
 #include <vector>
 
@@ -25,30 +27,36 @@ public:
     bool HasTransactionWithMatchingFields(const QDate &date, double amount, int sourceAccountId,
                                           int targetAccountId) const;
 
-    // Filled by the data-access object.
-    bool WantsDate(std::int32_t yyyymmdd) const { return _dates.isEmpty() || _dates.contains(yyyymmdd); }
+    // Filled by the data-access object: BeginScan, then the Add calls, then EndScan.
+    void BeginScan();
+    bool WantsDate(std::int32_t yyyymmdd) const
+    {
+        if (_dates.isEmpty()) return true;
+        const std::int64_t offset = static_cast<std::int64_t>(yyyymmdd) - _firstDay;
+        return offset >= 0 && offset < static_cast<std::int64_t>(_dateMask.size()) &&
+               _dateMask[static_cast<std::size_t>(offset)] != 0;
+    }
     bool WantsText(const QByteArray &utf8) const { return _texts.isEmpty() || _texts.contains(utf8); }
-    void AddTransaction(std::int32_t yyyymmdd, std::int64_t sourceId, std::int64_t targetId, double amount);
+    void AddTransaction(std::int32_t yyyymmdd, std::int64_t sourceId, std::int64_t targetId, double amount)
+    {
+        _byFields.push_back({yyyymmdd, sourceId, targetId, amount});
+    }
     void AddImported(const QByteArray &utf8, int transactionId, double amount);
-    void SetBuilt() { _built = true; }
-    bool IsBuilt() const { return _built; }
+    void EndScan();
 
 private:
-    struct Key
+    struct Entry
     {
         std::int32_t Date;
         std::int64_t Source;
         std::int64_t Target;
-        bool operator==(const Key &other) const = default;
+        double Amount;
     };
-    friend size_t qHash(const Key &key, size_t seed) noexcept
-    {
-        return qHashMulti(seed, key.Date, key.Source, key.Target);
-    }
 
     QSet<std::int32_t> _dates;
+    std::vector<char> _dateMask; // by yyyymmdd - _firstDay
+    std::int32_t _firstDay = 0;
     QSet<QByteArray> _texts;
-    QHash<Key, std::vector<double>> _byFields;
+    std::vector<Entry, LargeBlockAllocator<Entry>> _byFields; // sorted by date, source, target
     QHash<QByteArray, std::vector<std::pair<int, double>>> _byText;
-    bool _built = false;
 };

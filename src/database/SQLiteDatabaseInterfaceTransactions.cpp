@@ -42,7 +42,7 @@ TransactionTable SQLiteDatabaseInterface::LoadTransactionRows()
     const QVariant maxId =
         _connector->Connection().QueryScalar(QStringLiteral("SELECT MAX(TransactionID) FROM Transactions"));
     const qint64 hint = maxId.isValid() ? std::clamp<qint64>(maxId.toLongLong() + 1, 0, 20'000'000) : 0;
-    table.Reserve(static_cast<std::size_t>(hint), static_cast<std::size_t>(hint) * 24);
+    table.Reserve(static_cast<std::size_t>(hint), static_cast<std::size_t>(hint) * 32);
     _connector->ForEachRow(
         QStringLiteral(
             "SELECT TransactionID, Date, SourceAccountID, TargetAccountID, Text, Amount, CreationDate, "
@@ -231,6 +231,7 @@ ImportLookupIndex SQLiteDatabaseInterface::BuildImportLookup(const QList<QDate> 
         index.AddDate(date);
     for (const QString &text : importTexts)
         index.AddImportText(text);
+    index.BeginScan();
     _connector->ForEachRow(
         QStringLiteral("SELECT TransactionID, Date, SourceAccountID, TargetAccountID, Amount, ImportText "
                        "FROM Transactions"),
@@ -251,7 +252,7 @@ ImportLookupIndex SQLiteDatabaseInterface::BuildImportLookup(const QList<QDate> 
                                       static_cast<int>(sqlite3_column_int64(stmt, 0)), amount);
             }
         });
-    index.SetBuilt();
+    index.EndScan();
     return index;
 }
 

@@ -141,7 +141,7 @@ void TransactionTable::Reserve(std::size_t rows, std::size_t textBytes)
 std::uint32_t TransactionTable::AddText(const char *text, int len)
 {
     const auto offset = static_cast<std::uint32_t>(_pool.size());
-    if (len > 0) _pool.append(text, static_cast<std::size_t>(len));
+    if (len > 0) _pool.insert(_pool.end(), text, text + len);
     return offset;
 }
 
@@ -264,8 +264,8 @@ RecordType TransactionTable::RecordTypeOf(int index) const
 
 void TransactionTable::SortForJournal()
 {
-    // Descending by Date, then CreationDate, compared as the stored texts compare; the numbers
-    // compare like the texts as long as both are in the stored form.
+    // Descending by Date, then CreationDate, compared as the stored texts compare (the numbers
+    // compare like the texts while both are in the stored form), then by id.
     auto dateText = [this](const TransactionRow &r) {
         return (r.Date == TransactionRow::IrregularDate ? IrregularText(r.TransactionID, DateColumn)
                                                         : FormatDbDate(r.Date))
@@ -277,19 +277,32 @@ void TransactionTable::SortForJournal()
                     : FormatDbDateTime(r.CreationDate))
             .toUtf8();
     };
-    auto before = [&](const TransactionRow &a, const TransactionRow &b) {
+    // -1, 0 or 1 as a is before, equal to or after b in ascending order.
+    auto compare = [&](const TransactionRow &a, const TransactionRow &b) {
         if (a.Date != TransactionRow::IrregularDate && b.Date != TransactionRow::IrregularDate) {
-            if (a.Date != b.Date) return a.Date > b.Date;
+            if (a.Date != b.Date) return a.Date < b.Date ? -1 : 1;
         } else {
             const QByteArray x = dateText(a), y = dateText(b);
-            if (x != y) return x > y;
+            if (x != y) return x < y ? -1 : 1;
         }
         if (a.CreationDate != TransactionRow::IrregularDate &&
-            b.CreationDate != TransactionRow::IrregularDate)
-            return a.CreationDate > b.CreationDate;
-        return creationText(a) > creationText(b);
+            b.CreationDate != TransactionRow::IrregularDate) {
+            if (a.CreationDate != b.CreationDate) return a.CreationDate < b.CreationDate ? -1 : 1;
+        } else {
+            const QByteArray x = creationText(a), y = creationText(b);
+            if (x != y) return x < y ? -1 : 1;
+        }
+        return a.TransactionID < b.TransactionID ? -1 : a.TransactionID > b.TransactionID ? 1 : 0;
     };
-    std::stable_sort(_rows.begin(), _rows.end(), before);
+    // A journal read in id order is usually in date order already: then reversing is enough.
+    const bool ascending =
+        std::is_sorted(_rows.begin(), _rows.end(),
+                       [&](const TransactionRow &a, const TransactionRow &b) { return compare(a, b) < 0; });
+    if (ascending)
+        std::reverse(_rows.begin(), _rows.end());
+    else
+        std::sort(_rows.begin(), _rows.end(),
+                  [&](const TransactionRow &a, const TransactionRow &b) { return compare(a, b) > 0; });
 }
 
 namespace {
@@ -360,7 +373,7 @@ void TransactionTable::ApplyFilter(const JournalFilter &filter)
         pathType[static_cast<std::size_t>(i)] = Defs::GetAccTypFromAccPathName(path);
     }
 
-    std::vector<TransactionRow> kept;
+    RowVector kept;
     kept.reserve(_rows.size());
     for (int r = 0; r < RowCount(); ++r) {
         const TransactionRow &row = _rows[static_cast<std::size_t>(r)];

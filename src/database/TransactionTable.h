@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/Defs.h"
+#include "database/LargeBlockAllocator.h"
 
 class DataTable;
 
@@ -97,7 +98,8 @@ public:
 
     int RowCount() const { return static_cast<int>(_rows.size()); }
     const TransactionRow &Row(int index) const { return _rows[static_cast<std::size_t>(index)]; }
-    const std::vector<TransactionRow> &Rows() const { return _rows; }
+    using RowVector = std::vector<TransactionRow, LargeBlockAllocator<TransactionRow>>;
+    const RowVector &Rows() const { return _rows; }
 
     // Column values in their stored text form.
     QString DateText(int index) const;
@@ -129,7 +131,7 @@ public:
     void Append(std::int64_t id, const char *date, int dateLen, std::int64_t sourceId, std::int64_t targetId,
                 const char *text, int textLen, double amount, const char *creationDate, int creationLen,
                 const char *changeDate, int changeLen, const char *voucher, int voucherLen);
-    // Orders by Date, then CreationDate, descending; equal rows keep their read order.
+    // Orders by Date, then CreationDate, then TransactionID, all descending.
     void SortForJournal();
 
     static std::int32_t ParseDbDate(const char *text, int len);
@@ -144,8 +146,8 @@ private:
     std::uint32_t AddText(const char *text, int len);
     QString IrregularText(std::int32_t id, int column) const;
 
-    std::vector<TransactionRow> _rows;
-    std::string _pool;
+    RowVector _rows;
+    std::vector<char, LargeBlockAllocator<char>> _pool;
     // Date texts that are not in the stored form, by (transaction id, column).
     QHash<std::int64_t, QString> _irregular;
     std::shared_ptr<const AccountPathLookup> _accounts;

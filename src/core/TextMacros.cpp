@@ -13,8 +13,10 @@ int QuarterOf(const QDate &date)
     return (date.month() - 1) / 3 + 1;
 }
 
+// An invalid date has month 0 forever: without the check the loops would never end.
 QDate StepUntilMonthDiffers(const QDate &date, int step)
 {
+    if (!date.isValid()) return date;
     QDate chosen = date;
     while (chosen.month() == date.month())
         chosen = chosen.addDays(step);
@@ -23,6 +25,7 @@ QDate StepUntilMonthDiffers(const QDate &date, int step)
 
 QDate StepUntilQuarterDiffers(const QDate &date, int step)
 {
+    if (!date.isValid()) return date;
     QDate chosen = date;
     while (QuarterOf(chosen) == QuarterOf(date))
         chosen = chosen.addDays(step);
@@ -101,6 +104,8 @@ QString AutoText::MacroValue(int index, const QDate &date)
 std::optional<QString> AutoText::GetAutoText(const QString &text, const QDate &date)
 {
     if (text.isEmpty()) return std::nullopt;
+    // Without a date (an empty date field) nothing is expanded and the text stays as typed.
+    if (!date.isValid()) return text;
     QString result = text;
     for (qsizetype i = 0; i < arrAutotext.size(); ++i) {
         if (text.contains(arrAutotext[i]))

@@ -60,7 +60,8 @@ public:
 
     // The eleven date macros and the three pattern macros; patternFirst puts the latter first.
     static QList<AutoTextItem> GetAutoTextItems(bool patternFirst);
-    // The text with its date macros expanded for `date`; nothing for an empty text.
+    // The text with its date macros expanded for `date`; nothing for an empty text, the text
+    // unchanged for an invalid date.
     static std::optional<QString> GetAutoText(const QString &text, const QDate &date);
     // Replaces the three pattern macros (absent patterns as empty text) and trims the result.
     static QString ResolvePatternMacros(const QString &text, const QString &pattern1, const QString &pattern2,

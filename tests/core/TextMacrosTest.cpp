@@ -113,6 +113,17 @@ TEST_F(TextMacrosTest, ReplacesRepeatsUnwrapsDollarPairsAndLeavesPatternsAlone)
     EXPECT_FALSE(AutoText::GetAutoText(QStringLiteral(""), QDate(2024, 3, 15)).has_value());
 }
 
+TEST_F(TextMacrosTest, LeavesTheTextAsTypedWithoutAValidDate)
+{
+    // Stepping to the previous or next month of an invalid date used to loop for ever.
+    for (const QString &macro : AutoText::arrAutotext) {
+        const QString text = QStringLiteral("Rent ") + macro;
+        EXPECT_EQ(AutoText::GetAutoText(text, QDate()), text) << macro.toStdString();
+    }
+    EXPECT_EQ(AutoText::GetAutoText(QStringLiteral("Rent $$April$$"), QDate()),
+              QStringLiteral("Rent $$April$$"));
+}
+
 TEST_F(TextMacrosTest, FallsBackToTheFixedQuarterFormat)
 {
     SwitchLanguage(QLocale(QLocale::German, QLocale::Germany));

@@ -15,9 +15,9 @@ struct AutoTextItem
     QString InsertText;
 
     friend bool operator==(const AutoTextItem &, const AutoTextItem &) = default;
-    friend size_t qHash(const AutoTextItem &item, size_t seed = 0)
+    friend size_t qHash(const AutoTextItem &item, size_t hashSeed = 0)
     {
-        return qHashMulti(seed, item.DisplayName, item.InsertText);
+        return qHashMulti(hashSeed, item.DisplayName, item.InsertText);
     }
 };
 

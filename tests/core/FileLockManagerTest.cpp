@@ -1,6 +1,7 @@
 #include "core/FileLockManager.h"
 
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,19 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QByteArray OwnPid()
 {
@@ -188,14 +176,8 @@ TEST_F(FileLockManagerTest, FailsPlainlyInAReadOnlyFolder)
     QDir().mkpath(folder);
     const QString file = folder + QStringLiteral("/Household.quorvell");
     WriteAll(file, "data");
-    // Root ignores permission bits; an immutable folder refuses it as well.
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
-            GTEST_SKIP() << "cannot make a folder read-only for root here";
-    } else {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    }
+    ScopedReadOnlyFolder readOnly(folder);
+    if (!readOnly.Applied()) GTEST_SKIP() << "cannot make a folder read-only for root here";
     FileLockManager manager;
     bool threw = false;
     try {
@@ -204,10 +186,7 @@ TEST_F(FileLockManagerTest, FailsPlainlyInAReadOnlyFolder)
         threw = true;
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Cannot create the lock file ")));
     }
-    if (root)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
-    else
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    readOnly.Undo();
     EXPECT_TRUE(threw);
     // Nothing is left in the in-process table.
     FileLockManager other;

@@ -14,6 +14,7 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "support/FastKdf.h"
+#include "support/TestFiles.h"
 
 // Runs `action` and returns the key of the LocalizedException it throws (empty when it throws
 // none, "<other>" for another exception).
@@ -29,20 +30,6 @@ inline QString ErrorKeyOf(const std::function<void()> &action, QString *message 
         return QStringLiteral("<other>");
     }
     return QString();
-}
-
-inline QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-    return file.readAll();
-}
-
-inline void WriteAll(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
 }
 
 inline qint64 Scalar(SQLiteDatabaseConnector &connector, const QString &sql, const QVariantList &values = {})

@@ -162,18 +162,10 @@ TEST_F(FileOpenServiceTest, AReadOnlyFolderFailsInsteadOfLookingOpenElsewhere)
     const QString folder = PathOf(QStringLiteral("readonly"));
     QDir().mkpath(folder);
     QFile::copy(PathOf(QStringLiteral("plain.quorvell")), folder + QStringLiteral("/plain.quorvell"));
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
-            GTEST_SKIP() << "cannot make a folder read-only for root here";
-    } else {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    }
+    ScopedReadOnlyFolder readOnly(folder);
+    if (!readOnly.Applied()) GTEST_SKIP() << "cannot make a folder read-only for root here";
     const auto result = Open(QStringLiteral("readonly/plain.quorvell"));
-    if (root)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
-    else
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    readOnly.Undo();
     EXPECT_EQ(result.Status(), OpenResult::Failed);
     EXPECT_TRUE(result.ErrorMessage().startsWith(QStringLiteral("Cannot create the lock file ")));
 }

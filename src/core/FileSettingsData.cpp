@@ -6,11 +6,6 @@
 
 namespace {
 
-bool Is(const QString &name, QLatin1StringView property)
-{
-    return name.compare(property, Qt::CaseInsensitive) == 0;
-}
-
 bool ReadIdSet(const JsonNode &node, std::optional<QList<int>> &out)
 {
     if (node.IsNull()) {
@@ -25,13 +20,6 @@ bool ReadIdSet(const JsonNode &node, std::optional<QList<int>> &out)
         if (!ids.contains(*id)) ids.append(*id);
     }
     out = ids;
-    return true;
-}
-
-bool ReadBool(const JsonNode &node, bool &out)
-{
-    if (node.type != JsonNode::Type::Bool) return false;
-    out = node.boolValue;
     return true;
 }
 
@@ -65,30 +53,24 @@ QByteArray FileSettingsData::ToJson() const
 
 std::optional<FileSettingsData> FileSettingsData::FromJson(const QByteArray &utf8)
 {
-    const auto root = JsonWriter::Parse(utf8);
-    if (!root) return std::nullopt;
     FileSettingsData data;
-    if (root->IsNull()) return data;
-    if (root->type != JsonNode::Type::Object) return std::nullopt;
-    for (size_t i = 0; i < root->memberNames.size(); ++i) {
-        const QString &name = root->memberNames[i];
-        const JsonNode &value = root->memberValues[i];
-        bool ok = true;
-        if (Is(name, QLatin1StringView("CollapsedAccountIds"))) {
-            ok = ReadIdSet(value, data.CollapsedAccountIds);
-        } else if (Is(name, QLatin1StringView("CollapsedEvaluationAccountIds"))) {
-            ok = ReadIdSet(value, data.CollapsedEvaluationAccountIds);
-        } else if (Is(name, QLatin1StringView("ShowEvaluationDeltaTotal"))) {
-            ok = ReadBool(value, data.ShowEvaluationDeltaTotal);
-        } else if (Is(name, QLatin1StringView("ShowEvaluationDeltaOwn"))) {
-            ok = ReadBool(value, data.ShowEvaluationDeltaOwn);
-        } else if (Is(name, QLatin1StringView("EvaluationPeriodModeIndex"))) {
+    const bool ok = JsonWriter::ParseMembers(utf8, [&data](const QString &name, const JsonNode &value) {
+        if (JsonNode::NameIs(name, QLatin1StringView("CollapsedAccountIds")))
+            return ReadIdSet(value, data.CollapsedAccountIds);
+        if (JsonNode::NameIs(name, QLatin1StringView("CollapsedEvaluationAccountIds")))
+            return ReadIdSet(value, data.CollapsedEvaluationAccountIds);
+        if (JsonNode::NameIs(name, QLatin1StringView("ShowEvaluationDeltaTotal")))
+            return value.ReadBool(data.ShowEvaluationDeltaTotal);
+        if (JsonNode::NameIs(name, QLatin1StringView("ShowEvaluationDeltaOwn")))
+            return value.ReadBool(data.ShowEvaluationDeltaOwn);
+        if (JsonNode::NameIs(name, QLatin1StringView("EvaluationPeriodModeIndex"))) {
             const auto index = value.ToInt32();
-            ok = index.has_value();
-            if (ok) data.EvaluationPeriodModeIndex = *index;
+            if (!index) return false;
+            data.EvaluationPeriodModeIndex = *index;
         }
-        if (!ok) return std::nullopt;
-    }
+        return true;
+    });
+    if (!ok) return std::nullopt;
     // The evaluation page indexes its mode list with this value.
     if (data.EvaluationPeriodModeIndex < 0 || data.EvaluationPeriodModeIndex > 3)
         data.EvaluationPeriodModeIndex = 0;

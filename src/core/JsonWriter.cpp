@@ -276,6 +276,18 @@ std::optional<qint64> JsonNode::ToInt64() const
     return value;
 }
 
+bool JsonNode::ReadBool(bool &out) const
+{
+    if (type != Type::Bool) return false;
+    out = boolValue;
+    return true;
+}
+
+bool JsonNode::NameIs(const QString &name, QLatin1StringView property)
+{
+    return name.compare(property, Qt::CaseInsensitive) == 0;
+}
+
 std::optional<qint32> JsonNode::ToInt32() const
 {
     const auto value = ToInt64();
@@ -471,4 +483,16 @@ QByteArray JsonWriter::FormatDouble(double value)
 std::optional<JsonNode> JsonWriter::Parse(const QByteArray &utf8)
 {
     return Parser(utf8).Run();
+}
+
+bool JsonWriter::ParseMembers(const QByteArray &utf8,
+                              const std::function<bool(const QString &name, const JsonNode &value)> &member)
+{
+    const auto root = Parse(utf8);
+    if (!root) return false;
+    if (root->IsNull()) return true;
+    if (root->type != JsonNode::Type::Object) return false;
+    for (size_t i = 0; i < root->memberNames.size(); ++i)
+        if (!member(root->memberNames[i], root->memberValues[i])) return false;
+    return true;
 }

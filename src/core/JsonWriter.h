@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct JsonNode
     std::optional<qint64> ToInt64() const;
     // Any finite number.
     std::optional<double> ToDouble() const;
+    // Stores a JSON boolean in `out`; false for any other kind of value.
+    bool ReadBool(bool &out) const;
+
+    // Member names of the settings files match ignoring case.
+    static bool NameIs(const QString &name, QLatin1StringView property);
 };
 
 // Writes JSON in the settings files' form: members in the order written, two-space indent,
@@ -58,6 +64,11 @@ public:
     static QByteArray FormatDouble(double value);
     // Returns nothing when the text is not valid JSON.
     static std::optional<JsonNode> Parse(const QByteArray &utf8);
+    // Parses a settings object and hands each member to `member` in file order. False when the
+    // text is not JSON, its top level is neither an object nor null (null has no members), or
+    // `member` returns false for a value it cannot take.
+    static bool ParseMembers(const QByteArray &utf8,
+                             const std::function<bool(const QString &name, const JsonNode &value)> &member);
 
 private:
     struct Level

@@ -7,13 +7,6 @@
 namespace {
 
 // Typed readers: false means the member has a type the record cannot take.
-bool ReadBool(const JsonNode &node, bool &out)
-{
-    if (node.type != JsonNode::Type::Bool) return false;
-    out = node.boolValue;
-    return true;
-}
-
 bool ReadOptionalBool(const JsonNode &node, std::optional<bool> &out)
 {
     if (node.IsNull()) {
@@ -83,7 +76,7 @@ bool ReadOptionalDateTime(const JsonNode &node, std::optional<QDateTime> &out)
 
 bool Is(const QString &name, QLatin1StringView property)
 {
-    return name.compare(property, Qt::CaseInsensitive) == 0;
+    return JsonNode::NameIs(name, property);
 }
 
 bool ReadMetadata(const JsonNode &node, std::shared_ptr<RecentFileMetadata> &out)
@@ -233,14 +226,8 @@ QByteArray UserSettingsData::ToJson() const
 
 std::optional<UserSettingsData> UserSettingsData::FromJson(const QByteArray &utf8)
 {
-    const auto root = JsonWriter::Parse(utf8);
-    if (!root) return std::nullopt;
     UserSettingsData data;
-    if (root->IsNull()) return data;
-    if (root->type != JsonNode::Type::Object) return std::nullopt;
-    for (size_t i = 0; i < root->memberNames.size(); ++i) {
-        const QString &name = root->memberNames[i];
-        const JsonNode &value = root->memberValues[i];
+    const bool read = JsonWriter::ParseMembers(utf8, [&data](const QString &name, const JsonNode &value) {
         bool ok = true;
         if (Is(name, QLatin1StringView("RecentFiles"))) {
             data.RecentFiles.clear();
@@ -268,11 +255,11 @@ std::optional<UserSettingsData> UserSettingsData::FromJson(const QByteArray &utf
                 ok = false;
             }
         } else if (Is(name, QLatin1StringView("AutoOpenFile"))) {
-            ok = ReadBool(value, data.AutoOpenFile);
+            ok = value.ReadBool(data.AutoOpenFile);
         } else if (Is(name, QLatin1StringView("Language"))) {
             ok = ReadOptionalString(value, data.Language);
         } else if (Is(name, QLatin1StringView("IsVoucherSectionExpanded"))) {
-            ok = ReadBool(value, data.IsVoucherSectionExpanded);
+            ok = value.ReadBool(data.IsVoucherSectionExpanded);
         } else if (Is(name, QLatin1StringView("WindowX"))) {
             ok = ReadOptionalDouble(value, data.WindowX);
         } else if (Is(name, QLatin1StringView("WindowY"))) {
@@ -294,7 +281,8 @@ std::optional<UserSettingsData> UserSettingsData::FromJson(const QByteArray &utf
         } else if (Is(name, QLatin1StringView("SkipPreDuplicateLines"))) {
             ok = ReadOptionalBool(value, data.SkipPreDuplicateLines);
         }
-        if (!ok) return std::nullopt;
-    }
+        return ok;
+    });
+    if (!read) return std::nullopt;
     return data;
 }

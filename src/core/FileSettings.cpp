@@ -1,12 +1,12 @@
 #include "core/FileSettings.h"
 
+#include "core/SettingsFile.h"
 #include "core/UserSettings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -132,37 +132,15 @@ void FileSettings::Load(const QString &dbPath, const HostPathResolver &hostPathR
     _currentFilePath = settingsPath;
     _current = FileSettingsData();
     TryMigratePortalSettings(accessPath, canonicalPath, settingsPath, key, hostPathResolver);
-    if (settingsPath.isEmpty() || !QFileInfo::exists(settingsPath)) return;
-    QFile file(settingsPath);
-    std::optional<FileSettingsData> parsed;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) parsed = FileSettingsData::FromJson(bytes);
-        file.close();
-    }
-    if (parsed) {
+    if (auto parsed = SettingsFile::Load(settingsPath, &FileSettingsData::FromJson))
         _current = std::move(*parsed);
-    } else {
-        // Keep the unreadable file for the user instead of letting the defaults overwrite it.
-        const QString bad = settingsPath + QStringLiteral(".bad");
-        QFile::remove(bad);
-        QFile::rename(settingsPath, bad);
-    }
 }
 
 void FileSettings::Save()
 {
     if (_currentFilePath.isEmpty()) return;
     if (!QDir().mkpath(QFileInfo(_currentFilePath).absolutePath())) return;
-    const QByteArray bytes = _current.ToJson();
-    if (bytes.isEmpty()) return;
-    QSaveFile file(_currentFilePath);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    SettingsFile::Save(_currentFilePath, _current.ToJson());
 }
 
 void FileSettings::Clear()

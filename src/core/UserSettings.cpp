@@ -1,10 +1,11 @@
 #include "core/UserSettings.h"
 
+#include "core/SettingsFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QUuid>
 
@@ -34,14 +35,6 @@ bool HasText(const std::optional<QString> &text)
 std::optional<double> Finite(std::optional<double> value)
 {
     return value && std::isfinite(*value) ? value : std::nullopt;
-}
-
-// Keeps an unreadable settings file for the user instead of letting the defaults overwrite it.
-void KeepBadFile(const QString &path)
-{
-    const QString bad = path + QStringLiteral(".bad");
-    QFile::remove(bad);
-    QFile::rename(path, bad);
 }
 
 } // namespace
@@ -89,19 +82,7 @@ QString UserSettings::FilePath()
 void UserSettings::Load()
 {
     _data = UserSettingsData();
-    if (!_filePath.isEmpty() && QFileInfo::exists(_filePath)) {
-        QFile file(_filePath);
-        std::optional<UserSettingsData> parsed;
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            if (file.error() == QFileDevice::NoError) parsed = UserSettingsData::FromJson(bytes);
-            file.close();
-        }
-        if (parsed)
-            _data = std::move(*parsed);
-        else
-            KeepBadFile(_filePath);
-    }
+    if (auto parsed = SettingsFile::Load(_filePath, &UserSettingsData::FromJson)) _data = std::move(*parsed);
     NormalizeRecentFileMetadataKeys();
     NormalizeRecentFiles();
 }
@@ -110,15 +91,7 @@ void UserSettings::Save()
 {
     if (!_initialized) Initialize();
     if (_filePath.isEmpty()) return;
-    const QByteArray bytes = _data.ToJson();
-    if (bytes.isEmpty()) return;
-    QSaveFile file(_filePath);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    SettingsFile::Save(_filePath, _data.ToJson());
 }
 
 // Property accessors: every setter saves, also when the value did not change.

@@ -182,7 +182,8 @@ std::optional<QDateTime> UserSettings::LastUpdateCheck()
 }
 void UserSettings::SetLastUpdateCheck(std::optional<QDateTime> value)
 {
-    MutableData().LastUpdateCheck = value;
+    // An invalid time would be written as "Z", which no later start could read back.
+    MutableData().LastUpdateCheck = value && value->isValid() ? value : std::nullopt;
     Save();
 }
 QString UserSettings::UpdateSourceOverride()

@@ -244,3 +244,16 @@ TEST(UserSettingsFolderTest, DropsWindowValuesThatJsonCannotHold)
     EXPECT_FALSE(UserSettings::WindowWidth().has_value());
     EXPECT_TRUE(ReadAll(UserSettings::FilePath()).contains("\"Language\": \"de\""));
 }
+
+TEST(UserSettingsFolderTest, StoresAnInvalidUpdateCheckTimeAsNone)
+{
+    // Written as "Z", it made the next start keep the whole file as .bad and lose every setting.
+    ScopedTempHome home;
+    UserSettings::Initialize();
+    UserSettings::SetLanguage(QStringLiteral("de"));
+    UserSettings::SetLastUpdateCheck(QDateTime());
+    EXPECT_FALSE(UserSettings::LastUpdateCheck().has_value());
+    UserSettings::Initialize();
+    EXPECT_EQ(UserSettings::Language(), QStringLiteral("de"));
+    EXPECT_FALSE(QFileInfo::exists(UserSettings::FilePath() + QStringLiteral(".bad")));
+}

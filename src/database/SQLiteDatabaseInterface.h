@@ -184,6 +184,7 @@ private:
     void DropAccountCaches();
     bool Execute(const std::vector<SqlCommand> &statements);
     DataTable Query(const SqlCommand &query, const QString &tableName);
+    QVariant Scalar(const QString &sql, const QVariantList &values);
     void ComputePaths(DataTable &accounts);
     void SortAccounts(DataTable &accounts);
     bool TableExists(const QString &name);

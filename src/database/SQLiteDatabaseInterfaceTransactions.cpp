@@ -33,14 +33,21 @@ void ExecuteChecked(const SQLiteConnection &connection, const QString &sql, cons
 
 } // namespace
 
+QVariant SQLiteDatabaseInterface::Scalar(const QString &sql, const QVariantList &values)
+{
+    // Through the connector's table query, so failures arrive as its mapped errors.
+    std::optional<DataTable> table = _connector->GetSQLQueryTable(sql, values);
+    if (!table || table->IsEmpty() || table->ColumnCount() == 0) return QVariant();
+    return table->Row(0).Value(0);
+}
+
 TransactionTable SQLiteDatabaseInterface::LoadTransactionRows()
 {
     TransactionTable table;
     const std::shared_ptr<const AccountPathLookup> accounts = GetAccountPathLookup();
     table.SetAccounts(accounts);
     // Ids are dense in practice: the highest one is a cheap size hint that avoids regrowing.
-    const QVariant maxId =
-        _connector->Connection().QueryScalar(QStringLiteral("SELECT MAX(TransactionID) FROM Transactions"));
+    const QVariant maxId = Scalar(QStringLiteral("SELECT MAX(TransactionID) FROM Transactions"), {});
     const qint64 hint = maxId.isValid() ? std::clamp<qint64>(maxId.toLongLong() + 1, 0, 20'000'000) : 0;
     table.Reserve(static_cast<std::size_t>(hint), static_cast<std::size_t>(hint) * 32);
     _connector->ForEachRow(
@@ -215,7 +222,7 @@ SQLiteDatabaseInterface::GetTransactionsByImportText(const QString &importText)
 bool SQLiteDatabaseInterface::HasTransactionWithMatchingFields(const QDate &date, double amount,
                                                                int sourceAccountId, int targetAccountId)
 {
-    const QVariant found = _connector->Connection().QueryScalar(
+    const QVariant found = Scalar(
         QStringLiteral("SELECT EXISTS (SELECT 1 FROM Transactions WHERE Date = ? AND ABS(Amount - ?) < 0.005 "
                        "AND SourceAccountID = ? AND TargetAccountID = ?)"),
         {TransactionTable::FormatDbDate(date.year() * 10000 + date.month() * 100 + date.day()), amount,

@@ -316,3 +316,17 @@ TEST_F(DaoTest, ImportTextAndDuplicateLookups)
     EXPECT_EQ(all.GetTransactionsByImportText(QStringLiteral("other")).size(), 0u);
     EXPECT_THROW(some.HasTransactionWithMatchingFields(day.addDays(9), 1, bank, food), std::out_of_range);
 }
+
+TEST_F(JournalTest, DatesOutsideTheStoredFormKeepTheirTextAndOrder)
+{
+    Raw(QStringLiteral(
+            "UPDATE Transactions SET Date = '2024-2-9', CreationDate = 'yesterday' WHERE TransactionID = ?"),
+        {t1});
+    const DataTable table = Db().GetAllTransactions();
+    QStringList dates;
+    for (const DataRow &row : table.Rows())
+        dates << row.GetText(QStringLiteral("Date"));
+    // Text order, as the database compares the stored dates.
+    EXPECT_EQ(dates, QStringList({"2024-2-9", "2024-03-01", "2024-02-15", "2024-01-10"}));
+    EXPECT_EQ(table.Row(0).GetText(QStringLiteral("CreationDate")), QStringLiteral("yesterday"));
+}

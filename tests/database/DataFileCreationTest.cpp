@@ -130,17 +130,8 @@ TEST_F(CreationTest, FailedCreationRemovesTheFileItCreated)
 TEST_F(CreationTest, CreatedFilesOpenOnlyWithTheirKey)
 {
     const QString enc = PathOf(QStringLiteral("enc.quorvell"));
-    Create(QStringLiteral("enc.quorvell"), QStringLiteral("right"));
-    Create(QStringLiteral("plain.quorvell"));
-    WriteAll(PathOf(QStringLiteral("text.quorvell")), QByteArray(100, 'x'));
-
-    struct Case
-    {
-        const char *file;
-        const char *password;
-        const char *key;
-    };
-    const Case cases[] = {
+    CreateSampleFiles();
+    const OpenCase cases[] = {
         {"enc.quorvell", "right", ""},
         {"enc.quorvell", "wrong", "DatabaseConnectionError"},
         {"enc.quorvell", "", "DatabaseInvalidPathError"},
@@ -151,7 +142,7 @@ TEST_F(CreationTest, CreatedFilesOpenOnlyWithTheirKey)
         {"missing.quorvell", "", "DatabaseFileNotFoundError"},
         {"no/such/folder.quorvell", "", "DatabaseFileNotFoundError"},
     };
-    for (const Case &c : cases) {
+    for (const OpenCase &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " / " + c.password);
         const QString path = PathOf(QString::fromLatin1(c.file));
         std::shared_ptr<SQLiteDatabaseConnector> connector;

@@ -48,6 +48,21 @@ protected:
     {
         return SQLiteDatabaseCreator().CreateDB(PathOf(name), password);
     }
+    // enc.quorvell (password "right"), plain.quorvell and text.quorvell (100 bytes, no database),
+    // for tables of open outcomes.
+    void CreateSampleFiles()
+    {
+        Create(QStringLiteral("enc.quorvell"), QStringLiteral("right"));
+        Create(QStringLiteral("plain.quorvell"));
+        WriteAll(PathOf(QStringLiteral("text.quorvell")), QByteArray(100, 'x'));
+    }
+    // One row of such a table: the error key expected for a file and password ("" = opens).
+    struct OpenCase
+    {
+        const char *file;
+        const char *password;
+        const char *key;
+    };
 
     QTemporaryDir _dir;
 };

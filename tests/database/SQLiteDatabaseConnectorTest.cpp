@@ -172,24 +172,15 @@ TEST_F(ConnectorTest, OpenNeverCreatesFilesOrFolders)
 
 TEST_F(ConnectorTest, OpenMapsResultCodesToErrors)
 {
-    Create(QStringLiteral("enc.quorvell"), QStringLiteral("right"));
-    Create(QStringLiteral("plain.quorvell"));
-    WriteAll(PathOf(QStringLiteral("text.quorvell")), QByteArray(100, 'x'));
-
-    struct Case
-    {
-        const char *file;
-        const char *password;
-        const char *key;
-    };
-    const Case cases[] = {
+    CreateSampleFiles();
+    const OpenCase cases[] = {
         {"enc.quorvell", "wrong", "DatabaseInvalidPasswordError"},
         {"enc.quorvell", "", "DatabaseConnectionError"},
         {"enc.quorvell", "right", ""},
         {"plain.quorvell", "", ""},
         {"text.quorvell", "", "DatabaseConnectionError"},
     };
-    for (const Case &c : cases) {
+    for (const OpenCase &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " / " + c.password);
         SQLiteDatabaseConnector connector(QString::fromUtf8(c.file), _dir.path() + u'/',
                                           QString::fromUtf8(c.password));

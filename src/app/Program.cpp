@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/General.h"
+#include "shell/PlatformHooks.h"
+
 namespace {
 
 std::optional<QString> ReadProcessEnvironment(const QString &name)
@@ -200,6 +203,10 @@ void Program::WriteLine(const QString &line)
 
 int Program::Main(int argc, char **argv)
 {
+    // Desktop registration reports its own failures and never stops the start.
+    if (!qEnvironmentVariableIsSet("FLATPAK_ID") && !qEnvironmentVariableIsSet("SNAP"))
+        PlatformHooks::RegisterDesktopIntegration()();
+    General::StartStartupTimer();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
@@ -219,7 +226,7 @@ int Program::Main(int argc, char **argv)
     } catch (const std::exception &e) {
         // Ends with a status instead of aborting; the two lines stay as users know them.
         WriteLine(QStringLiteral("Application startup error: ") + QString::fromLocal8Bit(e.what()));
-        WriteLine(QStringLiteral("Stack trace: "));
+        WriteLine(QStringLiteral("Stack trace: ") + QStringLiteral("(not available)"));
         return 1;
     } catch (...) {
         WriteLine(QStringLiteral("Application startup error: unknown error"));

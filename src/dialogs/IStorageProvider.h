@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QObject;
+
+// The platform's file and folder pickers. Answers arrive through the callback (an empty list
+// when the user closed the picker without a choice); the callback is dropped when `context`
+// dies first.
+class IStorageProvider
+{
+public:
+    struct FileTypeFilter
+    {
+        QString Name;
+        QStringList Patterns;
+    };
+
+    virtual ~IStorageProvider() = default;
+    virtual void OpenFilePicker(const QString &title, const QList<FileTypeFilter> &filters, QObject *context,
+                                std::function<void(const QStringList &)> done) = 0;
+    virtual void OpenFolderPicker(const QString &title, QObject *context,
+                                  std::function<void(const QStringList &)> done) = 0;
+};

@@ -1,0 +1,7 @@
+#include "evaluation/InOutEvalTab.h"
+
+InOutEvalTab::InOutEvalTab(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("InOutEvalTab"));
+    setFocusPolicy(Qt::TabFocus);
+}

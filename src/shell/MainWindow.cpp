@@ -1,0 +1,483 @@
+#include "shell/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "accounts/AccountTab.h"
+#include "controls/DraggableOverlay.h"
+#include "controls/OverlayHost.h"
+#include "core/General.h"
+#include "core/MessageBus.h"
+#include "core/UserSettings.h"
+#include "dialogs/NewFileWizard.h"
+#include "dialogs/NewFileWizardViewModel.h"
+#include "dialogs/PasswordInputPanel.h"
+#include "dialogs/PasswordInputPanelViewModel.h"
+#include "evaluation/EvaluationTab.h"
+#include "evaluation/InOutEvalTab.h"
+#include "mvvm/Bindings.h"
+#include "mvvm/UiDispatcher.h"
+#include "shell/IconToolbar.h"
+#include "shell/MainWindowViewModel.h"
+#include "shell/ShellFocus.h"
+#include "shell/ShellIcons.h"
+#include "shell/ShellMessageHost.h"
+#include "shell/StartTab.h"
+#include "shell/WidgetStorageProvider.h"
+#include "templates/TemplateTab.h"
+#include "transactions/TransactionTab.h"
+
+namespace {
+
+std::optional<QString> ProcessEnvironment(const QString &name)
+{
+    const QByteArray key = name.toLocal8Bit();
+    if (!qEnvironmentVariableIsSet(key.constData()))
+        return std::nullopt;
+    return qEnvironmentVariable(key.constData());
+}
+
+void Checkpoint(const char *text)
+{
+    General::LogStartupCheckpoint(QString::fromLatin1(text));
+}
+
+void TraceDetail(const QString &message)
+{
+    General::DoTrace(General::TraceMask::FocusChangeDetail, message);
+}
+
+struct TabInfo
+{
+    const char *Name;
+    const char *HeaderKey;
+    const char *Icon;
+    QColor Selected;
+};
+
+const TabInfo kTabs[] = {
+    {"StartTabItem", "StartTab", nullptr, QColor()},
+    {"TransactionsTabItem", "Transactions", "TransactionIcon", QColor(0x44, 0x06, 0x2C)},
+    {"AccountsTabItem", "AccountTab", "AccountIcon", QColor(0x28, 0xC5, 0x42)},
+    {"TemplatesTabItem", "TemplateTab", "TemplateIcon", QColor(0x42, 0x3D, 0x83)},
+    {"EvaluationTabItem", "EvaluationTab", "EvaluationIcon", QColor(0x00, 0x66, 0xAA)},
+    {"InOutEvalTabItem", "InOutEvalTab", "MonthlyOverviewIcon", QColor(0x00, 0x66, 0xAA)},
+};
+
+QWidget *TabItem(QWidget *page, const char *name)
+{
+    auto *item = new QWidget;
+    item->setObjectName(QString::fromLatin1(name));
+    auto *layout = new QVBoxLayout(item);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    return item;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QString &fileToOpen, QWidget *parent) : QWidget(parent)
+{
+    Checkpoint("MainWindow constructor started");
+    setObjectName(QStringLiteral("MainWindow"));
+    InitializeComponent();
+    Checkpoint("InitializeComponent() completed");
+    RestoreWindowBounds();
+    setWindowIcon(General::GetAppIcon());
+
+    Checkpoint("Finding TabControl");
+    Tabs->tabBar()->installEventFilter(this);
+
+    Checkpoint("Creating MainWindowViewModel");
+    _storageProvider = std::make_unique<WidgetStorageProvider>(this);
+    _viewModel = new MainWindowViewModel(_storageProvider.get(), fileToOpen, this);
+    Checkpoint("MainWindowViewModel created");
+    _viewModel->SetWindow(this);
+    _messageHost = std::make_unique<ShellMessageHost>(_viewModel, MessageOverlay);
+    _viewModel->SetMessageHost(_messageHost.get());
+    BindViewModel();
+    Checkpoint("MainWindow constructor completed");
+}
+
+MainWindow::~MainWindow()
+{
+    if (_viewModel)
+        _viewModel->SetMessageHost(nullptr);
+}
+
+void MainWindow::InitializeComponent()
+{
+    setMinimumSize(700, 700);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Toolbar = new IconToolbar(this);
+    layout->addWidget(Toolbar);
+
+    Tabs = new QTabWidget(this);
+    Tabs->setObjectName(QStringLiteral("Tabs"));
+    Tabs->setFocusPolicy(Qt::NoFocus);
+    Tabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    QFont tabFont = Tabs->tabBar()->font();
+    tabFont.setPixelSize(16);
+    Tabs->tabBar()->setFont(tabFont);
+    Tabs->tabBar()->setIconSize(QSize(16, 16));
+    layout->addWidget(Tabs, 1);
+
+    StartPage = new StartTab;
+    TransactionPage = new TransactionTab;
+    AccountPage = new AccountTab;
+    TemplatePage = new TemplateTab;
+    EvaluationPage = new EvaluationTab;
+    InOutEvalPage = new InOutEvalTab;
+    StartTabItem = TabItem(StartPage, kTabs[0].Name);
+    TransactionsTabItem = TabItem(TransactionPage, kTabs[1].Name);
+    AccountsTabItem = TabItem(AccountPage, kTabs[2].Name);
+    TemplatesTabItem = TabItem(TemplatePage, kTabs[3].Name);
+    EvaluationTabItem = TabItem(EvaluationPage, kTabs[4].Name);
+    InOutEvalTabItem = TabItem(InOutEvalPage, kTabs[5].Name);
+    for (QWidget *item : {StartTabItem, TransactionsTabItem, AccountsTabItem, TemplatesTabItem, EvaluationTabItem,
+                          InOutEvalTabItem})
+        Tabs->addTab(item, QString());
+
+    CreateOverlayHosts();
+
+    // Ctrl+Tab cycles the pages; the overlay frames keep it from reaching the window while a
+    // dialog is open, and the view model ignores it then as well.
+    auto *nextTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    nextTab->setContext(Qt::WindowShortcut);
+    connect(nextTab, &QShortcut::activated, this, [this] {
+        if (_viewModel)
+            Bind::Run(_viewModel->SwitchToNextTabCommand());
+    });
+
+    Retranslate();
+    MessageBus::Current().Listen<CultureChangedEvent>(this, [this] { Retranslate(); });
+}
+
+OverlayHost *MainWindow::AddHost(const char *name, const QString &flag, int zIndex)
+{
+    auto *host = new OverlayHost(this, zIndex, name ? QString::fromLatin1(name) : QString());
+    _hostsByFlag.insert(flag, host);
+    return host;
+}
+
+void MainWindow::CreateOverlayHosts()
+{
+    NewFileOverlay = AddHost("NewFileOverlay", QStringLiteral("IsNewFileWizardVisible"), 1000);
+    AccountOverlay = AddHost("AccountOverlay", QStringLiteral("IsAccountPanelVisible"), 1300);
+    TransactionOverlay = AddHost("TransactionOverlay", QStringLiteral("IsTransactionPanelVisible"), 1100);
+    TransactionFilterOverlay =
+        AddHost("TransactionFilterOverlay", QStringLiteral("IsTransactionFilterPanelVisible"), 1000);
+    TemplateOverlay = AddHost("TemplateOverlay", QStringLiteral("IsTemplatePanelVisible"), 1200);
+    MessageOverlay = AddHost(nullptr, QStringLiteral("IsMessagePanelVisible"), 2000);
+    CarryForwardOptionsOverlay = AddHost(nullptr, QStringLiteral("IsCarryForwardOptionsPanelVisible"), 1001);
+    UnusedAccountsOverlay = AddHost(nullptr, QStringLiteral("IsUnusedAccountsPanelVisible"), 1001);
+    CsvImportOverlay = AddHost("CsvImportOverlay", QStringLiteral("IsCsvImportPanelVisible"), 1000);
+    ImportRulesOverlay = AddHost("ImportRulesOverlay", QStringLiteral("IsImportRulesPanelVisible"), 1002);
+    SettingsOverlay = AddHost("SettingsOverlay", QStringLiteral("IsSettingsPanelVisible"), 1002);
+    AboutOverlay = AddHost("AboutOverlay", QStringLiteral("IsAboutPanelVisible"), 1002);
+    DatabaseSettingsOverlay = AddHost("DatabaseSettingsOverlay", QStringLiteral("IsDatabaseSettingsPanelVisible"), 1002);
+    PasswordInputOverlay = AddHost("PasswordInputOverlay", QStringLiteral("IsPasswordInputPanelVisible"), 1003);
+    DisclaimerOverlay = AddHost("DisclaimerOverlay", QStringLiteral("IsDisclaimerPanelVisible"), 2500);
+
+    AccountOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("AccountNameTextBox"));
+    TransactionOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("TransactionAmountTextBox"));
+    TransactionFilterOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("FilterSourceAccountTextBox"));
+    TemplateOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("TemplateNameTextBox"));
+    CsvImportOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("ImportCsvFilePathTextBox"));
+    NewFileOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("FolderPathTextBox"));
+}
+
+void MainWindow::Retranslate()
+{
+    for (int i = 0; i < Tabs->count(); ++i)
+        Tabs->setTabText(i, General::GetResource(QString::fromLatin1(kTabs[i].HeaderKey)));
+}
+
+void MainWindow::BindViewModel()
+{
+    MainWindowViewModel *vm = _viewModel;
+    Toolbar->SetDataContext(vm);
+    StartPage->SetDataContext(vm);
+    TransactionPage->SetDataContext(vm->TransactionViewModel());
+    AccountPage->SetDataContext(vm->AccountViewModel());
+    TemplatePage->SetDataContext(vm->TemplateViewModel());
+    EvaluationPage->SetDataContext(vm->EvaluationViewModel());
+    InOutEvalPage->SetDataContext(vm->InOutEvalViewModel());
+
+    Bind::Property(vm, {QStringLiteral("WindowTitle")}, this, [this, vm] { setWindowTitle(vm->WindowTitle()); });
+    Bind::Property(vm, {QStringLiteral("IsFileOpen"), QStringLiteral("IsStartTabVisible")}, this,
+                   [this] { UpdateTabVisibility(); });
+    // The tab selection follows the view model both ways.
+    Bind::Property(vm, {QStringLiteral("SelectedTabIndex")}, Tabs, [this, vm] {
+        if (Tabs->currentIndex() != vm->SelectedTabIndex())
+            Tabs->setCurrentIndex(vm->SelectedTabIndex());
+        UpdateTabVisibility();
+    });
+    connect(Tabs, &QTabWidget::currentChanged, this, [vm](int index) {
+        if (index >= 0 && vm->SelectedTabIndex() != index)
+            vm->SetSelectedTabIndex(index);
+    });
+    connect(vm, &ViewModelBase::propertyChanged, this, [this](const QString &name) { ViewModelOnPropertyChanged(name); });
+    connect(vm, &MainWindowViewModel::RequestFocusInitialElement, this,
+            [this](const QString &name) { OnRequestFocusInitialElement(name); });
+    connect(vm, &MainWindowViewModel::BusyEnded, this, [this] {
+        if (_closeRequested)
+            UiDispatcher::Post([this] { close(); }, this);
+    });
+
+    for (auto it = _hostsByFlag.constBegin(); it != _hostsByFlag.constEnd(); ++it) {
+        const QString flag = it.key();
+        OverlayHost *host = it.value();
+        Bind::Property(vm, {flag}, host, [vm, flag, host] { host->setVisible(vm->IsOverlayVisible(flag)); });
+    }
+
+    // Directly built frames.
+    if (NewFileWizardViewModel *wizard = vm->GetNewFileWizardViewModel()) {
+        NewFileWizardView = new NewFileWizard;
+        NewFileWizardView->SetDataContext(wizard);
+        NewFileOverlay->Overlay()->SetDialogContent(NewFileWizardView);
+        NewFileOverlay->Overlay()->SetOkCommand(wizard->CreateCommand());
+        NewFileOverlay->Overlay()->SetCancelCommand(wizard->CancelCommand());
+    }
+    Bind::Property(vm, {QStringLiteral("NewFileDialogTitle")}, NewFileOverlay,
+                   [this, vm] { NewFileOverlay->Overlay()->SetTitle(vm->NewFileDialogTitle()); });
+
+    // Templated frame: rebuilt for each prompt.
+    Bind::Property(vm, {QStringLiteral("PasswordInputPanelViewModel")}, PasswordInputOverlay,
+                   [this] { ShowPasswordPrompt(); });
+
+    const struct
+    {
+        OverlayHost *Host;
+        const char *Title;
+        std::function<QString()> Get;
+    } titles[] = {
+        {AccountOverlay, "AccountDialogTitle", [vm] { return vm->AccountDialogTitle(); }},
+        {TransactionOverlay, "TransactionDialogTitle", [vm] { return vm->TransactionDialogTitle(); }},
+        {TransactionFilterOverlay, "TransactionFilterDialogTitle", [vm] { return vm->TransactionFilterDialogTitle(); }},
+        {TemplateOverlay, "TemplateDialogTitle", [vm] { return vm->TemplateDialogTitle(); }},
+        {CarryForwardOptionsOverlay, "CarryForwardOptionsDialogTitle",
+         [vm] { return vm->CarryForwardOptionsDialogTitle(); }},
+        {UnusedAccountsOverlay, "UnusedAccountsDialogTitle", [vm] { return vm->UnusedAccountsDialogTitle(); }},
+        {CsvImportOverlay, "CsvImportDialogTitle", [vm] { return vm->CsvImportDialogTitle(); }},
+        {ImportRulesOverlay, "ImportRulesDialogTitle", [vm] { return vm->ImportRulesDialogTitle(); }},
+        {SettingsOverlay, "SettingsDialogTitle", [vm] { return vm->SettingsDialogTitle(); }},
+        {AboutOverlay, "AboutDialogTitle", [vm] { return vm->AboutDialogTitle(); }},
+        {DatabaseSettingsOverlay, "DatabaseSettingsDialogTitle", [vm] { return vm->DatabaseSettingsDialogTitle(); }},
+        {DisclaimerOverlay, "DisclaimerDialogTitle", [vm] { return vm->DisclaimerDialogTitle(); }},
+    };
+    for (const auto &t : titles) {
+        OverlayHost *host = t.Host;
+        auto get = t.Get;
+        Bind::Property(vm, {QString::fromLatin1(t.Title)}, host, [host, get] { host->Overlay()->SetTitle(get()); });
+    }
+}
+
+void MainWindow::ShowPasswordPrompt()
+{
+    PasswordInputPanelViewModel *prompt = _viewModel->GetPasswordInputPanelViewModel();
+    DraggableOverlay *frame = PasswordInputOverlay->Overlay();
+    if (!prompt) {
+        frame->SetOkCommand(nullptr);
+        frame->SetCancelCommand(nullptr);
+        return;
+    }
+    auto *panel = new PasswordInputPanel;
+    panel->SetDataContext(prompt);
+    frame->SetDialogContent(panel);
+    frame->SetTitle(prompt->Title());
+    frame->SetOkCommand(prompt->OKCommand());
+    frame->SetCancelCommand(prompt->CancelCommand());
+}
+
+void MainWindow::UpdateTabVisibility()
+{
+    const bool open = _viewModel->IsFileOpen();
+    // The selected tab is shown first, so the tab bar never has to pick another on its own.
+    const int selected = _viewModel->SelectedTabIndex();
+    if (selected >= 0 && selected < Tabs->count())
+        Tabs->setTabVisible(selected, selected == 0 ? !open : open);
+    Tabs->setTabVisible(0, !open);
+    for (int i = 1; i < Tabs->count(); ++i)
+        Tabs->setTabVisible(i, open);
+    if (Tabs->currentIndex() != selected && selected >= 0 && selected < Tabs->count() &&
+        Tabs->isTabVisible(selected))
+        Tabs->setCurrentIndex(selected);
+    for (int i = 1; i < Tabs->count(); ++i) {
+        const bool isSelected = Tabs->currentIndex() == i;
+        Tabs->setTabIcon(i, ShellIcons::Get(QString::fromLatin1(kTabs[i].Icon),
+                                            isSelected ? kTabs[i].Selected : QColor(0x80, 0x80, 0x80), 16));
+    }
+}
+
+QString MainWindow::GetTabItemNameForIndex(int index)
+{
+    if (index < 0 || index >= int(std::size(kTabs)))
+        return QString();
+    return QString::fromLatin1(kTabs[index].Name);
+}
+
+bool MainWindow::ShouldSuppressProgrammaticTabFocusRestore(bool isLinux, const EnvironmentReader &environmentReader)
+{
+    if (!isLinux)
+        return false;
+    const EnvironmentReader reader = environmentReader ? environmentReader : EnvironmentReader(ProcessEnvironment);
+    const std::optional<QString> session = reader(QStringLiteral("XDG_SESSION_TYPE"));
+    if (session && session->size() == 7 && session->compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0)
+        return true;
+    const std::optional<QString> display = reader(QStringLiteral("WAYLAND_DISPLAY"));
+    return display && !display->trimmed().isEmpty();
+}
+
+bool MainWindow::ShouldSuppressProgrammaticTabFocusRestore(const EnvironmentReader &environmentReader)
+{
+    return ShouldSuppressProgrammaticTabFocusRestore(true, environmentReader);
+}
+
+void MainWindow::ViewModelOnPropertyChanged(const QString &name)
+{
+    if (name == QLatin1String("SelectedTabIndex"))
+        FocusSelectedTab();
+}
+
+void MainWindow::FocusSelectedTab()
+{
+    if (_viewModel && _viewModel->IsSwitchingTabsViaCtrlTab())
+        return;
+    const bool suppress = _viewModel && _viewModel->ConsumeSuppressNextProgrammaticTabFocusRestore() &&
+                          ShouldSuppressProgrammaticTabFocusRestore(true, {});
+    const int index = Tabs->currentIndex();
+    if (index < 0)
+        return;
+    QPointer<QTabWidget> tabs = Tabs;
+    UiDispatcher::Post(
+        DispatcherPriority::Loaded,
+        [this, tabs, index, suppress] {
+            if (tabs && tabs->currentIndex() == index) {
+                QWidget *tabBar = tabs->tabBar();
+                const bool headerFocused = QApplication::focusWidget() == tabBar;
+                const bool pointerSelected = headerFocused && _isPointerTabSelectionPending;
+                TraceDetail(QStringLiteral("[MW] FocusSelectedTab (in Post): focusedElement=") +
+                            (QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                                         : QString()) +
+                            QStringLiteral(", targetTabItem=QTabBar, equal=") +
+                            (headerFocused ? QStringLiteral("True") : QStringLiteral("False")));
+                if (headerFocused && !pointerSelected) {
+                    TraceDetail(QStringLiteral("[MW] Focus already on target TabItem, skipping RestoreFocusToGrid"));
+                } else if (!suppress || pointerSelected) {
+                    TraceDetail((pointerSelected ? QStringLiteral("[MW] Pointer-selected tab, routing focus to grid")
+                                                 : QStringLiteral("[MW] Calling RestoreFocusToGrid")) +
+                                QStringLiteral(" for tab ") + QString::number(index));
+                    QWidget *page = tabs->currentWidget();
+                    if (page && page->isVisible()) {
+                        if (ShellFocus::FindGrid(page))
+                            ShellFocus::RestoreFocusToGrid(this, pointerSelected);
+                        else if (QWidget *content = page->findChild<QWidget *>())
+                            content->setFocus(Qt::TabFocusReason);
+                        else
+                            page->setFocus(Qt::TabFocusReason);
+                    }
+                } else {
+                    TraceDetail(QStringLiteral("[MW] Skipping programmatic tab focus restore on Wayland"));
+                }
+            }
+            _isPointerTabSelectionPending = false;
+        },
+        this);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Tabs->tabBar()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            _isPointerTabSelectionPending = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            UiDispatcher::Post(DispatcherPriority::Input, [this] { FocusSelectedTab(); }, this);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::OnRequestFocusInitialElement(const QString &overlayName)
+{
+    UiDispatcher::Post(
+        DispatcherPriority::Background,
+        [this, overlayName] {
+            auto *host = findChild<QWidget *>(overlayName);
+            if (!host)
+                return;
+            if (auto *frame = host->findChild<DraggableOverlay *>())
+                frame->FocusInitialElement();
+        },
+        this);
+}
+
+void MainWindow::RestoreWindowBounds()
+{
+    const std::optional<double> width = UserSettings::WindowWidth();
+    const std::optional<double> height = UserSettings::WindowHeight();
+    if (width && height)
+        resize(std::max(700, int(*width)), std::max(700, int(*height)));
+    const std::optional<double> x = UserSettings::WindowX();
+    const std::optional<double> y = UserSettings::WindowY();
+    if (x && y) {
+        QPoint position(int(*x), int(*y));
+        // A position saved on a screen that is gone would hide the window: use the primary screen.
+        bool onScreen = false;
+        const QRect frame(position, size());
+        for (QScreen *screen : QGuiApplication::screens()) {
+            if (screen->availableGeometry().intersects(frame.adjusted(0, 0, 0, -frame.height() + 40))) {
+                onScreen = true;
+                break;
+            }
+        }
+        if (!onScreen) {
+            if (QScreen *primary = QGuiApplication::primaryScreen())
+                position = primary->availableGeometry().topLeft();
+        }
+        move(position);
+    }
+    if (UserSettings::WindowState() == 2) {
+        UiDispatcher::Post(
+            [this] { UiDispatcher::Delay(150, [this] { setWindowState(windowState() | Qt::WindowMaximized); }, this); },
+            this);
+    }
+}
+
+void MainWindow::SaveWindowBounds()
+{
+    const Qt::WindowStates state = windowState();
+    if (!(state & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+        UserSettings::SetWindowX(double(pos().x()));
+        UserSettings::SetWindowY(double(pos().y()));
+        UserSettings::SetWindowWidth(double(width()));
+        UserSettings::SetWindowHeight(double(height()));
+    }
+    UserSettings::SetWindowState((state & Qt::WindowMaximized) ? 2 : 0);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // A file still being created would reach a closed window: wait for it, then close.
+    if (_viewModel && _viewModel->IsBusy()) {
+        _closeRequested = true;
+        event->ignore();
+        return;
+    }
+    if (!_closing) {
+        _closing = true;
+        SaveWindowBounds();
+        if (_viewModel && _viewModel->IsFileOpen())
+            Bind::Run(_viewModel->CloseFileCommand());
+    }
+    event->accept();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AccountTab;
+class EvaluationTab;
+class IStorageProvider;
+class IconToolbar;
+class InOutEvalTab;
+class MainWindowViewModel;
+class NewFileWizard;
+class OverlayHost;
+class PasswordInputPanel;
+class QTabWidget;
+class StartTab;
+class TemplateTab;
+class TransactionTab;
+
+// The application's one window: tool bar, the six tabs and one overlay host per dialog.
+// It restores and saves its bounds, moves the focus into the selected page, and closes the
+// open file when it closes.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using EnvironmentReader = std::function<std::optional<QString>(const QString &)>;
+
+    explicit MainWindow(const QString &fileToOpen = QString(), QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    MainWindowViewModel *DataContext() const { return _viewModel; }
+
+    void FocusSelectedTab();
+    static bool ShouldSuppressProgrammaticTabFocusRestore(bool isLinux, const EnvironmentReader &environmentReader);
+    static bool ShouldSuppressProgrammaticTabFocusRestore(const EnvironmentReader &environmentReader = {});
+    static QString GetTabItemNameForIndex(int index);
+
+    // The overlay host showing while the named flag of the view model is true.
+    OverlayHost *HostForFlag(const QString &flagName) const { return _hostsByFlag.value(flagName); }
+    QList<OverlayHost *> OverlayHosts() const { return _hostsByFlag.values(); }
+
+    QTabWidget *Tabs = nullptr;
+    QWidget *StartTabItem = nullptr;
+    QWidget *TransactionsTabItem = nullptr;
+    QWidget *AccountsTabItem = nullptr;
+    QWidget *TemplatesTabItem = nullptr;
+    QWidget *EvaluationTabItem = nullptr;
+    QWidget *InOutEvalTabItem = nullptr;
+    IconToolbar *Toolbar = nullptr;
+    StartTab *StartPage = nullptr;
+    TransactionTab *TransactionPage = nullptr;
+    AccountTab *AccountPage = nullptr;
+    TemplateTab *TemplatePage = nullptr;
+    EvaluationTab *EvaluationPage = nullptr;
+    InOutEvalTab *InOutEvalPage = nullptr;
+    OverlayHost *NewFileOverlay = nullptr;
+    OverlayHost *AccountOverlay = nullptr;
+    OverlayHost *TransactionOverlay = nullptr;
+    OverlayHost *TransactionFilterOverlay = nullptr;
+    OverlayHost *TemplateOverlay = nullptr;
+    OverlayHost *CsvImportOverlay = nullptr;
+    OverlayHost *ImportRulesOverlay = nullptr;
+    OverlayHost *SettingsOverlay = nullptr;
+    OverlayHost *AboutOverlay = nullptr;
+    OverlayHost *DatabaseSettingsOverlay = nullptr;
+    OverlayHost *PasswordInputOverlay = nullptr;
+    OverlayHost *DisclaimerOverlay = nullptr;
+    OverlayHost *MessageOverlay = nullptr;
+    OverlayHost *UnusedAccountsOverlay = nullptr;
+    OverlayHost *CarryForwardOptionsOverlay = nullptr;
+    NewFileWizard *NewFileWizardView = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void InitializeComponent();
+    void CreateOverlayHosts();
+    void BindViewModel();
+    void Retranslate();
+    void RestoreWindowBounds();
+    void SaveWindowBounds();
+    void ViewModelOnPropertyChanged(const QString &name);
+    void OnRequestFocusInitialElement(const QString &overlayName);
+    void UpdateTabVisibility();
+    void ShowPasswordPrompt();
+    OverlayHost *AddHost(const char *name, const QString &flag, int zIndex);
+
+    std::unique_ptr<IStorageProvider> _storageProvider;
+    MainWindowViewModel *_viewModel = nullptr;
+    QHash<QString, OverlayHost *> _hostsByFlag;
+    bool _isPointerTabSelectionPending = false;
+    bool _closeRequested = false;
+    bool _closing = false;
+    std::unique_ptr<class ShellMessageHost> _messageHost;
+};

@@ -1,0 +1,6 @@
+#include "shell/ShellIcons.h"
+
+QIcon ShellIcons::Get(const QString &, const QColor &, int)
+{
+    return QIcon();
+}

@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -430,7 +431,7 @@ void MainWindow::RestoreWindowBounds()
     const std::optional<double> x = UserSettings::WindowX();
     const std::optional<double> y = UserSettings::WindowY();
     if (x && y) {
-        QPoint position(int(*x), int(*y));
+        QPoint position{int(*x), int(*y)};
         // A position saved on a screen that is gone would hide the window: use the primary screen.
         bool onScreen = false;
         const QRect frame(position, size());

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "dialogs/PasswordInputPanelViewModel.h"
 #include "mvvm/Command.h"
 #include "mvvm/Subscriptions.h"
 #include "mvvm/ViewModelBase.h"
@@ -19,7 +20,6 @@ class FileOpenService;
 class IStorageProvider;
 class InOutEvalPageViewModel;
 class NewFileWizardViewModel;
-class PasswordInputPanelViewModel;
 class QWidget;
 class SQLiteDatabaseConnector;
 class SQLiteDatabaseInterface;

@@ -219,7 +219,7 @@ void StartTab::RebuildRecentFiles()
             Bind::CommandTo(open, _viewModel->OpenRecentFileCommand(), {}, item.AccessPath());
             Bind::CommandTo(remove, _viewModel->RemoveRecentFileCommand(), {}, item.AccessPath());
         }
-        _recentButtons.append({open, remove});
+        _recentButtons.append(qMakePair(open, remove));
     }
 }
 

@@ -1,0 +1,252 @@
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "controls/OverlayHost.h"
+#include "core/General.h"
+#include "core/UserSettings.h"
+#include "dialogs/AppLanguage.h"
+#include "dialogs/NewFileWizardViewModel.h"
+#include "shell/IconToolbar.h"
+#include "shell/MainWindow.h"
+#include "shell/MainWindowViewModel.h"
+#include "shell/StartTab.h"
+#include "transactions/TransactionTab.h"
+#include "ShellFixture.h"
+
+namespace {
+
+const bool kdfHook = TestEnvironment::AddProcessHook([] { SQLiteDatabaseConnector::SetTestKdfIterations(1); });
+
+class MainWindowTest : public ::testing::Test, public ShellTestBase
+{
+protected:
+    void SetUp() override { UserSettings::SetDisclaimerAcceptedVersion(1); }
+
+    std::unique_ptr<MainWindow> Show()
+    {
+        auto window = std::make_unique<MainWindow>();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return window;
+    }
+    static void PressCtrlTab()
+    {
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : QApplication::activeWindow(), Qt::Key_Tab, Qt::ControlModifier);
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, StartPageListsTheRecentFiles)
+{
+    {
+        auto window = Show();
+        EXPECT_TRUE(window->Tabs->isTabVisible(0));
+        EXPECT_FALSE(window->StartPage->RecentFilesBox->isVisible()) << "no box without recent files";
+        EXPECT_TRUE(window->Toolbar->SettingsButton->isVisible());
+        EXPECT_FALSE(window->Toolbar->FileMenuButton->isVisible());
+        EXPECT_FALSE(window->Toolbar->TransactionTabOperationsSection->isVisible());
+        EXPECT_FALSE(window->Toolbar->ImportRulesMenuItem->isVisible());
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == window->StartPage->StartTabOpenFileButton; }));
+    }
+    const QString older = MakeDataFile("older.quorvell");
+    const QString newer = MakeDataFile("newer.quorvell");
+    UserSettings::AddRecentFile(older);
+    UserSettings::AddRecentFile(newer);
+    auto window = Show();
+    ASSERT_TRUE(window->StartPage->RecentFilesBox->isVisible());
+    const auto rows = window->StartPage->RecentFileButtons();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].first->toolTip(), newer);
+    EXPECT_EQ(rows[1].first->toolTip(), older);
+
+    // Removing the last entries hides the box.
+    QTest::mouseClick(rows[0].second, Qt::LeftButton);
+    QTest::mouseClick(rows[1].second, Qt::LeftButton);
+    EXPECT_TRUE(UserSettings::RecentFiles().isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return !window->StartPage->RecentFilesBox->isVisible(); }));
+}
+
+TEST_F(MainWindowTest, OpeningAFileShowsTheDataPagesAndTheirToolBar)
+{
+    const QString path = MakeDataFile("pages.quorvell");
+    UserSettings::AddRecentFile(path);
+    auto window = Show();
+    QTest::mouseClick(window->StartPage->RecentFileButtons().at(0).first, Qt::LeftButton);
+    MainWindowViewModel *vm = window->DataContext();
+    ASSERT_TRUE(vm->IsFileOpen());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvell - pages.quorvell"));
+    EXPECT_FALSE(window->Tabs->isTabVisible(0));
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_TRUE(window->Tabs->isTabVisible(i)) << i;
+    EXPECT_EQ(window->Tabs->currentIndex(), 1);
+    EXPECT_TRUE(window->TransactionPage->isVisible());
+    EXPECT_TRUE(window->Toolbar->FileMenuButton->isVisible());
+    EXPECT_TRUE(window->Toolbar->TransactionTabOperationsSection->isVisible());
+    EXPECT_FALSE(window->Toolbar->AccountTabOperationsSection->isVisible());
+    EXPECT_TRUE(window->Toolbar->AddTransactionButton->isEnabled());
+    EXPECT_FALSE(window->Toolbar->EditTransactionButton->isEnabled()) << "no journal entry selected";
+
+    window->Tabs->setCurrentIndex(2);
+    EXPECT_EQ(vm->SelectedTabIndex(), 2);
+    EXPECT_TRUE(window->Toolbar->AccountTabOperationsSection->isVisible());
+    EXPECT_FALSE(window->Toolbar->TransactionTabOperationsSection->isVisible());
+
+    vm->CloseFile();
+    EXPECT_TRUE(window->Tabs->isTabVisible(0));
+    EXPECT_EQ(window->Tabs->currentIndex(), 0);
+    EXPECT_FALSE(window->Toolbar->FileMenuButton->isVisible());
+}
+
+TEST_F(MainWindowTest, CtrlTabCyclesTheTabsUnlessADialogIsOpen)
+{
+    const QString path = MakeDataFile("cycle.quorvell");
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    PressCtrlTab();
+    EXPECT_EQ(window->Tabs->currentIndex(), 0);
+    vm->OpenFileByPathAsync(path);
+    ASSERT_EQ(window->Tabs->currentIndex(), 1);
+    QList<int> seen;
+    for (int i = 0; i < 5; ++i) {
+        PressCtrlTab();
+        seen << window->Tabs->currentIndex();
+    }
+    EXPECT_EQ(seen, (QList<int>{2, 3, 4, 5, 1}));
+
+    vm->SetOverlayVisible(QStringLiteral("IsAboutPanelVisible"), true);
+    QApplication::processEvents();
+    PressCtrlTab();
+    PressCtrlTab();
+    EXPECT_EQ(window->Tabs->currentIndex(), 1) << "a dialog keeps the window's shortcuts away";
+    vm->SetOverlayVisible(QStringLiteral("IsAboutPanelVisible"), false);
+    QApplication::processEvents();
+    PressCtrlTab();
+    EXPECT_EQ(window->Tabs->currentIndex(), 2);
+}
+
+TEST_F(MainWindowTest, OverlayHostsAreStackedByTheirOrder)
+{
+    auto window = Show();
+    const QList<OverlayHost *> hosts = window->OverlayHosts();
+    EXPECT_EQ(hosts.size(), 15);
+    EXPECT_EQ(window->MessageOverlay->ZIndex(), 2000);
+    EXPECT_EQ(window->DisclaimerOverlay->ZIndex(), 2500);
+    EXPECT_EQ(window->PasswordInputOverlay->ZIndex(), 1003);
+    MainWindowViewModel *vm = window->DataContext();
+    vm->SetOverlayVisible(QStringLiteral("IsDisclaimerPanelVisible"), true);
+    vm->ShowErrorMessage(QStringLiteral("boom"), QString());
+    QApplication::processEvents();
+    EXPECT_TRUE(window->MessageOverlay->isVisible());
+    // The terms panel stays above the message shown after it.
+    const QObjectList children = window->children();
+    EXPECT_GT(children.indexOf(window->DisclaimerOverlay), children.indexOf(window->MessageOverlay));
+    vm->SetOverlayVisible(QStringLiteral("IsDisclaimerPanelVisible"), false);
+}
+
+TEST_F(MainWindowTest, EveryVisibleTextFollowsTheLanguage)
+{
+    auto window = Show();
+    const QString englishHeader = window->Tabs->tabText(0);
+    const QString englishButton = window->StartPage->StartTabOpenFileButtonText->text();
+    window->DataContext()->ChangeLanguageCommand()->Execute(QStringLiteral("de"));
+    EXPECT_EQ(window->Tabs->tabText(0), General::GetResource("StartTab"));
+    EXPECT_NE(window->Tabs->tabText(0), englishHeader);
+    EXPECT_EQ(window->StartPage->StartTabOpenFileButtonText->text(), General::GetResource("OpenExistingFile"));
+    EXPECT_NE(window->StartPage->StartTabOpenFileButtonText->text(), englishButton);
+    EXPECT_EQ(window->Toolbar->SettingsMenuItem->text(), General::GetResource("SettingsMenuItemText"));
+    AppLanguage::SetLanguage("en");
+    EXPECT_EQ(window->Tabs->tabText(0), englishHeader);
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowClosesTheFileAndSavesTheBounds)
+{
+    const QString path = MakeDataFile("bounds.quorvell");
+    auto window = Show();
+    window->DataContext()->OpenFileByPathAsync(path);
+    ASSERT_TRUE(QFileInfo::exists(path + ".lock"));
+    window->resize(900, 800);
+    QApplication::processEvents();
+    window->close();
+    EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+    EXPECT_FALSE(window->DataContext()->IsFileOpen());
+    EXPECT_EQ(UserSettings::WindowWidth().value_or(0), 900.0);
+    EXPECT_EQ(UserSettings::WindowHeight().value_or(0), 800.0);
+    EXPECT_EQ(UserSettings::WindowState(), 0);
+}
+
+TEST_F(MainWindowTest, PositionOnNoScreenMovesToThePrimaryScreen)
+{
+    UserSettings::SetWindowX(-50000.7);
+    UserSettings::SetWindowY(-40000.2);
+    UserSettings::SetWindowWidth(800);
+    UserSettings::SetWindowHeight(750);
+    MainWindow window;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window.pos())) << window.pos().x() << "," << window.pos().y();
+    EXPECT_EQ(window.size(), QSize(800, 750));
+
+    UserSettings::SetWindowX(100.7);
+    UserSettings::SetWindowY(20.2);
+    MainWindow visible;
+    EXPECT_EQ(visible.pos(), QPoint(100, 20)) << "fractions are cut toward zero";
+}
+
+TEST_F(MainWindowTest, CloseWaitsForTheFileBeingCreated)
+{
+    auto window = Show();
+    NewFileWizardViewModel *wizard = window->DataContext()->GetNewFileWizardViewModel();
+    ASSERT_TRUE(wizard);
+    window->DataContext()->ShowNewFilePanel();
+    wizard->SetFolderPath(HomePath(""));
+    wizard->SetFileName("During");
+    for (int i = 0; i < 4; ++i)
+        wizard->GoNext();
+    ASSERT_TRUE(wizard->CreateCommand()->CanExecute());
+    wizard->CreateCommand()->Execute();
+    ASSERT_TRUE(wizard->IsCreating());
+    window->close();
+    EXPECT_TRUE(window->isVisible()) << "the close waits for the worker";
+    ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 20000));
+    const QString path = HomePath("During.quorvell");
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(path + ".lock")) << "the created file was opened and closed again";
+    EXPECT_FALSE(window->DataContext()->IsFileOpen());
+}
+
+TEST(MainWindowStatics, WaylandTestsAreExactNegations)
+{
+    using Env = std::map<QString, QString>;
+    const std::pair<Env, bool> cases[] = {
+        {{}, false},
+        {{{"XDG_SESSION_TYPE", "x11"}}, false},
+        {{{"XDG_SESSION_TYPE", "WayLand"}}, true},
+        {{{"XDG_SESSION_TYPE", "wayland "}}, false},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+        {{{"WAYLAND_DISPLAY", "  "}}, false},
+    };
+    for (const auto &[vars, suppress] : cases) {
+        auto reader = [vars = vars](const QString &name) -> std::optional<QString> {
+            auto it = vars.find(name);
+            return it == vars.end() ? std::nullopt : std::optional<QString>(it->second);
+        };
+        EXPECT_EQ(MainWindow::ShouldSuppressProgrammaticTabFocusRestore(true, reader), suppress);
+        EXPECT_EQ(StartTab::ShouldAutoFocusPrimaryAction(true, reader), !suppress);
+    }
+    EXPECT_FALSE(MainWindow::ShouldSuppressProgrammaticTabFocusRestore(false, {}));
+    EXPECT_EQ(MainWindow::GetTabItemNameForIndex(5), QStringLiteral("InOutEvalTabItem"));
+    EXPECT_TRUE(MainWindow::GetTabItemNameForIndex(6).isNull());
+}

@@ -1,0 +1,365 @@
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "core/FileLockManager.h"
+#include "core/General.h"
+#include "core/MessageBus.h"
+#include "core/UserSettings.h"
+#include "dialogs/AppLanguage.h"
+#include "dialogs/PasswordInputPanelViewModel.h"
+#include "shell/MainWindowViewModel.h"
+#include "support/TestEnvironment.h"
+#include "ShellFixture.h"
+
+namespace {
+
+const bool kdfHook = TestEnvironment::AddProcessHook([] { SQLiteDatabaseConnector::SetTestKdfIterations(1); });
+
+QString Res(const char *key)
+{
+    return General::GetResource(QString::fromLatin1(key));
+}
+
+class MainViewModelTest : public ::testing::Test, public ShellTestBase
+{
+protected:
+    std::unique_ptr<MainWindowViewModel> MakeViewModel(const QString &fileToOpen = QString())
+    {
+        auto vm = std::make_unique<MainWindowViewModel>(&_storage, fileToOpen);
+        vm->SetMessageHost(&_messages);
+        return vm;
+    }
+    // Lets the posted start-up work run.
+    static void Flush() { WaitUntil([] { return false; }, 50); }
+
+    FakeStorageProvider _storage;
+    RecordingMessageHost _messages;
+};
+
+enum class Rule { Always, Open, Modify };
+
+} // namespace
+
+TEST_F(MainViewModelTest, CommandsFollowTheFileAndItsWriteProtection)
+{
+    const std::map<QString, Rule> rules = {
+        {"ChangeLanguageCommand", Rule::Always},     {"NewFileCommand", Rule::Always},
+        {"NewAccountCommand", Rule::Modify},         {"EditAccountCommand", Rule::Open},
+        {"DeleteAccountCommand", Rule::Modify},      {"MoveAccountUpCommand", Rule::Modify},
+        {"MoveAccountDownCommand", Rule::Modify},    {"CloseFileCommand", Rule::Open},
+        {"CloseAndCarryForwardCommand", Rule::Modify}, {"OpenFileCommand", Rule::Always},
+        {"AddRecordCommand", Rule::Modify},          {"NewTransactionCommand", Rule::Modify},
+        {"EditTransactionCommand", Rule::Open},      {"DeleteTransactionCommand", Rule::Modify},
+        {"FilterTransactionsCommand", Rule::Open},   {"AddTemplateCommand", Rule::Modify},
+        {"EditTemplateCommand", Rule::Open},         {"DeleteTemplateCommand", Rule::Modify},
+        {"ShowSettingsCommand", Rule::Always},       {"ShowFileSettingsCommand", Rule::Open},
+        {"ShowImportRulesCommand", Rule::Open},      {"ShowAboutCommand", Rule::Always},
+        {"ImportCsvCommand", Rule::Modify},          {"SwitchToNextTabCommand", Rule::Always},
+        {"OpenRecentFileCommand", Rule::Always},     {"RemoveRecentFileCommand", Rule::Always},
+    };
+    const QString plain = MakeDataFile("plain.quorvell");
+    const QString locked = MakeDataFile("readonly.quorvell", QString(), true);
+    auto vm = MakeViewModel();
+    ASSERT_EQ(vm->AllCommands().size(), 26);
+
+    // Counts every change of can-execute so that a missing notification shows up as well.
+    std::map<QString, int> changes;
+    for (const auto &[name, command] : vm->AllCommands())
+        QObject::connect(command, &Command::canExecuteChanged, [&changes, name = name] { ++changes[name]; });
+
+    auto check = [&](const char *state, bool open, bool writeProtected) {
+        SCOPED_TRACE(state);
+        for (const auto &[name, command] : vm->AllCommands()) {
+            ASSERT_TRUE(rules.count(name)) << name.toStdString();
+            const Rule rule = rules.at(name);
+            const bool expected = rule == Rule::Always || (rule == Rule::Open && open) ||
+                                  (rule == Rule::Modify && open && !writeProtected);
+            EXPECT_EQ(command->CanExecute(), expected) << name.toStdString();
+        }
+    };
+    check("no file", false, false);
+    vm->OpenFileByPathAsync(plain);
+    check("a file", true, false);
+    EXPECT_GT(changes["AddRecordCommand"], 0);
+    vm->CloseFile();
+    vm->OpenFileByPathAsync(locked);
+    check("a write-protected file", true, true);
+    EXPECT_TRUE(vm->CanEditSelectedTransaction() == false);
+    vm->SetSelectedTransactionId(0);
+    EXPECT_TRUE(vm->CanEditSelectedTransaction()) << "journal ids start at 0";
+    EXPECT_FALSE(vm->CanDeleteSelectedTransaction());
+    vm->CloseFile();
+    check("closed again", false, false);
+    vm->OpenFileByPathAsync(plain);
+    check("a file after a write-protected one", true, false);
+}
+
+TEST_F(MainViewModelTest, WindowTitleNamesTheFileAndItsReadOnlyState)
+{
+    const QString plain = MakeDataFile("Budget.quorvell");
+    const QString locked = MakeDataFile("Archive.quorvell", QString(), true);
+    auto vm = MakeViewModel();
+    EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell"));
+    vm->OpenFileByPathAsync(plain);
+    EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell - Budget.quorvell"));
+    vm->CloseFile();
+    EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell"));
+    vm->OpenFileByPathAsync(locked);
+    EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell - Archive.quorvell [") + Res("ReadOnly") + "]");
+    vm->CloseFile();
+    EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell"));
+}
+
+TEST_F(MainViewModelTest, StartupOpensTheCommandLineFileOnceAfterConstruction)
+{
+    const QString last = MakeDataFile("last.quorvell");
+    const QString given = MakeDataFile("given.quorvell");
+    {
+        auto vm = MakeViewModel();
+        vm->OpenFileByPathAsync(last);
+        vm->CloseFile();
+    }
+    UserSettings::SetAutoOpenFile(true);
+
+    int opened = 0;
+    QObject counter;
+    MessageBus::Current().Listen<DatabaseOpenedEvent>(&counter, [&opened] { ++opened; });
+    auto vm = MakeViewModel(given);
+    EXPECT_FALSE(vm->IsFileOpen()) << "the open is posted, not run by the constructor";
+    ASSERT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }));
+    Flush();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(vm->CurrentFilePath(), given);
+    EXPECT_EQ(vm->SelectedTabIndex(), 1);
+}
+
+TEST_F(MainViewModelTest, StartupAutoOpensTheLastFileOnlyWhenItStillExists)
+{
+    const QString last = MakeDataFile("last.quorvell");
+    {
+        auto vm = MakeViewModel();
+        vm->OpenFileByPathAsync(last);
+        vm->CloseFile();
+    }
+    UserSettings::SetAutoOpenFile(true);
+    {
+        // A command-line path with no file behind it counts as no path.
+        auto vm = MakeViewModel(HomePath("gone.quorvell"));
+        ASSERT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }));
+        EXPECT_EQ(vm->CurrentFilePath(), last);
+        vm->CloseFile();
+    }
+    QFile::remove(last);
+    auto vm = MakeViewModel();
+    Flush();
+    EXPECT_FALSE(vm->IsFileOpen());
+    EXPECT_TRUE(_messages.Messages.isEmpty()) << "a vanished recent file is skipped silently";
+}
+
+TEST_F(MainViewModelTest, EncryptedFileAsksForThePasswordUntilItIsRight)
+{
+    const QString path = MakeDataFile("secret.quorvell", QStringLiteral("right"));
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path);
+    ASSERT_TRUE(vm->IsPasswordInputPanelVisible());
+    PasswordInputPanelViewModel *prompt = vm->GetPasswordInputPanelViewModel();
+    ASSERT_TRUE(prompt);
+    EXPECT_FALSE(prompt->HasError());
+    EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+
+    prompt->SetPassword(QStringLiteral("wrong"));
+    prompt->OKCommand()->Execute();
+    ASSERT_TRUE(vm->IsPasswordInputPanelVisible());
+    prompt = vm->GetPasswordInputPanelViewModel();
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(prompt->ErrorMessage(), Res("InvalidDatabasePassword"));
+    EXPECT_FALSE(vm->IsFileOpen());
+    EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+
+    prompt->SetPassword(QStringLiteral("right"));
+    prompt->OKCommand()->Execute();
+    EXPECT_FALSE(vm->IsPasswordInputPanelVisible());
+    EXPECT_TRUE(vm->IsFileOpen());
+    EXPECT_TRUE(QFileInfo::exists(path + ".lock"));
+    EXPECT_TRUE(_messages.Messages.isEmpty());
+}
+
+TEST_F(MainViewModelTest, CancelledPasswordPromptOpensNothingAndLeavesNoLock)
+{
+    const QString path = MakeDataFile("secret.quorvell", QStringLiteral("right"));
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path);
+    PasswordInputPanelViewModel *prompt = vm->GetPasswordInputPanelViewModel();
+    ASSERT_TRUE(prompt);
+    prompt->SetPassword(QStringLiteral("right"));
+    prompt->CancelCommand()->Execute();
+    EXPECT_FALSE(vm->IsPasswordInputPanelVisible());
+    EXPECT_FALSE(vm->IsFileOpen());
+    EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+    EXPECT_TRUE(_messages.Messages.isEmpty());
+}
+
+TEST_F(MainViewModelTest, FileHeldByAnotherManagerIsReportedAsInformation)
+{
+    const QString path = MakeDataFile("shared.quorvell");
+    FileLockManager other;
+    ASSERT_TRUE(other.TryAcquireLock(path));
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path);
+    EXPECT_FALSE(vm->IsFileOpen());
+    ASSERT_EQ(_messages.Messages.size(), 1);
+    EXPECT_EQ(_messages.Messages[0].Kind, QStringLiteral("information"));
+    EXPECT_EQ(_messages.Messages[0].Title, Res("FileAlreadyOpenTitle"));
+    EXPECT_TRUE(QFileInfo::exists(path + ".lock")) << "the other owner's lock stays";
+    other.ReleaseLock();
+}
+
+TEST_F(MainViewModelTest, MissingRecentFileOffersToRemoveIt)
+{
+    for (const bool tick : {false, true}) {
+        SCOPED_TRACE(tick);
+        _messages.Messages.clear();
+        const QString path = MakeDataFile(tick ? "gone1.quorvell" : "gone2.quorvell");
+        auto vm = MakeViewModel();
+        vm->OpenFileByPathAsync(path);
+        vm->CloseFile();
+        QFile::remove(path);
+        QSignalSpy changes(vm.get(), &ViewModelBase::propertyChanged);
+
+        vm->OpenRecentFileCommand()->Execute(path);
+        ASSERT_EQ(_messages.Messages.size(), 1);
+        const auto &message = _messages.Messages[0];
+        EXPECT_EQ(message.Kind, QStringLiteral("errorWithCheckbox"));
+        EXPECT_EQ(message.Title, Res("FileOpenError"));
+        EXPECT_EQ(message.CheckboxText, Res("RemoveFromRecentFiles"));
+        ASSERT_TRUE(message.OnCompleted);
+        message.OnCompleted(tick);
+        EXPECT_EQ(UserSettings::RecentFiles().contains(path), !tick);
+        bool raised = false;
+        for (const auto &args : changes)
+            raised |= args.at(0).toString() == QLatin1String("RecentFiles");
+        EXPECT_EQ(raised, tick);
+    }
+}
+
+TEST_F(MainViewModelTest, MissingFileFromThePickerIsAnError)
+{
+    auto vm = MakeViewModel();
+    _storage.Files = {HomePath("nothing.quorvell")};
+    vm->OpenFileCommand()->Execute();
+    ASSERT_EQ(_messages.Messages.size(), 1);
+    EXPECT_EQ(_messages.Messages[0].Kind, QStringLiteral("error"));
+    ASSERT_EQ(_storage.LastFilters.size(), 2);
+    EXPECT_EQ(_storage.LastFilters[0].Patterns, QStringList{"*.quorvell"});
+    EXPECT_EQ(_storage.LastFilters[1].Name, QStringLiteral("Legacy Meldorin files"));
+}
+
+TEST_F(MainViewModelTest, CloseSendsItsEventsInOrderAndReleasesTheFile)
+{
+    const QString path = MakeDataFile("close.quorvell");
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path);
+    ASSERT_TRUE(vm->IsFileOpen());
+    QFile::remove(path + ".settings");
+
+    QStringList log;
+    QObject context;
+    MessageBus::Current().Listen<DatabaseClosingEvent>(&context, [&] {
+        log << QStringLiteral("closing");
+        EXPECT_TRUE(vm->DbInterface()) << "pages still reach the file while it closes";
+    });
+    MessageBus::Current().Listen<DatabaseClosedEvent>(&context, [&] {
+        log << QStringLiteral("closed");
+        EXPECT_FALSE(vm->DbInterface());
+        EXPECT_EQ(vm->SelectedTabIndex(), 0);
+    });
+    vm->CloseFileCommand()->Execute();
+    EXPECT_EQ(log, (QStringList{"closing", "closed"}));
+    EXPECT_TRUE(QFileInfo::exists(path + ".settings")) << "the view state is written once more";
+    EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+    EXPECT_FALSE(vm->IsFileOpen());
+    EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell"));
+    EXPECT_EQ(vm->SelectedTabIndex(), 0);
+    EXPECT_FALSE(vm->AddRecordCommand()->CanExecute());
+    // The file can be opened again at once: nothing of the session is left behind.
+    vm->OpenFileByPathAsync(path);
+    EXPECT_TRUE(vm->IsFileOpen());
+}
+
+TEST_F(MainViewModelTest, OpeningAnotherFileEndsTheCurrentSession)
+{
+    const QString first = MakeDataFile("first.quorvell");
+    const QString second = MakeDataFile("second.quorvell");
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(first);
+    ASSERT_TRUE(QFileInfo::exists(first + ".lock"));
+    vm->OpenFileByPathAsync(second);
+    EXPECT_EQ(vm->CurrentFilePath(), second);
+    EXPECT_FALSE(QFileInfo::exists(first + ".lock")) << "the first file's lock must not leak";
+    EXPECT_TRUE(QFileInfo::exists(second + ".lock"));
+    // Another manager can take the first file now.
+    FileLockManager other;
+    EXPECT_TRUE(other.TryAcquireLock(first));
+    other.ReleaseLock();
+}
+
+TEST_F(MainViewModelTest, CreatedFileIsLockedAndOpensOnTheJournal)
+{
+    const QString path = HomePath("created.quorvell");
+    std::shared_ptr<SQLiteDatabaseConnector> connector = SQLiteDatabaseCreator().CreateDB(path, QString());
+    auto vm = MakeViewModel();
+    vm->OnFileCreated(connector, path);
+    EXPECT_TRUE(vm->IsFileOpen());
+    EXPECT_EQ(vm->SelectedTabIndex(), 1);
+    EXPECT_EQ(UserSettings::RecentFiles().value(0), path);
+    EXPECT_TRUE(QFileInfo::exists(path + ".lock"));
+    FileLockManager other;
+    EXPECT_FALSE(other.TryAcquireLock(path));
+    vm->CloseFile();
+    EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+}
+
+TEST_F(MainViewModelTest, CtrlTabCyclesTheDataTabs)
+{
+    const QString path = MakeDataFile("tabs.quorvell");
+    auto vm = MakeViewModel();
+    vm->SwitchToNextTab();
+    EXPECT_EQ(vm->SelectedTabIndex(), 0);
+    vm->OpenFileByPathAsync(path);
+    QList<int> seen;
+    for (int i = 0; i < 6; ++i) {
+        vm->SwitchToNextTab();
+        seen << vm->SelectedTabIndex();
+    }
+    EXPECT_EQ(seen, (QList<int>{2, 3, 4, 5, 1, 2}));
+    vm->SetSelectedTabIndex(0);
+    vm->SwitchToNextTab();
+    EXPECT_EQ(vm->SelectedTabIndex(), 1) << "an index outside the cycle jumps to its first entry";
+}
+
+TEST_F(MainViewModelTest, LanguageSwitchIsAnnouncedOnce)
+{
+    const QString path = MakeDataFile("lang.quorvell", QString(), true);
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path);
+    int announced = 0;
+    QObject context;
+    MessageBus::Current().Listen<CultureChangedEvent>(&context, [&announced] { ++announced; });
+
+    vm->ChangeLanguageCommand()->Execute(QStringLiteral("de"));
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(vm->SelectedLanguage(), QStringLiteral("de-DE"));
+    EXPECT_EQ(QLocale().name(), QStringLiteral("de_DE"));
+    EXPECT_TRUE(vm->WindowTitle().endsWith(QStringLiteral("[") + Res("ReadOnly") + "]"));
+
+    vm->ChangeLanguageCommand()->Execute(QStringLiteral("fr"));
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(vm->SelectedLanguage(), QStringLiteral("en-US")) << "only German or English from this command";
+    AppLanguage::SetLanguage(QStringLiteral("en"));
+}

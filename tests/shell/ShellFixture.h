@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "core/UserSettings.h"
+#include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseCreator.h"
+#include "database/SQLiteDatabaseInterface.h"
+#include "dialogs/IStorageProvider.h"
+#include "shell/MainWindowViewModel.h"
+#include "support/TestEnvironment.h"
+
+// Records what the shell shows instead of drawing it.
+class RecordingMessageHost : public MainWindowViewModel::IMessageHost
+{
+public:
+    struct Message
+    {
+        QString Kind; // "error", "information", "errorWithCheckbox"
+        QString Title;
+        QString Text;
+        QString CheckboxText;
+        std::function<void(bool)> OnCompleted;
+    };
+
+    void ShowErrorMessage(const QString &message, const QString &title) override
+    {
+        Messages.append({QStringLiteral("error"), title, message, QString(), {}});
+    }
+    void ShowInformationMessage(const QString &message, const QString &title) override
+    {
+        Messages.append({QStringLiteral("information"), title, message, QString(), {}});
+    }
+    void ShowErrorMessageWithCheckbox(const QString &title, const QString &message, const QString &checkboxText,
+                                      std::function<void(bool)> onCompleted) override
+    {
+        Messages.append({QStringLiteral("errorWithCheckbox"), title, message, checkboxText, std::move(onCompleted)});
+    }
+
+    QList<Message> Messages;
+};
+
+// Answers the pickers with prepared paths.
+class FakeStorageProvider : public IStorageProvider
+{
+public:
+    void OpenFilePicker(const QString &, const QList<FileTypeFilter> &filters, QObject *,
+                        std::function<void(const QStringList &)> done) override
+    {
+        LastFilters = filters;
+        done(Files);
+    }
+    void OpenFolderPicker(const QString &, QObject *, std::function<void(const QStringList &)> done) override
+    {
+        done(Folders);
+    }
+
+    QStringList Files;
+    QStringList Folders;
+    QList<FileTypeFilter> LastFilters;
+};
+
+// A home of its own per test, with fresh user settings and data files made by code.
+class ShellTestBase
+{
+public:
+    ShellTestBase() { UserSettings::Initialize(); }
+    ~ShellTestBase() { UserSettings::Initialize(); }
+
+    QString MakeDataFile(const QString &name, const QString &password = QString(), bool writeProtected = false)
+    {
+        const QString path = _home.filePath(name);
+        std::shared_ptr<SQLiteDatabaseConnector> connector = SQLiteDatabaseCreator().CreateDB(path, password);
+        if (writeProtected) {
+            SQLiteDatabaseInterface db(connector);
+            db.ChangeWriteProtection(true);
+        }
+        connector->Close();
+        return path;
+    }
+    QString HomePath(const QString &name) const { return _home.filePath(name); }
+
+private:
+    ScopedTempHome _home;
+};

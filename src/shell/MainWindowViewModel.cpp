@@ -11,7 +11,7 @@
 #include "core/CompositeFormatter.h"
 #include "core/DocumentPortalPathResolver.h"
 #include "core/FileLockManager.h"
-#include "core/FileOpenService.h"
+#include "database/FileOpenService.h"
 #include "core/FileSettings.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"

@@ -1,6 +1,7 @@
 #include "shell/MainWindowViewModel.h"
 
 #include <QFileInfo>
+#include <QFuture>
 #include <QLocale>
 
 #include <exception>
@@ -20,6 +21,7 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "dialogs/AppLanguage.h"
+#include "dialogs/IStorageProvider.h"
 #include "dialogs/NewFileWizardViewModel.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "evaluation/EvaluationPageViewModel.h"
@@ -624,56 +626,76 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
             CloseFile();
 
         _fileOpenService->LockManager = _fileLockManager.get();
-        _fileOpenService->ConfirmAccessConversion = nullptr;
-        _fileOpenService->ShowProgress = nullptr;
+        _fileOpenService->ConfirmAccessConversion = {};
+        _fileOpenService->ShowProgress = {};
 
-        FileOpenService::FileOpenResult result = _fileOpenService->OpenFileAsync(filePath, password, sqlitePassword);
-        const QString message = result.ErrorMessage.isEmpty() ? Res("FailedToOpenDatabase") : result.ErrorMessage;
-        switch (result.Status) {
-        case OpenResult::Success: {
-            const QString path = result.ConvertedFilePath.isEmpty() ? filePath : result.ConvertedFilePath;
-            HandleSuccessfulOpen(std::move(result.Connector), path);
-            if (!result.ConvertedFilePath.isEmpty())
-                ShowInformationMessage(FormatRes("AccessConversionSuccess", {result.ConvertedFilePath}),
-                                       Res("AccessConversionSuccessTitle"));
-            break;
-        }
-        case OpenResult::FileNotFound:
-            if (isFromRecentFiles) {
-                ShowErrorMessageWithCheckbox(Res("FileOpenError"), message, Res("RemoveFromRecentFiles"),
-                                             [this, filePath](bool remove) {
-                                                 if (remove)
-                                                     RemoveRecentFile(filePath);
-                                             });
-                break;
-            }
-            [[fallthrough]];
-        case OpenResult::InvalidFileType:
-        case OpenResult::AccessNotSupported:
-        case OpenResult::Failed:
-            ShowErrorMessage(message, Res("FileOpenError"));
-            break;
-        case OpenResult::Cancelled:
-            break;
-        case OpenResult::PasswordRequired:
-            if (result.IsAccessDatabase)
-                ShowPasswordInputForConversionWithOptions(filePath, errorMessage);
-            else
-                ShowPasswordInputForEncryptedDatabase(filePath, errorMessage);
-            break;
-        case OpenResult::InvalidPassword:
-            if (result.IsAccessDatabase)
-                ShowPasswordInputForConversionWithOptions(filePath, Res("AccessDatabaseInvalidPassword"));
-            else
-                ShowPasswordInputForEncryptedDatabase(filePath, Res("InvalidDatabasePassword"));
-            break;
-        case OpenResult::FileAlreadyOpen:
-            ShowInformationMessage(result.ErrorMessage.isEmpty() ? Res("FileAlreadyOpenError") : result.ErrorMessage,
-                                   Res("FileAlreadyOpenTitle"));
-            break;
+        QFuture<FileOpenService::FileOpenResult> future =
+            _fileOpenService->OpenFileAsync(filePath, password, sqlitePassword);
+        auto handle = [this, filePath, errorMessage, isFromRecentFiles](const FileOpenService::FileOpenResult &result) {
+            HandleOpenResult(result, filePath, errorMessage, isFromRecentFiles);
+        };
+        if (future.isFinished()) {
+            handle(future.result());
+        } else {
+            future.then(this, [this, handle](QFuture<FileOpenService::FileOpenResult> done) {
+                try {
+                    handle(done.result());
+                } catch (const std::exception &e) {
+                    ShowErrorMessage(QString::fromUtf8(e.what()), Res("FileOpenError"));
+                }
+            });
         }
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromUtf8(e.what()), Res("FileOpenError"));
+    }
+}
+
+void MainWindowViewModel::HandleOpenResult(const FileOpenService::FileOpenResult &result, const QString &filePath,
+                                           const QString &errorMessage, bool isFromRecentFiles)
+{
+    const QString message = result.ErrorMessage().isEmpty() ? Res("FailedToOpenDatabase") : result.ErrorMessage();
+    switch (result.Status()) {
+    case OpenResult::Success: {
+        const QString path = result.ConvertedFilePath().isEmpty() ? filePath : result.ConvertedFilePath();
+        HandleSuccessfulOpen(result.Connector(), path);
+        if (!result.ConvertedFilePath().isEmpty())
+            ShowInformationMessage(FormatRes("AccessConversionSuccess", {result.ConvertedFilePath()}),
+                                   Res("AccessConversionSuccessTitle"));
+        break;
+    }
+    case OpenResult::FileNotFound:
+        if (isFromRecentFiles) {
+            ShowErrorMessageWithCheckbox(Res("FileOpenError"), message, Res("RemoveFromRecentFiles"),
+                                         [this, filePath](bool remove) {
+                                             if (remove)
+                                                 RemoveRecentFile(filePath);
+                                         });
+            break;
+        }
+        [[fallthrough]];
+    case OpenResult::InvalidFileType:
+    case OpenResult::AccessNotSupported:
+    case OpenResult::Failed:
+        ShowErrorMessage(message, Res("FileOpenError"));
+        break;
+    case OpenResult::Cancelled:
+        break;
+    case OpenResult::PasswordRequired:
+        if (result.IsAccessDatabase())
+            ShowPasswordInputForConversionWithOptions(filePath, errorMessage);
+        else
+            ShowPasswordInputForEncryptedDatabase(filePath, errorMessage);
+        break;
+    case OpenResult::InvalidPassword:
+        if (result.IsAccessDatabase())
+            ShowPasswordInputForConversionWithOptions(filePath, Res("AccessDatabaseInvalidPassword"));
+        else
+            ShowPasswordInputForEncryptedDatabase(filePath, Res("InvalidDatabasePassword"));
+        break;
+    case OpenResult::FileAlreadyOpen:
+        ShowInformationMessage(result.ErrorMessage().isEmpty() ? Res("FileAlreadyOpenError") : result.ErrorMessage(),
+                               Res("FileAlreadyOpenTitle"));
+        break;
     }
 }
 

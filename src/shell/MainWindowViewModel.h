@@ -3,10 +3,12 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
 
+#include "database/FileOpenService.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "mvvm/Command.h"
 #include "mvvm/Subscriptions.h"
@@ -16,11 +18,9 @@
 class AccountPageViewModel;
 class EvaluationPageViewModel;
 class FileLockManager;
-class FileOpenService;
 class IStorageProvider;
 class InOutEvalPageViewModel;
 class NewFileWizardViewModel;
-class QWidget;
 class SQLiteDatabaseConnector;
 class SQLiteDatabaseInterface;
 class TemplatePageViewModel;
@@ -235,6 +235,8 @@ private:
     void RaiseWriteProtectionDependents();
     void RunHandler(const QString &commandName, const QVariant &parameter);
     void ClosePasswordPrompt();
+    void HandleOpenResult(const FileOpenService::FileOpenResult &result, const QString &filePath,
+                          const QString &errorMessage, bool isFromRecentFiles);
 
     IStorageProvider *_storageProvider;
     Subscriptions _subscriptions;

@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QString>
 
+#include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 
-class MainWindow;
 
 // The application object: applies the stored language, creates the main window with the file
 // from the command line and switches the language at run time. Its data context is the main

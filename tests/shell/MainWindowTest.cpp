@@ -160,16 +160,16 @@ TEST_F(MainWindowTest, OverlayHostsAreStackedByTheirOrder)
 TEST_F(MainWindowTest, EveryVisibleTextFollowsTheLanguage)
 {
     auto window = Show();
-    const QString englishHeader = window->Tabs->tabText(0);
+    const QString englishHeader = window->Tabs->tabText(1);
     const QString englishButton = window->StartPage->StartTabOpenFileButtonText->text();
     window->DataContext()->ChangeLanguageCommand()->Execute(QStringLiteral("de"));
-    EXPECT_EQ(window->Tabs->tabText(0), General::GetResource("StartTab"));
-    EXPECT_NE(window->Tabs->tabText(0), englishHeader);
+    EXPECT_EQ(window->Tabs->tabText(1), General::GetResource("Transactions"));
+    EXPECT_NE(window->Tabs->tabText(1), englishHeader);
     EXPECT_EQ(window->StartPage->StartTabOpenFileButtonText->text(), General::GetResource("OpenExistingFile"));
     EXPECT_NE(window->StartPage->StartTabOpenFileButtonText->text(), englishButton);
     EXPECT_EQ(window->Toolbar->SettingsMenuItem->text(), General::GetResource("SettingsMenuItemText"));
     AppLanguage::SetLanguage("en");
-    EXPECT_EQ(window->Tabs->tabText(0), englishHeader);
+    EXPECT_EQ(window->Tabs->tabText(1), englishHeader);
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowClosesTheFileAndSavesTheBounds)

@@ -5,8 +5,14 @@ AccountPageViewModel::AccountPageViewModel(QObject *parent) : ViewModelBase(pare
     _resetSortCommand = Command::Create(this, [this] { SetIsInDefaultSortOrder(true); });
 }
 
-void AccountPageViewModel::SwapAccountInView(int, int) {}
+void AccountPageViewModel::SwapAccountInView(int, int)
+{
+}
 
-void AccountPageViewModel::SaveExpansionStateToFileSettings() {}
+void AccountPageViewModel::SaveExpansionStateToFileSettings()
+{
+}
 
-void AccountPageViewModel::Dispose() {}
+void AccountPageViewModel::Dispose()
+{
+}

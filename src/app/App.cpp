@@ -22,8 +22,7 @@ public:
     {
         App *app = App::Current();
         MainWindowViewModel *vm = app ? app->DataContext() : nullptr;
-        if (!vm)
-            return false;
+        if (!vm) return false;
         vm->ShowErrorMessage(message, title);
         return true;
     }
@@ -40,12 +39,10 @@ App::App()
 
 App::~App()
 {
-    if (LocalizedException::ErrorDisplay() == &errorDisplay)
-        LocalizedException::SetErrorDisplay(nullptr);
+    if (LocalizedException::ErrorDisplay() == &errorDisplay) LocalizedException::SetErrorDisplay(nullptr);
     General::SetDbInterfaceProvider({});
     delete _mainWindow;
-    if (_current == this)
-        _current = nullptr;
+    if (_current == this) _current = nullptr;
 }
 
 void App::Initialize()

@@ -7,7 +7,6 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 
-
 // The application object: applies the stored language, creates the main window with the file
 // from the command line and switches the language at run time. Its data context is the main
 // window's view model, where the helpers of the lower layers find the shell.

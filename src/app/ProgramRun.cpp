@@ -9,8 +9,7 @@
 
 int Program::RunApplication(const ArgumentParseResult &parsed, char *programName)
 {
-    if (parsed.TraceMask)
-        General::SetTraceMask(*parsed.TraceMask);
+    if (parsed.TraceMask) General::SetTraceMask(*parsed.TraceMask);
     General::LogStartupCheckpoint(QStringLiteral("Starting Avalonia"));
     _fileToOpen = parsed.FileToOpen;
     // The toolkit gets no arguments of ours.

@@ -13,12 +13,9 @@ Q_LOGGING_CATEGORY(languageTrace, "quorvell.language", QtWarningMsg)
 
 QLocale AppLanguage::CultureForCode(const QString &code, const QLocale &fallback)
 {
-    if (code == QLatin1String("de"))
-        return QLocale(QLocale::German, QLocale::Germany);
-    if (code == QLatin1String("en"))
-        return QLocale(QLocale::English, QLocale::UnitedStates);
-    if (code == QLatin1String("fr"))
-        return QLocale(QLocale::French, QLocale::France);
+    if (code == QLatin1String("de")) return QLocale(QLocale::German, QLocale::Germany);
+    if (code == QLatin1String("en")) return QLocale(QLocale::English, QLocale::UnitedStates);
+    if (code == QLatin1String("fr")) return QLocale(QLocale::French, QLocale::France);
     return fallback;
 }
 
@@ -33,8 +30,7 @@ void AppLanguage::SetLanguage(const QString &language)
     qCDebug(languageTrace).noquote() << "SetLanguage called with: " + language;
     const QLocale culture = CultureForCode(language, QLocale::system());
     QLocale::setDefault(culture);
-    if (!QCoreApplication::instance())
-        return;
+    if (!QCoreApplication::instance()) return;
     StringTables::LoadForCulture(culture);
     MessageBus::Current().SendMessage(CultureChangedEvent(culture));
 }

@@ -46,7 +46,8 @@ void NewFileWizard::InitializeComponent()
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("WizardCard"));
     card->setFixedSize(550, 500);
-    card->setStyleSheet(QStringLiteral("#WizardCard { background: #FFFFFF; border: 1px solid #DDDDDD; border-radius: 4px; }"));
+    card->setStyleSheet(QStringLiteral(
+        "#WizardCard { background: #FFFFFF; border: 1px solid #DDDDDD; border-radius: 4px; }"));
     outer->addWidget(card);
     auto *grid = new QVBoxLayout(card);
     grid->setContentsMargins(24, 20, 24, 20);
@@ -70,11 +71,13 @@ void NewFileWizard::InitializeComponent()
     ProgressBarContainer = new QWidget(card);
     ProgressBarContainer->setObjectName(QStringLiteral("ProgressBarContainer"));
     ProgressBarContainer->setFixedHeight(4);
-    ProgressBarContainer->setStyleSheet(QStringLiteral("#ProgressBarContainer { background: #E0E0E0; border-radius: 2px; }"));
+    ProgressBarContainer->setStyleSheet(
+        QStringLiteral("#ProgressBarContainer { background: #E0E0E0; border-radius: 2px; }"));
     ProgressBarContainer->setAttribute(Qt::WA_StyledBackground, true);
     ProgressBarFill = new QFrame(ProgressBarContainer);
     ProgressBarFill->setObjectName(QStringLiteral("ProgressBarFill"));
-    ProgressBarFill->setStyleSheet(QStringLiteral("#ProgressBarFill { background: #0078D4; border-radius: 2px; }"));
+    ProgressBarFill->setStyleSheet(
+        QStringLiteral("#ProgressBarFill { background: #0078D4; border-radius: 2px; }"));
     ProgressBarFill->setGeometry(0, 0, 0, 4);
     ProgressBarContainer->installEventFilter(this);
     grid->addWidget(ProgressBarContainer);
@@ -90,10 +93,11 @@ void NewFileWizard::InitializeComponent()
     scroll->setWidget(steps);
     grid->addWidget(scroll, 1);
 
-    const char *titles[] = {"Wizard_Step1Title", "Wizard_Step2Title", "Wizard_Step3Title", "Wizard_Step4Title",
-                            "Wizard_Step5Title"};
-    const char *descriptions[] = {"Wizard_Step1Description", "Wizard_Step2Description", "Wizard_Step3Description",
-                                  "Wizard_Step4Description", "Wizard_Step5Description"};
+    const char *titles[] = {"Wizard_Step1Title", "Wizard_Step2Title", "Wizard_Step3Title",
+                            "Wizard_Step4Title", "Wizard_Step5Title"};
+    const char *descriptions[] = {"Wizard_Step1Description", "Wizard_Step2Description",
+                                  "Wizard_Step3Description", "Wizard_Step4Description",
+                                  "Wizard_Step5Description"};
     QList<QVBoxLayout *> panels;
     for (int i = 0; i < 5; ++i) {
         auto *panel = new QWidget(steps);
@@ -111,8 +115,7 @@ void NewFileWizard::InitializeComponent()
     }
     stepsLayout->addStretch();
     auto field = [&](QVBoxLayout *layout, QWidget *panel, const char *key, bool first) {
-        if (!first)
-            layout->addSpacing(16);
+        if (!first) layout->addSpacing(16);
         layout->addWidget(label(panel, key, fieldLabelStyle));
         layout->addSpacing(4);
     };
@@ -169,7 +172,8 @@ void NewFileWizard::InitializeComponent()
     for (QRadioButton **radio : {&TemplateBlankRadio, &TemplateBasicRadio, &TemplateAdvancedRadio}) {
         auto *optionCard = new QFrame(p3);
         optionCard->setObjectName(QStringLiteral("TemplateOption"));
-        optionCard->setStyleSheet(QStringLiteral("#TemplateOption { border: 1px solid #DDDDDD; border-radius: 4px; }"));
+        optionCard->setStyleSheet(
+            QStringLiteral("#TemplateOption { border: 1px solid #DDDDDD; border-radius: 4px; }"));
         auto *cardLayout = new QGridLayout(optionCard);
         cardLayout->setContentsMargins(12, 12, 12, 12);
         *radio = new QRadioButton(optionCard);
@@ -215,14 +219,16 @@ void NewFileWizard::InitializeComponent()
     QWidget *p5 = StepPanels[4];
     auto *summaryBox = new QFrame(p5);
     summaryBox->setObjectName(QStringLiteral("SummaryBox"));
-    summaryBox->setStyleSheet(QStringLiteral("#SummaryBox { border: 1px solid #DDDDDD; border-radius: 4px; }"));
+    summaryBox->setStyleSheet(
+        QStringLiteral("#SummaryBox { border: 1px solid #DDDDDD; border-radius: 4px; }"));
     auto *summary = new QGridLayout(summaryBox);
     summary->setContentsMargins(16, 16, 16, 16);
     summary->setHorizontalSpacing(16);
     summary->setVerticalSpacing(8);
-    const char *summaryKeys[] = {"Wizard_Summary_Location", "Wizard_Summary_Username", "Wizard_Summary_Year",
-                                 "Wizard_Summary_YearConstraint", "Wizard_Summary_Currency",
-                                 "Wizard_Summary_Template", "Wizard_Summary_Password"};
+    const char *summaryKeys[] = {"Wizard_Summary_Location", "Wizard_Summary_Username",
+                                 "Wizard_Summary_Year",     "Wizard_Summary_YearConstraint",
+                                 "Wizard_Summary_Currency", "Wizard_Summary_Template",
+                                 "Wizard_Summary_Password"};
     for (int i = 0; i < 7; ++i) {
         summary->addWidget(label(summaryBox, summaryKeys[i], fieldLabelStyle), i, 0, Qt::AlignTop);
         auto *value = new QLabel(summaryBox);
@@ -287,8 +293,7 @@ void NewFileWizard::SetDataContext(NewFileWizardViewModel *vm)
     delete _bindingContext;
     _bindingContext = nullptr;
     _currentVm = vm;
-    if (!vm)
-        return;
+    if (!vm) return;
     auto *ctx = new QObject(this);
     _bindingContext = ctx;
 
@@ -318,8 +323,7 @@ void NewFileWizard::SetDataContext(NewFileWizardViewModel *vm)
         CommentTextBox, vm, QStringLiteral("Comment"), [vm] { return vm->Comment(); },
         [vm](const QString &v) { vm->SetComment(v); });
     Bind::Property(vm, {QStringLiteral("Year")}, YearUpDown, [this, vm] {
-        if (YearUpDown->value() != vm->Year())
-            YearUpDown->setValue(vm->Year());
+        if (YearUpDown->value() != vm->Year()) YearUpDown->setValue(vm->Year());
     });
     connect(YearUpDown, &QSpinBox::valueChanged, ctx, [vm](int v) { vm->SetYear(v); });
     Bind::Checked(
@@ -335,12 +339,13 @@ void NewFileWizard::SetDataContext(NewFileWizardViewModel *vm)
         TemplateBasicRadio, vm, QStringLiteral("IsTemplateBasic"), [vm] { return vm->IsTemplateBasic(); },
         [vm](bool v) { vm->SetIsTemplateBasic(v); });
     Bind::Checked(
-        TemplateAdvancedRadio, vm, QStringLiteral("IsTemplateAdvanced"), [vm] { return vm->IsTemplateAdvanced(); },
-        [vm](bool v) { vm->SetIsTemplateAdvanced(v); });
+        TemplateAdvancedRadio, vm, QStringLiteral("IsTemplateAdvanced"),
+        [vm] { return vm->IsTemplateAdvanced(); }, [vm](bool v) { vm->SetIsTemplateAdvanced(v); });
     Bind::Property(vm,
                    {QStringLiteral("TemplateBlankName"), QStringLiteral("TemplateBasicName"),
                     QStringLiteral("TemplateAdvancedName"), QStringLiteral("TemplateBlankDescription"),
-                    QStringLiteral("TemplateBasicDescription"), QStringLiteral("TemplateAdvancedDescription")},
+                    QStringLiteral("TemplateBasicDescription"),
+                    QStringLiteral("TemplateAdvancedDescription")},
                    ctx, [this, vm] {
                        _templateNames[0]->setText(vm->TemplateBlankName());
                        _templateNames[1]->setText(vm->TemplateBasicName());
@@ -387,17 +392,14 @@ void NewFileWizard::SetDataContext(NewFileWizardViewModel *vm)
 
 void NewFileWizard::UpdateProgressFill()
 {
-    if (!_currentVm || !ProgressBarFill || !ProgressBarContainer)
-        return;
+    if (!_currentVm || !ProgressBarFill || !ProgressBarContainer) return;
     const int width = ProgressBarContainer->width();
-    if (width <= 0)
-        return;
+    if (width <= 0) return;
     ProgressBarFill->setGeometry(0, 0, int(width * _currentVm->ProgressWidth() / 100.0), 4);
 }
 
 bool NewFileWizard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ProgressBarContainer && event->type() == QEvent::Resize)
-        UpdateProgressFill();
+    if (watched == ProgressBarContainer && event->type() == QEvent::Resize) UpdateProgressFill();
     return QWidget::eventFilter(watched, event);
 }

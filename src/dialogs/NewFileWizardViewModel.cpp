@@ -33,7 +33,8 @@ bool IsBlank(const QString &text)
 } // namespace
 
 NewFileWizardViewModel::NewFileWizardViewModel(IStorageProvider *storageProvider, QObject *parent)
-    : NewFileWizardViewModel(storageProvider, qEnvironmentVariableIsSet("FLATPAK_ID"), HostPathResolverFn(), parent)
+    : NewFileWizardViewModel(storageProvider, qEnvironmentVariableIsSet("FLATPAK_ID"), HostPathResolverFn(),
+                             parent)
 {
 }
 
@@ -103,8 +104,7 @@ void NewFileWizardViewModel::SetFolderPath(const QString &value)
 
 void NewFileWizardViewModel::SetFolderPathText(const QString &value)
 {
-    if (IsFolderPathReadOnly())
-        return;
+    if (IsFolderPathReadOnly()) return;
     SetFolderPath(value);
 }
 
@@ -147,26 +147,23 @@ void NewFileWizardViewModel::SetCurrency(const QString &value)
 void NewFileWizardViewModel::SetSelectedTemplate(TemplateType value)
 {
     Set(_selectedTemplate, value, QStringLiteral("SelectedTemplate"));
-    Raise({QStringLiteral("IsTemplateBlank"), QStringLiteral("IsTemplateBasic"), QStringLiteral("IsTemplateAdvanced"),
-           QStringLiteral("SummaryTemplate")});
+    Raise({QStringLiteral("IsTemplateBlank"), QStringLiteral("IsTemplateBasic"),
+           QStringLiteral("IsTemplateAdvanced"), QStringLiteral("SummaryTemplate")});
 }
 
 void NewFileWizardViewModel::SetIsTemplateBlank(bool value)
 {
-    if (value)
-        SetSelectedTemplate(TemplateType::Blank);
+    if (value) SetSelectedTemplate(TemplateType::Blank);
 }
 
 void NewFileWizardViewModel::SetIsTemplateBasic(bool value)
 {
-    if (value)
-        SetSelectedTemplate(TemplateType::Basic);
+    if (value) SetSelectedTemplate(TemplateType::Basic);
 }
 
 void NewFileWizardViewModel::SetIsTemplateAdvanced(bool value)
 {
-    if (value)
-        SetSelectedTemplate(TemplateType::Advanced);
+    if (value) SetSelectedTemplate(TemplateType::Advanced);
 }
 
 void NewFileWizardViewModel::SetPassword(const QString &value)
@@ -217,11 +214,26 @@ QString NewFileWizardViewModel::StepIndicatorText() const
     return CompositeFormatter::TryFormat(format, {_currentStep, TotalSteps}).value_or(format);
 }
 
-QString NewFileWizardViewModel::TemplateBlankName() const { return Res("Wizard_Template_Blank"); }
-QString NewFileWizardViewModel::TemplateBlankDescription() const { return Res("Wizard_Template_BlankDescription"); }
-QString NewFileWizardViewModel::TemplateBasicName() const { return Res("Wizard_Template_Basic"); }
-QString NewFileWizardViewModel::TemplateBasicDescription() const { return Res("Wizard_Template_BasicDescription"); }
-QString NewFileWizardViewModel::TemplateAdvancedName() const { return Res("Wizard_Template_Advanced"); }
+QString NewFileWizardViewModel::TemplateBlankName() const
+{
+    return Res("Wizard_Template_Blank");
+}
+QString NewFileWizardViewModel::TemplateBlankDescription() const
+{
+    return Res("Wizard_Template_BlankDescription");
+}
+QString NewFileWizardViewModel::TemplateBasicName() const
+{
+    return Res("Wizard_Template_Basic");
+}
+QString NewFileWizardViewModel::TemplateBasicDescription() const
+{
+    return Res("Wizard_Template_BasicDescription");
+}
+QString NewFileWizardViewModel::TemplateAdvancedName() const
+{
+    return Res("Wizard_Template_Advanced");
+}
 QString NewFileWizardViewModel::TemplateAdvancedDescription() const
 {
     return Res("Wizard_Template_AdvancedDescription");
@@ -431,8 +443,7 @@ void NewFileWizardViewModel::UpdateLocalizationDependentProperties()
 
 QString NewFileWizardViewModel::NormalizeDatabaseFilePath(const QString &path)
 {
-    if (path.endsWith(DatabaseFileExtension, Qt::CaseInsensitive))
-        return path;
+    if (path.endsWith(DatabaseFileExtension, Qt::CaseInsensitive)) return path;
     if (path.endsWith(LegacyDatabaseFileExtension, Qt::CaseInsensitive))
         return path.left(path.size() - LegacyDatabaseFileExtension.size()) + DatabaseFileExtension;
     return path + DatabaseFileExtension;
@@ -440,12 +451,9 @@ QString NewFileWizardViewModel::NormalizeDatabaseFilePath(const QString &path)
 
 QString NewFileWizardViewModel::JoinPath(const QString &folder, const QString &name)
 {
-    if (folder.isEmpty())
-        return name;
-    if (name.startsWith(QLatin1Char('/')))
-        return name;
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
+    if (folder.isEmpty()) return name;
+    if (name.startsWith(QLatin1Char('/'))) return name;
+    if (folder.endsWith(QLatin1Char('/'))) return folder + name;
     return folder + QLatin1Char('/') + name;
 }
 
@@ -460,24 +468,21 @@ void NewFileWizardViewModel::UpdateFolderPathText()
 
 QString NewFileWizardViewModel::GetFolderPathDisplayText(const QString &path) const
 {
-    if (!_isFlatpak || IsBlank(path))
-        return path;
-    const QString canonical = LinuxDocumentPortalPathResolver::GetCanonicalPath(path, _hostPathResolver, true);
-    if (!LinuxDocumentPortalPathResolver::PathEquals(canonical, path))
-        return canonical;
-    if (!LinuxDocumentPortalPathResolver::TryGetDocumentPortalDocumentId(path))
-        return path;
+    if (!_isFlatpak || IsBlank(path)) return path;
+    const QString canonical =
+        LinuxDocumentPortalPathResolver::GetCanonicalPath(path, _hostPathResolver, true);
+    if (!LinuxDocumentPortalPathResolver::PathEquals(canonical, path)) return canonical;
+    if (!LinuxDocumentPortalPathResolver::TryGetDocumentPortalDocumentId(path)) return path;
     return GetLastPathSegment(path);
 }
 
-QString NewFileWizardViewModel::GetSummaryFilePathDisplay(const QString &folderPath, const QString &fileName) const
+QString NewFileWizardViewModel::GetSummaryFilePathDisplay(const QString &folderPath,
+                                                          const QString &fileName) const
 {
     const QString name = NormalizeDatabaseFilePath(fileName);
-    if (IsBlank(folderPath))
-        return name;
+    if (IsBlank(folderPath)) return name;
     const QString display = GetFolderPathDisplayText(folderPath);
-    if (IsBlank(display))
-        return name;
+    if (IsBlank(display)) return name;
     return JoinPath(display, name);
 }
 
@@ -486,9 +491,9 @@ QString NewFileWizardViewModel::GetLastPathSegment(const QString &path)
     QString trimmed = path;
     while (!trimmed.isEmpty() && (trimmed.endsWith(QLatin1Char('/')) || trimmed.endsWith(QLatin1Char('\\'))))
         trimmed.chop(1);
-    if (trimmed.isEmpty())
-        return path;
-    const qsizetype cut = std::max(trimmed.lastIndexOf(QLatin1Char('/')), trimmed.lastIndexOf(QLatin1Char('\\')));
+    if (trimmed.isEmpty()) return path;
+    const qsizetype cut =
+        std::max(trimmed.lastIndexOf(QLatin1Char('/')), trimmed.lastIndexOf(QLatin1Char('\\')));
     return cut < 0 ? trimmed : trimmed.mid(cut + 1);
 }
 
@@ -496,11 +501,9 @@ QString NewFileWizardViewModel::GetLastPathSegment(const QString &path)
 
 void NewFileWizardViewModel::BrowseFolder()
 {
-    if (!_storageProvider)
-        return;
+    if (!_storageProvider) return;
     _storageProvider->OpenFolderPicker(Res("NewFile_SelectFolder"), this, [this](const QStringList &folders) {
-        if (!folders.isEmpty())
-            SetFolderPath(folders.first());
+        if (!folders.isEmpty()) SetFolderPath(folders.first());
     });
 }
 
@@ -510,15 +513,16 @@ NewFileWizardViewModel::CreationResult NewFileWizardViewModel::RunCreation(const
     std::shared_ptr<SQLiteDatabaseConnector> connector;
     try {
         connector = SQLiteDatabaseCreator().CreateDB(request.FilePath, request.Password);
-        if (!connector)
-            throw std::runtime_error("no connection");
-        SQLiteDatabaseInterface::UpdateGeneralSettings(*connector, request.Username, request.Comment, request.Year,
-                                                       request.YearConstraint, request.Currency);
+        if (!connector) throw std::runtime_error("no connection");
+        SQLiteDatabaseInterface::UpdateGeneralSettings(*connector, request.Username, request.Comment,
+                                                       request.Year, request.YearConstraint,
+                                                       request.Currency);
         if (request.Template != TemplateType::Blank) {
             SQLiteDatabaseInterface db(connector);
             QString chartError;
             // A chart that cannot be written is a failed creation, not a silent success.
-            if (!AccountTemplateService::ApplyTemplate(db, request.Template, request.LanguageCode, &chartError))
+            if (!AccountTemplateService::ApplyTemplate(db, request.Template, request.LanguageCode,
+                                                       &chartError))
                 throw std::runtime_error(chartError.toStdString());
         }
         result.Connector = connector;
@@ -531,23 +535,20 @@ NewFileWizardViewModel::CreationResult NewFileWizardViewModel::RunCreation(const
             }
         }
         result.ErrorMessage = QString::fromUtf8(e.what());
-        if (result.ErrorMessage.isEmpty())
-            result.ErrorMessage = QStringLiteral(" ");
+        if (result.ErrorMessage.isEmpty()) result.ErrorMessage = QStringLiteral(" ");
     }
     return result;
 }
 
 void NewFileWizardViewModel::CreateFile()
 {
-    if (_isCreating)
-        return;
+    if (_isCreating) return;
     SetIsCreating(true);
     UpdateNavigationState();
 
     CreationRequest request;
     request.FilePath = NormalizeDatabaseFilePath(JoinPath(_folderPath, _fileName));
-    if (!_skipPassword && !_password.isEmpty())
-        request.Password = _password;
+    if (!_skipPassword && !_password.isEmpty()) request.Password = _password;
     request.Username = _username.isNull() ? QStringLiteral("") : _username;
     request.Comment = _comment.isNull() ? QStringLiteral("") : _comment;
     request.Currency = _currency.isNull() ? QStringLiteral("") : _currency;
@@ -556,15 +557,17 @@ void NewFileWizardViewModel::CreateFile()
     request.Template = _selectedTemplate;
     request.LanguageCode = AccountTemplateService::CurrentLanguageCode();
 
-    QtConcurrent::run([request] { return RunCreation(request); })
-        .then(this, [this, filePath = request.FilePath](const CreationResult &result) {
-            if (result.Connector) {
-                emit FileCreated(result.Connector, filePath);
-            } else {
-                emit ErrorOccurred(Res("NewFile_CreateDatabaseError") + QStringLiteral(": ") + result.ErrorMessage,
-                                   Res("ErrorDialogTitle"));
-            }
-            SetIsCreating(false);
-            UpdateNavigationState();
-        });
+    QtConcurrent::run([request] {
+        return RunCreation(request);
+    }).then(this, [this, filePath = request.FilePath](const CreationResult &result) {
+        if (result.Connector) {
+            emit FileCreated(result.Connector, filePath);
+        } else {
+            emit ErrorOccurred(Res("NewFile_CreateDatabaseError") + QStringLiteral(": ") +
+                                   result.ErrorMessage,
+                               Res("ErrorDialogTitle"));
+        }
+        SetIsCreating(false);
+        UpdateNavigationState();
+    });
 }

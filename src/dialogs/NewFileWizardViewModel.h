@@ -29,8 +29,8 @@ public:
     static inline const QString LegacyDatabaseFileExtension = QStringLiteral(".vesk");
 
     explicit NewFileWizardViewModel(IStorageProvider *storageProvider, QObject *parent = nullptr);
-    NewFileWizardViewModel(IStorageProvider *storageProvider, bool isFlatpak, HostPathResolverFn hostPathResolver,
-                           QObject *parent = nullptr);
+    NewFileWizardViewModel(IStorageProvider *storageProvider, bool isFlatpak,
+                           HostPathResolverFn hostPathResolver, QObject *parent = nullptr);
     ~NewFileWizardViewModel() override;
 
     // Stored properties.

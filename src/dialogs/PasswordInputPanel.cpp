@@ -82,7 +82,8 @@ void PasswordInputPanel::Retranslate()
     PasswordInputBox->setPlaceholderText(General::GetResource(QStringLiteral("Password")));
     NewPasswordBox->setPlaceholderText(General::GetResource(QStringLiteral("NewPassword")));
     ConfirmPasswordBox->setPlaceholderText(General::GetResource(QStringLiteral("ConfirmPassword")));
-    ApplyExistingPasswordCheckBox->setText(General::GetResource(QStringLiteral("ApplyExistingPasswordToConvertedFile")));
+    ApplyExistingPasswordCheckBox->setText(
+        General::GetResource(QStringLiteral("ApplyExistingPasswordToConvertedFile")));
     OkButton->setText(General::GetResource(QStringLiteral("OK")));
     CancelButton->setText(General::GetResource(QStringLiteral("Cancel")));
 }
@@ -90,8 +91,7 @@ void PasswordInputPanel::Retranslate()
 void PasswordInputPanel::SetDataContext(PasswordInputPanelViewModel *vm)
 {
     _viewModel = vm;
-    if (!vm)
-        return;
+    if (!vm) return;
     Bind::Property(vm, {QStringLiteral("Message"), QStringLiteral("HasMessage")}, MessageText, [this, vm] {
         MessageText->setText(vm->Message());
         MessageText->setVisible(vm->HasMessage());
@@ -108,8 +108,9 @@ void PasswordInputPanel::SetDataContext(PasswordInputPanelViewModel *vm)
     Bind::Checked(
         ApplyExistingPasswordCheckBox, vm, QStringLiteral("ApplyExistingPassword"),
         [vm] { return vm->ApplyExistingPassword(); }, [vm](bool v) { vm->SetApplyExistingPassword(v); });
-    Bind::Property(vm, {QStringLiteral("ShowApplyExistingPasswordOption")}, ApplyExistingPasswordCheckBox,
-                   [this, vm] { ApplyExistingPasswordCheckBox->setVisible(vm->ShowApplyExistingPasswordOption()); });
+    Bind::Property(
+        vm, {QStringLiteral("ShowApplyExistingPasswordOption")}, ApplyExistingPasswordCheckBox,
+        [this, vm] { ApplyExistingPasswordCheckBox->setVisible(vm->ShowApplyExistingPasswordOption()); });
     Bind::Property(vm, {QStringLiteral("ShowNewPasswordFields")}, NewPasswordFields,
                    [this, vm] { NewPasswordFields->setVisible(vm->ShowNewPasswordFields()); });
     Bind::Property(vm, {QStringLiteral("ErrorMessage"), QStringLiteral("HasError")}, ErrorText, [this, vm] {

@@ -21,21 +21,19 @@ PasswordInputPanelViewModel::PasswordInputPanelViewModel(QObject *parent) : View
     _cancelCommand = Command::Create(this, [this] { OnCancel(); });
 }
 
-PasswordInputPanelViewModel *PasswordInputPanelViewModel::CreateForEncryptedDatabase(const QString &filePath,
-                                                                                     const QString &errorMessage,
-                                                                                     QObject *parent)
+PasswordInputPanelViewModel *
+PasswordInputPanelViewModel::CreateForEncryptedDatabase(const QString &filePath, const QString &errorMessage,
+                                                        QObject *parent)
 {
     auto *vm = new PasswordInputPanelViewModel(parent);
     vm->SetTitle(General::GetResource(QStringLiteral("EncryptedDatabasePasswordTitle")));
     vm->SetMessage(FormatWithFileName(QStringLiteral("EncryptedDatabasePasswordMessage"), filePath));
-    if (!errorMessage.isEmpty())
-        vm->SetErrorMessage(errorMessage);
+    if (!errorMessage.isEmpty()) vm->SetErrorMessage(errorMessage);
     return vm;
 }
 
-PasswordInputPanelViewModel *
-PasswordInputPanelViewModel::CreateForAccessConversionWithOptions(const QString &filePath,
-                                                                  const QString &errorMessage, QObject *parent)
+PasswordInputPanelViewModel *PasswordInputPanelViewModel::CreateForAccessConversionWithOptions(
+    const QString &filePath, const QString &errorMessage, QObject *parent)
 {
     auto *vm = new PasswordInputPanelViewModel(parent);
     vm->_isConversionMode = true;
@@ -44,8 +42,7 @@ PasswordInputPanelViewModel::CreateForAccessConversionWithOptions(const QString 
     vm->SetShowNewPasswordFields(false);
     vm->SetTitle(General::GetResource(QStringLiteral("AccessDatabasePasswordTitle")));
     vm->SetMessage(FormatWithFileName(QStringLiteral("AccessDatabasePasswordMessageWithOptions"), filePath));
-    if (!errorMessage.isEmpty())
-        vm->SetErrorMessage(errorMessage);
+    if (!errorMessage.isEmpty()) vm->SetErrorMessage(errorMessage);
     return vm;
 }
 
@@ -63,8 +60,7 @@ void PasswordInputPanelViewModel::SetErrorMessage(const QString &value)
 
 void PasswordInputPanelViewModel::ClearErrorOnInput()
 {
-    if (!_errorMessage.isEmpty())
-        SetErrorMessage(QStringLiteral(""));
+    if (!_errorMessage.isEmpty()) SetErrorMessage(QStringLiteral(""));
 }
 
 void PasswordInputPanelViewModel::SetPassword(const QString &value)
@@ -93,8 +89,7 @@ void PasswordInputPanelViewModel::SetShowApplyExistingPasswordOption(bool value)
 void PasswordInputPanelViewModel::SetApplyExistingPassword(bool value)
 {
     Set(_applyExistingPassword, value, QStringLiteral("ApplyExistingPassword"));
-    if (_isConversionMode)
-        SetShowNewPasswordFields(!value);
+    if (_isConversionMode) SetShowNewPasswordFields(!value);
 }
 
 void PasswordInputPanelViewModel::SetShowNewPasswordFields(bool value)

@@ -5,6 +5,10 @@ EvaluationPageViewModel::EvaluationPageViewModel(QObject *parent) : ViewModelBas
     _resetSortCommand = Command::Create(this, [this] { SetIsInDefaultSortOrder(true); });
 }
 
-void EvaluationPageViewModel::SaveExpansionStateToFileSettings() {}
+void EvaluationPageViewModel::SaveExpansionStateToFileSettings()
+{
+}
 
-void EvaluationPageViewModel::Dispose() {}
+void EvaluationPageViewModel::Dispose()
+{
+}

@@ -24,7 +24,10 @@ public:
     void Dispose();
 
 protected:
-    void SetIsInDefaultSortOrder(bool value) { Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder")); }
+    void SetIsInDefaultSortOrder(bool value)
+    {
+        Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));
+    }
 
 private:
     int _periodMode = 0;

@@ -6,4 +6,6 @@ InOutEvalPageViewModel::InOutEvalPageViewModel(QObject *parent) : ViewModelBase(
     _resetReferenceValueCommand = Command::Create(this, [this] { SetHasCustomReferenceValue(false); });
 }
 
-void InOutEvalPageViewModel::Dispose() {}
+void InOutEvalPageViewModel::Dispose()
+{
+}

@@ -19,7 +19,10 @@ public:
     void Dispose();
 
 protected:
-    void SetIsInDefaultSortOrder(bool value) { Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder")); }
+    void SetIsInDefaultSortOrder(bool value)
+    {
+        Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));
+    }
     void SetHasCustomReferenceValue(bool value)
     {
         Set(_hasCustomReferenceValue, value, QStringLiteral("HasCustomReferenceValue"));

@@ -8,11 +8,11 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "accounts/AccountPageViewModel.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "evaluation/EvaluationPageViewModel.h"
 #include "evaluation/InOutEvalPageViewModel.h"
-#include "accounts/AccountPageViewModel.h"
 #include "mvvm/Bindings.h"
 #include "mvvm/Command.h"
 #include "shell/MainWindowViewModel.h"
@@ -54,8 +54,7 @@ QToolButton *IconButton(QWidget *parent, const char *name, const char *styleClas
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    if (styleClass)
-        button->setProperty("class", QString::fromLatin1(styleClass));
+    if (styleClass) button->setProperty("class", QString::fromLatin1(styleClass));
     button->setAutoRaise(true);
     button->setIcon(ShellIcons::Get(QString::fromLatin1(icon), fill, 24));
     button->setIconSize(QSize(24, 24));
@@ -65,25 +64,25 @@ QToolButton *IconButton(QWidget *parent, const char *name, const char *styleClas
 
 // A button bound to a command whose parameter is read when clicked; enabled while the command
 // can execute and `extra` holds, re-evaluated after the named properties change.
-void BindButton(QToolButton *button, MainWindowViewModel *vm, Command *command, std::function<QVariant()> parameter,
-                std::function<bool()> extra, const QStringList &names)
+void BindButton(QToolButton *button, MainWindowViewModel *vm, Command *command,
+                std::function<QVariant()> parameter, std::function<bool()> extra, const QStringList &names)
 {
     auto update = [button, command, parameter, extra] {
         const QVariant p = parameter ? parameter() : QVariant();
         button->setEnabled(command && command->CanExecute(p) && (!extra || extra()));
     };
-    QObject::connect(button, &QToolButton::clicked, button, [command, parameter] {
-        Bind::Run(command, parameter ? parameter() : QVariant());
-    });
-    if (command)
-        QObject::connect(command, &Command::canExecuteChanged, button, update);
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [command, parameter] { Bind::Run(command, parameter ? parameter() : QVariant()); });
+    if (command) QObject::connect(command, &Command::canExecuteChanged, button, update);
     Bind::Property(vm, names, button, update);
 }
 
 void BindAction(QAction *action, MainWindowViewModel *vm, Command *command, std::function<bool()> extra,
                 const QStringList &names)
 {
-    auto update = [action, command, extra] { action->setEnabled(command->CanExecute() && (!extra || extra())); };
+    auto update = [action, command, extra] {
+        action->setEnabled(command->CanExecute() && (!extra || extra()));
+    };
     QObject::connect(action, &QAction::triggered, action, [command] { Bind::Run(command); });
     QObject::connect(command, &Command::canExecuteChanged, action, update);
     Bind::Property(vm, names, action, update);
@@ -102,12 +101,12 @@ void IconToolbar::InitializeComponent()
     MainIconToolbar = this;
     setObjectName(QStringLiteral("MainIconToolbar"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral(
-        "#MainIconToolbar { background: #F5F5F5; border-bottom: 1px solid #E0E0E0; }"
-        "QToolButton { background: transparent; border: 0; padding: 8px; }"
-        "QToolButton[class=\"CrudBtn\"]:disabled, QToolButton[class=\"MoveAccBtn\"]:disabled,"
-        " QToolButton[class=\"ResetSortBtn\"]:disabled { background: #FFFFFF; }"
-        "QToolButton[class=\"OwnBalanceBtn\"]:checked { background: #E8F4FF; }"));
+    setStyleSheet(
+        QStringLiteral("#MainIconToolbar { background: #F5F5F5; border-bottom: 1px solid #E0E0E0; }"
+                       "QToolButton { background: transparent; border: 0; padding: 8px; }"
+                       "QToolButton[class=\"CrudBtn\"]:disabled, QToolButton[class=\"MoveAccBtn\"]:disabled,"
+                       " QToolButton[class=\"ResetSortBtn\"]:disabled { background: #FFFFFF; }"
+                       "QToolButton[class=\"OwnBalanceBtn\"]:checked { background: #E8F4FF; }"));
     auto *bar = new QHBoxLayout(this);
     bar->setContentsMargins(10, 5, 10, 5);
     bar->setSpacing(10);
@@ -121,7 +120,8 @@ void IconToolbar::InitializeComponent()
     FileMenu = new QMenu(FileMenuButton);
     CloseAndCarryForwardMenuItem = FileMenu->addAction(QStringLiteral("⏩"));
     CloseAndCarryForwardMenuItem->setObjectName(QStringLiteral("CloseAndCarryForwardMenuItem"));
-    FileSettingsButton = FileMenu->addAction(ShellIcons::Get(QStringLiteral("SettingsIcon"), kBlue, 16), QString());
+    FileSettingsButton =
+        FileMenu->addAction(ShellIcons::Get(QStringLiteral("SettingsIcon"), kBlue, 16), QString());
     FileSettingsButton->setObjectName(QStringLiteral("FileSettingsButton"));
     CloseFileButton = FileMenu->addAction(QString());
     CloseFileButton->setObjectName(QStringLiteral("CloseFileButton"));
@@ -147,8 +147,8 @@ void IconToolbar::InitializeComponent()
     DeleteTransactionButton = IconButton(this, "DeleteTransactionButton", "CrudBtn", "DeleteIcon", kRed);
     ResetTransactionSortButton =
         IconButton(this, "ResetTransactionSortButton", "ResetSortBtn", "ResetSortOrderIcon", kBlue);
-    for (QToolButton *b : {AddTransactionButton, ImportCsvButton, FilterTransactionsButton, EditTransactionButton,
-                           DeleteTransactionButton, ResetTransactionSortButton})
+    for (QToolButton *b : {AddTransactionButton, ImportCsvButton, FilterTransactionsButton,
+                           EditTransactionButton, DeleteTransactionButton, ResetTransactionSortButton})
         row->addWidget(b);
     bar->addWidget(TransactionTabOperationsSection);
     TransactionTabSeparator = Separator(this);
@@ -162,7 +162,8 @@ void IconToolbar::InitializeComponent()
     DeleteAccountButton = IconButton(this, "DeleteAccountButton", "CrudBtn", "DeleteIcon", kRed);
     MoveAccountUpButton = IconButton(this, "MoveAccountUpButton", "MoveAccBtn", "MoveUpIcon", kBlue);
     MoveAccountDownButton = IconButton(this, "MoveAccountDownButton", "MoveAccBtn", "MoveDownIcon", kBlue);
-    ResetAccountSortButton = IconButton(this, "ResetAccountSortButton", "ResetSortBtn", "ResetSortOrderIcon", kBlue);
+    ResetAccountSortButton =
+        IconButton(this, "ResetAccountSortButton", "ResetSortBtn", "ResetSortOrderIcon", kBlue);
     for (QToolButton *b : {AddAccountButton, EditAccountButton, DeleteAccountButton, MoveAccountUpButton,
                            MoveAccountDownButton, ResetAccountSortButton})
         row->addWidget(b);
@@ -178,7 +179,8 @@ void IconToolbar::InitializeComponent()
     DeleteTemplateButton = IconButton(this, "DeleteTemplateButton", "CrudBtn", "DeleteIcon", kRed);
     ResetTemplateSortButton =
         IconButton(this, "ResetTemplateSortButton", "ResetSortBtn", "ResetSortOrderIcon", kBlue);
-    for (QToolButton *b : {AddTemplateButton, EditTemplateButton, DeleteTemplateButton, ResetTemplateSortButton})
+    for (QToolButton *b :
+         {AddTemplateButton, EditTemplateButton, DeleteTemplateButton, ResetTemplateSortButton})
         row->addWidget(b);
     bar->addWidget(TemplateTabOperationsSection);
     TemplateTabSeparator = Separator(this);
@@ -224,16 +226,20 @@ void IconToolbar::InitializeComponent()
 
     // Settings area.
     QFrame *settingsArea = Section(this, row, 10);
-    SettingsButton = IconButton(settingsArea, "SettingsButton", nullptr, "MoreIcon", QColor(0x88, 0x88, 0x88));
+    SettingsButton =
+        IconButton(settingsArea, "SettingsButton", nullptr, "MoreIcon", QColor(0x88, 0x88, 0x88));
     SettingsButton->setPopupMode(QToolButton::InstantPopup);
     SettingsMenu = new QMenu(SettingsButton);
     const QColor menuGrey(0x55, 0x55, 0x55);
-    ImportRulesMenuItem = SettingsMenu->addAction(ShellIcons::Get(QStringLiteral("ImportRulesIcon"), menuGrey, 16), QString());
+    ImportRulesMenuItem =
+        SettingsMenu->addAction(ShellIcons::Get(QStringLiteral("ImportRulesIcon"), menuGrey, 16), QString());
     ImportRulesMenuItem->setObjectName(QStringLiteral("ImportRulesMenuItem"));
     ImportRulesSeparator = SettingsMenu->addSeparator();
-    SettingsMenuItem = SettingsMenu->addAction(ShellIcons::Get(QStringLiteral("SettingsIcon"), menuGrey, 16), QString());
+    SettingsMenuItem =
+        SettingsMenu->addAction(ShellIcons::Get(QStringLiteral("SettingsIcon"), menuGrey, 16), QString());
     SettingsMenuItem->setObjectName(QStringLiteral("SettingsMenuItem"));
-    AboutMenuItem = SettingsMenu->addAction(ShellIcons::Get(QStringLiteral("InfoCircleIcon"), menuGrey, 16), QString());
+    AboutMenuItem =
+        SettingsMenu->addAction(ShellIcons::Get(QStringLiteral("InfoCircleIcon"), menuGrey, 16), QString());
     AboutMenuItem->setObjectName(QStringLiteral("AboutMenuItem"));
     SettingsButton->setMenu(SettingsMenu);
     row->addWidget(SettingsButton);
@@ -268,7 +274,8 @@ void IconToolbar::Retranslate()
     ShowDeltaTotalToggle->setToolTip(Res("ShowDeltaTotalTooltip"));
     ShowDeltaOwnToggle->setToolTip(Res("ShowDeltaOwnTooltip"));
     PeriodModeLabel->setText(Res("PeriodMode"));
-    const char *periodKeys[] = {"PeriodModeAll", "PeriodModeYearly", "PeriodModeQuarterly", "PeriodModeMonthly"};
+    const char *periodKeys[] = {"PeriodModeAll", "PeriodModeYearly", "PeriodModeQuarterly",
+                                "PeriodModeMonthly"};
     for (int i = 0; i < 4; ++i)
         EvaluationPeriodModeComboBox->setItemText(i, Res(periodKeys[i]));
     ResetInOutReferenceButton->setToolTip(Res("InOutResetReferenceValueTooltip"));
@@ -281,8 +288,7 @@ void IconToolbar::Retranslate()
 void IconToolbar::SetDataContext(MainWindowViewModel *vm)
 {
     _viewModel = vm;
-    if (!vm)
-        return;
+    if (!vm) return;
 
     const QString fileOpen = QStringLiteral("IsFileOpen");
     Bind::Property(vm, {fileOpen}, this, [this, vm] {
@@ -317,7 +323,8 @@ void IconToolbar::SetDataContext(MainWindowViewModel *vm)
         });
     }
 
-    const QStringList modifyNames = {QStringLiteral("CanModifyData"), fileOpen, QStringLiteral("IsWriteProtected")};
+    const QStringList modifyNames = {QStringLiteral("CanModifyData"), fileOpen,
+                                     QStringLiteral("IsWriteProtected")};
     auto canModify = [vm] { return vm->CanModifyData(); };
 
     BindAction(CloseAndCarryForwardMenuItem, vm, vm->CloseAndCarryForwardCommand(), canModify, modifyNames);
@@ -340,7 +347,8 @@ void IconToolbar::SetDataContext(MainWindowViewModel *vm)
                [vm] { return !vm->IsTransactionsInDefaultSortOrder(); },
                {QStringLiteral("IsTransactionsInDefaultSortOrder")});
 
-    BindButton(AddAccountButton, vm, vm->NewAccountCommand(), [] { return QVariant(-1); }, canModify, modifyNames);
+    BindButton(
+        AddAccountButton, vm, vm->NewAccountCommand(), [] { return QVariant(-1); }, canModify, modifyNames);
     auto accountId = [vm] { return QVariant(vm->SelectedAccountId()); };
     BindButton(EditAccountButton, vm, vm->EditAccountCommand(), accountId,
                [vm] { return vm->CanEditSelectedAccount(); }, {QStringLiteral("CanEditSelectedAccount")});
@@ -349,32 +357,37 @@ void IconToolbar::SetDataContext(MainWindowViewModel *vm)
     BindButton(MoveAccountUpButton, vm, vm->MoveAccountUpCommand(), accountId,
                [vm] { return vm->CanMoveSelectedAccountUp(); }, {QStringLiteral("CanMoveSelectedAccountUp")});
     BindButton(MoveAccountDownButton, vm, vm->MoveAccountDownCommand(), accountId,
-               [vm] { return vm->CanMoveSelectedAccountDown(); }, {QStringLiteral("CanMoveSelectedAccountDown")});
+               [vm] { return vm->CanMoveSelectedAccountDown(); },
+               {QStringLiteral("CanMoveSelectedAccountDown")});
     BindButton(ResetAccountSortButton, vm, vm->AccountViewModel()->ResetSortCommand(), {},
-               [vm] { return !vm->IsAccountsInDefaultSortOrder(); }, {QStringLiteral("IsAccountsInDefaultSortOrder")});
+               [vm] { return !vm->IsAccountsInDefaultSortOrder(); },
+               {QStringLiteral("IsAccountsInDefaultSortOrder")});
 
     BindButton(AddTemplateButton, vm, vm->AddTemplateCommand(), {}, canModify, modifyNames);
     auto templateName = [vm] { return QVariant(vm->SelectedTemplateName()); };
     BindButton(EditTemplateButton, vm, vm->EditTemplateCommand(), templateName,
                [vm] { return vm->CanEditSelectedTemplate(); }, {QStringLiteral("CanEditSelectedTemplate")});
     BindButton(DeleteTemplateButton, vm, vm->DeleteTemplateCommand(), templateName,
-               [vm] { return vm->CanDeleteSelectedTemplate(); }, {QStringLiteral("CanDeleteSelectedTemplate")});
+               [vm] { return vm->CanDeleteSelectedTemplate(); },
+               {QStringLiteral("CanDeleteSelectedTemplate")});
     BindButton(ResetTemplateSortButton, vm, vm->TemplateViewModel()->ResetSortCommand(), {},
                [vm] { return !vm->IsTemplatesInDefaultSortOrder(); },
                {QStringLiteral("IsTemplatesInDefaultSortOrder")});
 
     Bind::Checked(
         ShowDeltaTotalToggle, vm, QStringLiteral("ShowEvaluationDeltaTotal"),
-        [vm] { return vm->ShowEvaluationDeltaTotal(); }, [vm](bool v) { vm->SetShowEvaluationDeltaTotal(v); });
+        [vm] { return vm->ShowEvaluationDeltaTotal(); },
+        [vm](bool v) { vm->SetShowEvaluationDeltaTotal(v); });
     Bind::Checked(
-        ShowDeltaOwnToggle, vm, QStringLiteral("ShowEvaluationDeltaOwn"), [vm] { return vm->ShowEvaluationDeltaOwn(); },
-        [vm](bool v) { vm->SetShowEvaluationDeltaOwn(v); });
+        ShowDeltaOwnToggle, vm, QStringLiteral("ShowEvaluationDeltaOwn"),
+        [vm] { return vm->ShowEvaluationDeltaOwn(); }, [vm](bool v) { vm->SetShowEvaluationDeltaOwn(v); });
     Bind::CurrentIndex(
         EvaluationPeriodModeComboBox, vm, QStringLiteral("EvaluationPeriodModeIndex"),
-        [vm] { return vm->EvaluationPeriodModeIndex(); }, [vm](int v) { vm->SetEvaluationPeriodModeIndex(v); });
-    Bind::Property(vm, {QStringLiteral("IsEvaluationPeriodComboBoxEnabled")}, EvaluationPeriodModeComboBox, [this, vm] {
-        EvaluationPeriodModeComboBox->setEnabled(vm->IsEvaluationPeriodComboBoxEnabled());
-    });
+        [vm] { return vm->EvaluationPeriodModeIndex(); },
+        [vm](int v) { vm->SetEvaluationPeriodModeIndex(v); });
+    Bind::Property(
+        vm, {QStringLiteral("IsEvaluationPeriodComboBoxEnabled")}, EvaluationPeriodModeComboBox,
+        [this, vm] { EvaluationPeriodModeComboBox->setEnabled(vm->IsEvaluationPeriodComboBoxEnabled()); });
     BindButton(ResetEvaluationSortButton, vm, vm->EvaluationViewModel()->ResetSortCommand(), {},
                [vm] { return !vm->IsEvaluationInDefaultSortOrder(); },
                {QStringLiteral("IsEvaluationInDefaultSortOrder")});

@@ -41,8 +41,7 @@ namespace {
 std::optional<QString> ProcessEnvironment(const QString &name)
 {
     const QByteArray key = name.toLocal8Bit();
-    if (!qEnvironmentVariableIsSet(key.constData()))
-        return std::nullopt;
+    if (!qEnvironmentVariableIsSet(key.constData())) return std::nullopt;
     return qEnvironmentVariable(key.constData());
 }
 
@@ -110,8 +109,7 @@ MainWindow::MainWindow(const QString &fileToOpen, QWidget *parent) : QWidget(par
 
 MainWindow::~MainWindow()
 {
-    if (_viewModel)
-        _viewModel->SetMessageHost(nullptr);
+    if (_viewModel) _viewModel->SetMessageHost(nullptr);
 }
 
 void MainWindow::InitializeComponent()
@@ -145,8 +143,8 @@ void MainWindow::InitializeComponent()
     TemplatesTabItem = TabItem(TemplatePage, kTabs[3].Name);
     EvaluationTabItem = TabItem(EvaluationPage, kTabs[4].Name);
     InOutEvalTabItem = TabItem(InOutEvalPage, kTabs[5].Name);
-    for (QWidget *item : {StartTabItem, TransactionsTabItem, AccountsTabItem, TemplatesTabItem, EvaluationTabItem,
-                          InOutEvalTabItem})
+    for (QWidget *item : {StartTabItem, TransactionsTabItem, AccountsTabItem, TemplatesTabItem,
+                          EvaluationTabItem, InOutEvalTabItem})
         Tabs->addTab(item, QString());
 
     CreateOverlayHosts();
@@ -156,8 +154,7 @@ void MainWindow::InitializeComponent()
     auto *nextTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
     nextTab->setContext(Qt::WindowShortcut);
     connect(nextTab, &QShortcut::activated, this, [this] {
-        if (_viewModel)
-            Bind::Run(_viewModel->SwitchToNextTabCommand());
+        if (_viewModel) Bind::Run(_viewModel->SwitchToNextTabCommand());
     });
 
     Retranslate();
@@ -186,13 +183,16 @@ void MainWindow::CreateOverlayHosts()
     ImportRulesOverlay = AddHost("ImportRulesOverlay", QStringLiteral("IsImportRulesPanelVisible"), 1002);
     SettingsOverlay = AddHost("SettingsOverlay", QStringLiteral("IsSettingsPanelVisible"), 1002);
     AboutOverlay = AddHost("AboutOverlay", QStringLiteral("IsAboutPanelVisible"), 1002);
-    DatabaseSettingsOverlay = AddHost("DatabaseSettingsOverlay", QStringLiteral("IsDatabaseSettingsPanelVisible"), 1002);
-    PasswordInputOverlay = AddHost("PasswordInputOverlay", QStringLiteral("IsPasswordInputPanelVisible"), 1003);
+    DatabaseSettingsOverlay =
+        AddHost("DatabaseSettingsOverlay", QStringLiteral("IsDatabaseSettingsPanelVisible"), 1002);
+    PasswordInputOverlay =
+        AddHost("PasswordInputOverlay", QStringLiteral("IsPasswordInputPanelVisible"), 1003);
     DisclaimerOverlay = AddHost("DisclaimerOverlay", QStringLiteral("IsDisclaimerPanelVisible"), 2500);
 
     AccountOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("AccountNameTextBox"));
     TransactionOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("TransactionAmountTextBox"));
-    TransactionFilterOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("FilterSourceAccountTextBox"));
+    TransactionFilterOverlay->Overlay()->SetFirstFocusElementName(
+        QStringLiteral("FilterSourceAccountTextBox"));
     TemplateOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("TemplateNameTextBox"));
     CsvImportOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("ImportCsvFilePathTextBox"));
     NewFileOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("FolderPathTextBox"));
@@ -215,25 +215,24 @@ void MainWindow::BindViewModel()
     EvaluationPage->SetDataContext(vm->EvaluationViewModel());
     InOutEvalPage->SetDataContext(vm->InOutEvalViewModel());
 
-    Bind::Property(vm, {QStringLiteral("WindowTitle")}, this, [this, vm] { setWindowTitle(vm->WindowTitle()); });
+    Bind::Property(vm, {QStringLiteral("WindowTitle")}, this,
+                   [this, vm] { setWindowTitle(vm->WindowTitle()); });
     Bind::Property(vm, {QStringLiteral("IsFileOpen"), QStringLiteral("IsStartTabVisible")}, this,
                    [this] { UpdateTabVisibility(); });
     // The tab selection follows the view model both ways.
     Bind::Property(vm, {QStringLiteral("SelectedTabIndex")}, Tabs, [this, vm] {
-        if (Tabs->currentIndex() != vm->SelectedTabIndex())
-            Tabs->setCurrentIndex(vm->SelectedTabIndex());
+        if (Tabs->currentIndex() != vm->SelectedTabIndex()) Tabs->setCurrentIndex(vm->SelectedTabIndex());
         UpdateTabVisibility();
     });
     connect(Tabs, &QTabWidget::currentChanged, this, [vm](int index) {
-        if (index >= 0 && vm->SelectedTabIndex() != index)
-            vm->SetSelectedTabIndex(index);
+        if (index >= 0 && vm->SelectedTabIndex() != index) vm->SetSelectedTabIndex(index);
     });
-    connect(vm, &ViewModelBase::propertyChanged, this, [this](const QString &name) { ViewModelOnPropertyChanged(name); });
+    connect(vm, &ViewModelBase::propertyChanged, this,
+            [this](const QString &name) { ViewModelOnPropertyChanged(name); });
     connect(vm, &MainWindowViewModel::RequestFocusInitialElement, this,
             [this](const QString &name) { OnRequestFocusInitialElement(name); });
     connect(vm, &MainWindowViewModel::BusyEnded, this, [this] {
-        if (_closeRequested)
-            UiDispatcher::Post([this] { close(); }, this);
+        if (_closeRequested) UiDispatcher::Post([this] { close(); }, this);
     });
 
     for (auto it = _hostsByFlag.constBegin(); it != _hostsByFlag.constEnd(); ++it) {
@@ -265,22 +264,26 @@ void MainWindow::BindViewModel()
     } titles[] = {
         {AccountOverlay, "AccountDialogTitle", [vm] { return vm->AccountDialogTitle(); }},
         {TransactionOverlay, "TransactionDialogTitle", [vm] { return vm->TransactionDialogTitle(); }},
-        {TransactionFilterOverlay, "TransactionFilterDialogTitle", [vm] { return vm->TransactionFilterDialogTitle(); }},
+        {TransactionFilterOverlay, "TransactionFilterDialogTitle",
+         [vm] { return vm->TransactionFilterDialogTitle(); }},
         {TemplateOverlay, "TemplateDialogTitle", [vm] { return vm->TemplateDialogTitle(); }},
         {CarryForwardOptionsOverlay, "CarryForwardOptionsDialogTitle",
          [vm] { return vm->CarryForwardOptionsDialogTitle(); }},
-        {UnusedAccountsOverlay, "UnusedAccountsDialogTitle", [vm] { return vm->UnusedAccountsDialogTitle(); }},
+        {UnusedAccountsOverlay, "UnusedAccountsDialogTitle",
+         [vm] { return vm->UnusedAccountsDialogTitle(); }},
         {CsvImportOverlay, "CsvImportDialogTitle", [vm] { return vm->CsvImportDialogTitle(); }},
         {ImportRulesOverlay, "ImportRulesDialogTitle", [vm] { return vm->ImportRulesDialogTitle(); }},
         {SettingsOverlay, "SettingsDialogTitle", [vm] { return vm->SettingsDialogTitle(); }},
         {AboutOverlay, "AboutDialogTitle", [vm] { return vm->AboutDialogTitle(); }},
-        {DatabaseSettingsOverlay, "DatabaseSettingsDialogTitle", [vm] { return vm->DatabaseSettingsDialogTitle(); }},
+        {DatabaseSettingsOverlay, "DatabaseSettingsDialogTitle",
+         [vm] { return vm->DatabaseSettingsDialogTitle(); }},
         {DisclaimerOverlay, "DisclaimerDialogTitle", [vm] { return vm->DisclaimerDialogTitle(); }},
     };
     for (const auto &t : titles) {
         OverlayHost *host = t.Host;
         auto get = t.Get;
-        Bind::Property(vm, {QString::fromLatin1(t.Title)}, host, [host, get] { host->Overlay()->SetTitle(get()); });
+        Bind::Property(vm, {QString::fromLatin1(t.Title)}, host,
+                       [host, get] { host->Overlay()->SetTitle(get()); });
     }
 }
 
@@ -323,18 +326,19 @@ void MainWindow::UpdateTabVisibility()
 
 QString MainWindow::GetTabItemNameForIndex(int index)
 {
-    if (index < 0 || index >= int(std::size(kTabs)))
-        return QString();
+    if (index < 0 || index >= int(std::size(kTabs))) return QString();
     return QString::fromLatin1(kTabs[index].Name);
 }
 
-bool MainWindow::ShouldSuppressProgrammaticTabFocusRestore(bool isLinux, const EnvironmentReader &environmentReader)
+bool MainWindow::ShouldSuppressProgrammaticTabFocusRestore(bool isLinux,
+                                                           const EnvironmentReader &environmentReader)
 {
-    if (!isLinux)
-        return false;
-    const EnvironmentReader reader = environmentReader ? environmentReader : EnvironmentReader(ProcessEnvironment);
+    if (!isLinux) return false;
+    const EnvironmentReader reader =
+        environmentReader ? environmentReader : EnvironmentReader(ProcessEnvironment);
     const std::optional<QString> session = reader(QStringLiteral("XDG_SESSION_TYPE"));
-    if (session && session->size() == 7 && session->compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0)
+    if (session && session->size() == 7 &&
+        session->compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0)
         return true;
     const std::optional<QString> display = reader(QStringLiteral("WAYLAND_DISPLAY"));
     return display && !display->trimmed().isEmpty();
@@ -347,19 +351,16 @@ bool MainWindow::ShouldSuppressProgrammaticTabFocusRestore(const EnvironmentRead
 
 void MainWindow::ViewModelOnPropertyChanged(const QString &name)
 {
-    if (name == QLatin1String("SelectedTabIndex"))
-        FocusSelectedTab();
+    if (name == QLatin1String("SelectedTabIndex")) FocusSelectedTab();
 }
 
 void MainWindow::FocusSelectedTab()
 {
-    if (_viewModel && _viewModel->IsSwitchingTabsViaCtrlTab())
-        return;
+    if (_viewModel && _viewModel->IsSwitchingTabsViaCtrlTab()) return;
     const bool suppress = _viewModel && _viewModel->ConsumeSuppressNextProgrammaticTabFocusRestore() &&
                           ShouldSuppressProgrammaticTabFocusRestore(true, {});
     const int index = Tabs->currentIndex();
-    if (index < 0)
-        return;
+    if (index < 0) return;
     QPointer<QTabWidget> tabs = Tabs;
     UiDispatcher::Post(
         DispatcherPriority::Loaded,
@@ -369,15 +370,18 @@ void MainWindow::FocusSelectedTab()
                 const bool headerFocused = QApplication::focusWidget() == tabBar;
                 const bool pointerSelected = headerFocused && _isPointerTabSelectionPending;
                 TraceDetail(QStringLiteral("[MW] FocusSelectedTab (in Post): focusedElement=") +
-                            (QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
-                                                         : QString()) +
+                            (QApplication::focusWidget()
+                                 ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                 : QString()) +
                             QStringLiteral(", targetTabItem=QTabBar, equal=") +
                             (headerFocused ? QStringLiteral("True") : QStringLiteral("False")));
                 if (headerFocused && !pointerSelected) {
-                    TraceDetail(QStringLiteral("[MW] Focus already on target TabItem, skipping RestoreFocusToGrid"));
+                    TraceDetail(
+                        QStringLiteral("[MW] Focus already on target TabItem, skipping RestoreFocusToGrid"));
                 } else if (!suppress || pointerSelected) {
-                    TraceDetail((pointerSelected ? QStringLiteral("[MW] Pointer-selected tab, routing focus to grid")
-                                                 : QStringLiteral("[MW] Calling RestoreFocusToGrid")) +
+                    TraceDetail((pointerSelected
+                                     ? QStringLiteral("[MW] Pointer-selected tab, routing focus to grid")
+                                     : QStringLiteral("[MW] Calling RestoreFocusToGrid")) +
                                 QStringLiteral(" for tab ") + QString::number(index));
                     QWidget *page = tabs->currentWidget();
                     if (page && page->isVisible()) {
@@ -403,7 +407,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::MouseButtonPress)
             _isPointerTabSelectionPending = true;
         else if (event->type() == QEvent::MouseButtonRelease)
-            UiDispatcher::Post(DispatcherPriority::Input, [this] { FocusSelectedTab(); }, this);
+            UiDispatcher::Post(
+                DispatcherPriority::Input, [this] { FocusSelectedTab(); }, this);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -414,10 +419,8 @@ void MainWindow::OnRequestFocusInitialElement(const QString &overlayName)
         DispatcherPriority::Background,
         [this, overlayName] {
             auto *host = findChild<QWidget *>(overlayName);
-            if (!host)
-                return;
-            if (auto *frame = host->findChild<DraggableOverlay *>())
-                frame->FocusInitialElement();
+            if (!host) return;
+            if (auto *frame = host->findChild<DraggableOverlay *>()) frame->FocusInitialElement();
         },
         this);
 }
@@ -426,8 +429,7 @@ void MainWindow::RestoreWindowBounds()
 {
     const std::optional<double> width = UserSettings::WindowWidth();
     const std::optional<double> height = UserSettings::WindowHeight();
-    if (width && height)
-        resize(std::max(700, int(*width)), std::max(700, int(*height)));
+    if (width && height) resize(std::max(700, int(*width)), std::max(700, int(*height)));
     const std::optional<double> x = UserSettings::WindowX();
     const std::optional<double> y = UserSettings::WindowY();
     if (x && y) {
@@ -449,7 +451,10 @@ void MainWindow::RestoreWindowBounds()
     }
     if (UserSettings::WindowState() == 2) {
         UiDispatcher::Post(
-            [this] { UiDispatcher::Delay(150, [this] { setWindowState(windowState() | Qt::WindowMaximized); }, this); },
+            [this] {
+                UiDispatcher::Delay(
+                    150, [this] { setWindowState(windowState() | Qt::WindowMaximized); }, this);
+            },
             this);
     }
 }
@@ -477,8 +482,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (!_closing) {
         _closing = true;
         SaveWindowBounds();
-        if (_viewModel && _viewModel->IsFileOpen())
-            Bind::Run(_viewModel->CloseFileCommand());
+        if (_viewModel && _viewModel->IsFileOpen()) Bind::Run(_viewModel->CloseFileCommand());
     }
     event->accept();
 }

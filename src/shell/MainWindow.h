@@ -38,7 +38,8 @@ public:
     MainWindowViewModel *DataContext() const { return _viewModel; }
 
     void FocusSelectedTab();
-    static bool ShouldSuppressProgrammaticTabFocusRestore(bool isLinux, const EnvironmentReader &environmentReader);
+    static bool ShouldSuppressProgrammaticTabFocusRestore(bool isLinux,
+                                                          const EnvironmentReader &environmentReader);
     static bool ShouldSuppressProgrammaticTabFocusRestore(const EnvironmentReader &environmentReader = {});
     static QString GetTabItemNameForIndex(int index);
 

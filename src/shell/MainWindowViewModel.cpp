@@ -12,12 +12,12 @@
 #include "core/CompositeFormatter.h"
 #include "core/DocumentPortalPathResolver.h"
 #include "core/FileLockManager.h"
-#include "database/FileOpenService.h"
 #include "core/FileSettings.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/MessageBus.h"
 #include "core/UserSettings.h"
+#include "database/FileOpenService.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "dialogs/AppLanguage.h"
@@ -47,7 +47,8 @@ QString FormatRes(const char *key, const QVariantList &args)
 
 QString LanguageOfUi()
 {
-    return QLocale().name().startsWith(QLatin1String("de")) ? QStringLiteral("de-DE") : QStringLiteral("en-US");
+    return QLocale().name().startsWith(QLatin1String("de")) ? QStringLiteral("de-DE")
+                                                            : QStringLiteral("en-US");
 }
 
 void Checkpoint(const char *text)
@@ -60,12 +61,18 @@ void Checkpoint(const char *text)
 const QStringList &MainWindowViewModel::OverlayFlagNames()
 {
     static const QStringList names = {
-        QStringLiteral("IsAccountPanelVisible"),          QStringLiteral("IsTransactionPanelVisible"),
-        QStringLiteral("IsTransactionFilterPanelVisible"), QStringLiteral("IsTemplatePanelVisible"),
-        QStringLiteral("IsSettingsPanelVisible"),         QStringLiteral("IsDatabaseSettingsPanelVisible"),
-        QStringLiteral("IsImportRulesPanelVisible"),      QStringLiteral("IsAboutPanelVisible"),
-        QStringLiteral("IsDisclaimerPanelVisible"),       QStringLiteral("IsCsvImportPanelVisible"),
-        QStringLiteral("IsMessagePanelVisible"),          QStringLiteral("IsUnusedAccountsPanelVisible"),
+        QStringLiteral("IsAccountPanelVisible"),
+        QStringLiteral("IsTransactionPanelVisible"),
+        QStringLiteral("IsTransactionFilterPanelVisible"),
+        QStringLiteral("IsTemplatePanelVisible"),
+        QStringLiteral("IsSettingsPanelVisible"),
+        QStringLiteral("IsDatabaseSettingsPanelVisible"),
+        QStringLiteral("IsImportRulesPanelVisible"),
+        QStringLiteral("IsAboutPanelVisible"),
+        QStringLiteral("IsDisclaimerPanelVisible"),
+        QStringLiteral("IsCsvImportPanelVisible"),
+        QStringLiteral("IsMessagePanelVisible"),
+        QStringLiteral("IsUnusedAccountsPanelVisible"),
         QStringLiteral("IsCarryForwardOptionsPanelVisible"),
     };
     return names;
@@ -107,16 +114,16 @@ MainWindowViewModel::MainWindowViewModel(IStorageProvider *storageProvider, cons
     Checkpoint("MainWindowViewModel ctor: Page ViewModels created");
 
     if (_storageProvider) {
-        _newFileWizardViewModel = new NewFileWizardViewModel(_storageProvider, qEnvironmentVariableIsSet("FLATPAK_ID"),
-                                                             HostPathResolver(), this);
+        _newFileWizardViewModel = new NewFileWizardViewModel(
+            _storageProvider, qEnvironmentVariableIsSet("FLATPAK_ID"), HostPathResolver(), this);
         connect(_newFileWizardViewModel, &NewFileWizardViewModel::FileCreated, this,
                 [this](std::shared_ptr<SQLiteDatabaseConnector> connector, const QString &path) {
                     OnFileCreated(std::move(connector), path);
                 });
-        connect(_newFileWizardViewModel, &NewFileWizardViewModel::Cancelled, this, [this] { OnNewFileCancelled(); });
+        connect(_newFileWizardViewModel, &NewFileWizardViewModel::Cancelled, this,
+                [this] { OnNewFileCancelled(); });
         connect(_newFileWizardViewModel, &ViewModelBase::propertyChanged, this, [this](const QString &name) {
-            if (name == QLatin1String("IsCreating") && !IsBusy())
-                emit BusyEnded();
+            if (name == QLatin1String("IsCreating") && !IsBusy()) emit BusyEnded();
         });
     }
 
@@ -124,7 +131,11 @@ MainWindowViewModel::MainWindowViewModel(IStorageProvider *storageProvider, cons
     SubscribeBus();
 
     UiDispatcher::Post(
-        [this] { UiDispatcher::Delay(5000, [] { PlatformHooks::CheckForUpdate()(); }, this); }, this);
+        [this] {
+            UiDispatcher::Delay(
+                5000, [] { PlatformHooks::CheckForUpdate()(); }, this);
+        },
+        this);
     if (UserSettings::DisclaimerAcceptedVersion() <= 0)
         UiDispatcher::Post([this] { RunHandler(QStringLiteral("ShowDisclaimerPanel"), QVariant()); }, this);
 }
@@ -146,8 +157,7 @@ void MainWindowViewModel::CreateCommands()
     auto make = [this](Command::CanExecuteFn canExecute, const QStringList &observed,
                        Command::ExecuteFn execute) {
         auto *command = new Command(std::move(execute), std::move(canExecute), this);
-        if (!observed.isEmpty())
-            command->ObserveProperties(this, observed);
+        if (!observed.isEmpty()) command->ObserveProperties(this, observed);
         return command;
     };
     auto handler = [this](const char *name) {
@@ -155,8 +165,7 @@ void MainWindowViewModel::CreateCommands()
         return [this, commandName](const QVariant &parameter) { RunHandler(commandName, parameter); };
     };
 
-    _changeLanguageCommand =
-        make(always, {}, [this](const QVariant &p) { ChangeLanguage(p.toString()); });
+    _changeLanguageCommand = make(always, {}, [this](const QVariant &p) { ChangeLanguage(p.toString()); });
     _newFileCommand = make(always, {}, [this](const QVariant &) { ShowNewFilePanel(); });
     _newAccountCommand = make(modify, modifyNames, handler("NewAccountCommand"));
     _editAccountCommand = make(open, openNames, handler("EditAccountCommand"));
@@ -182,7 +191,8 @@ void MainWindowViewModel::CreateCommands()
     _switchToNextTabCommand = make(always, {}, [this](const QVariant &) { SwitchToNextTab(); });
     _openRecentFileCommand =
         make(always, {}, [this](const QVariant &p) { OpenRecentFileByPathAsync(p.toString()); });
-    _removeRecentFileCommand = make(always, {}, [this](const QVariant &p) { RemoveRecentFile(p.toString()); });
+    _removeRecentFileCommand =
+        make(always, {}, [this](const QVariant &p) { RemoveRecentFile(p.toString()); });
 }
 
 QList<QPair<QString, Command *>> MainWindowViewModel::AllCommands() const
@@ -227,8 +237,7 @@ void MainWindowViewModel::RunHandler(const QString &commandName, const QVariant 
 {
     // Dialog commands act only on an open file (the always-enabled ones excepted).
     const auto it = _commandHandlers.constFind(commandName);
-    if (it != _commandHandlers.constEnd() && *it)
-        (*it)(parameter);
+    if (it != _commandHandlers.constEnd() && *it) (*it)(parameter);
 }
 
 void MainWindowViewModel::ScheduleStartupFile(const QString &fileToOpen)
@@ -238,11 +247,9 @@ void MainWindowViewModel::ScheduleStartupFile(const QString &fileToOpen)
         path = fileToOpen;
     } else if (UserSettings::AutoOpenFile()) {
         const QStringList &recent = UserSettings::RecentFiles();
-        if (!recent.isEmpty() && QFileInfo(recent.first()).isFile())
-            path = recent.first();
+        if (!recent.isEmpty() && QFileInfo(recent.first()).isFile()) path = recent.first();
     }
-    if (!path.isEmpty())
-        UiDispatcher::Post([this, path] { OpenFileByPathAsync(path); }, this);
+    if (!path.isEmpty()) UiDispatcher::Post([this, path] { OpenFileByPathAsync(path); }, this);
 }
 
 void MainWindowViewModel::CreatePages()
@@ -254,11 +261,13 @@ void MainWindowViewModel::CreatePages()
     _inOutEvalViewModel = new InOutEvalPageViewModel(this);
 
     const QString sortOrder = QStringLiteral("IsInDefaultSortOrder");
-    _subscriptions.Add(connect(_accountViewModel, &ViewModelBase::propertyChanged, this, [this, sortOrder](const QString &n) {
-        if (n == sortOrder)
-            Raise({QStringLiteral("IsAccountsInDefaultSortOrder"), QStringLiteral("CanMoveSelectedAccountUp"),
-                   QStringLiteral("CanMoveSelectedAccountDown")});
-    }));
+    _subscriptions.Add(connect(_accountViewModel, &ViewModelBase::propertyChanged, this,
+                               [this, sortOrder](const QString &n) {
+                                   if (n == sortOrder)
+                                       Raise({QStringLiteral("IsAccountsInDefaultSortOrder"),
+                                              QStringLiteral("CanMoveSelectedAccountUp"),
+                                              QStringLiteral("CanMoveSelectedAccountDown")});
+                               }));
     _subscriptions.Add(connect(_transactionViewModel, &ViewModelBase::propertyChanged, this,
                                [this, sortOrder](const QString &n) {
                                    if (n == sortOrder)
@@ -266,8 +275,7 @@ void MainWindowViewModel::CreatePages()
                                }));
     _subscriptions.Add(connect(_templateViewModel, &ViewModelBase::propertyChanged, this,
                                [this, sortOrder](const QString &n) {
-                                   if (n == sortOrder)
-                                       Raise(QStringLiteral("IsTemplatesInDefaultSortOrder"));
+                                   if (n == sortOrder) Raise(QStringLiteral("IsTemplatesInDefaultSortOrder"));
                                }));
     _subscriptions.Add(connect(_evaluationViewModel, &ViewModelBase::propertyChanged, this,
                                [this, sortOrder](const QString &n) {
@@ -383,14 +391,10 @@ void MainWindowViewModel::SetSelectedTemplateName(const QString &value)
 
 bool MainWindowViewModel::CanMoveSelectedAccount(int direction) const
 {
-    if (_selectedAccountId <= 0)
-        return false;
-    if (_accountViewModel && !_accountViewModel->IsInDefaultSortOrder())
-        return false;
-    if (!_isFileOpen || !_dbInterface)
-        return false;
-    if (_selectedAccountId >= 1 && _selectedAccountId <= 3)
-        return false;
+    if (_selectedAccountId <= 0) return false;
+    if (_accountViewModel && !_accountViewModel->IsInDefaultSortOrder()) return false;
+    if (!_isFileOpen || !_dbInterface) return false;
+    if (_selectedAccountId >= 1 && _selectedAccountId <= 3) return false;
     try {
         return _dbInterface->CanMoveAccount(_selectedAccountId, direction);
     } catch (...) {
@@ -426,8 +430,7 @@ int MainWindowViewModel::EvaluationPeriodModeIndex() const
 }
 void MainWindowViewModel::SetEvaluationPeriodModeIndex(int value)
 {
-    if (!_evaluationViewModel)
-        return;
+    if (!_evaluationViewModel) return;
     _evaluationViewModel->SetPeriodMode(value);
     Raise(QStringLiteral("EvaluationPeriodModeIndex"));
 }
@@ -437,8 +440,7 @@ bool MainWindowViewModel::ShowEvaluationDeltaTotal() const
 }
 void MainWindowViewModel::SetShowEvaluationDeltaTotal(bool value)
 {
-    if (!_evaluationViewModel)
-        return;
+    if (!_evaluationViewModel) return;
     _evaluationViewModel->SetShowDeltaTotal(value);
     Raise({QStringLiteral("ShowEvaluationDeltaTotal"), QStringLiteral("IsEvaluationPeriodComboBoxEnabled")});
 }
@@ -448,14 +450,14 @@ bool MainWindowViewModel::ShowEvaluationDeltaOwn() const
 }
 void MainWindowViewModel::SetShowEvaluationDeltaOwn(bool value)
 {
-    if (!_evaluationViewModel)
-        return;
+    if (!_evaluationViewModel) return;
     _evaluationViewModel->SetShowDeltaOwn(value);
     Raise({QStringLiteral("ShowEvaluationDeltaOwn"), QStringLiteral("IsEvaluationPeriodComboBoxEnabled")});
 }
 bool MainWindowViewModel::IsEvaluationPeriodComboBoxEnabled() const
 {
-    return !_evaluationViewModel || _evaluationViewModel->ShowDeltaTotal() || _evaluationViewModel->ShowDeltaOwn();
+    return !_evaluationViewModel || _evaluationViewModel->ShowDeltaTotal() ||
+           _evaluationViewModel->ShowDeltaOwn();
 }
 bool MainWindowViewModel::InOutEvalHasCustomReferenceValue() const
 {
@@ -478,22 +480,18 @@ bool MainWindowViewModel::CanToggleTransactionFilter() const
 
 bool MainWindowViewModel::IsOverlayVisible(const QString &flagName) const
 {
-    if (flagName == QLatin1String("IsNewFileWizardVisible"))
-        return _isNewFileWizardVisible;
-    if (flagName == QLatin1String("IsPasswordInputPanelVisible"))
-        return _isPasswordInputPanelVisible;
+    if (flagName == QLatin1String("IsNewFileWizardVisible")) return _isNewFileWizardVisible;
+    if (flagName == QLatin1String("IsPasswordInputPanelVisible")) return _isPasswordInputPanelVisible;
     return _overlayFlags.value(flagName, false);
 }
 
 void MainWindowViewModel::SetOverlayVisible(const QString &flagName, bool value)
 {
-    if (flagName == QLatin1String("IsNewFileWizardVisible"))
-        return SetIsNewFileWizardVisible(value);
+    if (flagName == QLatin1String("IsNewFileWizardVisible")) return SetIsNewFileWizardVisible(value);
     if (flagName == QLatin1String("IsPasswordInputPanelVisible"))
         return SetIsPasswordInputPanelVisible(value);
     auto it = _overlayFlags.find(flagName);
-    if (it == _overlayFlags.end() || *it == value)
-        return;
+    if (it == _overlayFlags.end() || *it == value) return;
     *it = value;
     emit propertyChanged(flagName);
 }
@@ -502,7 +500,8 @@ void MainWindowViewModel::SetOverlayVisible(const QString &flagName, bool value)
 
 void MainWindowViewModel::ChangeLanguage(const QString &languageCode)
 {
-    const QString code = languageCode.startsWith(QLatin1String("de")) ? QStringLiteral("de") : QStringLiteral("en");
+    const QString code =
+        languageCode.startsWith(QLatin1String("de")) ? QStringLiteral("de") : QStringLiteral("en");
     AppLanguage::SetLanguage(code);
     Set(_selectedLanguage, code == QLatin1String("de") ? QStringLiteral("de-DE") : QStringLiteral("en-US"),
         QStringLiteral("SelectedLanguage"));
@@ -510,8 +509,7 @@ void MainWindowViewModel::ChangeLanguage(const QString &languageCode)
 
 void MainWindowViewModel::SwitchToNextTab()
 {
-    if (DraggableOverlay::IsAnyModalActive())
-        return;
+    if (DraggableOverlay::IsAnyModalActive()) return;
     const QList<int> cycle = _isFileOpen ? QList<int>{1, 2, 3, 4, 5} : QList<int>{0};
     const qsizetype position = cycle.indexOf(_selectedTabIndex);
     if (position < 0) {
@@ -521,8 +519,7 @@ void MainWindowViewModel::SwitchToNextTab()
     _isSwitchingTabsViaCtrlTab = true;
     SetSelectedTabIndex(cycle.at((position + 1) % cycle.size()));
     _isSwitchingTabsViaCtrlTab = false;
-    if (_window)
-        ShellFocus::RestoreFocusToGrid(_window, true);
+    if (_window) ShellFocus::RestoreFocusToGrid(_window, true);
 }
 
 bool MainWindowViewModel::ConsumeSuppressNextProgrammaticTabFocusRestore()
@@ -542,8 +539,7 @@ void MainWindowViewModel::UpdateWindowTitle()
     QString title = QStringLiteral("Quorvell");
     if (!_currentFilePath.isEmpty()) {
         title = QStringLiteral("Quorvell - ") + QFileInfo(_currentFilePath).fileName();
-        if (_isWriteProtected)
-            title += QStringLiteral(" [") + Res("ReadOnly") + QStringLiteral("]");
+        if (_isWriteProtected) title += QStringLiteral(" [") + Res("ReadOnly") + QStringLiteral("]");
     }
     Set(_windowTitle, title, QStringLiteral("WindowTitle"));
 }
@@ -572,14 +568,12 @@ bool MainWindowViewModel::IsBusy() const
 
 void MainWindowViewModel::ShowErrorMessage(const QString &message, const QString &title)
 {
-    if (_messageHost)
-        _messageHost->ShowErrorMessage(message, title);
+    if (_messageHost) _messageHost->ShowErrorMessage(message, title);
 }
 
 void MainWindowViewModel::ShowInformationMessage(const QString &message, const QString &title)
 {
-    if (_messageHost)
-        _messageHost->ShowInformationMessage(message, title);
+    if (_messageHost) _messageHost->ShowInformationMessage(message, title);
 }
 
 void MainWindowViewModel::ShowErrorMessageWithCheckbox(const QString &title, const QString &message,
@@ -594,16 +588,13 @@ void MainWindowViewModel::ShowErrorMessageWithCheckbox(const QString &title, con
 
 void MainWindowViewModel::OpenFileDialogAsync()
 {
-    if (!_storageProvider)
-        return;
-    _storageProvider->OpenFilePicker(
-        Res("OpenFileDialogTitle"),
-        {{QStringLiteral("Quorvell files"), {QStringLiteral("*.quorvell")}},
-         {QStringLiteral("Legacy Meldorin files"), {QStringLiteral("*.vesk")}}},
-        this, [this](const QStringList &files) {
-            if (!files.isEmpty())
-                OpenFileByPathAsync(files.first());
-        });
+    if (!_storageProvider) return;
+    _storageProvider->OpenFilePicker(Res("OpenFileDialogTitle"),
+                                     {{QStringLiteral("Quorvell files"), {QStringLiteral("*.quorvell")}},
+                                      {QStringLiteral("Legacy Meldorin files"), {QStringLiteral("*.vesk")}}},
+                                     this, [this](const QStringList &files) {
+                                         if (!files.isEmpty()) OpenFileByPathAsync(files.first());
+                                     });
 }
 
 void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath)
@@ -622,8 +613,7 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
 {
     try {
         // One session at a time: the open file (its connection and lock) ends before another opens.
-        if (_dbInterface || _isFileOpen)
-            CloseFile();
+        if (_dbInterface || _isFileOpen) CloseFile();
 
         _fileOpenService->LockManager = _fileLockManager.get();
         _fileOpenService->ConfirmAccessConversion = {};
@@ -631,7 +621,8 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
 
         QFuture<FileOpenService::FileOpenResult> future =
             _fileOpenService->OpenFileAsync(filePath, password, sqlitePassword);
-        auto handle = [this, filePath, errorMessage, isFromRecentFiles](const FileOpenService::FileOpenResult &result) {
+        auto handle = [this, filePath, errorMessage,
+                       isFromRecentFiles](const FileOpenService::FileOpenResult &result) {
             HandleOpenResult(result, filePath, errorMessage, isFromRecentFiles);
         };
         if (future.isFinished()) {
@@ -650,10 +641,12 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
     }
 }
 
-void MainWindowViewModel::HandleOpenResult(const FileOpenService::FileOpenResult &result, const QString &filePath,
-                                           const QString &errorMessage, bool isFromRecentFiles)
+void MainWindowViewModel::HandleOpenResult(const FileOpenService::FileOpenResult &result,
+                                           const QString &filePath, const QString &errorMessage,
+                                           bool isFromRecentFiles)
 {
-    const QString message = result.ErrorMessage().isEmpty() ? Res("FailedToOpenDatabase") : result.ErrorMessage();
+    const QString message =
+        result.ErrorMessage().isEmpty() ? Res("FailedToOpenDatabase") : result.ErrorMessage();
     switch (result.Status()) {
     case OpenResult::Success: {
         const QString path = result.ConvertedFilePath().isEmpty() ? filePath : result.ConvertedFilePath();
@@ -667,8 +660,7 @@ void MainWindowViewModel::HandleOpenResult(const FileOpenService::FileOpenResult
         if (isFromRecentFiles) {
             ShowErrorMessageWithCheckbox(Res("FileOpenError"), message, Res("RemoveFromRecentFiles"),
                                          [this, filePath](bool remove) {
-                                             if (remove)
-                                                 RemoveRecentFile(filePath);
+                                             if (remove) RemoveRecentFile(filePath);
                                          });
             break;
         }
@@ -693,7 +685,8 @@ void MainWindowViewModel::HandleOpenResult(const FileOpenService::FileOpenResult
             ShowPasswordInputForEncryptedDatabase(filePath, Res("InvalidDatabasePassword"));
         break;
     case OpenResult::FileAlreadyOpen:
-        ShowInformationMessage(result.ErrorMessage().isEmpty() ? Res("FileAlreadyOpenError") : result.ErrorMessage(),
+        ShowInformationMessage(result.ErrorMessage().isEmpty() ? Res("FileAlreadyOpenError")
+                                                               : result.ErrorMessage(),
                                Res("FileAlreadyOpenTitle"));
         break;
     }
@@ -733,22 +726,22 @@ void MainWindowViewModel::ClosePasswordPrompt()
 }
 
 void MainWindowViewModel::ShowPasswordInputForEncryptedDatabase(const QString &filePath,
-                                                                 const QString &errorMessage)
+                                                                const QString &errorMessage)
 {
     ClosePasswordPrompt();
-    _passwordInputPanelViewModel = PasswordInputPanelViewModel::CreateForEncryptedDatabase(filePath, errorMessage, this);
+    _passwordInputPanelViewModel =
+        PasswordInputPanelViewModel::CreateForEncryptedDatabase(filePath, errorMessage, this);
     connect(_passwordInputPanelViewModel, &PasswordInputPanelViewModel::Completed, this,
             [this, filePath](const QString &password) {
                 ClosePasswordPrompt();
-                if (!password.isNull())
-                    OpenFileByPathAsync(filePath, password, QString(), QString(), false);
+                if (!password.isNull()) OpenFileByPathAsync(filePath, password, QString(), QString(), false);
             });
     Raise(QStringLiteral("PasswordInputPanelViewModel"));
     SetIsPasswordInputPanelVisible(true);
 }
 
 void MainWindowViewModel::ShowPasswordInputForConversionWithOptions(const QString &filePath,
-                                                                     const QString &errorMessage)
+                                                                    const QString &errorMessage)
 {
     ClosePasswordPrompt();
     _passwordInputPanelViewModel =
@@ -768,8 +761,7 @@ void MainWindowViewModel::ShowPasswordInputForConversionWithOptions(const QStrin
 void MainWindowViewModel::ShowNewFilePanel()
 {
     Set(_newFileDialogTitle, Res("Wizard_Title"), QStringLiteral("NewFileDialogTitle"));
-    if (_newFileWizardViewModel)
-        _newFileWizardViewModel->Reset();
+    if (_newFileWizardViewModel) _newFileWizardViewModel->Reset();
     SetIsNewFileWizardVisible(true);
 }
 
@@ -777,18 +769,16 @@ void MainWindowViewModel::OnFileCreated(std::shared_ptr<SQLiteDatabaseConnector>
                                         const QString &filePath)
 {
     SetIsNewFileWizardVisible(false);
-    if (!connector)
-        return;
-    if (_dbInterface || _isFileOpen)
-        CloseFile();
+    if (!connector) return;
+    if (_dbInterface || _isFileOpen) CloseFile();
     // The new file is locked like any opened one, so a second window cannot open it meanwhile.
     try {
         if (!_fileLockManager->TryAcquireLock(filePath))
             General::DoTrace(General::TraceMask::DatabaseOps,
                              QStringLiteral("New file could not be locked: ") + filePath);
     } catch (const std::exception &e) {
-        General::DoTrace(General::TraceMask::DatabaseOps, QStringLiteral("New file lock failed: ") +
-                                                              QString::fromUtf8(e.what()));
+        General::DoTrace(General::TraceMask::DatabaseOps,
+                         QStringLiteral("New file lock failed: ") + QString::fromUtf8(e.what()));
     }
     HandleSuccessfulOpen(std::move(connector), filePath);
 }
@@ -801,10 +791,8 @@ void MainWindowViewModel::OnNewFileCancelled()
 void MainWindowViewModel::CloseFile()
 {
     const QString path = _currentFilePath;
-    if (_accountViewModel)
-        _accountViewModel->SaveExpansionStateToFileSettings();
-    if (_evaluationViewModel)
-        _evaluationViewModel->SaveExpansionStateToFileSettings();
+    if (_accountViewModel) _accountViewModel->SaveExpansionStateToFileSettings();
+    if (_evaluationViewModel) _evaluationViewModel->SaveExpansionStateToFileSettings();
     MessageBus::Current().SendMessage(DatabaseClosingEvent());
     FileSettings::Save();
     FileSettings::Clear();
@@ -822,8 +810,7 @@ void MainWindowViewModel::CloseFile()
     SetIsFileOpen(false);
     Set(_currentFilePath, QString(), QStringLiteral("CurrentFilePath"));
     SetIsWriteProtected(false);
-    if (!path.trimmed().isEmpty())
-        UserSettings::UpdateRecentFileFingerprint(path);
+    if (!path.trimmed().isEmpty()) UserSettings::UpdateRecentFileFingerprint(path);
     _suppressNextProgrammaticTabFocusRestore = true;
     SetSelectedTabIndex(0);
     MessageBus::Current().SendMessage(DatabaseClosedEvent());
@@ -831,20 +818,13 @@ void MainWindowViewModel::CloseFile()
 
 void MainWindowViewModel::Dispose()
 {
-    if (_disposed)
-        return;
+    if (_disposed) return;
     _disposed = true;
-    if (_fileLockManager)
-        _fileLockManager->Dispose();
-    if (_accountViewModel)
-        _accountViewModel->Dispose();
-    if (_transactionViewModel)
-        _transactionViewModel->Dispose();
-    if (_templateViewModel)
-        _templateViewModel->Dispose();
-    if (_evaluationViewModel)
-        _evaluationViewModel->Dispose();
-    if (_inOutEvalViewModel)
-        _inOutEvalViewModel->Dispose();
+    if (_fileLockManager) _fileLockManager->Dispose();
+    if (_accountViewModel) _accountViewModel->Dispose();
+    if (_transactionViewModel) _transactionViewModel->Dispose();
+    if (_templateViewModel) _templateViewModel->Dispose();
+    if (_evaluationViewModel) _evaluationViewModel->Dispose();
+    if (_inOutEvalViewModel) _inOutEvalViewModel->Dispose();
     _subscriptions.Dispose();
 }

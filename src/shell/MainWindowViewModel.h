@@ -46,7 +46,8 @@ public:
                                                   std::function<void(bool)> onCompleted) = 0;
     };
 
-    MainWindowViewModel(IStorageProvider *storageProvider, const QString &fileToOpen, QObject *parent = nullptr);
+    MainWindowViewModel(IStorageProvider *storageProvider, const QString &fileToOpen,
+                        QObject *parent = nullptr);
     explicit MainWindowViewModel(IStorageProvider *storageProvider, QObject *parent = nullptr)
         : MainWindowViewModel(storageProvider, QString(), parent)
     {
@@ -120,7 +121,10 @@ public:
 
     // --- Overlays (flags; the dialogs of later features set theirs through SetOverlayVisible) ---
     bool IsNewFileWizardVisible() const { return _isNewFileWizardVisible; }
-    void SetIsNewFileWizardVisible(bool value) { Set(_isNewFileWizardVisible, value, QStringLiteral("IsNewFileWizardVisible")); }
+    void SetIsNewFileWizardVisible(bool value)
+    {
+        Set(_isNewFileWizardVisible, value, QStringLiteral("IsNewFileWizardVisible"));
+    }
     bool IsPasswordInputPanelVisible() const { return _isPasswordInputPanelVisible; }
     void SetIsPasswordInputPanelVisible(bool value)
     {
@@ -133,7 +137,10 @@ public:
     static const QStringList &OverlayFlagNames();
 
     NewFileWizardViewModel *GetNewFileWizardViewModel() const { return _newFileWizardViewModel; }
-    PasswordInputPanelViewModel *GetPasswordInputPanelViewModel() const { return _passwordInputPanelViewModel; }
+    PasswordInputPanelViewModel *GetPasswordInputPanelViewModel() const
+    {
+        return _passwordInputPanelViewModel;
+    }
 
     // --- Dialog titles ---
     QString AccountDialogTitle() const { return _accountDialogTitle; }
@@ -216,8 +223,8 @@ public:
     void SetMessageHost(IMessageHost *host) { _messageHost = host; }
     void ShowErrorMessage(const QString &message, const QString &title);
     void ShowInformationMessage(const QString &message, const QString &title);
-    void ShowErrorMessageWithCheckbox(const QString &title, const QString &message, const QString &checkboxText,
-                                      std::function<void(bool)> onCompleted);
+    void ShowErrorMessageWithCheckbox(const QString &title, const QString &message,
+                                      const QString &checkboxText, std::function<void(bool)> onCompleted);
 
     void Dispose();
 
@@ -279,12 +286,13 @@ private:
     QHash<QString, std::function<void(const QVariant &)>> _commandHandlers;
 
     Command *_changeLanguageCommand = nullptr, *_newFileCommand = nullptr, *_newAccountCommand = nullptr,
-            *_editAccountCommand = nullptr, *_deleteAccountCommand = nullptr, *_moveAccountUpCommand = nullptr,
-            *_moveAccountDownCommand = nullptr, *_closeFileCommand = nullptr,
-            *_closeAndCarryForwardCommand = nullptr, *_openFileCommand = nullptr, *_addRecordCommand = nullptr,
-            *_newTransactionCommand = nullptr, *_editTransactionCommand = nullptr,
-            *_deleteTransactionCommand = nullptr, *_filterTransactionsCommand = nullptr,
-            *_addTemplateCommand = nullptr, *_editTemplateCommand = nullptr, *_deleteTemplateCommand = nullptr,
+            *_editAccountCommand = nullptr, *_deleteAccountCommand = nullptr,
+            *_moveAccountUpCommand = nullptr, *_moveAccountDownCommand = nullptr,
+            *_closeFileCommand = nullptr, *_closeAndCarryForwardCommand = nullptr,
+            *_openFileCommand = nullptr, *_addRecordCommand = nullptr, *_newTransactionCommand = nullptr,
+            *_editTransactionCommand = nullptr, *_deleteTransactionCommand = nullptr,
+            *_filterTransactionsCommand = nullptr, *_addTemplateCommand = nullptr,
+            *_editTemplateCommand = nullptr, *_deleteTemplateCommand = nullptr,
             *_showSettingsCommand = nullptr, *_showFileSettingsCommand = nullptr,
             *_showImportRulesCommand = nullptr, *_showAboutCommand = nullptr, *_importCsvCommand = nullptr,
             *_switchToNextTabCommand = nullptr, *_openRecentFileCommand = nullptr,

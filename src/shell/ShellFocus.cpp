@@ -5,26 +5,21 @@
 
 QWidget *ShellFocus::FindGrid(QWidget *page)
 {
-    if (!page)
-        return nullptr;
+    if (!page) return nullptr;
     const auto views = page->findChildren<QAbstractItemView *>();
     for (QAbstractItemView *view : views) {
-        if (view->isVisibleTo(page) && view->focusPolicy() != Qt::NoFocus)
-            return view;
+        if (view->isVisibleTo(page) && view->focusPolicy() != Qt::NoFocus) return view;
     }
     return nullptr;
 }
 
 void ShellFocus::RestoreFocusToGrid(QWidget *window, bool)
 {
-    if (!window)
-        return;
+    if (!window) return;
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("Tabs"));
-    if (!tabs)
-        return;
+    if (!tabs) return;
     QWidget *page = tabs->currentWidget();
-    if (!page)
-        return;
+    if (!page) return;
     if (QWidget *grid = FindGrid(page))
         grid->setFocus(Qt::TabFocusReason);
     else

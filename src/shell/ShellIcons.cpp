@@ -64,8 +64,7 @@ QIcon ShellIcons::Get(const QString &iconName, const QColor &fill, int size)
         {QStringLiteral("TransactionIcon"), Make<TransactionIcon>},
     };
     const auto it = factories.constFind(iconName);
-    if (it == factories.constEnd())
-        return QIcon();
+    if (it == factories.constEnd()) return QIcon();
     std::unique_ptr<VectorIcon> icon = (*it)();
     icon->SetFill(fill);
     // Drawn at twice the size so that it stays sharp on scaled screens.

@@ -48,16 +48,19 @@ ShellMessageHost::~ShellMessageHost() = default;
 
 void ShellMessageHost::ShowErrorMessage(const QString &message, const QString &title)
 {
-    Show(title.isNull() ? General::GetResource(QStringLiteral("ErrorDialogTitle")) : title, message, QString(), {});
+    Show(title.isNull() ? General::GetResource(QStringLiteral("ErrorDialogTitle")) : title, message,
+         QString(), {});
 }
 
 void ShellMessageHost::ShowInformationMessage(const QString &message, const QString &title)
 {
-    Show(title.isNull() ? General::GetResource(QStringLiteral("Information")) : title, message, QString(), {});
+    Show(title.isNull() ? General::GetResource(QStringLiteral("Information")) : title, message, QString(),
+         {});
 }
 
 void ShellMessageHost::ShowErrorMessageWithCheckbox(const QString &title, const QString &message,
-                                                    const QString &checkboxText, std::function<void(bool)> onCompleted)
+                                                    const QString &checkboxText,
+                                                    std::function<void(bool)> onCompleted)
 {
     Show(title, message, checkboxText, std::move(onCompleted));
 }
@@ -65,8 +68,7 @@ void ShellMessageHost::ShowErrorMessageWithCheckbox(const QString &title, const 
 void ShellMessageHost::Show(const QString &title, const QString &message, const QString &checkboxText,
                             std::function<void(bool)> onCompleted)
 {
-    if (!_host || !_viewModel)
-        return;
+    if (!_host || !_viewModel) return;
     // A replaced message still gets its answer, so no caller waits for ever.
     if (_onCompleted) {
         auto previous = std::move(_onCompleted);
@@ -85,8 +87,7 @@ void ShellMessageHost::Show(const QString &title, const QString &message, const 
 void ShellMessageHost::Complete()
 {
     const bool checked = _checkbox->isChecked();
-    if (_viewModel)
-        _viewModel->SetOverlayVisible(QStringLiteral("IsMessagePanelVisible"), false);
+    if (_viewModel) _viewModel->SetOverlayVisible(QStringLiteral("IsMessagePanelVisible"), false);
     if (auto callback = std::move(_onCompleted)) {
         _onCompleted = nullptr;
         callback(checked);

@@ -18,7 +18,8 @@ public:
 
     void ShowErrorMessage(const QString &message, const QString &title) override;
     void ShowInformationMessage(const QString &message, const QString &title) override;
-    void ShowErrorMessageWithCheckbox(const QString &title, const QString &message, const QString &checkboxText,
+    void ShowErrorMessageWithCheckbox(const QString &title, const QString &message,
+                                      const QString &checkboxText,
                                       std::function<void(bool)> onCompleted) override;
 
 private:

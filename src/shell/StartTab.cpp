@@ -21,8 +21,7 @@ namespace {
 std::optional<QString> ProcessEnvironment(const QString &name)
 {
     const QByteArray key = name.toLocal8Bit();
-    if (!qEnvironmentVariableIsSet(key.constData()))
-        return std::nullopt;
+    if (!qEnvironmentVariableIsSet(key.constData())) return std::nullopt;
     return qEnvironmentVariable(key.constData());
 }
 
@@ -58,11 +57,12 @@ StartTab::StartTab(QWidget *parent) : QWidget(parent)
 
 bool StartTab::ShouldAutoFocusPrimaryAction(bool isLinux, const EnvironmentReader &environmentReader)
 {
-    if (!isLinux)
-        return true;
-    const EnvironmentReader reader = environmentReader ? environmentReader : EnvironmentReader(ProcessEnvironment);
+    if (!isLinux) return true;
+    const EnvironmentReader reader =
+        environmentReader ? environmentReader : EnvironmentReader(ProcessEnvironment);
     const std::optional<QString> session = reader(QStringLiteral("XDG_SESSION_TYPE"));
-    if (session && session->size() == 7 && session->compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0)
+    if (session && session->size() == 7 &&
+        session->compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0)
         return false;
     const std::optional<QString> display = reader(QStringLiteral("WAYLAND_DISPLAY"));
     return !display || display->trimmed().isEmpty();
@@ -112,7 +112,8 @@ void StartTab::InitializeComponent()
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(20);
-    StartTabOpenFileButton = ActionButton(content, QStringLiteral(":/shell/folder_icon.svg"), StartTabOpenFileButtonText);
+    StartTabOpenFileButton =
+        ActionButton(content, QStringLiteral(":/shell/folder_icon.svg"), StartTabOpenFileButtonText);
     StartTabOpenFileButton->setObjectName(QStringLiteral("StartTabOpenFileButton"));
     StartTabOpenFileButtonText->setObjectName(QStringLiteral("StartTabOpenFileButtonText"));
     StartTabCreateFileButton =
@@ -131,7 +132,8 @@ void StartTab::InitializeComponent()
 
     RecentFilesBox = new QFrame(content);
     RecentFilesBox->setObjectName(QStringLiteral("RecentFilesBox"));
-    RecentFilesBox->setStyleSheet(QStringLiteral("#RecentFilesBox { background: palette(alternate-base); border-radius: 8px; }"));
+    RecentFilesBox->setStyleSheet(
+        QStringLiteral("#RecentFilesBox { background: palette(alternate-base); border-radius: 8px; }"));
     auto *boxLayout = new QVBoxLayout(RecentFilesBox);
     boxLayout->setContentsMargins(20, 20, 20, 20);
     boxLayout->setSpacing(0);
@@ -170,12 +172,12 @@ void StartTab::Retranslate()
 void StartTab::SetDataContext(MainWindowViewModel *viewModel)
 {
     _viewModel = viewModel;
-    if (!viewModel)
-        return;
+    if (!viewModel) return;
     Bind::CommandTo(StartTabOpenFileButton, viewModel->OpenFileCommand());
     Bind::CommandTo(StartTabCreateFileButton, viewModel->NewFileCommand());
     Bind::Checked(
-        AutoOpenCheckBox, viewModel, QStringLiteral("AutoOpenFile"), [viewModel] { return viewModel->AutoOpenFile(); },
+        AutoOpenCheckBox, viewModel, QStringLiteral("AutoOpenFile"),
+        [viewModel] { return viewModel->AutoOpenFile(); },
         [viewModel](bool value) { viewModel->SetAutoOpenFile(value); });
     Bind::Property(viewModel, {QStringLiteral("WindowTitle")}, this,
                    [this, viewModel] { _title->setText(viewModel->WindowTitle()); });
@@ -188,7 +190,8 @@ void StartTab::RebuildRecentFiles()
         row.first->parentWidget()->deleteLater();
     }
     _recentButtons.clear();
-    const QList<RecentFileListItem> items = _viewModel ? _viewModel->RecentFiles() : QList<RecentFileListItem>();
+    const QList<RecentFileListItem> items =
+        _viewModel ? _viewModel->RecentFiles() : QList<RecentFileListItem>();
     RecentFilesBox->setVisible(!items.isEmpty());
     const QIcon folder(QStringLiteral(":/shell/folder_icon.svg"));
     const QString removeTip = General::GetResource(QStringLiteral("RemoveFromRecentFiles"));
@@ -199,7 +202,8 @@ void StartTab::RebuildRecentFiles()
         auto *open = new QPushButton(row);
         open->setObjectName(QStringLiteral("RecentFileOpenButton"));
         open->setFlat(true);
-        open->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; background: transparent; padding: 4px; }"));
+        open->setStyleSheet(QStringLiteral(
+            "QPushButton { text-align: left; border: none; background: transparent; padding: 4px; }"));
         open->setIcon(folder);
         open->setIconSize(QSize(16, 16));
         open->setToolTip(item.DisplayPath());
@@ -211,7 +215,8 @@ void StartTab::RebuildRecentFiles()
         remove->setFlat(true);
         remove->setCursor(Qt::PointingHandCursor);
         remove->setToolTip(removeTip);
-        remove->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 4px 8px; font-size: 12px; color: #888888; }"));
+        remove->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: "
+                                             "4px 8px; font-size: 12px; color: #888888; }"));
         layout->addWidget(open, 1);
         layout->addWidget(remove);
         _recentList->addWidget(row);
@@ -226,14 +231,13 @@ void StartTab::RebuildRecentFiles()
 void StartTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    UiDispatcher::Post(DispatcherPriority::Loaded, [this] { OnLoaded(); }, this);
+    UiDispatcher::Post(
+        DispatcherPriority::Loaded, [this] { OnLoaded(); }, this);
 }
 
 void StartTab::OnLoaded()
 {
-    if (!isVisible())
-        return;
-    if (!ShouldAutoFocusPrimaryAction(true, {}))
-        return;
+    if (!isVisible()) return;
+    if (!ShouldAutoFocusPrimaryAction(true, {})) return;
     StartTabOpenFileButton->setFocus(Qt::OtherFocusReason);
 }

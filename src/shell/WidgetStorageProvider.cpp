@@ -10,8 +10,7 @@ void Run(QFileDialog *dialog, QObject *context, std::function<void(const QString
     QPointer<QObject> guard(context);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, guard, done](int result) {
         const QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
-        if (guard && done)
-            done(files);
+        if (guard && done) done(files);
     });
     dialog->open();
 }

@@ -5,6 +5,10 @@ TemplatePageViewModel::TemplatePageViewModel(QObject *parent) : ViewModelBase(pa
     _resetSortCommand = Command::Create(this, [this] { SetIsInDefaultSortOrder(true); });
 }
 
-void TemplatePageViewModel::ClearTemplates(bool) {}
+void TemplatePageViewModel::ClearTemplates(bool)
+{
+}
 
-void TemplatePageViewModel::Dispose() {}
+void TemplatePageViewModel::Dispose()
+{
+}

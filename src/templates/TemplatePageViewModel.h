@@ -18,7 +18,10 @@ public:
     void Dispose();
 
 protected:
-    void SetIsInDefaultSortOrder(bool value) { Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder")); }
+    void SetIsInDefaultSortOrder(bool value)
+    {
+        Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));
+    }
 
 private:
     bool _isInDefaultSortOrder = true;

@@ -5,8 +5,14 @@ TransactionPageViewModel::TransactionPageViewModel(QObject *parent) : ViewModelB
     _resetSortCommand = Command::Create(this, [this] { SetIsInDefaultSortOrder(true); });
 }
 
-void TransactionPageViewModel::ToggleFilter() {}
+void TransactionPageViewModel::ToggleFilter()
+{
+}
 
-void TransactionPageViewModel::ClearTransactions(bool) {}
+void TransactionPageViewModel::ClearTransactions(bool)
+{
+}
 
-void TransactionPageViewModel::Dispose() {}
+void TransactionPageViewModel::Dispose()
+{
+}

@@ -16,7 +16,8 @@ struct ProgramRun
     QString output;
 };
 
-ProgramRun Start(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+ProgramRun Start(const QStringList &args,
+                 const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -35,8 +36,9 @@ TEST(ProgramExitStatus, HelpSucceedsAndCommandLineErrorsFail)
 
     const ProgramRun badType = Start({"notes.txt"});
     EXPECT_EQ(badType.exitCode, 2);
-    EXPECT_EQ(badType.output, QStringLiteral("Error: Invalid file type '.txt'. Expected .vesk or .quorvell file.\n"
-                                             "Use --help for usage information.\n"));
+    EXPECT_EQ(badType.output,
+              QStringLiteral("Error: Invalid file type '.txt'. Expected .vesk or .quorvell file.\n"
+                             "Use --help for usage information.\n"));
 
     const ProgramRun noValue = Start({"--tracemask"});
     EXPECT_EQ(noValue.exitCode, 2);
@@ -46,8 +48,7 @@ TEST(ProgramExitStatus, HelpSucceedsAndCommandLineErrorsFail)
 TEST(ProgramSmoke, StartsUnderXvfbAndOpensTheGivenFile)
 {
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
     ScopedTempHome home;
     const QString file = home.filePath("smoke.quorvell");
     SQLiteDatabaseCreator().CreateDB(file, QString())->Close();

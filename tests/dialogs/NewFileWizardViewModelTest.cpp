@@ -17,7 +17,8 @@
 
 namespace {
 
-const bool kdfHook = TestEnvironment::AddProcessHook([] { SQLiteDatabaseConnector::SetTestKdfIterations(1); });
+const bool kdfHook =
+    TestEnvironment::AddProcessHook([] { SQLiteDatabaseConnector::SetTestKdfIterations(1); });
 
 QString Res(const char *key)
 {
@@ -127,7 +128,7 @@ TEST_F(WizardTest, MovingBetweenStepsValidatesEachStep)
         const char *summary;
     };
     const Case cases[] = {
-        {false, "", "anything", true, "No"},     {false, "Secret", "secret", false, "Yes"},
+        {false, "", "anything", true, "No"},      {false, "Secret", "secret", false, "Yes"},
         {false, "Secret", "Secret", true, "Yes"}, {true, "Secret", "other", true, "No"},
         {false, "  ", "  ", true, "Yes"},
     };
@@ -154,12 +155,9 @@ TEST_F(WizardTest, FileNamesGetTheDataFileExtension)
     {
         const char *name, *expected;
     } cases[] = {
-        {"Budget", "/data/Budget.quorvell"},
-        {"Budget.QUORVELL", "/data/Budget.QUORVELL"},
-        {"Old.VESK", "/data/Old.quorvell"},
-        {"Budget.txt", "/data/Budget.txt.quorvell"},
-        {"a/b", "/data/a/b.quorvell"},
-        {"/tmp/x", "/tmp/x.quorvell"},
+        {"Budget", "/data/Budget.quorvell"}, {"Budget.QUORVELL", "/data/Budget.QUORVELL"},
+        {"Old.VESK", "/data/Old.quorvell"},  {"Budget.txt", "/data/Budget.txt.quorvell"},
+        {"a/b", "/data/a/b.quorvell"},       {"/tmp/x", "/tmp/x.quorvell"},
     };
     auto vm = Make();
     vm->SetFolderPath("/data");

@@ -19,7 +19,9 @@ std::unique_ptr<PasswordInputPanelViewModel> Watch(PasswordInputPanelViewModel *
     QObject::connect(vm, &PasswordInputPanelViewModel::Completed,
                      [&answers](const QString &p) { answers.completed.append(p); });
     QObject::connect(vm, &PasswordInputPanelViewModel::ConversionCompleted,
-                     [&answers](const QString &p, const QString &n) { answers.conversions.append({p, n}); });
+                     [&answers](const QString &p, const QString &n) {
+                         answers.conversions.append({p, n});
+                     });
     return std::unique_ptr<PasswordInputPanelViewModel>(vm);
 }
 
@@ -28,7 +30,8 @@ std::unique_ptr<PasswordInputPanelViewModel> Watch(PasswordInputPanelViewModel *
 TEST(PasswordPrompt, PlainModeOkPassesTheTextAndCancelPassesNothing)
 {
     Answers a;
-    auto vm = Watch(PasswordInputPanelViewModel::CreateForEncryptedDatabase("/data/Home/Budget.quorvell", ""), a);
+    auto vm =
+        Watch(PasswordInputPanelViewModel::CreateForEncryptedDatabase("/data/Home/Budget.quorvell", ""), a);
     EXPECT_TRUE(vm->Message().contains(QStringLiteral("Budget.quorvell")));
     EXPECT_FALSE(vm->Message().contains(QStringLiteral("/data/Home")));
     EXPECT_FALSE(vm->HasError());
@@ -87,7 +90,8 @@ TEST(PasswordPrompt, ConversionModeDecidesTheNewFilesPassword)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Answers a;
-        auto vm = Watch(PasswordInputPanelViewModel::CreateForAccessConversionWithOptions("/x/Old.vesk", ""), a);
+        auto vm =
+            Watch(PasswordInputPanelViewModel::CreateForAccessConversionWithOptions("/x/Old.vesk", ""), a);
         EXPECT_TRUE(vm->ShowApplyExistingPasswordOption());
         EXPECT_FALSE(vm->ShowNewPasswordFields());
         vm->SetPassword("legacy");
@@ -121,7 +125,8 @@ TEST(PasswordPrompt, CancelNeverStartsAConversion)
 
 TEST(PasswordPrompt, KeepPasswordSwitchOnlyTogglesFieldsInConversionMode)
 {
-    std::unique_ptr<PasswordInputPanelViewModel> plain(PasswordInputPanelViewModel::CreateForEncryptedDatabase("a.quorvell", ""));
+    std::unique_ptr<PasswordInputPanelViewModel> plain(
+        PasswordInputPanelViewModel::CreateForEncryptedDatabase("a.quorvell", ""));
     plain->SetApplyExistingPassword(false);
     EXPECT_FALSE(plain->ShowNewPasswordFields());
 }

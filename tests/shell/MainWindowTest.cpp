@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "ShellFixture.h"
 #include "controls/OverlayHost.h"
 #include "core/General.h"
 #include "core/UserSettings.h"
@@ -23,11 +24,11 @@
 #include "shell/MainWindowViewModel.h"
 #include "shell/StartTab.h"
 #include "transactions/TransactionTab.h"
-#include "ShellFixture.h"
 
 namespace {
 
-const bool kdfHook = TestEnvironment::AddProcessHook([] { SQLiteDatabaseConnector::SetTestKdfIterations(1); });
+const bool kdfHook =
+    TestEnvironment::AddProcessHook([] { SQLiteDatabaseConnector::SetTestKdfIterations(1); });
 
 class MainWindowTest : public ::testing::Test, public ShellTestBase
 {
@@ -60,7 +61,8 @@ TEST_F(MainWindowTest, StartPageListsTheRecentFiles)
         EXPECT_FALSE(window->Toolbar->FileMenuButton->isVisible());
         EXPECT_FALSE(window->Toolbar->TransactionTabOperationsSection->isVisible());
         EXPECT_FALSE(window->Toolbar->ImportRulesMenuItem->isVisible());
-        EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == window->StartPage->StartTabOpenFileButton; }));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return QApplication::focusWidget() == window->StartPage->StartTabOpenFileButton; }));
     }
     const QString older = MakeDataFile("older.quorvell");
     const QString newer = MakeDataFile("newer.quorvell");
@@ -165,7 +167,8 @@ TEST_F(MainWindowTest, EveryVisibleTextFollowsTheLanguage)
     window->DataContext()->ChangeLanguageCommand()->Execute(QStringLiteral("de"));
     EXPECT_EQ(window->Tabs->tabText(1), General::GetResource("Transactions"));
     EXPECT_NE(window->Tabs->tabText(1), englishHeader);
-    EXPECT_EQ(window->StartPage->StartTabOpenFileButtonText->text(), General::GetResource("OpenExistingFile"));
+    EXPECT_EQ(window->StartPage->StartTabOpenFileButtonText->text(),
+              General::GetResource("OpenExistingFile"));
     EXPECT_NE(window->StartPage->StartTabOpenFileButtonText->text(), englishButton);
     EXPECT_EQ(window->Toolbar->SettingsMenuItem->text(), General::GetResource("SettingsMenuItemText"));
     AppLanguage::SetLanguage("en");

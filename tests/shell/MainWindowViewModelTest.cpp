@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "ShellFixture.h"
 #include "core/FileLockManager.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
@@ -15,11 +16,11 @@
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "shell/MainWindowViewModel.h"
 #include "support/TestEnvironment.h"
-#include "ShellFixture.h"
 
 namespace {
 
-const bool kdfHook = TestEnvironment::AddProcessHook([] { SQLiteDatabaseConnector::SetTestKdfIterations(1); });
+const bool kdfHook =
+    TestEnvironment::AddProcessHook([] { SQLiteDatabaseConnector::SetTestKdfIterations(1); });
 
 QString Res(const char *key)
 {
@@ -36,7 +37,10 @@ protected:
         return vm;
     }
     // Lets the posted start-up work run.
-    static void Flush() { WaitUntil([] { return false; }, 50); }
+    static void Flush()
+    {
+        WaitUntil([] { return false; }, 50);
+    }
 
     FakeStorageProvider _storage;
     RecordingMessageHost _messages;
@@ -49,19 +53,32 @@ enum class Rule { Always, Open, Modify };
 TEST_F(MainViewModelTest, CommandsFollowTheFileAndItsWriteProtection)
 {
     const std::map<QString, Rule> rules = {
-        {"ChangeLanguageCommand", Rule::Always},     {"NewFileCommand", Rule::Always},
-        {"NewAccountCommand", Rule::Modify},         {"EditAccountCommand", Rule::Open},
-        {"DeleteAccountCommand", Rule::Modify},      {"MoveAccountUpCommand", Rule::Modify},
-        {"MoveAccountDownCommand", Rule::Modify},    {"CloseFileCommand", Rule::Open},
-        {"CloseAndCarryForwardCommand", Rule::Modify}, {"OpenFileCommand", Rule::Always},
-        {"AddRecordCommand", Rule::Modify},          {"NewTransactionCommand", Rule::Modify},
-        {"EditTransactionCommand", Rule::Open},      {"DeleteTransactionCommand", Rule::Modify},
-        {"FilterTransactionsCommand", Rule::Open},   {"AddTemplateCommand", Rule::Modify},
-        {"EditTemplateCommand", Rule::Open},         {"DeleteTemplateCommand", Rule::Modify},
-        {"ShowSettingsCommand", Rule::Always},       {"ShowFileSettingsCommand", Rule::Open},
-        {"ShowImportRulesCommand", Rule::Open},      {"ShowAboutCommand", Rule::Always},
-        {"ImportCsvCommand", Rule::Modify},          {"SwitchToNextTabCommand", Rule::Always},
-        {"OpenRecentFileCommand", Rule::Always},     {"RemoveRecentFileCommand", Rule::Always},
+        {"ChangeLanguageCommand", Rule::Always},
+        {"NewFileCommand", Rule::Always},
+        {"NewAccountCommand", Rule::Modify},
+        {"EditAccountCommand", Rule::Open},
+        {"DeleteAccountCommand", Rule::Modify},
+        {"MoveAccountUpCommand", Rule::Modify},
+        {"MoveAccountDownCommand", Rule::Modify},
+        {"CloseFileCommand", Rule::Open},
+        {"CloseAndCarryForwardCommand", Rule::Modify},
+        {"OpenFileCommand", Rule::Always},
+        {"AddRecordCommand", Rule::Modify},
+        {"NewTransactionCommand", Rule::Modify},
+        {"EditTransactionCommand", Rule::Open},
+        {"DeleteTransactionCommand", Rule::Modify},
+        {"FilterTransactionsCommand", Rule::Open},
+        {"AddTemplateCommand", Rule::Modify},
+        {"EditTemplateCommand", Rule::Open},
+        {"DeleteTemplateCommand", Rule::Modify},
+        {"ShowSettingsCommand", Rule::Always},
+        {"ShowFileSettingsCommand", Rule::Open},
+        {"ShowImportRulesCommand", Rule::Open},
+        {"ShowAboutCommand", Rule::Always},
+        {"ImportCsvCommand", Rule::Modify},
+        {"SwitchToNextTabCommand", Rule::Always},
+        {"OpenRecentFileCommand", Rule::Always},
+        {"RemoveRecentFileCommand", Rule::Always},
     };
     const QString plain = MakeDataFile("plain.quorvell");
     const QString locked = MakeDataFile("readonly.quorvell", QString(), true);

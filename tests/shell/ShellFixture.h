@@ -37,10 +37,12 @@ public:
     {
         Messages.append({QStringLiteral("information"), title, message, QString(), {}});
     }
-    void ShowErrorMessageWithCheckbox(const QString &title, const QString &message, const QString &checkboxText,
+    void ShowErrorMessageWithCheckbox(const QString &title, const QString &message,
+                                      const QString &checkboxText,
                                       std::function<void(bool)> onCompleted) override
     {
-        Messages.append({QStringLiteral("errorWithCheckbox"), title, message, checkboxText, std::move(onCompleted)});
+        Messages.append(
+            {QStringLiteral("errorWithCheckbox"), title, message, checkboxText, std::move(onCompleted)});
     }
 
     QList<Message> Messages;
@@ -73,7 +75,8 @@ public:
     ShellTestBase() { UserSettings::Initialize(); }
     ~ShellTestBase() { UserSettings::Initialize(); }
 
-    QString MakeDataFile(const QString &name, const QString &password = QString(), bool writeProtected = false)
+    QString MakeDataFile(const QString &name, const QString &password = QString(),
+                         bool writeProtected = false)
     {
         const QString path = _home.filePath(name);
         std::shared_ptr<SQLiteDatabaseConnector> connector = SQLiteDatabaseCreator().CreateDB(path, password);

@@ -5,32 +5,13 @@
 #include "app/Program.h"
 #include "controls/DraggableOverlay.h"
 #include "core/General.h"
-#include "core/IErrorDisplay.h"
 #include "core/LocalizedException.h"
+#include "core/OverlayDialogHelper.h"
 #include "core/UserSettings.h"
 #include "dialogs/AppLanguage.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
-
-namespace {
-
-// Errors of the lower layers go to the main window's message overlay.
-class ShellErrorDisplay : public IErrorDisplay
-{
-public:
-    bool ShowErrorDialog(const QString &title, const QString &message) override
-    {
-        App *app = App::Current();
-        MainWindowViewModel *vm = app ? app->DataContext() : nullptr;
-        if (!vm) return false;
-        vm->ShowErrorMessage(message, title);
-        return true;
-    }
-};
-
-ShellErrorDisplay errorDisplay;
-
-} // namespace
+#include "shell/MessagePanelHost.h"
 
 App::App()
 {
@@ -39,7 +20,8 @@ App::App()
 
 App::~App()
 {
-    if (LocalizedException::ErrorDisplay() == &errorDisplay) LocalizedException::SetErrorDisplay(nullptr);
+    LocalizedException::SetErrorDisplay(nullptr);
+    OverlayDialogHelper::SetHost(nullptr);
     General::SetDbInterfaceProvider({});
     delete _mainWindow;
     if (_current == this) _current = nullptr;
@@ -67,7 +49,9 @@ void App::OnFrameworkInitializationCompleted()
     _mainWindow = new MainWindow(_fileToOpen);
     General::LogStartupCheckpoint(QStringLiteral("MainWindow created"));
     _dataContext = _mainWindow->DataContext();
-    LocalizedException::SetErrorDisplay(&errorDisplay);
+    // The lower layers reach the shell's messages through these two registrations.
+    LocalizedException::SetErrorDisplay(_dataContext->GetMessagePanelHost());
+    OverlayDialogHelper::SetHost(_dataContext);
     General::SetDbInterfaceProvider([] {
         App *app = App::Current();
         return app && app->DataContext() ? app->DataContext()->DbInterface() : nullptr;

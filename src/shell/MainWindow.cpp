@@ -28,9 +28,10 @@
 #include "mvvm/UiDispatcher.h"
 #include "shell/IconToolbar.h"
 #include "shell/MainWindowViewModel.h"
+#include "shell/MessagePanel.h"
+#include "shell/MessagePanelHost.h"
 #include "shell/ShellFocus.h"
 #include "shell/ShellIcons.h"
-#include "shell/ShellMessageHost.h"
 #include "shell/StartTab.h"
 #include "shell/WidgetStorageProvider.h"
 #include "templates/TemplateTab.h"
@@ -101,16 +102,12 @@ MainWindow::MainWindow(const QString &fileToOpen, QWidget *parent) : QWidget(par
     _viewModel = new MainWindowViewModel(_storageProvider.get(), fileToOpen, this);
     Checkpoint("MainWindowViewModel created");
     _viewModel->SetWindow(this);
-    _messageHost = std::make_unique<ShellMessageHost>(_viewModel, MessageOverlay);
-    _viewModel->SetMessageHost(_messageHost.get());
+    MessagePanel::Attach(_viewModel->GetMessagePanelHost(), MessageOverlay);
     BindViewModel();
     Checkpoint("MainWindow constructor completed");
 }
 
-MainWindow::~MainWindow()
-{
-    if (_viewModel) _viewModel->SetMessageHost(nullptr);
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::InitializeComponent()
 {

@@ -101,5 +101,4 @@ private:
     bool _isPointerTabSelectionPending = false;
     bool _closeRequested = false;
     bool _closing = false;
-    std::unique_ptr<class ShellMessageHost> _messageHost;
 };

@@ -27,6 +27,7 @@
 #include "evaluation/EvaluationPageViewModel.h"
 #include "evaluation/InOutEvalPageViewModel.h"
 #include "mvvm/UiDispatcher.h"
+#include "shell/MessagePanelHost.h"
 #include "shell/PlatformHooks.h"
 #include "shell/ShellFocus.h"
 #include "templates/TemplatePageViewModel.h"
@@ -102,6 +103,11 @@ MainWindowViewModel::MainWindowViewModel(IStorageProvider *storageProvider, cons
     _importRulesDialogTitle = Res("ImportRulesDialogTitle");
     for (const QString &flag : OverlayFlagNames())
         _overlayFlags.insert(flag, false);
+    _messagePanelHost = new MessagePanelHost(this);
+    connect(_messagePanelHost, &ViewModelBase::propertyChanged, this, [this](const QString &name) {
+        if (name == QLatin1String("IsMessagePanelVisible") || name == QLatin1String("MessagePanelViewModel"))
+            emit propertyChanged(name);
+    });
 
     CreateCommands();
     Checkpoint("MainWindowViewModel ctor: Commands created");
@@ -122,6 +128,8 @@ MainWindowViewModel::MainWindowViewModel(IStorageProvider *storageProvider, cons
                 });
         connect(_newFileWizardViewModel, &NewFileWizardViewModel::Cancelled, this,
                 [this] { OnNewFileCancelled(); });
+        connect(_newFileWizardViewModel, &NewFileWizardViewModel::ErrorOccurred, this,
+                [this](const QString &message, const QString &title) { ShowErrorMessage(message, title); });
         connect(_newFileWizardViewModel, &ViewModelBase::propertyChanged, this, [this](const QString &name) {
             if (name == QLatin1String("IsCreating") && !IsBusy()) emit BusyEnded();
         });
@@ -482,6 +490,7 @@ bool MainWindowViewModel::IsOverlayVisible(const QString &flagName) const
 {
     if (flagName == QLatin1String("IsNewFileWizardVisible")) return _isNewFileWizardVisible;
     if (flagName == QLatin1String("IsPasswordInputPanelVisible")) return _isPasswordInputPanelVisible;
+    if (flagName == QLatin1String("IsMessagePanelVisible")) return _messagePanelHost->IsMessagePanelVisible();
     return _overlayFlags.value(flagName, false);
 }
 
@@ -490,6 +499,8 @@ void MainWindowViewModel::SetOverlayVisible(const QString &flagName, bool value)
     if (flagName == QLatin1String("IsNewFileWizardVisible")) return SetIsNewFileWizardVisible(value);
     if (flagName == QLatin1String("IsPasswordInputPanelVisible"))
         return SetIsPasswordInputPanelVisible(value);
+    if (flagName == QLatin1String("IsMessagePanelVisible"))
+        return _messagePanelHost->SetIsMessagePanelVisible(value);
     auto it = _overlayFlags.find(flagName);
     if (it == _overlayFlags.end() || *it == value) return;
     *it = value;
@@ -568,12 +579,23 @@ bool MainWindowViewModel::IsBusy() const
 
 void MainWindowViewModel::ShowErrorMessage(const QString &message, const QString &title)
 {
-    if (_messageHost) _messageHost->ShowErrorMessage(message, title);
+    if (_messageHost)
+        _messageHost->ShowErrorMessage(message, title);
+    else
+        _messagePanelHost->ShowErrorMessage(message, title);
 }
 
 void MainWindowViewModel::ShowInformationMessage(const QString &message, const QString &title)
 {
-    if (_messageHost) _messageHost->ShowInformationMessage(message, title);
+    if (_messageHost)
+        _messageHost->ShowInformationMessage(message, title);
+    else
+        _messagePanelHost->ShowInformationMessage(message, title);
+}
+
+void MainWindowViewModel::ShowWarningMessage(const QString &message, const QString &title)
+{
+    _messagePanelHost->ShowWarningMessage(message, title);
 }
 
 void MainWindowViewModel::ShowErrorMessageWithCheckbox(const QString &title, const QString &message,
@@ -582,6 +604,47 @@ void MainWindowViewModel::ShowErrorMessageWithCheckbox(const QString &title, con
 {
     if (_messageHost)
         _messageHost->ShowErrorMessageWithCheckbox(title, message, checkboxText, std::move(onCompleted));
+    else
+        _messagePanelHost->ShowErrorMessageWithCheckbox(title, message, checkboxText, std::move(onCompleted));
+}
+
+void MainWindowViewModel::ShowConfirmationMessage(const QString &title, const QString &message,
+                                                  std::function<void(bool)> callback)
+{
+    _messagePanelHost->ShowConfirmationMessage(title, message, std::move(callback));
+}
+
+void MainWindowViewModel::ShowConfirmationWithCheckbox(const QString &title, const QString &message,
+                                                       const QString &checkboxText,
+                                                       std::function<void(bool, bool)> callback,
+                                                       const QString &okButtonText,
+                                                       const QString &cancelButtonText)
+{
+    _messagePanelHost->ShowConfirmationWithCheckbox(title, message, checkboxText, std::move(callback),
+                                                    okButtonText, cancelButtonText);
+}
+
+ProgressDialogHandles MainWindowViewModel::ShowProgressDialog(const QString &title, const QString &message)
+{
+    return _messagePanelHost->ShowProgressDialog(title, message);
+}
+
+void MainWindowViewModel::OpenNewTemplateDialogWithData(std::optional<int>, std::optional<int>,
+                                                        const QString &, Money,
+                                                        std::function<void(const SavedTemplateData &)>,
+                                                        const QString &, const QString &, const QString &,
+                                                        const QString &, std::optional<double>,
+                                                        std::optional<double>, bool, bool)
+{
+}
+
+void MainWindowViewModel::OpenEditTemplateDialogWithData(int, const QString &, std::optional<int>,
+                                                         std::optional<int>, const QString &, Money,
+                                                         std::function<void(const SavedTemplateData &)>,
+                                                         const QString &, const QString &, const QString &,
+                                                         const QString &, std::optional<double>,
+                                                         std::optional<double>, bool, bool)
+{
 }
 
 // --- File sessions ---

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/OverlayDialogHelper.h"
 #include "database/FileOpenService.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "mvvm/Command.h"
@@ -19,6 +20,7 @@ class AccountPageViewModel;
 class EvaluationPageViewModel;
 class FileLockManager;
 class IStorageProvider;
+class MessagePanelHost;
 class InOutEvalPageViewModel;
 class NewFileWizardViewModel;
 class SQLiteDatabaseConnector;
@@ -28,13 +30,12 @@ class TransactionPageViewModel;
 
 // The hub of the user interface: the open file's state, the tabs, the commands of the tool
 // bar and start page, and the visibility of every overlay dialog. One per main window.
-class MainWindowViewModel : public ViewModelBase
+class MainWindowViewModel : public ViewModelBase, public IOverlayDialogHost
 {
     Q_OBJECT
 
 public:
-    // The message overlay the main window shows. The message panel's own component supplies
-    // it; the view model only forwards to it.
+    // Receives the messages instead of the message overlay (tests record them with it).
     class IMessageHost
     {
     public:
@@ -219,12 +220,38 @@ public:
     // True while work runs that must finish before the window may close (the wizard's creation).
     bool IsBusy() const;
 
-    // Messages (forwarded to the message overlay).
+    // Messages, shown in the one message overlay (MessagePanelHost).
+    MessagePanelHost *GetMessagePanelHost() const { return _messagePanelHost; }
     void SetMessageHost(IMessageHost *host) { _messageHost = host; }
-    void ShowErrorMessage(const QString &message, const QString &title);
-    void ShowInformationMessage(const QString &message, const QString &title);
+    void ShowErrorMessage(const QString &message, const QString &title) override;
+    void ShowInformationMessage(const QString &message, const QString &title) override;
+    void ShowWarningMessage(const QString &message, const QString &title) override;
     void ShowErrorMessageWithCheckbox(const QString &title, const QString &message,
                                       const QString &checkboxText, std::function<void(bool)> onCompleted);
+    void ShowConfirmationMessage(const QString &title, const QString &message,
+                                 std::function<void(bool)> callback) override;
+    void ShowConfirmationWithCheckbox(const QString &title, const QString &message,
+                                      const QString &checkboxText, std::function<void(bool, bool)> callback,
+                                      const QString &okButtonText, const QString &cancelButtonText) override;
+    ProgressDialogHandles ShowProgressDialog(const QString &title, const QString &message) override;
+    // The pre-filled template dialog comes with the template dialog's hosting.
+    void OpenNewTemplateDialogWithData(std::optional<int> sourceAccountId, std::optional<int> targetAccountId,
+                                       const QString &text, Money amount,
+                                       std::function<void(const SavedTemplateData &)> callback,
+                                       const QString &importRawTxt, const QString &importPattern1,
+                                       const QString &importPattern2, const QString &importPattern3,
+                                       std::optional<double> importMatchAmount,
+                                       std::optional<double> importAmountTolerancePercent,
+                                       bool isSourceAccountLocked, bool isTargetAccountLocked) override;
+    void OpenEditTemplateDialogWithData(int templateId, const QString &templateName,
+                                        std::optional<int> sourceAccountId,
+                                        std::optional<int> targetAccountId, const QString &text, Money amount,
+                                        std::function<void(const SavedTemplateData &)> callback,
+                                        const QString &importRawTxt, const QString &importPattern1,
+                                        const QString &importPattern2, const QString &importPattern3,
+                                        std::optional<double> importMatchAmount,
+                                        std::optional<double> importAmountTolerancePercent,
+                                        bool isSourceAccountLocked, bool isTargetAccountLocked) override;
 
     void Dispose();
 
@@ -251,6 +278,7 @@ private:
     std::unique_ptr<FileOpenService> _fileOpenService;
     std::unique_ptr<SQLiteDatabaseInterface> _dbInterface;
     IMessageHost *_messageHost = nullptr;
+    MessagePanelHost *_messagePanelHost = nullptr;
     QPointer<QWidget> _window;
     bool _disposed = false;
 

@@ -1,12 +1,11 @@
 #include "dialogs/PasswordInputPanel.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/DialogActionBar.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
@@ -61,17 +60,11 @@ PasswordInputPanel::PasswordInputPanel(QWidget *parent) : QWidget(parent)
     layout->addWidget(ErrorText);
     layout->addSpacing(10);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OkButton = new QPushButton(this);
-    OkButton->setObjectName(QStringLiteral("PasswordInputOK"));
-    CancelButton = new QPushButton(this);
-    CancelButton->setObjectName(QStringLiteral("PasswordInputCancel"));
-    for (QPushButton *b : {OkButton, CancelButton}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    ActionBar = new DialogActionBar(this);
+    ActionBar->SetCanExecuteOK(true); // the prompt never disables OK
+    ActionBar->SetOkButtonName(QStringLiteral("PasswordInputOK"));
+    ActionBar->SetCancelButtonName(QStringLiteral("PasswordInputCancel"));
+    layout->addWidget(ActionBar);
 
     Retranslate();
     MessageBus::Current().Listen<CultureChangedEvent>(this, [this] { Retranslate(); });
@@ -84,8 +77,6 @@ void PasswordInputPanel::Retranslate()
     ConfirmPasswordBox->setPlaceholderText(General::GetResource(QStringLiteral("ConfirmPassword")));
     ApplyExistingPasswordCheckBox->setText(
         General::GetResource(QStringLiteral("ApplyExistingPasswordToConvertedFile")));
-    OkButton->setText(General::GetResource(QStringLiteral("OK")));
-    CancelButton->setText(General::GetResource(QStringLiteral("Cancel")));
 }
 
 void PasswordInputPanel::SetDataContext(PasswordInputPanelViewModel *vm)
@@ -117,6 +108,6 @@ void PasswordInputPanel::SetDataContext(PasswordInputPanelViewModel *vm)
         ErrorText->setText(vm->ErrorMessage());
         ErrorText->setVisible(vm->HasError());
     });
-    Bind::CommandTo(OkButton, vm->OKCommand());
-    Bind::CommandTo(CancelButton, vm->CancelCommand());
+    ActionBar->SetOkCommand(vm->OKCommand());
+    ActionBar->SetCancelCommand(vm->CancelCommand());
 }

@@ -3,11 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
+class DialogActionBar;
 class PasswordInputPanelViewModel;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QWidget;
 
 // The password prompt's view: message, masked password box, the legacy options and the error line.
@@ -27,8 +27,7 @@ public:
     QLineEdit *NewPasswordBox = nullptr;
     QLineEdit *ConfirmPasswordBox = nullptr;
     QLabel *ErrorText = nullptr;
-    QPushButton *OkButton = nullptr;
-    QPushButton *CancelButton = nullptr;
+    DialogActionBar *ActionBar = nullptr;
 
 private:
     void Retranslate();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -69,7 +70,18 @@ void BindButton(QToolButton *button, MainWindowViewModel *vm, Command *command,
 {
     auto update = [button, command, parameter, extra] {
         const QVariant p = parameter ? parameter() : QVariant();
-        button->setEnabled(command && command->CanExecute(p) && (!extra || extra()));
+        const bool enabled = command && command->CanExecute(p) && (!extra || extra());
+        button->setEnabled(enabled);
+        // The bar's disabled look: the button drawn at 30 % opacity.
+        if (!button->property("class").toString().isEmpty() &&
+            button->property("class").toString() != QLatin1String("OwnBalanceBtn")) {
+            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(button->graphicsEffect());
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(button);
+                button->setGraphicsEffect(effect);
+            }
+            effect->setOpacity(enabled ? 1.0 : 0.3);
+        }
     };
     QObject::connect(button, &QToolButton::clicked, button,
                      [command, parameter] { Bind::Run(command, parameter ? parameter() : QVariant()); });

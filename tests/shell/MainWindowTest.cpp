@@ -253,3 +253,32 @@ TEST(MainWindowStatics, WaylandTestsAreExactNegations)
     EXPECT_EQ(MainWindow::GetTabItemNameForIndex(5), QStringLiteral("InOutEvalTabItem"));
     EXPECT_TRUE(MainWindow::GetTabItemNameForIndex(6).isNull());
 }
+
+TEST_F(MainWindowTest, PasswordPromptTakesTheKeyboard)
+{
+    const QString path = MakeDataFile("locked.quorvell", QStringLiteral("pw"));
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+
+    vm->OpenFileByPathAsync(path);
+    ASSERT_TRUE(WaitUntil([&] { return window->PasswordInputOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && focus->objectName() == QLatin1String("PasswordInputBox");
+    }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !window->PasswordInputOverlay->isVisible(); }));
+    EXPECT_FALSE(vm->IsFileOpen());
+
+    vm->OpenFileByPathAsync(path);
+    ASSERT_TRUE(WaitUntil([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return window->PasswordInputOverlay->isVisible() && focus &&
+               focus->objectName() == QLatin1String("PasswordInputBox");
+    }));
+    QTest::keyClicks(QApplication::focusWidget(), "pw");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }));
+    EXPECT_FALSE(window->PasswordInputOverlay->isVisible());
+    EXPECT_EQ(window->Tabs->currentIndex(), 1);
+}

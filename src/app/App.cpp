@@ -3,7 +3,7 @@
 #include <QLocale>
 
 #include "app/Program.h"
-#include "controls/DraggableOverlay.h"
+#include "controls/AppIcon.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/OverlayDialogHelper.h"
@@ -32,6 +32,7 @@ void App::Initialize()
     General::LogStartupCheckpoint(QStringLiteral("App.Initialize() started"));
     General::LogStartupCheckpoint(QStringLiteral("App layout loaded"));
     _fileToOpen = Program::GetFileToOpen();
+    AppIcon::RegisterWithCore();
     try {
         const QString language = UserSettings::Language();
         const QLocale culture = AppLanguage::CultureForCode(language, QLocale::system());

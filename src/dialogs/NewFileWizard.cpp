@@ -87,10 +87,13 @@ void NewFileWizard::InitializeComponent()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto *steps = new QWidget;
     auto *stepsLayout = new QVBoxLayout(steps);
     stepsLayout->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(steps);
+    steps->setAutoFillBackground(false); // setWidget turns it on: keep the card white
     grid->addWidget(scroll, 1);
 
     const char *titles[] = {"Wizard_Step1Title", "Wizard_Step2Title", "Wizard_Step3Title",

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "controls/AppIcon.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "mvvm/Bindings.h"
@@ -98,8 +99,7 @@ void StartTab::InitializeComponent()
     auto *header = new QHBoxLayout;
     header->setSpacing(15);
     header->addStretch();
-    _logo = new QLabel(content);
-    _logo->setPixmap(General::GetAppIcon().pixmap(64, 64));
+    _logo = new AppIcon(content);
     _logo->setFixedSize(64, 64);
     header->addWidget(_logo);
     _title = new QLabel(QStringLiteral("Quorvell"), content);

@@ -56,7 +56,7 @@ private:
 
     QPointer<MainWindowViewModel> _viewModel;
     QLabel *_title = nullptr;
-    QLabel *_logo = nullptr;
+    QWidget *_logo = nullptr;
     QVBoxLayout *_recentList = nullptr;
     QList<QPair<QPushButton *, QPushButton *>> _recentButtons;
 };

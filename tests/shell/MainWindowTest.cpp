@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "ShellFixture.h"
+#include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
 #include "core/General.h"
 #include "core/UserSettings.h"
@@ -280,5 +281,31 @@ TEST_F(MainWindowTest, PasswordPromptTakesTheKeyboard)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }));
     EXPECT_FALSE(window->PasswordInputOverlay->isVisible());
+    EXPECT_EQ(window->Tabs->currentIndex(), 1);
+}
+
+TEST_F(MainWindowTest, WizardOverlayCreatesOnEnterOnlyOnTheSummary)
+{
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    NewFileWizardViewModel *wizard = vm->GetNewFileWizardViewModel();
+    QTest::mouseClick(window->StartPage->StartTabCreateFileButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return window->NewFileOverlay->isVisible() && focus &&
+               focus->objectName() == QLatin1String("FolderPathTextBox");
+    }));
+    EXPECT_EQ(window->NewFileOverlay->Overlay()->Title(), General::GetResource("Wizard_Title"));
+    QTest::keyClicks(QApplication::focusWidget(), HomePath(""));
+    wizard->SetFileName("ByEnter");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(wizard->CurrentStep(), 1) << "Enter creates nothing before the summary";
+    for (int i = 0; i < 4; ++i)
+        wizard->GoNext();
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : window.get(), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }, 20000));
+    EXPECT_FALSE(window->NewFileOverlay->isVisible());
+    EXPECT_EQ(vm->CurrentFilePath(), HomePath("ByEnter.quorvell"));
     EXPECT_EQ(window->Tabs->currentIndex(), 1);
 }

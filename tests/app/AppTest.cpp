@@ -1,0 +1,47 @@
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include "app/App.h"
+#include "core/General.h"
+#include "core/MessageBus.h"
+#include "core/UserSettings.h"
+#include "dialogs/AppLanguage.h"
+#include "support/TestEnvironment.h"
+
+TEST(AppLanguageCodes, SelectTheirCultureExactly)
+{
+    const QLocale fallback(QLocale::Spanish, QLocale::Spain);
+    const struct
+    {
+        QString code;
+        QString culture;
+    } cases[] = {
+        {"de", "de_DE"}, {"en", "en_US"},     {"fr", "fr_FR"},
+        {"EN", "es_ES"}, {"System", "es_ES"}, {QString(), "es_ES"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AppLanguage::CultureForCode(c.code, fallback).name(), c.culture) << c.code.toStdString();
+}
+
+TEST(AppStartup, AppliesTheStoredLanguage)
+{
+    ScopedTempHome home;
+    UserSettings::Initialize();
+    UserSettings::SetLanguage("fr");
+    int announced = 0;
+    QObject context;
+    MessageBus::Current().Listen<CultureChangedEvent>(&context, [&announced] { ++announced; });
+    {
+        App app;
+        app.Initialize();
+        EXPECT_EQ(QLocale().name(), QStringLiteral("fr_FR"));
+        EXPECT_EQ(General::GetResource("Close"), QStringLiteral("Fermer le fichier"));
+        EXPECT_EQ(announced, 0) << "no view exists yet to be told";
+
+        App::SetLanguage("en");
+        EXPECT_EQ(announced, 1);
+        EXPECT_EQ(General::GetResource("Close"), QStringLiteral("Close File"));
+    }
+    UserSettings::Initialize();
+}

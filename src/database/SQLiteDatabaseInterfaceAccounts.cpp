@@ -110,6 +110,19 @@ QString DatabaseMessage(const LocalizedException &e)
     return e.Message();
 }
 
+// Turns a refused placement in the tree into the error the user sees.
+void ThrowUnlessPlaceable(CheckAccResult result)
+{
+    switch (result) {
+    case CheckAccResult::ToDeep:
+        throw LocalizedExceptions::Account::MaxDepthExceeded(Defs::i_A_MaxTreeDeep);
+    case CheckAccResult::Circular:
+        throw LocalizedExceptions::Account::CircularReference();
+    case CheckAccResult::OK:
+        break;
+    }
+}
+
 } // namespace
 
 DataTable SQLiteDatabaseInterface::GetAccounts(int accountId, const QString &strName, const QString &strPath,
@@ -384,14 +397,7 @@ int SQLiteDatabaseInterface::CreateAccount(const QString &name, const QString &s
         throw LocalizedExceptions::Database::QueryFailed(
             QStringLiteral("No free value found within valid range"));
 
-    switch (CheckAcc(true, false, static_cast<int>(newId), parentId)) {
-    case CheckAccResult::ToDeep:
-        throw LocalizedExceptions::Account::MaxDepthExceeded(Defs::i_A_MaxTreeDeep);
-    case CheckAccResult::Circular:
-        throw LocalizedExceptions::Account::CircularReference();
-    case CheckAccResult::OK:
-        break;
-    }
+    ThrowUnlessPlaceable(CheckAcc(true, false, static_cast<int>(newId), parentId));
     const QVariant balance = StartBalanceValue(type, postable, amount);
     const QVariant nameValue = CheckedAccountName(name);
     const QVariant description = SQLString(strDesc, QStringLiteral("Description"));
@@ -442,14 +448,7 @@ void SQLiteDatabaseInterface::UpdateAccount(int accountId, const QString &name, 
                                             AccountTyp type, int parentId, bool postable, double amount)
 {
     AccountWriteScope scope([this] { DropAccountCaches(); });
-    switch (CheckAcc(false, true, accountId, parentId)) {
-    case CheckAccResult::ToDeep:
-        throw LocalizedExceptions::Account::MaxDepthExceeded(Defs::i_A_MaxTreeDeep);
-    case CheckAccResult::Circular:
-        throw LocalizedExceptions::Account::CircularReference();
-    case CheckAccResult::OK:
-        break;
-    }
+    ThrowUnlessPlaceable(CheckAcc(false, true, accountId, parentId));
     const QVariant balance = StartBalanceValue(type, postable, amount);
     const QVariant nameValue = CheckedAccountName(name);
     const QVariant description = SQLString(strDesc, QStringLiteral("Description"));

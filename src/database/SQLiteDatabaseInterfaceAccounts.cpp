@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "core/LocalizedExceptions.h"
 #include "database/SQLiteConnection.h"
@@ -516,9 +517,13 @@ bool SQLiteDatabaseInterface::MoveAccount(int accountId, int direction)
     _connector->ExecuteInTransaction([&](SQLiteConnection &connection) {
         std::vector<SiblingInfo> siblings = ReadSiblings(connection, parentId);
         if (siblings.size() <= 1) return;
-        const bool anyMissing =
-            std::any_of(siblings.begin(), siblings.end(), [](const SiblingInfo &s) { return !s.SortOrder; });
-        if (anyMissing) {
+        // Missing or shared sort orders are renumbered first: swapping two equal values would
+        // leave the order as it was.
+        std::set<qint64> orders;
+        const bool needsNumbering = std::any_of(siblings.begin(), siblings.end(), [&](const SiblingInfo &s) {
+            return !s.SortOrder || !orders.insert(*s.SortOrder).second;
+        });
+        if (needsNumbering) {
             for (std::size_t i = 0; i < siblings.size(); ++i)
                 WriteSortOrder(connection, siblings[i].Id, qint64(i + 1));
             siblings = ReadSiblings(connection, parentId);

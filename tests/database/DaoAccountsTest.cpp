@@ -228,6 +228,21 @@ TEST_F(DaoTest, MoveAccountNumbersTheGroupThenSwaps)
               QStringList({"Assets.Bank", "Assets.Cash", "Assets.Card", "Assets.Card.Alone"}));
 }
 
+TEST_F(DaoTest, MoveAccountSeparatesSharedSortOrders)
+{
+    // Two siblings with the same sort order, as after moving an account to another parent.
+    const int bank = Account(QStringLiteral("Bank"), AccountTyp::Asset, 1);
+    const int cash = Account(QStringLiteral("Cash"), AccountTyp::Asset, 1);
+    Db().UpdateAccountSortOrder(bank, 1);
+    Db().UpdateAccountSortOrder(cash, 1);
+    ASSERT_EQ(PathNames(Db().GetAllAccounts()).mid(1, 2), QStringList({"Assets.Bank", "Assets.Cash"}));
+
+    EXPECT_TRUE(Db().MoveAccount(bank, 1));
+    EXPECT_EQ(PathNames(Db().GetAllAccounts()).mid(1, 2), QStringList({"Assets.Cash", "Assets.Bank"}));
+    EXPECT_TRUE(Db().MoveAccount(bank, -1));
+    EXPECT_EQ(PathNames(Db().GetAllAccounts()).mid(1, 2), QStringList({"Assets.Bank", "Assets.Cash"}));
+}
+
 TEST_F(DaoTest, FailedMoveLeavesTheOrderUntouched)
 {
     const int cash = Account(QStringLiteral("Cash"), AccountTyp::Asset, 1);

@@ -73,7 +73,19 @@ struct SiblingInfo
 {
     qint64 Id;
     std::optional<qint64> SortOrder;
+    QString Name;
 };
+
+// Siblings in the order the account list shows them (as SortAccounts places them), so that a
+// move swaps the neighbours the user sees.
+bool ShownBefore(const SiblingInfo &a, const SiblingInfo &b)
+{
+    if (a.SortOrder.has_value() != b.SortOrder.has_value()) return a.SortOrder.has_value();
+    if (a.SortOrder && *a.SortOrder != *b.SortOrder) return *a.SortOrder < *b.SortOrder;
+    const int byName = QString::localeAwareCompare(a.Name + QLatin1Char('.'), b.Name + QLatin1Char('.'));
+    if (byName != 0) return byName < 0;
+    return a.Id < b.Id;
+}
 
 const QString SiblingsSql = QStringLiteral(
     "SELECT AccountID, AccountName, SortOrder FROM Accounts WHERE ParentAccountID = ? AND AccountID <> 0 "
@@ -85,10 +97,11 @@ std::vector<SiblingInfo> ReadSiblings(const SQLiteConnection &connection, qint64
     SQLiteStatement statement = connection.PrepareSingle(SiblingsSql);
     statement.Bind(1, parentId);
     while (statement.Step()) {
-        SiblingInfo info{statement.Int64(0), std::nullopt};
+        SiblingInfo info{statement.Int64(0), std::nullopt, statement.Text(1)};
         if (!statement.IsNull(2)) info.SortOrder = statement.Int64(2);
         siblings.push_back(info);
     }
+    std::stable_sort(siblings.begin(), siblings.end(), ShownBefore);
     return siblings;
 }
 
@@ -463,7 +476,15 @@ void SQLiteDatabaseInterface::UpdateAccount(int accountId, const QString &name, 
 
 DataTable SQLiteDatabaseInterface::GetSiblings(int parentId)
 {
-    return Query(Sql(SiblingsSql, {qint64(parentId)}), Defs::TableAccounts);
+    DataTable table = Query(Sql(SiblingsSql, {qint64(parentId)}), Defs::TableAccounts);
+    auto info = [](const DataRow &row) {
+        SiblingInfo sibling{row.Value(0).toLongLong(), std::nullopt, DataTable::CellText(row.Value(1))};
+        if (!row.IsNull(2)) sibling.SortOrder = row.Value(2).toLongLong();
+        return sibling;
+    };
+    std::stable_sort(table.Rows().begin(), table.Rows().end(),
+                     [&](const DataRow &a, const DataRow &b) { return ShownBefore(info(a), info(b)); });
+    return table;
 }
 
 void SQLiteDatabaseInterface::EnsureSortOrderForSiblings(int parentId, const DataTable &siblings)

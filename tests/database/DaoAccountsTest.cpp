@@ -243,6 +243,20 @@ TEST_F(DaoTest, MoveAccountSeparatesSharedSortOrders)
     EXPECT_EQ(PathNames(Db().GetAllAccounts()).mid(1, 2), QStringList({"Assets.Bank", "Assets.Cash"}));
 }
 
+TEST_F(DaoTest, MoveAccountFollowsTheShownOrder)
+{
+    // The list shows "apple" before "Zebra" (culture order), the byte order is the other way round.
+    const int zebra = Account(QStringLiteral("Zebra"), AccountTyp::Asset, 1);
+    const int apple = Account(QStringLiteral("apple"), AccountTyp::Asset, 1);
+    ASSERT_EQ(PathNames(Db().GetAllAccounts()).mid(1, 2), QStringList({"Assets.apple", "Assets.Zebra"}));
+    EXPECT_FALSE(Db().CanMoveAccount(apple, -1));
+    EXPECT_TRUE(Db().CanMoveAccount(apple, 1));
+    EXPECT_FALSE(Db().CanMoveAccount(zebra, 1));
+
+    EXPECT_TRUE(Db().MoveAccount(apple, 1));
+    EXPECT_EQ(PathNames(Db().GetAllAccounts()).mid(1, 2), QStringList({"Assets.Zebra", "Assets.apple"}));
+}
+
 TEST_F(DaoTest, FailedMoveLeavesTheOrderUntouched)
 {
     const int cash = Account(QStringLiteral("Cash"), AccountTyp::Asset, 1);

@@ -9,6 +9,7 @@
 #include "core/OverlayDialogHelper.h"
 #include "core/UserSettings.h"
 #include "dialogs/AppLanguage.h"
+#include "mvvm/Command.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/MessagePanelHost.h"
@@ -20,6 +21,7 @@ App::App()
 
 App::~App()
 {
+    Command::SetErrorHandler({});
     LocalizedException::SetErrorDisplay(nullptr);
     OverlayDialogHelper::SetHost(nullptr);
     General::SetDbInterfaceProvider({});
@@ -53,6 +55,10 @@ void App::OnFrameworkInitializationCompleted()
     // The lower layers reach the shell's messages through these two registrations.
     LocalizedException::SetErrorDisplay(_dataContext->GetMessagePanelHost());
     OverlayDialogHelper::SetHost(_dataContext);
+    // A command that fails must tell the user, not only the log.
+    Command::SetErrorHandler([](std::exception_ptr error) {
+        LocalizedException::ShowError(error, nullptr, QStringLiteral("ErrorDialogTitle"));
+    });
     General::SetDbInterfaceProvider([] {
         App *app = App::Current();
         return app && app->DataContext() ? app->DataContext()->DbInterface() : nullptr;

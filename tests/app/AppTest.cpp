@@ -1,5 +1,7 @@
 #include <QLocale>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "app/App.h"
@@ -7,6 +9,11 @@
 #include "core/MessageBus.h"
 #include "core/UserSettings.h"
 #include "dialogs/AppLanguage.h"
+#include "mvvm/Bindings.h"
+#include "mvvm/Command.h"
+#include "shell/MainWindowViewModel.h"
+#include "shell/MessagePanelHost.h"
+#include "shell/MessagePanelViewModel.h"
 #include "support/TestEnvironment.h"
 
 TEST(AppLanguageCodes, SelectTheirCultureExactly)
@@ -42,6 +49,25 @@ TEST(AppStartup, AppliesTheStoredLanguage)
         App::SetLanguage("en");
         EXPECT_EQ(announced, 1);
         EXPECT_EQ(General::GetResource("Close"), QStringLiteral("Close File"));
+    }
+    UserSettings::Initialize();
+}
+
+TEST(AppStartup, ShowsTheErrorOfAFailingCommand)
+{
+    ScopedTempHome home;
+    UserSettings::Initialize();
+    UserSettings::SetDisclaimerAcceptedVersion(1);
+    {
+        App app;
+        app.Initialize();
+        app.OnFrameworkInitializationCompleted();
+        MessagePanelHost *messages = app.DataContext()->GetMessagePanelHost();
+        Command failing([](const QVariant &) { throw std::runtime_error("disk full"); }, {});
+        Bind::Run(&failing, QVariant());
+        ASSERT_TRUE(messages->IsMessagePanelVisible()) << "the failure only went to the log";
+        ASSERT_TRUE(messages->MessagePanelViewModel());
+        EXPECT_TRUE(messages->MessagePanelViewModel()->Message().contains(QStringLiteral("disk full")));
     }
     UserSettings::Initialize();
 }

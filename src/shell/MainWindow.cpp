@@ -291,6 +291,8 @@ void MainWindow::ShowPasswordPrompt()
     if (!prompt) {
         frame->SetOkCommand(nullptr);
         frame->SetCancelCommand(nullptr);
+        // The typed password must not stay behind in the hidden boxes.
+        frame->SetDialogContent(nullptr);
         return;
     }
     auto *panel = new PasswordInputPanel;

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "ShellFixture.h"
@@ -282,6 +284,12 @@ TEST_F(MainWindowTest, PasswordPromptTakesTheKeyboard)
     EXPECT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }));
     EXPECT_FALSE(window->PasswordInputOverlay->isVisible());
     EXPECT_EQ(window->Tabs->currentIndex(), 1);
+    // The closed prompt keeps no copy of the typed password.
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto boxes = window->PasswordInputOverlay->findChildren<QLineEdit *>();
+        return std::none_of(boxes.begin(), boxes.end(),
+                            [](const QLineEdit *box) { return box->text() == QLatin1String("pw"); });
+    }));
 }
 
 TEST_F(MainWindowTest, WizardOverlayCreatesOnEnterOnlyOnTheSummary)

@@ -561,6 +561,11 @@ void NewFileWizardViewModel::CreateFile()
         return RunCreation(request);
     }).then(this, [this, filePath = request.FilePath](const CreationResult &result) {
         if (result.Connector) {
+            // The file is made: its password is not kept in the wizard for the rest of the session.
+            _password = QStringLiteral("");
+            _confirmPassword = QStringLiteral("");
+            Raise({QStringLiteral("Password"), QStringLiteral("ConfirmPassword"),
+                   QStringLiteral("SummaryPassword")});
             emit FileCreated(result.Connector, filePath);
         } else {
             emit ErrorOccurred(Res("NewFile_CreateDatabaseError") + QStringLiteral(": ") +

@@ -229,6 +229,8 @@ TEST_F(WizardTest, FlatpakFolderComesFromThePicker)
 TEST_F(WizardTest, CreatesTheFileAndHandsOverItsConnection)
 {
     auto vm = Make();
+    vm->SetPassword("secret");
+    vm->SetConfirmPassword("secret");
     ToSummary(*vm, "Home");
     vm->SetUsername("Ann");
     vm->SetYear(2031);
@@ -252,6 +254,8 @@ TEST_F(WizardTest, CreatesTheFileAndHandsOverItsConnection)
     EXPECT_EQ(general.Value(0, "Year").toInt(), 2031);
     EXPECT_GT(db.GetAllAccounts().RowCount(), 3) << "the basic chart adds accounts under the roots";
     EXPECT_TRUE(vm->CanGoBack());
+    EXPECT_TRUE(vm->Password().isEmpty()) << "the password outlives the creation";
+    EXPECT_TRUE(vm->ConfirmPassword().isEmpty());
 }
 
 TEST_F(WizardTest, FailedCreationShowsTheErrorAndStaysOnTheSummary)

@@ -13,7 +13,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "database/CarryForwardService.h"
+#include "services/CarryForwardService.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "support/RawBaseline.h"

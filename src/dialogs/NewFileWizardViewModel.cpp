@@ -16,7 +16,7 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
-#include "dialogs/IStorageProvider.h"
+#include "services/IStorageProvider.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "database/AccountTemplateService.h"
+#include "services/AccountTemplateService.h"
 #include "mvvm/Command.h"
 #include "mvvm/Subscriptions.h"
 #include "mvvm/ViewModelBase.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/OverlayDialogHelper.h"
-#include "database/FileOpenService.h"
+#include "services/FileOpenService.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "mvvm/Command.h"
 #include "mvvm/Subscriptions.h"

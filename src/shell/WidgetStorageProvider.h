@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "dialogs/IStorageProvider.h"
+#include "services/IStorageProvider.h"
 
 // File and folder pickers of the main window: Qt's file dialogs, shown without blocking.
 class WidgetStorageProvider : public IStorageProvider

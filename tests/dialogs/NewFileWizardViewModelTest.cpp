@@ -11,7 +11,7 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "dialogs/AppLanguage.h"
-#include "dialogs/IStorageProvider.h"
+#include "services/IStorageProvider.h"
 #include "dialogs/NewFileWizardViewModel.h"
 #include "support/TestEnvironment.h"
 

@@ -12,7 +12,7 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
-#include "dialogs/IStorageProvider.h"
+#include "services/IStorageProvider.h"
 #include "shell/MainWindowViewModel.h"
 #include "support/TestEnvironment.h"
 

@@ -12,7 +12,7 @@
 
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
-#include "database/CarryForwardService.h"
+#include "services/CarryForwardService.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "database/AccountTemplateService.h"
+#include "services/AccountTemplateService.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "support/FastKdf.h"

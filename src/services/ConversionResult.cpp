@@ -1,4 +1,4 @@
-#include "database/ConversionResult.h"
+#include "services/ConversionResult.h"
 
 ConversionResult ConversionResult::Failed(const QString &message)
 {

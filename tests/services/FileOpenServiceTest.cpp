@@ -1,4 +1,4 @@
-#include "database/FileOpenService.h"
+#include "services/FileOpenService.h"
 
 #include "core/FileLockManager.h"
 #include "core/StringTables.h"

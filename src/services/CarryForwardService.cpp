@@ -1,4 +1,4 @@
-#include "database/CarryForwardService.h"
+#include "services/CarryForwardService.h"
 
 #include <QDate>
 #include <QFile>

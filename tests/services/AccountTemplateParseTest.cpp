@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "database/AccountTemplateService.h"
+#include "services/AccountTemplateService.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "database/AccessConversionService.h"
+#include "services/AccessConversionService.h"
 #include "database/DataFileTestSupport.h"
-#include "database/ImporterExitCodes.h"
+#include "services/ImporterExitCodes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "database/AccessConversionService.h"
+#include "services/AccessConversionService.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "database/CarryForwardResult.h"
+#include "services/CarryForwardResult.h"
 #include "database/UnusedAccount.h"
 
 class SQLiteDatabaseInterface;

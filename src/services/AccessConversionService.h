@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "database/ConversionResult.h"
+#include "services/ConversionResult.h"
 
 // Converts a legacy file into a data file through the external importer program, which exists
 // only on Windows. On this platform every operation fails at once with the not-supported

@@ -1,4 +1,4 @@
-#include "database/AccountTemplateService.h"
+#include "services/AccountTemplateService.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -51,6 +51,8 @@ enum class TableChangeType : int {
     Reordered = 4,
 };
 
+// Sent after a write. Carries the data-access object that wrote it: a new file can be filled while
+// another one is open, so a listener of one file ignores the events of every other (IsFrom).
 class TableChangedEvent
 {
 public:
@@ -68,18 +70,33 @@ public:
     {
     }
 
+    // The same event, stamped with the data-access object it comes from.
+    TableChangedEvent From(const SQLiteDatabaseInterface *source) const
+    {
+        TableChangedEvent copy(*this);
+        copy._source = source;
+        return copy;
+    }
+
     const QString &TableName() const { return _tableName; }
     TableChangeType ChangeType() const { return _changeType; }
     std::optional<int> NewRecordId() const { return _newRecordId; }
     std::optional<QString> NewRecordKey() const { return _newRecordKey; }
+    const SQLiteDatabaseInterface *Source() const { return _source; }
     // Table names are compared without regard to case.
     bool IsTable(const QString &name) const { return _tableName.compare(name, Qt::CaseInsensitive) == 0; }
+    // True when the event comes from the given file's data-access object (never for a null one).
+    bool IsFrom(const SQLiteDatabaseInterface *databaseInterface) const
+    {
+        return databaseInterface != nullptr && _source == databaseInterface;
+    }
 
 private:
     QString _tableName;
     TableChangeType _changeType = TableChangeType::Added;
     std::optional<int> _newRecordId;
     std::optional<QString> _newRecordKey;
+    const SQLiteDatabaseInterface *_source = nullptr;
 };
 
 Q_DECLARE_METATYPE(CultureChangedEvent)

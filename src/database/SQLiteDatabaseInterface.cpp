@@ -29,9 +29,10 @@ void SQLiteDatabaseInterface::NotifyAccountChanged(TableChangeType changeType, s
 {
     DropAccountCaches();
     if (newRecordId)
-        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableAccounts, changeType, *newRecordId));
+        MessageBus::Current().SendMessage(
+            TableChangedEvent(Defs::TableAccounts, changeType, *newRecordId).From(this));
     else
-        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableAccounts, changeType));
+        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableAccounts, changeType).From(this));
 }
 
 void SQLiteDatabaseInterface::NotifyTransactionChanged(TableChangeType changeType,
@@ -39,22 +40,24 @@ void SQLiteDatabaseInterface::NotifyTransactionChanged(TableChangeType changeTyp
 {
     if (newRecordId)
         MessageBus::Current().SendMessage(
-            TableChangedEvent(Defs::TableTransactions, changeType, *newRecordId));
+            TableChangedEvent(Defs::TableTransactions, changeType, *newRecordId).From(this));
     else
-        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableTransactions, changeType));
+        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableTransactions, changeType).From(this));
 }
 
 void SQLiteDatabaseInterface::NotifyTemplateChanged(TableChangeType changeType, const QString &newRecordKey)
 {
     if (!newRecordKey.isNull())
-        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableTemplates, changeType, newRecordKey));
+        MessageBus::Current().SendMessage(
+            TableChangedEvent(Defs::TableTemplates, changeType, newRecordKey).From(this));
     else
-        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableTemplates, changeType));
+        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableTemplates, changeType).From(this));
 }
 
 void SQLiteDatabaseInterface::NotifyGeneralChanged()
 {
-    MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableGeneral, TableChangeType::Updated));
+    MessageBus::Current().SendMessage(
+        TableChangedEvent(Defs::TableGeneral, TableChangeType::Updated).From(this));
 }
 
 void SQLiteDatabaseInterface::DropAccountCaches()

@@ -50,11 +50,10 @@ public:
 
     // ---- Change events ----
     void NotifyAccountChanged(TableChangeType changeType, std::optional<int> newRecordId = std::nullopt);
-    static void NotifyTransactionChanged(TableChangeType changeType,
-                                         std::optional<int> newRecordId = std::nullopt);
+    void NotifyTransactionChanged(TableChangeType changeType, std::optional<int> newRecordId = std::nullopt);
     // A null key sends none.
-    static void NotifyTemplateChanged(TableChangeType changeType, const QString &newRecordKey);
-    static void NotifyGeneralChanged();
+    void NotifyTemplateChanged(TableChangeType changeType, const QString &newRecordKey);
+    void NotifyGeneralChanged();
 
     // ---- Value rules ----
     // Optional text: trimmed; blank or null gives NULL. Control characters other than TAB,

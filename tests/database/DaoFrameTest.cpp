@@ -70,3 +70,21 @@ TEST_F(DaoTest, AccountEventIsSentAfterTheCachesAreDropped)
     EXPECT_EQ(log.Events[0].ChangeType(), TableChangeType::Added);
     EXPECT_EQ(log.Events[0].NewRecordId(), id);
 }
+
+TEST_F(DaoTest, EventsNameTheFileTheyComeFrom)
+{
+    QTemporaryDir otherDir;
+    auto otherConnector =
+        SQLiteDatabaseCreator().CreateDB(otherDir.filePath(QStringLiteral("other.quorvell")), QString());
+    SQLiteDatabaseInterface other(otherConnector);
+
+    EventLog log;
+    Account(QStringLiteral("Bank"), AccountTyp::Asset, 1);
+    other.ChangeWriteProtection(false);
+    ASSERT_EQ(log.Events.size(), 2u);
+    EXPECT_TRUE(log.Events[0].IsFrom(&Db()));
+    EXPECT_FALSE(log.Events[0].IsFrom(&other));
+    EXPECT_TRUE(log.Events[1].IsFrom(&other));
+    EXPECT_FALSE(log.Events[1].IsFrom(&Db()));
+    EXPECT_FALSE(log.Events[1].IsFrom(nullptr));
+}

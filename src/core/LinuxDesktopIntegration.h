@@ -19,9 +19,9 @@ public:
 // icons, a copy of the entry on the desktop and the default handler in mimeapps.list. Only
 // files below the user's data and configuration folders (and the desktop folder) are written.
 //
-// Runs on the main thread before the user interface exists. Every file is replaced atomically,
-// so an interrupted start leaves the old or the new file, and the next start writes them all
-// again. A failing step ends the registration there (earlier steps keep their effect) and is
+// Runs on the main thread before the user interface exists. Every file it rewrites is replaced
+// atomically, so an interrupted start leaves the old or the new file, and the next start writes
+// them all again. A failing step ends the registration there (earlier steps keep their effect) and is
 // reported on standard output; the start goes on.
 //
 // Desktop tools run without a shell, with their arguments as a list, with no input, their

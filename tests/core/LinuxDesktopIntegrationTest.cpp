@@ -191,7 +191,7 @@ TEST_F(DesktopIntegrationTest, ExecLineQuotesThePathByTheDesktopEntryRules)
     for (const auto &[path, expected] : cases)
         EXPECT_EQ(LinuxDesktopIntegration::QuoteExecArgument(path), expected) << path.toStdString();
     for (const QString &path : {QString("/x/a\nExec=evil"), QString("/x/tab\t"), QString("/x/del\x7f"),
-                               QString("/x/c1") + QChar(0x85)})
+                                QString("/x/c1") + QChar(0x85)})
         EXPECT_THROW(LinuxDesktopIntegration::QuoteExecArgument(path), DesktopIntegrationError);
 }
 

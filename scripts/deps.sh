@@ -7,6 +7,7 @@ packages=(
     libsqlcipher-dev sqlcipher sqlite3
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth
+    desktop-file-utils xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/General.h"
+#include "core/PackageSource.h"
 #include "shell/PlatformHooks.h"
 
 namespace {
@@ -204,7 +205,7 @@ void Program::WriteLine(const QString &line)
 int Program::Main(int argc, char **argv)
 {
     // Desktop registration reports its own failures and never stops the start.
-    if (!qEnvironmentVariableIsSet("FLATPAK_ID") && !qEnvironmentVariableIsSet("SNAP"))
+    if (!PackageSource::IsFlatpak() && !PackageSource::IsSnap())
         PlatformHooks::RegisterDesktopIntegration()();
     General::StartStartupTimer();
     QStringList args;

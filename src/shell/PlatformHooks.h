@@ -2,8 +2,8 @@
 
 #include <functional>
 
-// Entry points of services that come with their own feature (update check, desktop
-// registration). They do nothing until that feature installs its function.
+// Entry points of the background update check and the desktop registration, called by the
+// main window and by start-up. Each can be replaced as a whole.
 class PlatformHooks
 {
 public:

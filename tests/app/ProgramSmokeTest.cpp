@@ -7,6 +7,7 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ TEST(ProgramSmoke, StartsUnderXvfbAndOpensTheGivenFile)
     ScopedTempHome home;
     const QString file = home.filePath("smoke.quorvell");
     SQLiteDatabaseCreator().CreateDB(file, QString())->Close();
+    // The program must not reach for the release feed while the test runs.
+    WriteAll(home.filePath(".config/Quorvell/settings.json"), R"({"UpdateCheckFrequency": "never"})");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");

@@ -1,0 +1,279 @@
+#include "core/AppUpdateManager.h"
+
+#include "ScopedEnvironment.h"
+#include "core/HttpsUpdateFeed.h"
+#include "core/LocalFolderUpdateFeed.h"
+#include "core/OverlayDialogHelper.h"
+#include "core/UserSettings.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
+
+#include <QPromise>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <type_traits>
+
+namespace {
+
+// A release feed that answers with a fixed document, or fails like an unreachable server.
+class FakeFeed : public IUpdateFeed
+{
+public:
+    explicit FakeFeed(std::optional<QByteArray> document) : _document(std::move(document)) {}
+
+    QFuture<QByteArray> FetchReleaseInfo() override
+    {
+        ++Calls;
+        QPromise<QByteArray> promise;
+        promise.start();
+        if (_document)
+            promise.addResult(*_document);
+        else
+            promise.setException(std::make_exception_ptr(std::runtime_error("host unreachable")));
+        promise.finish();
+        return promise.future();
+    }
+
+    int Calls = 0;
+
+private:
+    std::optional<QByteArray> _document;
+};
+
+// Records the messages the update check shows.
+class RecordingHost : public IOverlayDialogHost
+{
+public:
+    void ShowErrorMessage(const QString &, const QString &) override {}
+    void ShowInformationMessage(const QString &message, const QString &title) override
+    {
+        Shown << title + QStringLiteral(" | ") + message;
+    }
+    void ShowWarningMessage(const QString &, const QString &) override {}
+    void ShowConfirmationMessage(const QString &, const QString &, std::function<void(bool)>) override {}
+    void ShowConfirmationWithCheckbox(const QString &, const QString &, const QString &,
+                                      std::function<void(bool, bool)>, const QString &,
+                                      const QString &) override
+    {
+    }
+    ProgressDialogHandles ShowProgressDialog(const QString &, const QString &) override { return {}; }
+    void OpenNewTemplateDialogWithData(std::optional<int>, std::optional<int>, const QString &, Money,
+                                       std::function<void(const SavedTemplateData &)>, const QString &,
+                                       const QString &, const QString &, const QString &,
+                                       std::optional<double>, std::optional<double>, bool, bool) override
+    {
+    }
+    void OpenEditTemplateDialogWithData(int, const QString &, std::optional<int>, std::optional<int>,
+                                        const QString &, Money,
+                                        std::function<void(const SavedTemplateData &)>, const QString &,
+                                        const QString &, const QString &, const QString &,
+                                        std::optional<double>, std::optional<double>, bool, bool) override
+    {
+    }
+
+    QStringList Shown;
+};
+
+class AppUpdateManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserSettings::Initialize();
+        env.Unset("FLATPAK_ID");
+        env.Unset("SNAP");
+        UseFeed(std::nullopt);
+        OverlayDialogHelper::SetHost(&host);
+    }
+    void TearDown() override
+    {
+        OverlayDialogHelper::SetHost(nullptr);
+        UseFeed(std::nullopt);
+    }
+
+    void UseFeed(std::optional<QByteArray> document)
+    {
+        feed = std::make_shared<FakeFeed>(std::move(document));
+        AppUpdateManager::SetWebFeedFactory([f = feed](const QUrl &) { return f; });
+    }
+
+    template <typename T>
+    static T Await(QFuture<T> future)
+    {
+        EXPECT_TRUE(WaitUntil([&] { return future.isFinished(); }));
+        if constexpr (!std::is_void_v<T>) return future.result();
+    }
+
+    ScopedTempHome home;
+    ScopedEnvironment env;
+    RecordingHost host;
+    std::shared_ptr<FakeFeed> feed;
+};
+
+TEST_F(AppUpdateManagerTest, ShouldCheckNowFollowsTheFrequencyAndTheLastCheck)
+{
+    struct Case
+    {
+        QString frequency; // null: setting absent
+        std::optional<double> daysAgo;
+        bool due;
+    };
+    const Case cases[] = {
+        {"never", std::nullopt, false},
+        {"Never", 100, false},
+        {"NEVER", 100, false},
+        {"weekly", std::nullopt, true},
+        {"weekly", 6.9, false},
+        {"weekly", 7, true},
+        {"monthly", 29.9, false},
+        {"monthly", 30, true},
+        {"Monthly", 7, true},
+        {"daily", 6.9, false},
+        {"daily", 7, true},
+        {QString(), 7, true},
+        {"weekly", -1, false},
+        {"monthly", std::nullopt, true},
+    };
+    const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frequency.toStdString() << " " << c.daysAgo.value_or(-999));
+        UserSettings::SetUpdateCheckFrequency(c.frequency);
+        UserSettings::SetLastUpdateCheck(
+            c.daysAgo ? std::optional(now.addMSecs(qint64(-*c.daysAgo * 86400000))) : std::nullopt);
+        EXPECT_EQ(AppUpdateManager::ShouldCheckNow(now), c.due);
+    }
+}
+
+TEST_F(AppUpdateManagerTest, ManualCheckComparesTheFeedWithThisVersion)
+{
+    ASSERT_EQ(AppUpdateManager::CurrentVersion(), QStringLiteral("0.1.0"));
+    struct Case
+    {
+        const char *name;
+        std::optional<QByteArray> document; // none: unreachable
+        UpdateCheckResult expected;
+    };
+    const Case cases[] = {
+        {"newer", R"({"Version": "0.2.0"})", UpdateCheckResult::UpdateAvailable},
+        {"newer by number, not by text", R"({"Version": "0.10"})", UpdateCheckResult::UpdateAvailable},
+        {"newer fourth part", R"({"Version": "0.1.0.1"})", UpdateCheckResult::UpdateAvailable},
+        {"same", R"({"Version": "0.1.0"})", UpdateCheckResult::UpToDate},
+        {"same, shorter", R"({"Version": "0.1"})", UpdateCheckResult::UpToDate},
+        {"older", R"({"Version": "0.0.9"})", UpdateCheckResult::UpToDate},
+        {"unreachable", std::nullopt, UpdateCheckResult::Error},
+        {"not JSON", "<html>", UpdateCheckResult::Error},
+        {"not an object", R"(["0.2.0"])", UpdateCheckResult::Error},
+        {"version missing", R"({"Release": "0.2.0"})", UpdateCheckResult::Error},
+        {"version not a string", R"({"Version": 2})", UpdateCheckResult::Error},
+        {"version with a tag", R"({"Version": "0.2.0-beta"})", UpdateCheckResult::Error},
+        {"version with a sign", R"({"Version": "-1.0"})", UpdateCheckResult::Error},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFeed(c.document);
+        UserSettings::SetLastUpdateCheck(std::nullopt);
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+
+        EXPECT_EQ(Await(AppUpdateManager::CheckForUpdateNowAsync()), c.expected);
+
+        EXPECT_EQ(feed->Calls, 1);
+        // Stored before the feed is read, so a failed check counts too.
+        ASSERT_TRUE(UserSettings::LastUpdateCheck().has_value());
+        EXPECT_GE(*UserSettings::LastUpdateCheck(), before.addSecs(-1));
+    }
+    EXPECT_TRUE(host.Shown.isEmpty());
+}
+
+TEST_F(AppUpdateManagerTest, BackgroundCheckAnnouncesOnlyANewerVersionWhenDue)
+{
+    UserSettings::SetUpdateCheckFrequency(QStringLiteral("weekly"));
+
+    UseFeed(R"({"Version": "0.1.0"})");
+    Await(AppUpdateManager::CheckForUpdateAsync());
+    EXPECT_EQ(feed->Calls, 1);
+    EXPECT_TRUE(host.Shown.isEmpty());
+
+    // Just checked: not due again.
+    UseFeed(R"({"Version": "0.3.1"})");
+    Await(AppUpdateManager::CheckForUpdateAsync());
+    EXPECT_EQ(feed->Calls, 0);
+
+    UserSettings::SetLastUpdateCheck(QDateTime::currentDateTimeUtc().addDays(-8));
+    Await(AppUpdateManager::CheckForUpdateAsync());
+    EXPECT_EQ(feed->Calls, 1);
+    EXPECT_EQ(host.Shown,
+              QStringList{"Update available | Quorvell 0.3.1 is available. You are using version 0.1.0."});
+
+    host.Shown.clear();
+    UseFeed(std::nullopt);
+    UserSettings::SetLastUpdateCheck(std::nullopt);
+    Await(AppUpdateManager::CheckForUpdateAsync());
+    EXPECT_EQ(feed->Calls, 1);
+    EXPECT_TRUE(host.Shown.isEmpty());
+    EXPECT_TRUE(UserSettings::LastUpdateCheck().has_value());
+
+    UserSettings::SetUpdateCheckFrequency(QStringLiteral("Never"));
+    UserSettings::SetLastUpdateCheck(std::nullopt);
+    Await(AppUpdateManager::CheckForUpdateAsync());
+    EXPECT_EQ(feed->Calls, 1);
+}
+
+TEST_F(AppUpdateManagerTest, FlatpakAndSnapNeverCheck)
+{
+    for (const char *variable : {"FLATPAK_ID", "SNAP"}) {
+        SCOPED_TRACE(variable);
+        ScopedEnvironment local;
+        local.Set(variable, "");
+        UseFeed(R"({"Version": "9.0"})");
+        UserSettings::SetLastUpdateCheck(std::nullopt);
+
+        EXPECT_EQ(Await(AppUpdateManager::CheckForUpdateNowAsync()), UpdateCheckResult::UpToDate);
+        Await(AppUpdateManager::CheckForUpdateAsync());
+
+        EXPECT_EQ(feed->Calls, 0);
+        EXPECT_FALSE(UserSettings::LastUpdateCheck().has_value());
+        EXPECT_TRUE(host.Shown.isEmpty());
+    }
+}
+
+TEST_F(AppUpdateManagerTest, UpdateSourceSettingUsesAnExistingLocalFolder)
+{
+    const QString folder = home.filePath("releases");
+    WriteAll(folder + "/releases.json", R"({"Version": "1.0"})");
+
+    UserSettings::SetUpdateSourceOverride(folder);
+    EXPECT_NE(std::dynamic_pointer_cast<LocalFolderUpdateFeed>(AppUpdateManager::CreateUpdateManager()),
+              nullptr);
+    EXPECT_EQ(Await(AppUpdateManager::CheckForUpdateNowAsync()), UpdateCheckResult::UpdateAvailable);
+    EXPECT_EQ(feed->Calls, 0);
+
+    WriteAll(folder + "/releases.json", QByteArray(IUpdateFeed::MaxDocumentBytes + 1, ' '));
+    EXPECT_EQ(Await(AppUpdateManager::CheckForUpdateNowAsync()), UpdateCheckResult::Error);
+
+    QFile::remove(folder + "/releases.json");
+    EXPECT_EQ(Await(AppUpdateManager::CheckForUpdateNowAsync()), UpdateCheckResult::Error);
+
+    // A folder that does not exist, or a blank setting, falls back to the web feed.
+    for (const QString &setting : {home.filePath("missing"), QStringLiteral("  ")}) {
+        UserSettings::SetUpdateSourceOverride(setting);
+        UseFeed(R"({"Version": "0.1.0"})");
+        EXPECT_EQ(Await(AppUpdateManager::CheckForUpdateNowAsync()), UpdateCheckResult::UpToDate);
+        EXPECT_EQ(feed->Calls, 1);
+    }
+}
+
+TEST_F(AppUpdateManagerTest, WebFeedIsReadOnlyOverHttps)
+{
+    // Refused before any request is made.
+    for (const char *url :
+         {"", "http://example.invalid/releases/", "file:///tmp/releases/", "https:///releases/"}) {
+        SCOPED_TRACE(url);
+        QFuture<QByteArray> answer = HttpsUpdateFeed(QUrl(QString::fromLatin1(url))).FetchReleaseInfo();
+        ASSERT_TRUE(answer.isFinished());
+        EXPECT_THROW(answer.result(), std::runtime_error);
+    }
+}
+
+} // namespace

@@ -61,7 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"en_US", "-0.5", -5000}, ParseCase{"en_US", "1e3", 10000000},
         ParseCase{"en_US", "1.5E-2", 150}, ParseCase{"en_US", "2.5e+1", 250000},
         ParseCase{"en_US", "0.00005", 1}, ParseCase{"en_US", "-0.00005", -1},
-        ParseCase{"en_US", "0.00004", 0}, ParseCase{"en_US", ",5", std::nullopt},
+        ParseCase{"en_US", "0.00004", 0}, ParseCase{"en_US", "-0.00004", 0},
+        // Rounding looks at the fifth decimal only: 5 or more further down is still below half a tick.
+        ParseCase{"en_US", "0.000005", 0}, ParseCase{"en_US", "0.0000099", 0}, ParseCase{"en_US", "5e-6", 0},
+        ParseCase{"en_US", "-0.000009", 0}, ParseCase{"en_US", "0.000099999", 1},
+        ParseCase{"en_US", "1.000059", 10001}, ParseCase{"en_US", ",5", std::nullopt},
         ParseCase{"en_US", "1e", std::nullopt}, ParseCase{"en_US", "- 5", std::nullopt},
         ParseCase{"en_US", "5-", std::nullopt}, ParseCase{"en_US", "", std::nullopt},
         ParseCase{"en_US", "-", std::nullopt}, ParseCase{"en_US", ".", std::nullopt},

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QUtf8StringView>
 #include <QVariant>
 
 #include <ostream>
@@ -13,7 +14,7 @@
 // give one template two meanings in the same program.
 
 namespace QtPrintersDetail {
-inline void PrintEscaped(const QByteArray &utf8, std::ostream *os)
+inline void PrintEscaped(const QByteArray &utf8, std::ostream *os, bool escapeHigh = false)
 {
     static const char hex[] = "0123456789ABCDEF";
     *os << '"';
@@ -36,7 +37,7 @@ inline void PrintEscaped(const QByteArray &utf8, std::ostream *os)
             *os << "\\t";
             break;
         default:
-            if (u < 0x20 || u == 0x7F)
+            if (u < 0x20 || u == 0x7F || (escapeHigh && u > 0x7F))
                 *os << "\\x" << hex[u >> 4] << hex[u & 0xF];
             else
                 *os << c;
@@ -55,13 +56,13 @@ inline void PrintTo(const QString &text, std::ostream *os)
         QtPrintersDetail::PrintEscaped(text.toUtf8(), os);
 }
 
-// Bytes in quotes, control bytes escaped; bytes above 0x7F are shown as they are.
+// Bytes in quotes, control bytes escaped; bytes above 0x7F too unless they are valid UTF-8.
 inline void PrintTo(const QByteArray &bytes, std::ostream *os)
 {
     if (bytes.isNull())
         *os << "null";
     else
-        QtPrintersDetail::PrintEscaped(bytes, os);
+        QtPrintersDetail::PrintEscaped(bytes, os, !QUtf8StringView(bytes).isValidUtf8());
 }
 
 inline void PrintTo(const QDate &date, std::ostream *os)

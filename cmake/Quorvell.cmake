@@ -50,7 +50,9 @@ function(quorvell_test name)
     target_link_libraries(${target} PRIVATE quorvell_testsupport ${ARG_DEPS})
     quorvell_warnings(${target})
     quorvell_autogen_depends(${target} "${sources}")
+    # Test names are the GoogleTest names: parameterized cases are named from their data.
     gtest_discover_tests(${target}
+        NO_PRETTY_VALUES
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)

@@ -1,6 +1,5 @@
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include "database/SQLiteDatabaseCreator.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
+#include "support/XvfbSession.h"
 
 namespace {
 
@@ -48,38 +48,37 @@ TEST(ProgramExitStatus, HelpSucceedsAndCommandLineErrorsFail)
 
 TEST(ProgramSmoke, StartsUnderXvfbAndOpensTheGivenFile)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!XvfbSession::IsAvailable()) GTEST_SKIP() << "Xvfb is not installed";
     ScopedTempHome home;
     const QString file = home.filePath("smoke.quorvell");
     SQLiteDatabaseCreator().CreateDB(file, QString())->Close();
     // The program must not reach for the release feed while the test runs.
     WriteAll(home.filePath(".config/Quorvell/settings.json"), R"({"UpdateCheckFrequency": "never"})");
 
+    XvfbSession x;
+    QString error;
+    ASSERT_TRUE(x.Start(&error)) << error.toStdString();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("MELDORIN_TRACE_MASK", "64");
-    env.remove("WAYLAND_DISPLAY");
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(xvfbRun, {"-a", QString::fromUtf8(QUORVELL_EXE), file});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    QProcess *program = x.StartProgram(QString::fromUtf8(QUORVELL_EXE), {file}, env);
+    ASSERT_TRUE(program->waitForStarted(10000));
     QString output;
     // The window is built first; the file is opened by work posted after that.
     const bool opened = WaitUntil(
         [&] {
-            output += QString::fromLocal8Bit(process.readAll());
-            return QFileInfo::exists(file + ".lock") || process.state() == QProcess::NotRunning;
+            output += QString::fromLocal8Bit(program->readAll());
+            return QFileInfo::exists(file + ".lock") || program->state() == QProcess::NotRunning;
         },
         60000);
-    output += QString::fromLocal8Bit(process.readAll());
-    const bool running = process.state() == QProcess::Running;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    ASSERT_TRUE(opened && running) << output.toStdString();
+    output += QString::fromLocal8Bit(program->readAll());
+    ASSERT_TRUE(opened && program->state() == QProcess::Running) << output.toStdString();
     EXPECT_TRUE(output.contains("MainWindow created")) << output.toStdString();
+
+    // Neither the server nor the program outlives the test; on an early return the session's
+    // destructor ends both and reports what survived.
+    x.Stop();
+    const QList<qint64> pids = x.StartedPids();
+    EXPECT_EQ(pids.size(), 2);
+    for (const qint64 pid : pids)
+        EXPECT_FALSE(IsProcessAlive(pid)) << pid;
 }

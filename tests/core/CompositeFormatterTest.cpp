@@ -6,6 +6,7 @@
 
 #include "core/CompositeFormatter.h"
 #include "core/Money.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -60,4 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"{ 0}", {1}, std::nullopt}, FormatCase{"{a}", {1}, std::nullopt},
         FormatCase{"{0,}", {1}, std::nullopt}, FormatCase{"{0:N2{}", {1}, std::nullopt},
         FormatCase{"{0:D2}", {1.5}, std::nullopt}, FormatCase{"{0:Q}", {1}, std::nullopt},
-        FormatCase{"text {", {}, std::nullopt}));
+        FormatCase{"text {", {}, std::nullopt}),
+    [](const ::testing::TestParamInfo<FormatCase> &info) {
+        QStringList parts{info.param.format};
+        for (const QVariant &arg : info.param.args)
+            parts << arg.toString();
+        parts << QString::fromLatin1(info.param.culture);
+        return TestNameFrom(parts);
+    });

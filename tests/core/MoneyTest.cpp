@@ -9,6 +9,7 @@
 #include "core/Money.h"
 #include "core/NumberParser.h"
 #include "core/PlatformExceptions.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -60,7 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"en_US", "-0.5", -5000}, ParseCase{"en_US", "1e3", 10000000},
         ParseCase{"en_US", "1.5E-2", 150}, ParseCase{"en_US", "2.5e+1", 250000},
         ParseCase{"en_US", "0.00005", 1}, ParseCase{"en_US", "-0.00005", -1},
-        ParseCase{"en_US", "0.00004", 0}, ParseCase{"en_US", ",5", std::nullopt},
+        ParseCase{"en_US", "0.00004", 0}, ParseCase{"en_US", "-0.00004", 0},
+        // Rounding looks at the fifth decimal only: 5 or more further down is still below half a tick.
+        ParseCase{"en_US", "0.000005", 0}, ParseCase{"en_US", "0.0000099", 0}, ParseCase{"en_US", "5e-6", 0},
+        ParseCase{"en_US", "-0.000009", 0}, ParseCase{"en_US", "0.000099999", 1},
+        ParseCase{"en_US", "1.000059", 10001}, ParseCase{"en_US", ",5", std::nullopt},
         ParseCase{"en_US", "1e", std::nullopt}, ParseCase{"en_US", "- 5", std::nullopt},
         ParseCase{"en_US", "5-", std::nullopt}, ParseCase{"en_US", "", std::nullopt},
         ParseCase{"en_US", "-", std::nullopt}, ParseCase{"en_US", ".", std::nullopt},
@@ -70,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"fr_FR", "1" + NNBSP + "234,56", 12345600}, ParseCase{"fr_FR", "1 234,56", 12345600},
         ParseCase{"fr_FR", "1" + NBSP + "234,56", 12345600},
         ParseCase{"fr_FR", "-1" + NNBSP + "234,5", -12345000}, ParseCase{"fr_FR", "1.234,56", std::nullopt},
-        ParseCase{"fr_FR", " 1,5 ", 15000}));
+        ParseCase{"fr_FR", " 1,5 ", 15000}),
+    [](const ::testing::TestParamInfo<ParseCase> &info) {
+        return TestNameFrom({QString::fromLatin1(info.param.culture), info.param.text});
+    });
 
 TEST(MoneyParsingLimits, RejectsWhatDoesNotFitAndRoundsHalfAwayFromZero)
 {
@@ -118,7 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"en_US", 49, "0.00"}, FormatCase{"en_US", -49, "0.00"},
                       FormatCase{"en_US", 10050, "1.01"}, FormatCase{"en_US", 25050, "2.51"},
                       FormatCase{"en_US", 99999950, "10,000.00"}, FormatCase{"en_US", 0, "0.00"},
-                      FormatCase{"en_US", 9999999999990000, "999,999,999,999.00"}));
+                      FormatCase{"en_US", 9999999999990000, "999,999,999,999.00"}),
+    [](const ::testing::TestParamInfo<FormatCase> &info) {
+        return TestNameFrom({QString::fromLatin1(info.param.culture), QString::number(info.param.ticks)});
+    });
 
 TEST(MoneyArithmetic, IsExactAndChecked)
 {

@@ -57,11 +57,12 @@ TEST_F(RecentFileTest, KeepsTheNewestTenWithoutDuplicates)
     EXPECT_EQ(List().last(), QStringLiteral("/data/f1.quorvell"));
 
     Add(QStringLiteral("/data/f5.quorvell"));
-    EXPECT_EQ(List().size(), 10);
+    ASSERT_EQ(List().size(), 10);
     EXPECT_EQ(List().first(), QStringLiteral("/data/f5.quorvell"));
     EXPECT_EQ(List().count(QStringLiteral("/data/f5.quorvell")), 1);
 
     UserSettings::Initialize();
+    ASSERT_EQ(List().size(), 10);
     EXPECT_EQ(List().first(), QStringLiteral("/data/f5.quorvell"));
 }
 
@@ -89,7 +90,7 @@ TEST_F(RecentFileTest, TreatsSpellingsOfOnePathAsOneEntryButLetterCaseAsAnother)
         Add(base);
         Add(c.spelling);
         EXPECT_EQ(List().size(), c.sameEntry ? 1 : 2) << c.spelling.toStdString();
-        EXPECT_TRUE(List().first().startsWith(QLatin1Char('/'))) << c.spelling.toStdString();
+        EXPECT_TRUE(List().value(0).startsWith(QLatin1Char('/'))) << c.spelling.toStdString();
     }
     QDir::setCurrent(oldCwd);
 }

@@ -4,6 +4,7 @@
 #include "core/StringTables.h"
 
 #include "CoreTestSupport.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -27,22 +28,25 @@ TEST_P(ResourceLookup, ResolvesInTheLastMergedTableAndFallsBackToTheKey)
     EXPECT_EQ(General::GetResource(QString::fromUtf8(c.key)), QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, ResourceLookup,
-                         ::testing::Values(
-                             // The German/French table wins over English.
-                             LookupCase{"de_DE", "ErrorDialogTitle", "Fehler"},
-                             LookupCase{"fr_FR", "ErrorDialogTitle", "Erreur"},
-                             LookupCase{"en_US", "ErrorDialogTitle", "Error"},
-                             // English holds this key with the key as its text.
-                             LookupCase{"de_DE", "QuickActions", "Schnellaktionen"},
-                             LookupCase{"fr_FR", "QuickActions", "Actions rapides"},
-                             LookupCase{"en_US", "QuickActions", "QuickActions"},
-                             // A key no table holds (also the catalogue's "AccountDeleteError").
-                             LookupCase{"en_US", "AccountDeleteError", "AccountDeleteError"},
-                             LookupCase{"de_DE", "NoSuchKeyAnywhere", "NoSuchKeyAnywhere"},
-                             // A culture of another language uses English alone.
-                             LookupCase{"it_IT", "ErrorDialogTitle", "Error"},
-                             LookupCase{"it_IT", "QuickActions", "QuickActions"}));
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ResourceLookup,
+    ::testing::Values(
+        // The German/French table wins over English.
+        LookupCase{"de_DE", "ErrorDialogTitle", "Fehler"}, LookupCase{"fr_FR", "ErrorDialogTitle", "Erreur"},
+        LookupCase{"en_US", "ErrorDialogTitle", "Error"},
+        // English holds this key with the key as its text.
+        LookupCase{"de_DE", "QuickActions", "Schnellaktionen"},
+        LookupCase{"fr_FR", "QuickActions", "Actions rapides"},
+        LookupCase{"en_US", "QuickActions", "QuickActions"},
+        // A key no table holds (also the catalogue's "AccountDeleteError").
+        LookupCase{"en_US", "AccountDeleteError", "AccountDeleteError"},
+        LookupCase{"de_DE", "NoSuchKeyAnywhere", "NoSuchKeyAnywhere"},
+        // A culture of another language uses English alone.
+        LookupCase{"it_IT", "ErrorDialogTitle", "Error"},
+        LookupCase{"it_IT", "QuickActions", "QuickActions"}),
+    [](const ::testing::TestParamInfo<LookupCase> &info) {
+        return TestNameFrom({QString::fromLatin1(info.param.culture), QString::fromLatin1(info.param.key)});
+    });
 
 TEST(ResourceLookupMerge, EnglishFillsKeysTheSecondTableLacks)
 {

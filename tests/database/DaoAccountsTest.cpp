@@ -50,7 +50,7 @@ TEST_F(DaoTest, CreateAccountTakesTheSmallestFreeIdAndBuildsPaths)
 
     Db().DeleteAccount(savings);
     EXPECT_EQ(Account(QStringLiteral("Again"), AccountTyp::Asset, bank), savings);
-    EXPECT_EQ(log.Events.size(), 5u);
+    ASSERT_EQ(log.Events.size(), 5u);
     EXPECT_EQ(log.Events[3].ChangeType(), TableChangeType::Deleted);
     EXPECT_FALSE(log.Events[3].NewRecordId().has_value());
     Q_UNUSED(cash);
@@ -255,6 +255,21 @@ TEST_F(DaoTest, MoveAccountFollowsTheShownOrder)
 
     EXPECT_TRUE(Db().MoveAccount(apple, 1));
     EXPECT_EQ(PathNames(Db().GetAllAccounts()).mid(1, 2), QStringList({"Assets.Zebra", "Assets.apple"}));
+}
+
+TEST_F(DaoTest, MoveAccountKeepsSortedSiblingsBeforeUnsortedOnes)
+{
+    // Shown order: Z (sort order 1), then A and B without one, by name.
+    const int z = Account(QStringLiteral("Z"), AccountTyp::Asset, 1);
+    Account(QStringLiteral("A"), AccountTyp::Asset, 1);
+    const int b = Account(QStringLiteral("B"), AccountTyp::Asset, 1);
+    Db().UpdateAccountSortOrder(z, 1);
+    ASSERT_EQ(PathNames(Db().GetAllAccounts()).mid(1, 3), QStringList({"Assets.Z", "Assets.A", "Assets.B"}));
+    EXPECT_FALSE(Db().CanMoveAccount(z, -1));
+    EXPECT_FALSE(Db().CanMoveAccount(b, 1));
+
+    EXPECT_TRUE(Db().MoveAccount(b, -1));
+    EXPECT_EQ(PathNames(Db().GetAllAccounts()).mid(1, 3), QStringList({"Assets.Z", "Assets.B", "Assets.A"}));
 }
 
 TEST_F(DaoTest, FailedMoveLeavesTheOrderUntouched)

@@ -7,18 +7,12 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
 
 #include "core/LocalizedException.h"
 #include "core/MessageBus.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // The key of the LocalizedException that `action` throws; empty when none, "<other>" for
 // another exception. `parameters` receives its message parameters.

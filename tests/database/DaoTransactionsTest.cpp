@@ -225,6 +225,21 @@ TEST_F(DaoTest, TransactionIdsAndEvents)
               QStringLiteral("DatabaseSqlExecutionError"));
 }
 
+TEST_F(DaoTest, NextTransactionIdFollowsTheHighestNotTheCount)
+{
+    const int bank = Account(QStringLiteral("Bank"), AccountTyp::Asset, 1);
+    const int food = Account(QStringLiteral("Food"), AccountTyp::Expense, 3);
+    const auto create = [&] {
+        return Db().CreateTransaction(QStringLiteral("2024-01-01"), bank, food, QStringLiteral("a"), {}, 1,
+                                      {});
+    };
+    const int first = create();
+    create();
+    const int third = create();
+    Db().DeleteTransaction(first);
+    EXPECT_EQ(create(), third + 1);
+}
+
 TEST_F(DaoTest, UpdateTransactionChecksYearAndPostableAccounts)
 {
     const int bank = Account(QStringLiteral("Bank"), AccountTyp::Asset, 1);

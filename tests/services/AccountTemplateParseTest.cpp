@@ -108,7 +108,10 @@ TEST_P(ShippedChart, HasTheStatedShapeAndConsistentNames)
     check(*file->Advanced, {4, 6, 30, 5, 20, 9}, 2, "advanced");
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ShippedChart, ::testing::Values("en", "de", "fr"));
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedChart, ::testing::Values("en", "de", "fr"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
 
 TEST(ChartDocument, EnglishBasicChartKeepsItsKnownNames)
 {

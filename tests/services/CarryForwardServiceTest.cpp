@@ -475,3 +475,40 @@ TEST_F(CarryForwardFixture, CopiesAChildWhoseIdIsBelowItsParents)
     ASSERT_TRUE(child);
     EXPECT_EQ(child->GetText(QStringLiteral("PathName")), u"Expenses.Hobby.Magazines");
 }
+
+TEST_F(CarryForwardFixture, UnreadableOrOverflowingBalancesFailWithoutANewFile)
+{
+    const int cash = ids[QStringLiteral("Cash")];
+    const QString insertBig = QStringLiteral(
+        "INSERT INTO Transactions (TransactionID, Date, SourceAccountID, TargetAccountID, Text, Amount, "
+        "CreationDate) VALUES (?, '2024-12-31', ?, ?, 'big', 9e14, '2024-12-31')");
+    const struct
+    {
+        const char *name;
+        std::vector<SqlCommand> damage, repair;
+        QString message;
+    } cases[] = {
+        {"text opening balance",
+         {{QStringLiteral("UPDATE Accounts SET StartBalance = 'lots' WHERE AccountID = ?"), {cash}}},
+         {{QStringLiteral("UPDATE Accounts SET StartBalance = 0 WHERE AccountID = ?"), {cash}}},
+         QStringLiteral("The opening balance of account \"Cash\" cannot be read")},
+        // Each amount fits, their sum on one account does not.
+        {"sum beyond the range",
+         {{insertBig, {1000, ids[QStringLiteral("Salary")], cash}},
+          {insertBig, {1001, ids[QStringLiteral("Salary")], cash}}},
+         {{QStringLiteral("DELETE FROM Transactions WHERE TransactionID >= 1000")}},
+         QStringLiteral("The balance of account \"Cash\" is out of range")},
+    };
+    const QString newPath = Path(QStringLiteral("new.quorvell"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        source->Connector()->ExecuteSQLStatements(c.damage);
+        const CarryForwardResult result =
+            CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
+        EXPECT_FALSE(result.Success);
+        EXPECT_EQ(result.ErrorMessage, c.message);
+        EXPECT_FALSE(QFile::exists(newPath));
+        source->Connector()->ExecuteSQLStatements(c.repair);
+        QFile::remove(newPath);
+    }
+}

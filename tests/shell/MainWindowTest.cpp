@@ -90,6 +90,7 @@ TEST_F(MainWindowTest, OpeningAFileShowsTheDataPagesAndTheirToolBar)
     const QString path = MakeDataFile("pages.quorvell");
     UserSettings::AddRecentFile(path);
     auto window = Show();
+    ASSERT_EQ(window->StartPage->RecentFileButtons().size(), 1);
     QTest::mouseClick(window->StartPage->RecentFileButtons().at(0).first, Qt::LeftButton);
     MainWindowViewModel *vm = window->DataContext();
     ASSERT_TRUE(vm->IsFileOpen());

@@ -175,10 +175,10 @@ TEST(MessagePanelHost, AReplacedMessageAnswersNoSoNoCallerWaitsForEver)
 
     host.MessagePanelViewModel()->SetIsCheckboxChecked(true);
     host.ShowErrorMessage("error", "t");
+    ASSERT_EQ(log.size(), 3);
     EXPECT_EQ(log.back(), "box:0:1");
     EXPECT_EQ(host.MessagePanelViewModel()->Message(), "error");
     EXPECT_TRUE(host.IsMessagePanelVisible());
-    EXPECT_EQ(log.size(), 3);
 }
 
 TEST(MessagePanelHost, ErrorWithCheckboxReportsTheBoxHoweverItEnds)

@@ -521,7 +521,11 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &n
             throw;
         }
         tempCreated = false;
-        DataFileOps::SyncFolderOf(finalPath);
+        try {
+            DataFileOps::SyncFolderOf(finalPath);
+        } catch (const FileOpError &) {
+            // The complete file has its name; reporting a failure now would hide it from the user.
+        }
 
         result.Success = true;
         result.NewFilePath = newFilePath;

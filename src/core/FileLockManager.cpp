@@ -14,6 +14,21 @@
 
 namespace {
 
+// Our own code for "not a regular file"; no errno value means that.
+constexpr int NotARegularFile = -1;
+
+std::function<int(int, int)> &LockCallForTests()
+{
+    static std::function<int(int, int)> call;
+    return call;
+}
+
+int LockFile(int fd, int operation)
+{
+    if (const auto &call = LockCallForTests()) return call(fd, operation);
+    return ::flock(fd, operation);
+}
+
 QMutex &TableMutex()
 {
     static QMutex mutex;
@@ -54,10 +69,25 @@ bool SameFile(int fd, const QByteArray &path)
     return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// Our own lock file is a regular file with one name. Anything else was planted or mistaken:
+// writing to a second name of another file would change that file.
+int CheckOwnable(int fd)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return NotARegularFile;
+    if (st.st_nlink > 1) return EMLINK;
+    return 0;
+}
+
 QString Describe(const QString &lockFilePath, int error)
 {
     QString reason = QString::fromLocal8Bit(std::strerror(error));
     if (error == ELOOP) reason = QStringLiteral("the lock file is a symbolic link");
+    if (error == EMLINK) reason = QStringLiteral("the lock file has more than one name (a hard link)");
+    if (error == NotARegularFile) reason = QStringLiteral("the lock file is not a regular file");
     return QStringLiteral("Cannot create the lock file %1: %2").arg(lockFilePath, reason);
 }
 
@@ -95,7 +125,13 @@ bool FileLockManager::TryAcquireLock(const QString &filePath)
             RemoveInProcess(key, this);
             throw FileLockError(Describe(lockFilePath, error).toStdString());
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (const int refused = CheckOwnable(fd)) {
+            // Not ours: neither locked, truncated, written nor removed.
+            ::close(fd);
+            RemoveInProcess(key, this);
+            throw FileLockError(Describe(lockFilePath, refused).toStdString());
+        }
+        if (LockFile(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);
             RemoveInProcess(key, this);
@@ -105,6 +141,12 @@ bool FileLockManager::TryAcquireLock(const QString &filePath)
         if (!SameFile(fd, lockPath)) {
             ::close(fd);
             continue;
+        }
+        // A name may have been added since the first check; verify again before writing.
+        if (const int refused = CheckOwnable(fd)) {
+            ::close(fd);
+            RemoveInProcess(key, this);
+            throw FileLockError(Describe(lockFilePath, refused).toStdString());
         }
         const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid()));
         if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), pid.size(), 0) != pid.size()) {
@@ -122,6 +164,11 @@ bool FileLockManager::TryAcquireLock(const QString &filePath)
     }
     RemoveInProcess(key, this);
     throw FileLockError(Describe(lockFilePath, EAGAIN).toStdString());
+}
+
+void FileLockManager::SetLockCallForTests(std::function<int(int fd, int operation)> call)
+{
+    LockCallForTests() = std::move(call);
 }
 
 void FileLockManager::ReleaseLock()

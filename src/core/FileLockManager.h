@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 // Raised when a lock cannot be taken for a reason other than another holder (no permission,
@@ -19,12 +20,14 @@ public:
 // File protocol. The lock file is "<data file>.lock" beside the data file (symbolic links in
 // the data file's path resolved). To acquire:
 //   1. open(O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC) - never truncating, never following a
-//      link planted at the lock file's path;
+//      link planted at the lock file's path; then check that it is a regular file with a
+//      single name - a planted hard link (a second name of another file) is refused like a
+//      planted symbolic link, so nothing is written to a file we did not create or verify;
 //   2. flock(LOCK_EX | LOCK_NB) - only EWOULDBLOCK means "held by another"; every other error
 //      is a failure (FileLockError), not "already open";
 //   3. check that the path still names the file just locked (same device and inode): a holder
 //      that was releasing may have unlinked it meanwhile, in which case we start again;
-//   4. only now truncate and write our process id (decimal, no line end).
+//   4. check the single name again, and only now truncate and write our process id (decimal, no line end).
 // The lock is held while the descriptor stays open. To release: unlink the file while still
 // holding the lock (only when the path still names our file), then close.
 //
@@ -60,6 +63,9 @@ public:
     // The key of a data file in the in-process table: symbolic links resolved where the file
     // exists, otherwise the cleaned absolute path.
     static QString CanonicalKey(const QString &filePath);
+
+    // Test-only: replaces flock(2) (returns -1 with errno set to fail); null restores it.
+    static void SetLockCallForTests(std::function<int(int fd, int operation)> call);
 
 private:
     int _lockFd = -1;

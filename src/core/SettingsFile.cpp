@@ -1,19 +1,137 @@
 #include "core/SettingsFile.h"
 
+#include "core/General.h"
+#include "core/LocalizedException.h"
+#include "core/OverlayDialogHelper.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::function<int(const char *)> &SaveStepHook()
+{
+    static std::function<int(const char *)> hook;
+    return hook;
+}
+
+// errno of the failed step, or 0.
+int Step(const char *step)
+{
+    const auto &hook = SaveStepHook();
+    return hook ? hook(step) : 0;
+}
+
+void Trace(const QString &message)
+{
+    General::DoTrace(General::TraceMask::DebugTrace, message);
+}
+
+QString Reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The file a save replaces: a symbolic link at the path is followed, so that a linked settings
+// file stays linked.
+QString SaveTarget(const QString &path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 16 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.filePath();
+}
+
+int WriteAll(int fd, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n =
+            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        written += n;
+    }
+    return 0;
+}
+
+// Writes `bytes` to a new temp file beside `target` and renames it over `target`; 0 or errno.
+int ReplaceFile(const QString &target, const QByteArray &bytes)
+{
+    QByteArray temp = QFile::encodeName(target) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat old
+    {
+    };
+    // mkostemp makes it 0600; an existing file keeps its permissions.
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
+    int error = Step("write");
+    if (!error) error = WriteAll(fd, bytes);
+    if (!error) error = Step("flush");
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error) error = Step("rename");
+    if (!error && ::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) error = errno;
+    if (error) {
+        ::unlink(temp.constData());
+        return error;
+    }
+    // The new name is on disk only once its folder is; a folder that cannot sync is no failure.
+    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return 0;
+}
+
+// Files whose failed save the user has been told about; UI thread only.
+QSet<QString> &ToldFiles()
+{
+    static QSet<QString> told;
+    return told;
+}
+
+} // namespace
+
+void SettingsFile::SetSaveStepHookForTests(std::function<int(const char *step)> hook)
+{
+    SaveStepHook() = std::move(hook);
+}
 
 bool SettingsFile::Save(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty() || bytes.isEmpty()) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    const int error = ReplaceFile(SaveTarget(path), bytes);
+    if (error == 0) {
+        ToldFiles().remove(path);
+        return true;
     }
-    return file.commit();
+    Trace(QStringLiteral("Saving the settings file ") + path + QStringLiteral(" failed: ") + Reason(error));
+    TellSaveFailed(path);
+    return false;
+}
+
+void SettingsFile::TellSaveFailed(const QString &path)
+{
+    if (ToldFiles().contains(path)) return;
+    const QString message =
+        LocalizedException::GetLocalizedMessage(QStringLiteral("SettingsSaveFailedError"), {path});
+    // Without a main window yet, the next failure tries again.
+    if (OverlayDialogHelper::ShowErrorDialog(QString(), message)) ToldFiles().insert(path);
 }
 
 bool SettingsFile::Exists(const QString &path)
@@ -23,8 +141,21 @@ bool SettingsFile::Exists(const QString &path)
 
 std::optional<QByteArray> SettingsFile::ReadBytes(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Non-blocking, so that a FIFO at the path cannot stall the start.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     return bytes;
@@ -32,7 +163,9 @@ std::optional<QByteArray> SettingsFile::ReadBytes(const QString &path)
 
 void SettingsFile::KeepBadFile(const QString &path)
 {
-    const QString bad = path + QStringLiteral(".bad");
-    QFile::remove(bad);
-    QFile::rename(path, bad);
+    const QByteArray bad = QFile::encodeName(path + QStringLiteral(".bad"));
+    // rename(2) itself: QFile::rename falls back to copying, which would block on a FIFO.
+    if (::rename(QFile::encodeName(path).constData(), bad.constData()) != 0)
+        Trace(QStringLiteral("Ignoring the unreadable settings file ") + path + QStringLiteral(": ") +
+              Reason(errno));
 }

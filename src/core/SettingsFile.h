@@ -3,19 +3,28 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Reading and writing of one settings file, shared by the user and the per-file settings.
-// Writes go to a temp file that is renamed over the old one, so a crash leaves either the old
-// or the new file. A file that exists but cannot be read or parsed is kept as "<name>.bad"
-// (an older one replaced) before the defaults are saved over it.
+//
+// Saving writes a new temp file beside the old one ("<name>.XXXXXX", created exclusively),
+// syncs it and only then renames it over the old file, so a crash or a failure at any step
+// (a full disk included) leaves the old file byte for byte as it was; the old file is never
+// removed or truncated first. A failed save is traced and told to the user once per file
+// until a save of that file works again.
+//
+// Loading reads only regular files, without ever blocking on what the path names: a file that
+// exists but is no regular file (a FIFO, a folder, a device) or cannot be read or parsed is kept
+// as "<name>.bad" (an older one replaced) before the defaults are saved over it; where it cannot
+// be moved it is ignored with a trace.
 class SettingsFile
 {
 public:
     SettingsFile() = delete;
 
     // The parsed file; nothing when the path is empty, the file is missing, or it was unreadable
-    // (then it has been kept as "<name>.bad").
+    // (then it has been set aside).
     template <typename Data>
     static std::optional<Data> Load(const QString &path, std::optional<Data> (*parse)(const QByteArray &))
     {
@@ -29,8 +38,13 @@ public:
     // Replaces the file with `bytes`; false when nothing was written (empty bytes included).
     static bool Save(const QString &path, const QByteArray &bytes);
 
+    // Test-only: called before the "write", "flush" and "rename" steps of a save; a non-zero
+    // result fails that step with that errno. Null removes it.
+    static void SetSaveStepHookForTests(std::function<int(const char *step)> hook);
+
 private:
     static bool Exists(const QString &path);
     static std::optional<QByteArray> ReadBytes(const QString &path);
     static void KeepBadFile(const QString &path);
+    static void TellSaveFailed(const QString &path);
 };

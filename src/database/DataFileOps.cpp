@@ -60,9 +60,9 @@ void DataFileOps::CreateExclusive(const QString &path, mode_t mode)
     fd.Close(path);
 }
 
-void DataFileOps::CreateNew(const QString &path)
+void DataFileOps::CreateNew(const QString &path, mode_t mode)
 {
-    Fd fd(::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    Fd fd(::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd.get() < 0) Fail("Cannot create", path, errno);
     fd.Close(path);
 }
@@ -125,4 +125,73 @@ void DataFileOps::SyncFolderOf(const QString &path)
 void DataFileOps::Rename(const QString &from, const QString &to)
 {
     if (::rename(Native(from).constData(), Native(to).constData()) != 0) Fail("Cannot rename", from, errno);
+}
+
+void DataFileOps::RenameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = Native(from);
+    const QByteArray target = Native(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) Fail("Cannot rename", from, errno);
+    // File systems without the flag: a second name, which link(2) refuses to put over anything.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return;
+    }
+    if (errno != EPERM && errno != ENOTSUP) Fail("Cannot rename", from, errno);
+    // Neither (FAT and the like): the best left is to look first.
+    struct stat st
+    {
+    };
+    if (::lstat(target.constData(), &st) == 0) Fail("Cannot rename", from, EEXIST);
+    Rename(from, to);
+}
+
+void DataFileOps::SetPermissions(const QString &path, mode_t mode)
+{
+    if (::chmod(Native(path).constData(), mode) != 0) Fail("Cannot set permissions of", path, errno);
+}
+
+mode_t DataFileOps::DefaultNewFileMode()
+{
+    // umask(2) cannot be read without setting it, which would race with other threads.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) return 0666 & ~static_cast<mode_t>(mask);
+        }
+    }
+    return 0644;
+}
+
+bool DataFileOps::RemoveOwnLeftover(const QString &path)
+{
+    const QByteArray native = Native(path);
+    struct stat st
+    {
+    };
+    if (::lstat(native.constData(), &st) != 0) return errno == ENOENT;
+    if (!(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) || st.st_uid != ::geteuid()) return false;
+    // unlink(2) removes the name itself, whatever it names.
+    return ::unlink(native.constData()) == 0 || errno == ENOENT;
+}
+
+QStringList DataFileOps::RemoveStaleTempFiles(const QString &dataFilePath)
+{
+    QStringList removed;
+    for (const char *suffix : {".src.tmp", ".encrypted.tmp", ".rekey.tmp"}) {
+        const QString temp = dataFilePath + QString::fromLatin1(suffix);
+        for (const QString &path : {temp, temp + QStringLiteral("-journal")}) {
+            struct stat st
+            {
+            };
+            if (::lstat(Native(path).constData(), &st) != 0) continue;
+            if (RemoveOwnLeftover(path)) removed << path;
+        }
+    }
+    return removed;
 }

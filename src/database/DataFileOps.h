@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 #include <string>
@@ -24,9 +25,9 @@ public:
     // Creates `path` empty and exclusively: fails when anything (a file or a planted link)
     // already has that name. The new file gets `mode`.
     static void CreateExclusive(const QString &path, mode_t mode);
-    // Creates a new empty file with the usual permissions (0666 less the umask); fails when
-    // anything, a dangling link included, already has that name (errno EEXIST is kept).
-    static void CreateNew(const QString &path);
+    // Creates a new empty file with `mode` less the umask (by default the usual permissions);
+    // fails when anything, a dangling link included, already has that name (errno EEXIST is kept).
+    static void CreateNew(const QString &path, mode_t mode = 0666);
     // Copies the bytes of `source` into `destination`, which must not be a link; an existing
     // destination is truncated first, a missing one created with `mode`.
     static void CopyFileContents(const QString &source, const QString &destination, mode_t mode);
@@ -36,4 +37,20 @@ public:
     static void SyncFolderOf(const QString &path);
     // rename(2): replaces `to` atomically.
     static void Rename(const QString &from, const QString &to);
+    // Renames `from` to `to` only when nothing has the name `to`; fails with EEXIST otherwise,
+    // never replacing what is there.
+    static void RenameNoReplace(const QString &from, const QString &to);
+    // Sets the permission bits of an existing file.
+    static void SetPermissions(const QString &path, mode_t mode);
+    // The permission bits a new file gets here (0666 less the umask).
+    static mode_t DefaultNewFileMode();
+
+    // Removes a leftover temp file of ours at `path`: only a regular file or a symbolic link
+    // owned by this user (a link is removed itself, never followed). True when the name is free
+    // afterwards; false when something else has it (left alone).
+    static bool RemoveOwnLeftover(const QString &path);
+    // Removes what a password operation on `dataFilePath` may have left behind when the program
+    // died midway (".src.tmp", ".encrypted.tmp", ".rekey.tmp" and their "-journal"); returns the
+    // paths removed. Only to be called while holding the data file's lock.
+    static QStringList RemoveStaleTempFiles(const QString &dataFilePath);
 };

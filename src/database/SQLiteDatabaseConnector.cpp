@@ -521,8 +521,11 @@ void SQLiteDatabaseConnector::ReplaceWithCopy(const QString &sourcePassword, con
     // Closing released every handle on the file already; nothing is left to collect.
     Trace(Mask::Startup, [&] { return op + QStringLiteral(": GC completed in ") + Ms(timer); });
 
+    for (const QString &stale : DataFileOps::RemoveStaleTempFiles(path))
+        Trace(Mask::DatabaseOps, QStringLiteral("Removed stale temporary file ") + stale);
     DataFileOps::RemoveIfExists(temp);
-    DataFileOps::CreateExclusive(temp, DataFileOps::PermissionsOf(path));
+    // Private until it replaces the original: a copy without a key is readable by its mode alone.
+    DataFileOps::CreateExclusive(temp, 0600);
     CopyDatabaseToNewFile(path, sourcePassword, temp, storedPassword);
     Trace(Mask::Startup, [&] {
         return op +
@@ -541,6 +544,7 @@ void SQLiteDatabaseConnector::ReplaceWithCopy(const QString &sourcePassword, con
     ReplaceStep("verified");
     DataFileOps::SyncFile(temp);
     ReplaceStep("synced");
+    DataFileOps::SetPermissions(temp, DataFileOps::PermissionsOf(path));
     DataFileOps::Rename(temp, path);
     DataFileOps::SyncFolderOf(path);
     Trace(Mask::Startup, [&] { return op + QStringLiteral(": File replaced in ") + Ms(timer); });
@@ -574,28 +578,12 @@ void SQLiteDatabaseConnector::CopyDatabaseToNewFile(const QString &sourcePath, c
         return;
     }
 
-    // The copy reads a private snapshot, so nothing else can change the source meanwhile.
-    const QString snapshot = sourcePath + QStringLiteral(".src.tmp");
-    struct SnapshotRemover
-    {
-        QString path;
-        ~SnapshotRemover()
-        {
-            try {
-                DataFileOps::RemoveIfExists(path);
-            } catch (const std::exception &) {
-            }
-        }
-    };
-    DataFileOps::RemoveIfExists(snapshot);
-    DataFileOps::CreateExclusive(snapshot, 0600);
-    SnapshotRemover remover{snapshot};
-    DataFileOps::CopyFileContents(sourcePath, snapshot, 0600);
-    Trace(Mask::Startup,
-          [&] { return QStringLiteral("CopyDatabaseToNewFile: Temp copy created in ") + Ms(timer); });
-
+    // The copy reads the source itself: a plain snapshot beside it would outlive a crash as a
+    // readable copy of an encrypted file's content. The caller holds the file's lock and its own
+    // connection is closed, and one read transaction keeps the view consistent.
     SQLiteConnection source;
-    source.Open(snapshot, SQLiteConnection::Mode::ReadOnly, sourcePassword);
+    source.Open(sourcePath, SQLiteConnection::Mode::ReadOnly, sourcePassword);
+    source.Execute(QStringLiteral("BEGIN"));
     Trace(Mask::Startup,
           [&] { return QStringLiteral("CopyDatabaseToNewFile: Source connection opened in ") + Ms(timer); });
     if (!QFileInfo::exists(destinationPath)) DataFileOps::CreateExclusive(destinationPath, mode);
@@ -607,8 +595,10 @@ void SQLiteDatabaseConnector::CopyDatabaseToNewFile(const QString &sourcePath, c
     CopyDatabaseContent(source, destination);
     Trace(Mask::Startup,
           [&] { return QStringLiteral("CopyDatabaseToNewFile: Content copied in ") + Ms(timer); });
+    ReplaceStep("content copied");
 
     destination.Close();
+    source.Execute(QStringLiteral("COMMIT"));
     source.Close();
     Trace(Mask::Startup,
           [&] { return QStringLiteral("CopyDatabaseToNewFile: Pools cleared, total time ") + Ms(timer); });

@@ -26,12 +26,15 @@
 // Writes: ExecuteSQLStatements runs a batch in one immediate transaction; a failure rolls the
 // whole batch back. Values are always bound parameters.
 //
-// Replacing the file (EncryptDatabase, ChangePassword): the content is copied into a new temp
-// file beside the data file ("<file>.encrypted.tmp" / "<file>.rekey.tmp"; a stale one is removed
-// first and the new one created exclusively), the copy is verified with the new key and synced,
-// then renamed over the original and the folder synced. Until that rename the original file is
-// untouched, so a crash or failure at any point leaves either the old file or the complete new
-// one in place; a leftover temp file is harmless and removed by the next attempt.
+// Replacing the file (EncryptDatabase, ChangePassword): the content is copied straight from the
+// data file (no snapshot of it is made) into a new temp file beside it ("<file>.encrypted.tmp" /
+// "<file>.rekey.tmp"; stale ones are removed first and the new one created exclusively, mode
+// 0600 until the rename), the copy is verified with the new key and synced, then given the
+// original's permissions, renamed over the original and the folder synced. The original's name
+// is never removed: until that rename the file is untouched, so a crash or failure at any point
+// leaves either the old file or the complete new one in place. A crash leaves at most a temp
+// file keyed like the new file; it is removed the next time the file is opened under its lock
+// (DataFileOps::RemoveStaleTempFiles) or before the next password operation.
 //
 // Threads: a connector is used by one thread at a time and takes no lock.
 class SQLiteDatabaseConnector
@@ -119,8 +122,8 @@ public:
     static void SetSkipGCInTests(bool skip) { _skipGCInTests = skip; }
     static bool SkipGCInTests() { return _skipGCInTests; }
 
-    // Test-only: called with the name of each step of a file replace ("copied", "verified",
-    // "synced"); a hook that throws simulates a failure at that step.
+    // Test-only: called with the name of each step of a file replace ("content copied",
+    // "copied", "verified", "synced"); a hook that throws simulates a failure at that step.
     static void SetReplaceStepHookForTests(std::function<void(const char *step)> hook);
 
     // Statement-level helpers used by the schema version check.

@@ -111,8 +111,8 @@ bool SQLiteDatabaseCreator::CreateTables(SQLiteDatabaseConnector &connector)
     }
 }
 
-std::shared_ptr<SQLiteDatabaseConnector> SQLiteDatabaseCreator::CreateDB(const QString &path,
-                                                                         const QString &password) const
+std::shared_ptr<SQLiteDatabaseConnector>
+SQLiteDatabaseCreator::CreateDB(const QString &path, const QString &password, mode_t mode) const
 {
     if (path.isEmpty()) throw DbErrors::NoFileNameProvided();
     bool created = false;
@@ -131,7 +131,7 @@ std::shared_ptr<SQLiteDatabaseConnector> SQLiteDatabaseCreator::CreateDB(const Q
 
         connector = std::make_shared<SQLiteDatabaseConnector>(parts.name, parts.folder + u'/', password);
         try {
-            DataFileOps::CreateNew(parts.full);
+            DataFileOps::CreateNew(parts.full, mode);
         } catch (const FileOpError &e) {
             if (e.Errno == EEXIST) throw DbErrors::FileAlreadyExists(parts.full);
             throw;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <sys/types.h>
 
 class SQLiteDatabaseConnector;
 
@@ -32,7 +33,9 @@ public:
     static bool CreateTables(SQLiteDatabaseConnector &connector);
 
     // A new, open data file; encrypted from its first page on when `password` is not empty.
-    std::shared_ptr<SQLiteDatabaseConnector> CreateDB(const QString &path, const QString &password) const;
+    // `mode` is what the file is created with (the umask applies).
+    std::shared_ptr<SQLiteDatabaseConnector> CreateDB(const QString &path, const QString &password,
+                                                      mode_t mode = 0666) const;
     // An open connector on an existing file with its schema version brought up to date.
     std::shared_ptr<SQLiteDatabaseConnector> OpenDB(const QString &path, const QString &password) const;
 

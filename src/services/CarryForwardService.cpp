@@ -7,7 +7,9 @@
 #include <QSet>
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -15,10 +17,12 @@
 #include "core/LocalizedExceptions.h"
 #include "core/Money.h"
 #include "core/PlatformExceptions.h"
+#include "database/DataFileOps.h"
 #include "database/DataTable.h"
 #include "database/Defs.h"
 #include "database/ImportProfile.h"
 #include "database/ImportRule.h"
+#include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -191,6 +195,37 @@ QString MessageOf(const std::exception &e)
 {
     if (const auto *localized = dynamic_cast<const LocalizedException *>(&e)) return localized->Message();
     return QString::fromUtf8(e.what());
+}
+
+std::mutex stepHookMutex;
+std::function<void(const char *)> stepHook;
+
+void Step(const char *step)
+{
+    std::function<void(const char *)> hook;
+    {
+        std::lock_guard lock(stepHookMutex);
+        hook = stepHook;
+    }
+    if (hook) hook(step);
+}
+
+bool NameIsTaken(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The finished file must open with its key and pass the library's own consistency check.
+void VerifyNewFile(const QString &path, const QString &password)
+{
+    SQLiteConnection check;
+    check.Open(path, SQLiteConnection::Mode::ReadOnly, password);
+    if (check.QueryScalar(QStringLiteral("PRAGMA quick_check")).toString() != QStringLiteral("ok"))
+        throw std::runtime_error("The new file failed its consistency check: " + path.toStdString());
+    check.Close();
 }
 
 // Ids of the old file that the new one does not get: the chosen accounts with
@@ -429,20 +464,26 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &n
     CarryForwardResult result;
     result.UnusedAccounts = unusedAccounts;
 
-    const bool existedBefore = !newFilePath.isEmpty() && QFileInfo::exists(newFilePath);
-    bool mayDelete = !existedBefore;
+    // The new file is built under a temp name and renamed to its own only when complete and
+    // verified, so a crash never leaves an incomplete file that opens like a good one.
+    QString finalPath;
+    QString tempPath;
+    bool tempCreated = false;
     std::shared_ptr<SQLiteDatabaseConnector> target;
     try {
         SourceReader reader(_sourceName, _sourceLocation, _sourcePassword);
-        try {
-            target = SQLiteDatabaseCreator().CreateDB(newFilePath, password);
-        } catch (const LocalizedException &e) {
-            // Someone else's file that appeared meanwhile is never ours to delete.
-            if (e.LocalizedMessageKey() ==
-                LocalizedExceptions::Database::FileAlreadyExists(QString()).LocalizedMessageKey())
-                mayDelete = false;
-            throw;
-        }
+        if (newFilePath.isEmpty()) throw LocalizedExceptions::Database::NoFileNameProvided();
+        finalPath = SQLiteDatabaseCreator::FullPath(newFilePath);
+        if (finalPath.isEmpty() || !SQLiteDatabaseCreator::IsValidDatabasePath(newFilePath))
+            throw LocalizedExceptions::Database::InvalidPath(finalPath.isEmpty() ? newFilePath : finalPath);
+        // Someone else's file at the path is never touched.
+        if (NameIsTaken(finalPath)) throw LocalizedExceptions::Database::FileAlreadyExists(finalPath);
+        tempPath = finalPath + QStringLiteral(".carryforward.tmp");
+        // What an earlier, interrupted attempt left; anything not ours makes CreateDB refuse.
+        DataFileOps::RemoveOwnLeftover(tempPath);
+        DataFileOps::RemoveOwnLeftover(tempPath + QStringLiteral("-journal"));
+        target = SQLiteDatabaseCreator().CreateDB(tempPath, password, 0600);
+        tempCreated = true;
         SQLiteDatabaseInterface newDb(target);
 
         const DataTable general = reader.Db().GetGeneral();
@@ -458,11 +499,33 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &n
         const AccountSelection selection = SelectAccounts(accounts, unusedAccounts);
         const JournalActivity journal = ScanJournal(reader.Connector(), accounts);
         CopyAccounts(accounts, selection, journal, *target);
+        Step("accounts");
 
         QHash<int, int> templateIds;
         if (includeTemplates) templateIds = CopyTemplates(reader.Db(), selection, *target);
         if (includeTemplates && includeImportRules)
             CopyImportProfiles(reader.Db(), selection, templateIds, newDb);
+        Step("copied");
+
+        target->Close();
+        target.reset();
+        VerifyNewFile(tempPath, password);
+        DataFileOps::SyncFile(tempPath);
+        Step("verified");
+        DataFileOps::SetPermissions(tempPath, DataFileOps::DefaultNewFileMode());
+        try {
+            DataFileOps::RenameNoReplace(tempPath, finalPath);
+        } catch (const FileOpError &e) {
+            // A file that appeared at the path meanwhile stays as it is.
+            if (e.Errno == EEXIST) throw LocalizedExceptions::Database::FileAlreadyExists(finalPath);
+            throw;
+        }
+        tempCreated = false;
+        try {
+            DataFileOps::SyncFolderOf(finalPath);
+        } catch (const FileOpError &) {
+            // The complete file has its name; reporting a failure now would hide it from the user.
+        }
 
         result.Success = true;
         result.NewFilePath = newFilePath;
@@ -475,20 +538,22 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &n
     if (target) {
         try {
             target->Close();
-        } catch (const std::exception &e) {
-            if (result.Success) {
-                result.Success = false;
-                result.NewFilePath.clear();
-                result.ErrorMessage = MessageOf(e);
-            }
+        } catch (const std::exception &) {
+            // The failure that got us here is the one to report.
         }
         target.reset();
     }
-    if (!result.Success && mayDelete && !newFilePath.isEmpty()) {
-        QFile::remove(newFilePath);
-        QFile::remove(newFilePath + QStringLiteral("-journal"));
+    if (tempCreated) {
+        QFile::remove(tempPath);
+        QFile::remove(tempPath + QStringLiteral("-journal"));
     }
     return result;
+}
+
+void CarryForwardService::SetStepHookForTests(std::function<void(const char *step)> hook)
+{
+    std::lock_guard lock(stepHookMutex);
+    stepHook = std::move(hook);
 }
 
 void CarryForwardService::SetWriteProtection(bool writeProtect) const

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include "services/CarryForwardResult.h"
 #include "database/UnusedAccount.h"
 
@@ -30,7 +32,10 @@ public:
     QList<UnusedAccount> DetectUnusedAccounts() const;
 
     // Creates `newFilePath` (encrypted with `password` unless it is empty) and fills it. Never
-    // throws; on failure the file this call created is deleted and the old file is untouched.
+    // throws; the old file is only read. The new file is built as "<newFilePath>.carryforward.tmp"
+    // (created exclusively, mode 0600), verified to open, synced and only then renamed to
+    // `newFilePath`, never over anything there: the final path never holds an incomplete file.
+    // A failure removes the temp file; one left by a crash is removed by the next attempt.
     // Excluding an account excludes its whole subtree and whatever refers to it.
     CarryForwardResult CarryForwardToNewPeriod(const QString &newFilePath, const QString &password,
                                                const QList<UnusedAccount> &unusedAccounts,
@@ -38,6 +43,10 @@ public:
 
     // Throws LocalizedException "Error_SettingWriteProtection".
     void SetWriteProtection(bool writeProtect) const;
+
+    // Test-only: called with the name of each stage of the copy ("accounts", "copied",
+    // "verified"); a hook that throws simulates a failure there. Null removes it.
+    static void SetStepHookForTests(std::function<void(const char *step)> hook);
 
 private:
     SQLiteDatabaseInterface *_sourceDb;

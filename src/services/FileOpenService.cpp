@@ -1,7 +1,9 @@
 #include "services/FileOpenService.h"
 
 #include "core/FileLockManager.h"
+#include "core/General.h"
 #include "core/LocalizedException.h"
+#include "database/DataFileOps.h"
 #include "database/DatabaseFileFormat.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
@@ -89,6 +91,12 @@ FileOpenResult FileOpenService::OpenFile(const QString &filePath, const QString 
             // A folder we may not write to is a failure of its own, not "open elsewhere".
             return FileOpenResult::Error(OpenResult::Failed, QString::fromUtf8(e.what()));
         }
+        // Under the lock nobody else is mid-way through a password operation on this file, so its
+        // temp files are leftovers of a crash; one may be a plain copy of the content.
+        for (const QString &stale :
+             DataFileOps::RemoveStaleTempFiles(SQLiteDatabaseCreator::FullPath(filePath)))
+            General::DoTrace(General::TraceMask::DatabaseOps,
+                             QStringLiteral("Removed stale temporary file ") + stale, true);
     }
 
     FileOpenResult result = DatabaseFileFormat::IsAccessDatabase(filePath)

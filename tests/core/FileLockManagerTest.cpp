@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -168,6 +170,57 @@ TEST_F(FileLockManagerTest, FailsPlainlyWhereTheLockFileCannotBeMade)
     // A folder that is no folder.
     EXPECT_THROW(manager.TryAcquireLock(victim + QStringLiteral("/x.quorvell")), FileLockError);
     EXPECT_TRUE(manager.LockedFilePath().isEmpty());
+}
+
+TEST_F(FileLockManagerTest, RefusesAHardLinkedLockFile)
+{
+    // A second name of another file at the lock path: writing the pid would overwrite that file.
+    const QString victim = home.filePath(QStringLiteral("victim.txt"));
+    WriteAll(victim, "keep me");
+    ASSERT_TRUE(::link(QFile::encodeName(victim).constData(), QFile::encodeName(lock).constData()) == 0);
+    FileLockManager manager;
+    try {
+        manager.TryAcquireLock(db);
+        FAIL() << "expected FileLockError";
+    } catch (const FileLockError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("hard link"))) << e.what();
+    }
+    EXPECT_EQ(ReadAll(victim), QByteArray("keep me"));
+    EXPECT_EQ(ReadAll(lock), QByteArray("keep me")); // the planted name is left alone too
+    EXPECT_TRUE(manager.LockedFilePath().isEmpty());
+    EXPECT_TRUE(OtherProcessCanLock(victim));
+
+    QFile::remove(lock);
+    FileLockManager other;
+    EXPECT_TRUE(other.TryAcquireLock(db)); // nothing was left in the in-process table
+}
+
+// Only "would block" means another holder; any other failure of the lock call is a failure.
+TEST_F(FileLockManagerTest, OnlyWouldBlockMeansAlreadyOpen)
+{
+    struct Case
+    {
+        int error;
+        bool alreadyOpen;
+    };
+    for (const Case c :
+         {Case{EWOULDBLOCK, true}, Case{ENOLCK, false}, Case{EINTR, false}, Case{EINVAL, false}}) {
+        SCOPED_TRACE(std::strerror(c.error));
+        FileLockManager::SetLockCallForTests([&c](int, int) {
+            errno = c.error;
+            return -1;
+        });
+        FileLockManager manager;
+        if (c.alreadyOpen) {
+            EXPECT_FALSE(manager.TryAcquireLock(db));
+        } else {
+            EXPECT_THROW(manager.TryAcquireLock(db), FileLockError);
+        }
+        FileLockManager::SetLockCallForTests(nullptr);
+        EXPECT_TRUE(manager.LockedFilePath().isEmpty());
+        FileLockManager other;
+        EXPECT_TRUE(other.TryAcquireLock(db));
+    }
 }
 
 TEST_F(FileLockManagerTest, FailsPlainlyInAReadOnlyFolder)

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <sys/stat.h>
 
 #include "database/DataFileTestSupport.h"
 #include "database/DatabaseFileFormat.h"
+#include "support/FolderWatch.h"
 
 namespace {
 
@@ -227,6 +230,43 @@ TEST_F(EncryptionTest, PlantedLinksAndStaleTempFilesAreNotFollowed)
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".rekey.tmp")));
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".src.tmp")));
     EXPECT_EQ(Dump(*connector), before);
+}
+
+// The copy is private while it is built, and it only ever takes the original's place by rename:
+// the original's name is never removed, so no crash can leave the folder without the file.
+TEST_F(EncryptionTest, ReplaceNeverRemovesTheOriginalAndKeepsTheCopyPrivate)
+{
+    const QString path = PathOf(QStringLiteral("a.quorvell"));
+    auto connector = Filled(QStringLiteral("a.quorvell"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    FolderWatch watch(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(watch.Valid());
+    struct Operation
+    {
+        const char *name;
+        std::function<bool()> run;
+        const char *temp;
+    };
+    const Operation operations[] = {
+        {"encrypt", [&] { return connector->EncryptDatabase(QStringLiteral("one")); }, ".encrypted.tmp"},
+        {"change", [&] { return connector->ChangePassword(QStringLiteral("two")); }, ".rekey.tmp"},
+        {"remove", [&] { return connector->ChangePassword(QString()); }, ".rekey.tmp"},
+    };
+    for (const Operation &operation : operations) {
+        SCOPED_TRACE(operation.name);
+        mode_t modeWhileCopied = 0;
+        SQLiteDatabaseConnector::SetReplaceStepHookForTests([&](const char *step) {
+            struct stat st
+            {
+            };
+            if (std::strcmp(step, "copied") == 0 &&
+                ::stat(QFile::encodeName(path + QString::fromLatin1(operation.temp)).constData(), &st) == 0)
+                modeWhileCopied = st.st_mode & 0777;
+        });
+        ASSERT_TRUE(operation.run());
+        EXPECT_EQ(modeWhileCopied, 0600u);
+        EXPECT_FALSE(watch.Removed().contains(QStringLiteral("a.quorvell")));
+    }
 }
 
 TEST_F(EncryptionTest, ReplacedFileKeepsItsPermissions)

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
@@ -417,6 +420,51 @@ TEST_F(CarryForwardFixture, DeletesTheNewFileWhenCopyingFails)
     EXPECT_FALSE(QFile::exists(newPath));
     EXPECT_FALSE(QFile::exists(newPath + QStringLiteral("-journal")));
     EXPECT_EQ(FileHash(sourcePath), oldHash);
+}
+
+// The final path never holds an incomplete file: a crash midway leaves only the temp file, which
+// the next attempt replaces; a failure at a later stage leaves nothing.
+TEST_F(CarryForwardFixture, AnInterruptedCopyLeavesNoFileAtTheNewPath)
+{
+    const QString newPath = Path(QStringLiteral("new.quorvell"));
+    const QString temp = newPath + QStringLiteral(".carryforward.tmp");
+    CarryForwardService service(source.get());
+    const auto dieAfterTheAccounts = [&] {
+        CarryForwardService::SetStepHookForTests([](const char *step) {
+            if (std::strcmp(step, "accounts") == 0) ::_exit(0);
+        });
+        service.CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
+        ::_exit(1);
+    };
+    EXPECT_EXIT(dieAfterTheAccounts(), ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(QFile::exists(newPath));
+    ASSERT_TRUE(QFile::exists(temp)); // the child did die midway
+
+    const CarryForwardResult retry = service.CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
+    ASSERT_TRUE(retry.Success) << retry.ErrorMessage.toStdString();
+    EXPECT_FALSE(QFile::exists(temp));
+    EXPECT_EQ(OpenFile(newPath)->GetTemplates(QStringLiteral("%")).RowCount(), 3);
+
+    const QString other = Path(QStringLiteral("other.quorvell"));
+    for (const char *step : {"copied", "verified"}) {
+        SCOPED_TRACE(step);
+        mode_t modeWhileBuilt = 0;
+        CarryForwardService::SetStepHookForTests([&](const char *current) {
+            struct stat st
+            {
+            };
+            if (::stat(QFile::encodeName(other + QStringLiteral(".carryforward.tmp")).constData(), &st) == 0)
+                modeWhileBuilt = st.st_mode & 0777;
+            if (std::strcmp(step, current) == 0) throw std::runtime_error("disk full");
+        });
+        const CarryForwardResult failed = service.CarryForwardToNewPeriod(other, QString(), {}, true, true);
+        CarryForwardService::SetStepHookForTests(nullptr);
+        EXPECT_FALSE(failed.Success);
+        EXPECT_EQ(failed.ErrorMessage, u"disk full");
+        EXPECT_EQ(modeWhileBuilt, 0600u);
+        EXPECT_FALSE(QFile::exists(other));
+        EXPECT_FALSE(QFile::exists(other + QStringLiteral(".carryforward.tmp")));
+    }
 }
 
 TEST_F(CarryForwardFixture, RunsOnAWorkerAndKeepsTheEncryption)

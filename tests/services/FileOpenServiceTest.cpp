@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QProcess>
 
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -148,13 +149,52 @@ TEST_F(FileOpenServiceTest, OpensWithoutLockWhenNoManagerIsSet)
 
 TEST_F(FileOpenServiceTest, ALockFileThatCannotBeMadeFailsPlainly)
 {
+    // A symbolic or a hard link planted at the lock path: the other file is never written.
     const QString victim = PathOf(QStringLiteral("victim.txt"));
+    const QString lock = PathOf(QStringLiteral("plain.quorvell.lock"));
     WriteAll(victim, "keep");
-    ASSERT_TRUE(QFile::link(victim, PathOf(QStringLiteral("plain.quorvell.lock"))));
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        QFile::remove(lock);
+        ASSERT_TRUE(
+            hard ? ::link(QFile::encodeName(victim).constData(), QFile::encodeName(lock).constData()) == 0
+                 : QFile::link(victim, lock));
+        const auto result = Open(QStringLiteral("plain.quorvell"));
+        EXPECT_EQ(result.Status(), OpenResult::Failed);
+        EXPECT_TRUE(result.ErrorMessage().startsWith(QStringLiteral("Cannot create the lock file ")));
+        EXPECT_EQ(ReadAll(victim), QByteArray("keep"));
+    }
+}
+
+// Killed while setting a first password, the program leaves no readable copy of the content
+// beside the file, and the next open removes what the crash left.
+TEST_F(FileOpenServiceTest, AnOpenRemovesWhatACrashedPasswordChangeLeft)
+{
+    const QString path = PathOf(QStringLiteral("plain.quorvell"));
+    const auto dieWhileEncrypting = [&] {
+        SQLiteDatabaseConnector::SetReplaceStepHookForTests([](const char *step) {
+            if (std::strcmp(step, "content copied") == 0) ::_exit(0);
+        });
+        SQLiteDatabaseCreator().OpenDB(path, QString())->EncryptDatabase(QStringLiteral("pw"));
+        ::_exit(1);
+    };
+    EXPECT_EXIT(dieWhileEncrypting(), ::testing::ExitedWithCode(0), "");
+    const QStringList left =
+        QDir(PathOf(QString())).entryList({QStringLiteral("plain.quorvell.*")}, QDir::Files | QDir::Hidden);
+    ASSERT_TRUE(left.contains(QStringLiteral("plain.quorvell.encrypted.tmp")))
+        << left.join(u' ').toStdString();
+    for (const QString &name : left)
+        EXPECT_FALSE(ReadAll(PathOf(name)).startsWith("SQLite format 3")) << name.toStdString();
+
+    // Leftovers of every password operation, and their journals.
+    for (const char *suffix : {".src.tmp", ".rekey.tmp", ".src.tmp-journal", ".encrypted.tmp-journal"})
+        WriteAll(path + QString::fromLatin1(suffix), "left");
     const auto result = Open(QStringLiteral("plain.quorvell"));
-    EXPECT_EQ(result.Status(), OpenResult::Failed);
-    EXPECT_TRUE(result.ErrorMessage().startsWith(QStringLiteral("Cannot create the lock file ")));
-    EXPECT_EQ(ReadAll(victim), QByteArray("keep"));
+    ASSERT_TRUE(result.Success()) << result.ErrorMessage().toStdString();
+    EXPECT_EQ(
+        QDir(PathOf(QString())).entryList({QStringLiteral("plain.quorvell.*")}, QDir::Files | QDir::Hidden),
+        QStringList{QStringLiteral("plain.quorvell.lock")});
+    result.Connector()->Close();
 }
 
 TEST_F(FileOpenServiceTest, AReadOnlyFolderFailsInsteadOfLookingOpenElsewhere)

@@ -1,0 +1,183 @@
+#include "core/SettingsFile.h"
+#include "core/FileSettings.h"
+#include "core/OverlayDialogHelper.h"
+#include "core/UserSettings.h"
+
+#include "support/FolderWatch.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Records the error messages the settings stores hand to the main window.
+class RecordingHost : public IOverlayDialogHost
+{
+public:
+    RecordingHost() { OverlayDialogHelper::SetHost(this); }
+    ~RecordingHost() override { OverlayDialogHelper::SetHost(nullptr); }
+
+    void ShowErrorMessage(const QString &message, const QString &) override { Errors << message; }
+    void ShowInformationMessage(const QString &, const QString &) override {}
+    void ShowWarningMessage(const QString &, const QString &) override {}
+    void ShowConfirmationMessage(const QString &, const QString &, std::function<void(bool)>) override {}
+    void ShowConfirmationWithCheckbox(const QString &, const QString &, const QString &,
+                                      std::function<void(bool, bool)>, const QString &,
+                                      const QString &) override
+    {
+    }
+    ProgressDialogHandles ShowProgressDialog(const QString &, const QString &) override { return {}; }
+    void OpenNewTemplateDialogWithData(std::optional<int>, std::optional<int>, const QString &, Money,
+                                       std::function<void(const SavedTemplateData &)>, const QString &,
+                                       const QString &, const QString &, const QString &,
+                                       std::optional<double>, std::optional<double>, bool, bool) override
+    {
+    }
+    void OpenEditTemplateDialogWithData(int, const QString &, std::optional<int>, std::optional<int>,
+                                        const QString &, Money,
+                                        std::function<void(const SavedTemplateData &)>, const QString &,
+                                        const QString &, const QString &, const QString &,
+                                        std::optional<double>, std::optional<double>, bool, bool) override
+    {
+    }
+
+    QStringList Errors;
+};
+
+// One of the two settings stores, driven the same way.
+struct Store
+{
+    const char *name;
+    std::function<QString()> load;   // loads the store, returns its settings file
+    std::function<void(int)> change; // a setter, which saves at once
+    std::function<bool()> hasDefaults;
+};
+
+class SettingsFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = home.filePath(QStringLiteral("house.quorvell"));
+        stores = {
+            {"user settings",
+             [] {
+                 UserSettings::Initialize();
+                 return UserSettings::FilePath();
+             },
+             [](int n) { UserSettings::SetWindowState(n); },
+             [] {
+                 return UserSettings::WindowState() == 0 &&
+                        UserSettings::Language() == QStringLiteral("System");
+             }},
+            {"file settings",
+             [this] {
+                 FileSettings::Load(db);
+                 return FileSettings::CurrentFilePath();
+             },
+             [](int n) { FileSettings::SetEvaluationPeriodModeIndex(n); },
+             [] {
+                 return FileSettings::EvaluationPeriodModeIndex() == 0 &&
+                        FileSettings::ShowEvaluationDeltaTotal();
+             }},
+        };
+    }
+    void TearDown() override
+    {
+        SettingsFile::SetSaveStepHookForTests(nullptr);
+        FileSettings::Clear();
+    }
+
+    ScopedTempHome home;
+    QString db;
+    std::vector<Store> stores;
+};
+
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+// A save that fails at any step (a full disk, say) leaves the previous file byte for byte, never
+// removes it, leaves no temp file behind and tells the user once.
+TEST_F(SettingsFileTest, AFailedSaveKeepsThePreviousFileAndTellsOnce)
+{
+    RecordingHost host;
+    for (const Store &store : stores) {
+        for (const char *step : {"write", "flush", "rename"}) {
+            SCOPED_TRACE(std::string(store.name) + " failing at " + step);
+            host.Errors.clear();
+            const QString path = store.load();
+            const QString folder = QFileInfo(path).absolutePath();
+            store.change(1);
+            const QByteArray before = ReadAll(path);
+            ASSERT_FALSE(before.isEmpty());
+            const QStringList entries = Entries(folder);
+            FolderWatch watch(folder);
+            ASSERT_TRUE(watch.Valid());
+
+            SettingsFile::SetSaveStepHookForTests(
+                [step](const char *current) { return std::strcmp(step, current) == 0 ? ENOSPC : 0; });
+            store.change(2);
+            store.change(3);
+            EXPECT_EQ(ReadAll(path), before);
+            EXPECT_EQ(Entries(folder), entries);
+            ASSERT_EQ(host.Errors.size(), 1);
+            EXPECT_TRUE(host.Errors[0].contains(path)) << host.Errors[0].toStdString();
+
+            // Once a save works again, the new value replaces the file (never removing it first),
+            // and a later failure is told again.
+            SettingsFile::SetSaveStepHookForTests(nullptr);
+            store.change(2);
+            EXPECT_NE(ReadAll(path), before);
+            EXPECT_FALSE(watch.Removed().contains(QFileInfo(path).fileName()));
+            SettingsFile::SetSaveStepHookForTests([](const char *) { return EIO; });
+            store.change(3);
+            EXPECT_EQ(host.Errors.size(), 2);
+            SettingsFile::SetSaveStepHookForTests(nullptr);
+        }
+    }
+}
+
+// Reading a FIFO would wait for a writer for ever: it is set aside and the defaults are used.
+TEST_F(SettingsFileTest, AFifoAtTheSettingsPathStartsOnDefaults)
+{
+    for (const Store &store : stores) {
+        SCOPED_TRACE(store.name);
+        const QString path = store.load();
+        store.change(2);
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+        auto loading = std::async(std::launch::async, [&] { store.load(); });
+        if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Let the stuck reader go before failing.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            loading.wait();
+            FAIL() << "loading blocked on the FIFO";
+        }
+        EXPECT_TRUE(store.hasDefaults());
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(path + QStringLiteral(".bad")).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        store.change(3);
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        EXPECT_FALSE(ReadAll(path).isEmpty());
+    }
+}

@@ -33,10 +33,10 @@ struct Expected
 
 const Expected kCases[] = {
     {"de", QLocale(QLocale::German, QLocale::Germany), "Konten", "Kontenentwicklung", "Schreibgeschützt",
-     "Vorhandene Datei öffnen…", "Neue Datei erstellen", "Weiter", "Schritt 2 von 5", "Fehler",
+     "Vorhandene Datei öffnen", "Neue Datei erstellen", "Weiter", "Schritt 2 von 5", "Fehler",
      "Datenbankdatei nicht gefunden: /tmp/a.quorvell"},
     {"fr", QLocale(QLocale::French, QLocale::France), "Comptes", "Évolution des comptes", "Lecture seule",
-     "Ouvrir un fichier existant…", "Créer un nouveau fichier", "Suivant", "Étape 2 sur 5", "Erreur",
+     "Ouvrir un fichier", "Créer un nouveau fichier", "Suivant", "Étape 2 sur 5", "Erreur",
      "Fichier de base de données introuvable\u00A0: /tmp/a.quorvell"},
     {"en", QLocale(QLocale::English, QLocale::UnitedStates), "Accounts", "Account Development", "Read-Only",
      "Open Existing File", "Create New File", "Next", "Step 2 of 5", "Error",

@@ -159,7 +159,8 @@ LocalizedException Account::UpdateFailed()
 
 LocalizedException Account::DeleteFailed()
 {
-    return Make("AccountDeleteError");
+    // The same text the account dialog shows when a delete fails.
+    return Make("DeleteAccountError");
 }
 
 LocalizedException Account::FetchFailed()

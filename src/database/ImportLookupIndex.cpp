@@ -58,7 +58,9 @@ ImportLookupIndex::GetTransactionsByImportText(const QString &importText) const
 {
     if (importText.isEmpty()) return {};
     const QByteArray key =
-        SQLiteDatabaseInterface::SQLNotNullString(importText, QStringLiteral("Text")).toString().toUtf8();
+        SQLiteDatabaseInterface::SQLNotNullString(importText, QStringLiteral("ImportRawText"))
+            .toString()
+            .toUtf8();
     if (!_texts.isEmpty() && !_texts.contains(key)) throw std::out_of_range("import text was not indexed");
     return _byText.value(key);
 }

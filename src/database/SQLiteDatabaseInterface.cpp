@@ -69,25 +69,41 @@ void SQLiteDatabaseInterface::DropAccountCaches()
 
 // ---- Value rules ----
 
-QVariant SQLiteDatabaseInterface::SQLString(const QString &value, const QString &fieldName)
+namespace {
+
+// The label is looked up only for a refused value: the rules run for every value written.
+void CheckFreeText(const QString &value, const QString &labelKey)
+{
+    try {
+        General::CheckString(value, true, labelKey);
+    } catch (const LocalizedException &e) {
+        throw LocalizedExceptions::Account::InvalidCharacter(e.MessageParameters().value(0).toString(),
+                                                             General::GetResource(labelKey));
+    }
+}
+
+} // namespace
+
+QVariant SQLiteDatabaseInterface::SQLString(const QString &value, const QString &labelKey)
 {
     const QString trimmed = value.trimmed();
     if (trimmed.isEmpty()) return QVariant();
-    General::CheckString(value, true, fieldName);
+    CheckFreeText(value, labelKey);
     return trimmed;
 }
 
-QVariant SQLiteDatabaseInterface::SQLNotNullString(const QString &value, const QString &fieldName)
+QVariant SQLiteDatabaseInterface::SQLNotNullString(const QString &value, const QString &labelKey)
 {
-    if (value.trimmed().isEmpty()) throw LocalizedExceptions::Validation::FieldRequired(fieldName);
-    return SQLString(value, fieldName);
+    if (value.trimmed().isEmpty())
+        throw LocalizedExceptions::Validation::FieldRequired(General::GetResource(labelKey));
+    return SQLString(value, labelKey);
 }
 
-QString SQLiteDatabaseInterface::SQLSearchString(const QString &value, const QString &fieldName, bool exact)
+QString SQLiteDatabaseInterface::SQLSearchString(const QString &value, const QString &labelKey, bool exact)
 {
     const QString trimmed = value.trimmed();
     if (trimmed.isEmpty()) return QStringLiteral("%%");
-    General::CheckString(value, true, fieldName);
+    CheckFreeText(value, labelKey);
     return exact ? trimmed : QStringLiteral("%") + trimmed + QStringLiteral("%");
 }
 

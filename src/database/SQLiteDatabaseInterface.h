@@ -56,13 +56,15 @@ public:
     void NotifyGeneralChanged();
 
     // ---- Value rules ----
+    // `labelKey` is the resource key of the field's label ("Text", "VoucherID"): a refused
+    // value names the field as the user sees it, in the user's language.
     // Optional text: trimmed; blank or null gives NULL. Control characters other than TAB,
     // LF and CR fail with InvalidCharacter naming the field.
-    static QVariant SQLString(const QString &value, const QString &fieldName);
+    static QVariant SQLString(const QString &value, const QString &labelKey);
     // Required text: blank or null fails with FieldRequired; otherwise as SQLString.
-    static QVariant SQLNotNullString(const QString &value, const QString &fieldName);
+    static QVariant SQLNotNullString(const QString &value, const QString &labelKey);
     // LIKE pattern: blank gives "%%"; else the trimmed text, between '%' unless exact.
-    static QString SQLSearchString(const QString &value, const QString &fieldName, bool exact);
+    static QString SQLSearchString(const QString &value, const QString &labelKey, bool exact);
     // '1' gives 1, '0' gives 0, anything else "%%" (any value).
     static QVariant SQLSearchBool(QChar value);
 

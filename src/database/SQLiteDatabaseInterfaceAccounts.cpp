@@ -42,7 +42,7 @@ QVariant StartBalanceValue(AccountTyp type, bool postable, double amount)
 
 QVariant CheckedAccountName(const QString &name)
 {
-    QVariant value = SQLiteDatabaseInterface::SQLNotNullString(name, QStringLiteral("Account Name"));
+    QVariant value = SQLiteDatabaseInterface::SQLNotNullString(name, QStringLiteral("Name"));
     if (value.toString().contains(QLatin1Char('.')))
         throw LocalizedExceptions::Account::DotNotAllowedInName();
     return value;
@@ -144,10 +144,9 @@ DataTable SQLiteDatabaseInterface::GetAccounts(int accountId, const QString &str
                                                const QString &strParent, QChar postable, bool bWholeWord)
 {
     try {
-        const QString namePattern = SQLSearchString(strName, QStringLiteral("Account Name"), bWholeWord);
+        const QString namePattern = SQLSearchString(strName, QStringLiteral("Name"), bWholeWord);
         const QString descPattern = SQLSearchString(strDesc, QStringLiteral("Description"), bWholeWord);
-        const QString parentPattern =
-            SQLSearchString(strParent, QStringLiteral("Parent Account"), bWholeWord);
+        const QString parentPattern = SQLSearchString(strParent, QStringLiteral("ParentAcc"), bWholeWord);
         const QString sql = QStringLiteral(
             "SELECT K.AccountID, K.AccountName, K.Description, K.AccountType, K.ParentAccountID, "
             "K.IsBookable, "

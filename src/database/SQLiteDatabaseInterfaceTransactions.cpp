@@ -135,10 +135,10 @@ int SQLiteDatabaseInterface::CreateTransaction(const QString &strDate, int sourc
 {
     const QVariant date = SQLNotNullString(strDate, QStringLiteral("Date"));
     const QVariant text = SQLNotNullString(strText, QStringLiteral("Text"));
-    const QVariant voucher = SQLString(voucherId, QStringLiteral("VoucherId"));
+    const QVariant voucher = SQLString(voucherId, QStringLiteral("VoucherID"));
     const bool withImportText = !importText.isEmpty();
     QVariant import;
-    if (withImportText) import = SQLNotNullString(importText, QStringLiteral("Text"));
+    if (withImportText) import = SQLNotNullString(importText, QStringLiteral("ImportRawText"));
 
     QString sql =
         QStringLiteral("INSERT INTO Transactions (TransactionID, Date, SourceAccountID, TargetAccountID, "
@@ -166,7 +166,7 @@ void SQLiteDatabaseInterface::UpdateTransaction(int id, const QString &strDate, 
 {
     const QVariant date = SQLNotNullString(strDate, QStringLiteral("Date"));
     const QVariant text = SQLNotNullString(strText, QStringLiteral("Text"));
-    const QVariant voucher = SQLString(voucherId, QStringLiteral("VoucherId"));
+    const QVariant voucher = SQLString(voucherId, QStringLiteral("VoucherID"));
     const QString sql =
         QStringLiteral("UPDATE Transactions SET Date = ?, SourceAccountID = ?, TargetAccountID = ?, "
                        "Text = ?, Amount = ?, ChangeDate = DATE('now'), VoucherID = ? "
@@ -210,7 +210,7 @@ SQLiteDatabaseInterface::GetTransactionsByImportText(const QString &importText)
 {
     std::vector<std::pair<int, double>> result;
     if (importText.isEmpty()) return result;
-    const QVariant text = SQLNotNullString(importText, QStringLiteral("Text"));
+    const QVariant text = SQLNotNullString(importText, QStringLiteral("ImportRawText"));
     _connector->ForEachRow(
         QStringLiteral("SELECT TransactionID, Amount FROM Transactions WHERE ImportText = ?"), {text},
         [&](const SQLiteStatement &row) {

@@ -641,3 +641,55 @@ TEST(StringTableIntegrityTest, EveryTextFormatsWithItsValues)
         }
     }
 }
+
+TEST(StringTableIntegrityTest, FrenchPunctuationKeepsItsNoBreakSpace)
+{
+    // French sets a no-break space before ":" and inside « », and a narrow or ordinary no-break
+    // space before ";", "!" and "?", so that a line never breaks before the mark. Names are quoted
+    // « {0} », not '{0}'. Format items are left out, and so is a colon between two letters or
+    // digits (a time or a pattern such as "HH:mm").
+    const QChar nbsp(0x00A0);
+    const QChar narrow(0x202F);
+    static const QRegularExpression formatItem(QStringLiteral("\\{[^}]*\\}"));
+    static const QRegularExpression quotedItem(QStringLiteral("'\\{\\d+[^}]*\\}'"));
+    const auto table = StringTables::ReadTable(QStringLiteral("fr"));
+    ASSERT_FALSE(table.isEmpty());
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        QString text = it.value();
+        text.replace(formatItem, QStringLiteral("{}"));
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            const QChar before = i > 0 ? text.at(i - 1) : QChar();
+            const QChar after = i + 1 < text.size() ? text.at(i + 1) : QChar();
+            bool spaced = true;
+            if (c == u':')
+                spaced = before == nbsp || (before.isLetterOrNumber() && after.isLetterOrNumber());
+            else if (c == u';' || c == u'!' || c == u'?')
+                spaced = before == nbsp || before == narrow;
+            else if (c == u'«')
+                spaced = after == nbsp;
+            else if (c == u'»')
+                spaced = before == nbsp;
+            EXPECT_TRUE(spaced) << it.key().toStdString() << ": no no-break space at \""
+                                << QString(c).toStdString() << "\" (position " << i << ") in \""
+                                << it.value().toStdString() << '"';
+        }
+        EXPECT_FALSE(it.value().contains(quotedItem))
+            << it.key().toStdString() << ": quote names as « {0} »: " << it.value().toStdString();
+    }
+}
+
+TEST(StringTableIntegrityTest, TranslationsUseOneEllipsisCharacterAndNoLayoutIndent)
+{
+    // The German and French texts are written, not copied from a layout: an ellipsis is "…",
+    // and a line break is never followed by the blanks of an indented source line.
+    for (const QString &language : {QStringLiteral("de"), QStringLiteral("fr")}) {
+        const auto table = StringTables::ReadTable(language);
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            EXPECT_FALSE(it.value().contains(QStringLiteral("...")))
+                << language.toStdString() << " " << it.key().toStdString();
+            EXPECT_FALSE(it.value().contains(QStringLiteral("\n ")))
+                << language.toStdString() << " " << it.key().toStdString();
+        }
+    }
+}

@@ -69,7 +69,7 @@ TEST_F(DaoTest, AccountTreeDepthAndParentChecks)
               QStringLiteral("Error_AccountCircularReference"));
     EXPECT_EQ(ThrownKey([&] { Account(QStringLiteral("   "), AccountTyp::Asset, 1); }, &parameters),
               QStringLiteral("ValidationFieldRequiredError"));
-    EXPECT_EQ(parameters.value(0).toString(), QStringLiteral("Account Name"));
+    EXPECT_EQ(parameters.value(0).toString(), QStringLiteral("Name"));
     EXPECT_EQ(ThrownKey([&] { Account(QStringLiteral("a.b"), AccountTyp::Asset, 1); }),
               QStringLiteral("AccountDotNotAllowedError"));
     EXPECT_EQ(Db().GetAllAccounts().RowCount(), 8);

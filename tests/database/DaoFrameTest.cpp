@@ -1,3 +1,10 @@
+#include <QLocale>
+
+#include <string_view>
+#include <vector>
+
+#include "core/StringTables.h"
+
 #include "DaoTestSupport.h"
 
 TEST(DaoValueRules, TextsAreTrimmedCheckedAndBlankIsNull)
@@ -27,6 +34,60 @@ TEST(DaoValueRules, TextsAreTrimmedCheckedAndBlankIsNull)
     EXPECT_EQ(I::SQLSearchBool(QLatin1Char('1')).toLongLong(), 1);
     EXPECT_EQ(I::SQLSearchBool(QLatin1Char('0')).toLongLong(), 0);
     EXPECT_EQ(I::SQLSearchBool(QLatin1Char(' ')).toString(), QStringLiteral("%%"));
+}
+
+// A refused value names the field the way the form labels it, in the user's language, never
+// by an internal identifier such as "VoucherId".
+TEST_F(DaoTest, RefusedValuesNameTheFieldByItsLocalizedLabel)
+{
+    const int bank = Account(QStringLiteral("Bank"), AccountTyp::Asset, 1);
+    const int food = Account(QStringLiteral("Food"), AccountTyp::Expense, 3);
+    const QString day = QStringLiteral("2024-01-01");
+    struct Case
+    {
+        const char *culture;
+        const char *key;
+        const char *label;
+        std::function<void()> write;
+    };
+    const char *const required = "ValidationFieldRequiredError";
+    const char *const invalid = "AccountInvalidCharacterError";
+    const std::vector<Case> cases = {
+        {"de_DE", invalid, "Belegnummer",
+         [&] { Db().CreateTransaction(day, bank, food, QStringLiteral("t"), QStringLiteral("v\x01"), 1); }},
+        {"fr_FR", required, "Libellé",
+         [&] { Db().CreateTransaction(day, bank, food, QStringLiteral(" "), {}, 1); }},
+        {"de_DE", required, "Datum",
+         [&] { Db().CreateTransaction(QStringLiteral(" "), bank, food, QStringLiteral("t"), {}, 1); }},
+        {"en_US", required, "Import Raw Text",
+         [&] { Db().CreateTransaction(day, bank, food, QStringLiteral("t"), {}, 1, QStringLiteral(" ")); }},
+        {"fr_FR", required, "Nom", [&] { Account(QStringLiteral(" "), AccountTyp::Asset, 1); }},
+        {"en_US", required, "Name", [&] { Account(QStringLiteral(" "), AccountTyp::Asset, 1); }},
+        {"de_DE", invalid, "Beschreibung",
+         [&] {
+             Db().CreateAccount(QStringLiteral("Car"), QStringLiteral("d\x01"), AccountTyp::Asset, 1, true,
+                                0);
+         }},
+        {"de_DE", required, "Vorlage",
+         [&] { Db().CreateTemplate(QStringLiteral(" "), bank, food, QStringLiteral("t"), 0, false); }},
+        {"fr_FR", invalid, "Commentaire",
+         [&] { Db().ChangeGeneral({}, QStringLiteral("a\x02"), 0, false, QStringLiteral("EUR"), false); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.culture + std::string(" ") + c.label);
+        const QLocale culture(QString::fromLatin1(c.culture));
+        QLocale::setDefault(culture);
+        StringTables::LoadForCulture(culture);
+        QVariantList parameters;
+        QString message;
+        EXPECT_EQ(ThrownKey(c.write, &parameters, &message), QString::fromLatin1(c.key));
+        const QString label = QString::fromUtf8(c.label);
+        EXPECT_EQ(parameters.value(std::string_view(c.key) == required ? 0 : 1).toString(), label);
+        EXPECT_TRUE(message.contains(label)) << message.toStdString();
+    }
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(english);
+    StringTables::LoadForCulture(english);
 }
 
 TEST(DaoTableFunctions, FreeIdsAndNumbers)

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"de_DE", "QuickActions", "Schnellaktionen"},
         LookupCase{"fr_FR", "QuickActions", "Actions rapides"},
         LookupCase{"en_US", "QuickActions", "QuickActions"},
-        // A key no table holds .
+        // A key no table holds.
         LookupCase{"en_US", "AccountDeleteError", "AccountDeleteError"},
         LookupCase{"de_DE", "NoSuchKeyAnywhere", "NoSuchKeyAnywhere"},
         // A culture of another language uses English alone.

@@ -140,6 +140,11 @@ void NewFileWizard::InitializeComponent()
     field(panels[0], p1, "Wizard_Filename", false);
     FileNameTextBox = TextBox(p1, "FileNameTextBox");
     panels[0]->addWidget(FileNameTextBox);
+    Step1ValidationText = new QLabel(p1);
+    Step1ValidationText->setObjectName(QStringLiteral("Step1ValidationText"));
+    Step1ValidationText->setWordWrap(true);
+    Step1ValidationText->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px; margin-top: 6px;"));
+    panels[0]->addWidget(Step1ValidationText);
 
     // Step 2.
     QWidget *p2 = StepPanels[1];
@@ -382,10 +387,14 @@ void NewFileWizard::SetDataContext(NewFileWizardViewModel *vm)
                        SummaryValues[5]->setText(vm->SummaryTemplate());
                        SummaryValues[6]->setText(vm->SummaryPassword());
                    });
-    Bind::Property(vm, {QStringLiteral("ValidationMessage")}, ValidationText, [this, vm] {
-        ValidationText->setText(vm->ValidationMessage());
-        ValidationText->setVisible(!vm->ValidationMessage().isEmpty());
-    });
+    Bind::Property(vm, {QStringLiteral("ValidationMessage"), QStringLiteral("CurrentStep")}, ValidationText,
+                   [this, vm] {
+                       const bool shown = !vm->ValidationMessage().isEmpty();
+                       Step1ValidationText->setText(vm->ValidationMessage());
+                       Step1ValidationText->setVisible(shown && vm->IsStep1());
+                       ValidationText->setText(vm->ValidationMessage());
+                       ValidationText->setVisible(shown && !vm->IsStep1());
+                   });
     Bind::CommandTo(BackButton, vm->BackCommand(), [vm] { return vm->CanGoBack(); });
     Bind::CommandTo(CancelButton, vm->CancelCommand());
     Bind::CommandTo(NextButton, vm->NextCommand(), [vm] { return vm->CanGoNext(); });

@@ -45,6 +45,8 @@ public:
     QLineEdit *PasswordTextBox = nullptr;
     QLineEdit *ConfirmPasswordTextBox = nullptr;
     QLabel *ValidationText = nullptr;
+    // Step 1's message stands right under the name it is about.
+    QLabel *Step1ValidationText = nullptr;
     QPushButton *BackButton = nullptr;
     QPushButton *CancelButton = nullptr;
     QPushButton *NextButton = nullptr;

@@ -193,6 +193,7 @@ void MainWindow::CreateOverlayHosts()
     TemplateOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("TemplateNameTextBox"));
     CsvImportOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("ImportCsvFilePathTextBox"));
     NewFileOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("FolderPathTextBox"));
+    PasswordInputOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("PasswordInputBox"));
 }
 
 void MainWindow::Retranslate()
@@ -244,6 +245,8 @@ void MainWindow::BindViewModel()
         NewFileWizardView->SetDataContext(wizard);
         NewFileOverlay->Overlay()->SetDialogContent(NewFileWizardView);
         NewFileOverlay->Overlay()->SetOkCommand(wizard->CreateCommand());
+        // Enter goes to Next on steps 1 to 4 (it cannot run on step 5, where Create takes over).
+        NewFileOverlay->Overlay()->SetApplyCommand(wizard->NextCommand());
         NewFileOverlay->Overlay()->SetCancelCommand(wizard->CancelCommand());
     }
     Bind::Property(vm, {QStringLiteral("NewFileDialogTitle")}, NewFileOverlay,

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/AppIcon.h"
+#include "controls/DraggableOverlay.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "mvvm/Bindings.h"
@@ -238,6 +239,8 @@ void StartTab::showEvent(QShowEvent *event)
 void StartTab::OnLoaded()
 {
     if (!isVisible()) return;
+    // A dialog that opened meanwhile (the start-up file's password prompt) keeps the keyboard.
+    if (DraggableOverlay::IsAnyModalActive()) return;
     if (!ShouldAutoFocusPrimaryAction(true, {})) return;
     StartTabOpenFileButton->setFocus(Qt::OtherFocusReason);
 }

@@ -257,6 +257,24 @@ TEST(MainWindowStatics, WaylandTestsAreExactNegations)
     EXPECT_TRUE(MainWindow::GetTabItemNameForIndex(6).isNull());
 }
 
+TEST_F(MainWindowTest, PasswordPromptAtStartUpTakesTheKeyboard)
+{
+    const QString path = MakeDataFile("startup.quorvell", QStringLiteral("pw"));
+    // The open is posted by the constructor and may run before the window is shown or active.
+    auto window = std::make_unique<MainWindow>(path);
+    QApplication::processEvents();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(WaitUntil([&] { return window->PasswordInputOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && focus->objectName() == QLatin1String("PasswordInputBox");
+    }));
+    QTest::keyClicks(QApplication::focusWidget(), "pw");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return window->DataContext()->IsFileOpen(); }));
+}
+
 TEST_F(MainWindowTest, PasswordPromptTakesTheKeyboard)
 {
     const QString path = MakeDataFile("locked.quorvell", QStringLiteral("pw"));
@@ -292,7 +310,7 @@ TEST_F(MainWindowTest, PasswordPromptTakesTheKeyboard)
     }));
 }
 
-TEST_F(MainWindowTest, WizardOverlayCreatesOnEnterOnlyOnTheSummary)
+TEST_F(MainWindowTest, WizardOverlayGoesNextOnEnterAndCreatesOnTheSummary)
 {
     auto window = Show();
     MainWindowViewModel *vm = window->DataContext();
@@ -306,10 +324,12 @@ TEST_F(MainWindowTest, WizardOverlayCreatesOnEnterOnlyOnTheSummary)
     EXPECT_EQ(window->NewFileOverlay->Overlay()->Title(), General::GetResource("Wizard_Title"));
     QTest::keyClicks(QApplication::focusWidget(), HomePath(""));
     wizard->SetFileName("ByEnter");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(wizard->CurrentStep(), 1) << "Enter creates nothing before the summary";
-    for (int i = 0; i < 4; ++i)
-        wizard->GoNext();
+    for (int step = 2; step <= 5; ++step) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), Qt::Key_Return);
+        EXPECT_EQ(wizard->CurrentStep(), step) << "Enter runs Next on the steps before the summary";
+    }
+    EXPECT_FALSE(QFileInfo::exists(HomePath("ByEnter.quorvell")));
     QWidget *focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : window.get(), Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }, 20000));

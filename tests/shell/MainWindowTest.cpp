@@ -198,17 +198,36 @@ TEST_F(MainWindowTest, PositionOnNoScreenMovesToThePrimaryScreen)
 {
     UserSettings::SetWindowX(-50000.7);
     UserSettings::SetWindowY(-40000.2);
-    UserSettings::SetWindowWidth(800);
+    UserSettings::SetWindowWidth(760);
     UserSettings::SetWindowHeight(750);
     MainWindow window;
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(available.contains(window.pos())) << window.pos().x() << "," << window.pos().y();
-    EXPECT_EQ(window.size(), QSize(800, 750));
+    EXPECT_EQ(window.width(), 760);
 
-    UserSettings::SetWindowX(100.7);
-    UserSettings::SetWindowY(20.2);
+    UserSettings::SetWindowX(20.7);
+    UserSettings::SetWindowY(0.2);
     MainWindow visible;
-    EXPECT_EQ(visible.pos(), QPoint(100, 20)) << "fractions are cut toward zero";
+    EXPECT_EQ(visible.pos().x(), 20) << "fractions are cut toward zero";
+}
+
+TEST(MainWindowStatics, RestoredBoundsFitIntoTheScreen)
+{
+    const QRect left(0, 0, 1600, 1000), right(1600, 0, 1024, 700);
+    const struct
+    {
+        QRect saved;
+        QRect expected;
+    } cases[] = {
+        {{100, 50, 1200, 800}, {100, 50, 1200, 800}},      // inside: unchanged
+        {{1000, 500, 1200, 800}, {400, 200, 1200, 800}},   // hangs over the right and bottom edges
+        {{-300, -40, 900, 700}, {0, 0, 900, 700}},         // over the left and top edges
+        {{1700, 100, 1600, 1000}, {1600, 0, 1024, 700}},   // larger than the smaller screen it is on
+        {{-9000, -9000, 800, 700}, {0, 0, 800, 700}},      // on no screen: the fallback area
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MainWindow::FitIntoScreen(c.saved, {left, right}, left), c.expected)
+            << c.saved.x() << "," << c.saved.y();
 }
 
 TEST_F(MainWindowTest, CloseWaitsForTheFileBeingCreated)

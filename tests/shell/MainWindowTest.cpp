@@ -116,6 +116,101 @@ TEST_F(MainWindowTest, OpeningAFileShowsTheDataPagesAndTheirToolBar)
     EXPECT_FALSE(window->Toolbar->FileMenuButton->isVisible());
 }
 
+namespace {
+
+// The box of the pixels that differ from the corner pixel (the background), and their summed
+// difference: how much a widget draws, and how strongly.
+struct Ink
+{
+    QRect Box;
+    qint64 Strength = 0;
+};
+
+Ink InkOf(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QColor background = rgb.pixelColor(0, 0);
+    Ink ink;
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QColor c = rgb.pixelColor(x, y);
+            const int d = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                          std::abs(c.blue() - background.blue());
+            if (d < 24) continue;
+            ink.Box |= QRect(x, y, 1, 1);
+            ink.Strength += d;
+        }
+    }
+    return ink;
+}
+
+// True when the widget looks different with the keyboard focus than without.
+bool ShowsFocus(QWidget *widget, QWidget *elsewhere)
+{
+    // As after a Tab press: styles show the focus only once the keyboard has moved it.
+    widget->window()->setAttribute(Qt::WA_KeyboardFocusChange, true);
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage without = widget->grab().toImage();
+    widget->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    return widget->hasFocus() && widget->grab().toImage() != without;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryControlThatTakesTheFocusShowsIt)
+{
+    UserSettings::AddRecentFile(MakeDataFile("focus.quorvell"));
+    auto window = Show();
+    QList<QWidget *> stops;
+    for (QWidget *w : window->StartPage->findChildren<QWidget *>()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) stops.append(w);
+    }
+    ASSERT_GE(stops.size(), 4) << "open, create, the check box and the recent file's two buttons";
+    for (QWidget *w : stops)
+        EXPECT_TRUE(ShowsFocus(w, w == stops.first() ? stops.last() : stops.first()))
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
+
+    window->DataContext()->OpenFileByPathAsync(HomePath("focus.quorvell"));
+    ASSERT_TRUE(window->DataContext()->IsFileOpen());
+    IconToolbar *bar = window->Toolbar;
+    for (QToolButton *b : {bar->FileMenuButton, bar->AddTransactionButton, bar->FilterTransactionsButton,
+                           bar->SettingsButton})
+        EXPECT_TRUE(ShowsFocus(b, window->Tabs->tabBar())) << b->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, ToolBarIconsShareOneSizeAndDisabledOnesLookQuieter)
+{
+    auto window = Show();
+    window->DataContext()->OpenFileByPathAsync(MakeDataFile("icons.quorvell"));
+    ASSERT_TRUE(window->DataContext()->IsFileOpen());
+    IconToolbar *bar = window->Toolbar;
+    window->Tabs->tabBar()->setFocus();
+    const auto check = [](QToolButton *b) {
+        const Ink ink = InkOf(b->grab().toImage());
+        EXPECT_GE(std::max(ink.Box.width(), ink.Box.height()), 18) << b->objectName().toStdString();
+    };
+    for (int tab : {1, 4, 5}) {
+        window->Tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        for (QToolButton *b : bar->findChildren<QToolButton *>()) {
+            if (b->isVisible()) check(b);
+        }
+    }
+    // The same button enabled, then disabled in a write-protected file, draws less strongly.
+    window->Tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->AddTransactionButton->isEnabled());
+    const qint64 enabled = InkOf(bar->AddTransactionButton->grab().toImage()).Strength;
+    window->DataContext()->OpenFileByPathAsync(MakeDataFile("protected.quorvell", QString(), true));
+    ASSERT_TRUE(window->DataContext()->IsWriteProtected());
+    window->Tabs->tabBar()->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(bar->AddTransactionButton->isEnabled());
+    EXPECT_LT(InkOf(bar->AddTransactionButton->grab().toImage()).Strength, enabled);
+}
+
 TEST_F(MainWindowTest, CtrlTabCyclesTheTabsUnlessADialogIsOpen)
 {
     const QString path = MakeDataFile("cycle.quorvell");

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -70,7 +69,6 @@ QIcon MenuSymbol(const QString &path, const QColor &color, bool filled)
         else
             painter.strokePath(shape, QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
     }
-    image.setDevicePixelRatio(2);
     return QIcon(QPixmap::fromImage(image));
 }
 
@@ -95,17 +93,8 @@ void BindButton(QToolButton *button, MainWindowViewModel *vm, Command *command,
     auto update = [button, command, parameter, extra] {
         const QVariant p = parameter ? parameter() : QVariant();
         const bool enabled = command && command->CanExecute(p) && (!extra || extra());
+        // Disabled buttons show their icon faded (see ShellIcons), with no frame of their own.
         button->setEnabled(enabled);
-        // The bar's disabled look: the button drawn at 30 % opacity.
-        if (!button->property("class").toString().isEmpty() &&
-            button->property("class").toString() != QLatin1String("OwnBalanceBtn")) {
-            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(button->graphicsEffect());
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(button);
-                button->setGraphicsEffect(effect);
-            }
-            effect->setOpacity(enabled ? 1.0 : 0.3);
-        }
     };
     QObject::connect(button, &QToolButton::clicked, button,
                      [command, parameter] { Bind::Run(command, parameter ? parameter() : QVariant()); });
@@ -141,8 +130,6 @@ void IconToolbar::InitializeComponent()
         QStringLiteral("#MainIconToolbar { background: #F5F5F5; border-bottom: 1px solid #E0E0E0; }"
                        "QToolButton { background: transparent; border: 0; padding: 8px; }"
                        "QToolButton:focus { border: 2px solid #0066AA; border-radius: 4px; padding: 6px; }"
-                       "QToolButton[class=\"CrudBtn\"]:disabled, QToolButton[class=\"MoveAccBtn\"]:disabled,"
-                       " QToolButton[class=\"ResetSortBtn\"]:disabled { background: #FFFFFF; }"
                        "QToolButton[class=\"OwnBalanceBtn\"]:checked { background: #E8F4FF; }"));
     auto *bar = new QHBoxLayout(this);
     bar->setContentsMargins(10, 5, 10, 5);

@@ -1,5 +1,6 @@
 #include "dialogs/NewFileWizard.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
@@ -316,6 +317,7 @@ void NewFileWizard::SetDataContext(NewFileWizardViewModel *vm)
         }
         NextButton->setVisible(!vm->IsStep5());
         CreateButton->setVisible(vm->IsStep5());
+        MoveFocusIntoStep(vm->CurrentStep());
     });
     Bind::Text(
         FolderPathTextBox, vm, QStringLiteral("FolderPathText"), [vm] { return vm->FolderPathText(); },
@@ -400,6 +402,21 @@ void NewFileWizard::SetDataContext(NewFileWizardViewModel *vm)
     Bind::CommandTo(NextButton, vm->NextCommand(), [vm] { return vm->CanGoNext(); });
     Bind::CommandTo(CreateButton, vm->CreateCommand());
     Bind::CommandTo(BrowseFolderButton, vm->BrowseFolderCommand());
+}
+
+void NewFileWizard::MoveFocusIntoStep(int step)
+{
+    // The focus was in the wizard (a field of the step just left, or a button): it goes to the
+    // first field of the new step, or to Create on the summary, not to whatever comes next.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus) || step < 1 || step > StepPanels.size()) return;
+    for (QWidget *w : StepPanels[step - 1]->findChildren<QWidget *>()) {
+        if (w->isVisibleTo(StepPanels[step - 1]) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    if (step == NewFileWizardViewModel::TotalSteps) CreateButton->setFocus(Qt::TabFocusReason);
 }
 
 void NewFileWizard::UpdateProgressFill()

@@ -53,6 +53,7 @@ public:
     QPushButton *CreateButton = nullptr;
     QList<QLabel *> SummaryValues;
 
+    void MoveFocusIntoStep(int step);
     void UpdateProgressFill();
 
 protected:

@@ -438,10 +438,14 @@ TEST_F(MainWindowTest, WizardOverlayGoesNextOnEnterAndCreatesOnTheSummary)
     EXPECT_EQ(window->NewFileOverlay->Overlay()->Title(), General::GetResource("Wizard_Title"));
     QTest::keyClicks(QApplication::focusWidget(), HomePath(""));
     wizard->SetFileName("ByEnter");
+    // Each step takes the focus to its first field (Create on the summary), not to Cancel.
+    const char *firstStops[] = {"UsernameTextBox", "TemplateBlankRadio", "SkipPasswordCheckBox", "CreateButton"};
     for (int step = 2; step <= 5; ++step) {
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : window.get(), Qt::Key_Return);
         EXPECT_EQ(wizard->CurrentStep(), step) << "Enter runs Next on the steps before the summary";
+        focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QString::fromLatin1(firstStops[step - 2]));
     }
     EXPECT_FALSE(QFileInfo::exists(HomePath("ByEnter.quorvell")));
     QWidget *focus = QApplication::focusWidget();

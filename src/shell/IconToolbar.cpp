@@ -149,8 +149,8 @@ void IconToolbar::InitializeComponent()
     FileSettingsButton =
         FileMenu->addAction(ShellIcons::Get(QStringLiteral("SettingsIcon"), kBlue, 16), QString());
     FileSettingsButton->setObjectName(QStringLiteral("FileSettingsButton"));
-    CloseFileButton =
-        FileMenu->addAction(MenuSymbol(QStringLiteral("M3.5,3.5 L12.5,12.5 M12.5,3.5 L3.5,12.5"), kBlue, false), QString());
+    CloseFileButton = FileMenu->addAction(
+        MenuSymbol(QStringLiteral("M3.5,3.5 L12.5,12.5 M12.5,3.5 L3.5,12.5"), kBlue, false), QString());
     CloseFileButton->setObjectName(QStringLiteral("CloseFileButton"));
     FileMenuButton->setMenu(FileMenu);
     row->addWidget(FileMenuButton);

@@ -219,10 +219,11 @@ void StartTab::RebuildRecentFiles()
         remove->setFlat(true);
         remove->setCursor(Qt::PointingHandCursor);
         remove->setToolTip(removeTip);
-        remove->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: "
-                                             "4px 8px; font-size: 12px; color: #888888; }"
-                                             "QPushButton:focus { border: 1px solid #0066AA; border-radius: 3px; "
-                                             "padding: 3px 7px; }"));
+        remove->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; background: transparent; padding: "
+                           "4px 8px; font-size: 12px; color: #888888; }"
+                           "QPushButton:focus { border: 1px solid #0066AA; border-radius: 3px; "
+                           "padding: 3px 7px; }"));
         layout->addWidget(open, 1);
         layout->addWidget(remove);
         _recentList->addWidget(row);

@@ -169,9 +169,9 @@ TEST_F(WizardTest, FileNamesGetTheDataFileExtension)
     {
         const char *name, *expected;
     } cases[] = {
-        {"Budget", "/data/Budget.quorvell"}, {"Budget.QUORVELL", "/data/Budget.QUORVELL"},
-        {"Old.VESK", "/data/Old.quorvell"},  {"Budget.txt", "/data/Budget.txt.quorvell"},
-        {"a/b", "/data/a/b.quorvell"},       {"/tmp/x", "/tmp/x.quorvell"},
+        {"Budget", "/data/Budget.quorvell"},    {"Budget.QUORVELL", "/data/Budget.QUORVELL"},
+        {"Old.VESK", "/data/Old.quorvell"},     {"Budget.txt", "/data/Budget.txt.quorvell"},
+        {"a/b", "/data/a/b.quorvell"},          {"/tmp/x", "/tmp/x.quorvell"},
         {"  Budget ", "/data/Budget.quorvell"},
     };
     auto vm = Make();
@@ -324,8 +324,8 @@ TEST_F(WizardTest, CreationFailuresGiveTheReasonInTheUsersLanguage)
         {_home.filePath(QString(300, u'n') + ".quorvell"), QStringLiteral("Der Dateiname ist zu lang.")},
     };
     if (readOnly.Applied())
-        cases.push_back({locked + "/New.quorvell",
-                         QStringLiteral("Sie dürfen im Ordner „") + locked + QStringLiteral("“ keine Dateien anlegen.")});
+        cases.push_back({locked + "/New.quorvell", QStringLiteral("Sie dürfen im Ordner „") + locked +
+                                                       QStringLiteral("“ keine Dateien anlegen.")});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         NewFileWizardViewModel::CreationRequest request;
@@ -344,7 +344,7 @@ TEST(WizardErrorReasons, EachSystemReasonHasItsOwnText)
         int error;
         const char *key;
     } cases[] = {
-        {EACCES, "NewFile_NoPermissionError"}, {EPERM, "NewFile_NoPermissionError"},
+        {EACCES, "NewFile_NoPermissionError"},  {EPERM, "NewFile_NoPermissionError"},
         {EROFS, "NewFile_ReadOnlyFolderError"}, {ENAMETOOLONG, "NewFile_NameTooLongError"},
         {ENOSPC, "NewFile_DiskFullError"},      {EDQUOT, "NewFile_DiskFullError"},
         {EIO, "DatabaseCreationError"},

@@ -28,7 +28,8 @@ TEST(NewFileWizardView, ProgressAndButtonsFollowTheStep)
     // Step 1's message stands under the name it is about.
     EXPECT_TRUE(view.Step1ValidationText->isVisible());
     EXPECT_FALSE(view.ValidationText->isVisible());
-    EXPECT_GT(view.Step1ValidationText->mapTo(&view, QPoint()).y(), view.FileNameTextBox->mapTo(&view, QPoint()).y());
+    EXPECT_GT(view.Step1ValidationText->mapTo(&view, QPoint()).y(),
+              view.FileNameTextBox->mapTo(&view, QPoint()).y());
 
     QTest::keyClicks(view.FolderPathTextBox, home.path());
     QTest::keyClicks(view.FileNameTextBox, "Budget");

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -175,12 +176,12 @@ TEST_F(MainWindowTest, EveryControlThatTakesTheFocusShowsIt)
     window->DataContext()->OpenFileByPathAsync(HomePath("focus.quorvell"));
     ASSERT_TRUE(window->DataContext()->IsFileOpen());
     IconToolbar *bar = window->Toolbar;
-    for (QToolButton *b : {bar->FileMenuButton, bar->AddTransactionButton, bar->FilterTransactionsButton,
-                           bar->SettingsButton})
+    for (QToolButton *b :
+         {bar->FileMenuButton, bar->AddTransactionButton, bar->FilterTransactionsButton, bar->SettingsButton})
         EXPECT_TRUE(ShowsFocus(b, window->Tabs->tabBar())) << b->objectName().toStdString();
 }
 
-TEST_F(MainWindowTest, ToolBarIconsShareOneSizeAndDisabledOnesLookQuieter)
+TEST_F(MainWindowTest, IconsFillTheirButtonsAndMenuColumnAndFadeWhenDisabled)
 {
     auto window = Show();
     window->DataContext()->OpenFileByPathAsync(MakeDataFile("icons.quorvell"));
@@ -197,6 +198,15 @@ TEST_F(MainWindowTest, ToolBarIconsShareOneSizeAndDisabledOnesLookQuieter)
         for (QToolButton *b : bar->findChildren<QToolButton *>()) {
             if (b->isVisible()) check(b);
         }
+    }
+    // The File menu's symbols are icons in the icon column; the labels are the plain texts.
+    const QList<QPair<QAction *, const char *>> fileItems = {
+        {bar->CloseAndCarryForwardMenuItem, "CloseAndCarryForward"},
+        {bar->FileSettingsButton, "FileSettings"},
+        {bar->CloseFileButton, "Close"}};
+    for (const auto &[action, key] : fileItems) {
+        EXPECT_FALSE(action->icon().isNull()) << key;
+        EXPECT_EQ(action->text(), General::GetResource(QString::fromLatin1(key)));
     }
     // The same button enabled, then disabled in a write-protected file, draws less strongly.
     window->Tabs->setCurrentIndex(1);
@@ -314,11 +324,11 @@ TEST(MainWindowStatics, RestoredBoundsFitIntoTheScreen)
         QRect saved;
         QRect expected;
     } cases[] = {
-        {{100, 50, 1200, 800}, {100, 50, 1200, 800}},      // inside: unchanged
-        {{1000, 500, 1200, 800}, {400, 200, 1200, 800}},   // hangs over the right and bottom edges
-        {{-300, -40, 900, 700}, {0, 0, 900, 700}},         // over the left and top edges
-        {{1700, 100, 1600, 1000}, {1600, 0, 1024, 700}},   // larger than the smaller screen it is on
-        {{-9000, -9000, 800, 700}, {0, 0, 800, 700}},      // on no screen: the fallback area
+        {{100, 50, 1200, 800}, {100, 50, 1200, 800}},    // inside: unchanged
+        {{1000, 500, 1200, 800}, {400, 200, 1200, 800}}, // hangs over the right and bottom edges
+        {{-300, -40, 900, 700}, {0, 0, 900, 700}},       // over the left and top edges
+        {{1700, 100, 1600, 1000}, {1600, 0, 1024, 700}}, // larger than the smaller screen it is on
+        {{-9000, -9000, 800, 700}, {0, 0, 800, 700}},    // on no screen: the fallback area
     };
     for (const auto &c : cases)
         EXPECT_EQ(MainWindow::FitIntoScreen(c.saved, {left, right}, left), c.expected)
@@ -439,7 +449,8 @@ TEST_F(MainWindowTest, WizardOverlayGoesNextOnEnterAndCreatesOnTheSummary)
     QTest::keyClicks(QApplication::focusWidget(), HomePath(""));
     wizard->SetFileName("ByEnter");
     // Each step takes the focus to its first field (Create on the summary), not to Cancel.
-    const char *firstStops[] = {"UsernameTextBox", "TemplateBlankRadio", "SkipPasswordCheckBox", "CreateButton"};
+    const char *firstStops[] = {"UsernameTextBox", "TemplateBlankRadio", "SkipPasswordCheckBox",
+                                "CreateButton"};
     for (int step = 2; step <= 5; ++step) {
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : window.get(), Qt::Key_Return);

@@ -291,7 +291,8 @@ TEST_F(MainViewModelTest, UnopenableFilesShowTheirReasonAndLeaveNoTrace)
         const char *file;
         QString message;
     } cases[] = {
-        {"empty.quorvell", QStringLiteral("„empty.quorvell“ ist keine Quorvell-Datendatei oder ist beschädigt.")},
+        {"empty.quorvell",
+         QStringLiteral("„empty.quorvell“ ist keine Quorvell-Datendatei oder ist beschädigt.")},
         {"old.vesk", Res("AccessConversionNotSupported")},
     };
     auto vm = MakeViewModel();

@@ -483,6 +483,12 @@ bool DraggableOverlay::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void DraggableOverlay::ResetPosition()
+{
+    _offset = QPoint();
+    UpdateGeometry();
+}
+
 void DraggableOverlay::DragTo(const QPoint &hostPos)
 {
     _offset += hostPos - _startPoint;

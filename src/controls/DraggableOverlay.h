@@ -62,6 +62,8 @@ public:
 
     // Offset of the frame from the centre of its host (changed only by dragging).
     QPoint DragOffset() const { return _offset; }
+    // Back to the centre of the host, forgetting where the user dragged the frame.
+    void ResetPosition();
     QWidget *Host() const { return _overlayContainer; }
 
     // Key handling shared with the application-wide filter. True when the key was consumed.

@@ -78,7 +78,8 @@ std::optional<QString> LinuxDocumentPortalPathResolver::NormalizeDisplayResolved
                                                                                      bool isLinux)
 {
     if (IsBlank(path)) return std::nullopt;
-    return isLinux ? NormalizePortalPathString(path) : NormalizePath(path);
+    // A "\\" in a real Linux path is part of a file name: shown as it is.
+    return isLinux ? path : NormalizePath(path);
 }
 
 QString LinuxDocumentPortalPathResolver::DecodePortalPath(const QByteArray &bytes)
@@ -208,5 +209,5 @@ QString LinuxDocumentPortalPathResolver::GetDisplayPath(const QString &path,
         const QString name = FileNameOf(accessPath);
         if (!IsBlank(name)) return name;
     }
-    return accessPath;
+    return isLinux ? path : accessPath;
 }

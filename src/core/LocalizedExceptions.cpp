@@ -1,5 +1,7 @@
 #include "core/LocalizedExceptions.h"
 
+#include <cerrno>
+
 namespace LocalizedExceptions {
 
 namespace {
@@ -70,6 +72,30 @@ LocalizedException Database::FileAlreadyExists(const QString &fileName)
     return Make("DatabaseFileAlreadyExistsError", {OrEmpty(fileName)});
 }
 
+LocalizedException Database::NotADataFile(const QString &fileName)
+{
+    return Make("NotADataFileError", {OrEmpty(fileName)});
+}
+
+LocalizedException Database::FileCreationRefused(const QString &folder, int error,
+                                                 std::exception_ptr innerException)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return Make("NewFile_NoPermissionError", {OrEmpty(folder)}, innerException);
+    case EROFS:
+        return Make("NewFile_ReadOnlyFolderError", {OrEmpty(folder)}, innerException);
+    case ENAMETOOLONG:
+        return Make("NewFile_NameTooLongError", {}, innerException);
+    case ENOSPC:
+    case EDQUOT:
+        return Make("NewFile_DiskFullError", {}, innerException);
+    default:
+        return CreationFailed(innerException);
+    }
+}
+
 LocalizedException Database::ConnectivityFailed(const QString &fileName)
 {
     return Make("DatabaseConnectivityError", {OrEmpty(fileName)});
@@ -110,9 +136,10 @@ LocalizedException Database::NameChangeWhileOpen()
     return Make("DatabaseNameChangeWhileOpenError");
 }
 
-LocalizedException Database::SqlExecutionFailed(const QString &sql, const QString &error)
+LocalizedException Database::SqlExecutionFailed(const QString &sql, const QString &error,
+                                                std::exception_ptr innerException)
 {
-    return Make("DatabaseSqlExecutionError", {OrEmpty(sql), OrEmpty(error)});
+    return Make("DatabaseSqlExecutionError", {OrEmpty(sql), OrEmpty(error)}, std::move(innerException));
 }
 
 LocalizedException Database::NotOpen()

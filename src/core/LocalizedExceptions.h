@@ -27,6 +27,12 @@ struct Database
     static LocalizedException FileCreationFailed(const QString &fileName,
                                                  std::exception_ptr innerException = nullptr);
     static LocalizedException FileAlreadyExists(const QString &fileName);
+    // The file is no data file of ours, or a damaged one.
+    static LocalizedException NotADataFile(const QString &fileName);
+    // A new file could not be made in `folder`; the system's reason (`error`, an errno value)
+    // picks the text, a reason without its own text gives CreationFailed.
+    static LocalizedException FileCreationRefused(const QString &folder, int error,
+                                                  std::exception_ptr innerException = nullptr);
     static LocalizedException ConnectivityFailed(const QString &fileName);
     static LocalizedException NoFileNameProvided();
     static LocalizedException CreationFailed(std::exception_ptr innerException = nullptr);
@@ -35,7 +41,8 @@ struct Database
     static LocalizedException InvalidName();
     static LocalizedException LocationChangeWhileOpen();
     static LocalizedException NameChangeWhileOpen();
-    static LocalizedException SqlExecutionFailed(const QString &sql, const QString &error);
+    static LocalizedException SqlExecutionFailed(const QString &sql, const QString &error,
+                                                 std::exception_ptr innerException = nullptr);
     static LocalizedException NotOpen();
     static LocalizedException EncryptionFailed(const QString &details);
     static LocalizedException PasswordChangeFailed(const QString &details);

@@ -309,7 +309,7 @@ bool SQLiteDatabaseConnector::ExecuteSQLStatements(const std::vector<SqlCommand>
                 transaction.Rollback();
                 Trace(Mask::SqlErrors, QStringLiteral("SQL Error: ") + e.Message());
                 Trace(Mask::SqlErrors, QStringLiteral("Failed SQL: ") + command.Sql);
-                throw DbErrors::SqlExecutionFailed(command.Sql, e.Message());
+                throw DbErrors::SqlExecutionFailed(command.Sql, e.Message(), std::make_exception_ptr(e));
             }
         }
         transaction.Commit();

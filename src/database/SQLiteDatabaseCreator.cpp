@@ -6,13 +6,20 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+#include <sqlcipher/sqlite3.h>
 
 #include "core/LocalizedException.h"
 #include "core/LocalizedExceptions.h"
 #include "database/DataFileOps.h"
 #include "database/DatabaseFileFormat.h"
+#include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteError.h"
 #include "database/SQLiteSchemaDefinition.h"
+#include "database/SQLiteStatement.h"
 
 using DbErrors = LocalizedExceptions::Database;
 
@@ -40,6 +47,51 @@ bool ExistsAsAnything(const QString &path)
     {
     };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The tables and columns every data file has, read once from the creation script run in memory.
+const std::vector<std::pair<QString, QStringList>> &RequiredColumns()
+{
+    static const std::vector<std::pair<QString, QStringList>> required = [] {
+        std::vector<std::pair<QString, QStringList>> tables;
+        SQLiteConnection memory;
+        memory.OpenInMemory();
+        for (const QStringList &script :
+             {SQLiteSchemaDefinition::GetGeneralTableSql(), SQLiteSchemaDefinition::GetAccountsTableSql(),
+              SQLiteSchemaDefinition::GetTransactionsTableSql(),
+              SQLiteSchemaDefinition::GetTemplatesTableSql()}) {
+            for (const QString &sql : script)
+                memory.Execute(sql);
+        }
+        for (const char *name : {"General", "Accounts", "Transactions", "Templates"}) {
+            QStringList columns;
+            SQLiteStatement info =
+                memory.PrepareSingle(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QLatin1String(name)));
+            while (info.Step())
+                columns.append(info.Text(1));
+            tables.emplace_back(QString::fromLatin1(name), columns);
+        }
+        memory.Close();
+        return tables;
+    }();
+    return required;
+}
+
+// True when the failure comes from a full disk, however deeply it is wrapped.
+bool IsDiskFull(std::exception_ptr failure)
+{
+    while (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SQLiteError &e) {
+            return e.Code() == SQLITE_FULL;
+        } catch (const LocalizedException &e) {
+            failure = e.InnerException();
+        } catch (...) {
+            return false;
+        }
+    }
+    return false;
 }
 
 // Removes a file this call created, with the journal the library may have left beside it.
@@ -134,11 +186,17 @@ SQLiteDatabaseCreator::CreateDB(const QString &path, const QString &password, mo
             DataFileOps::CreateNew(parts.full, mode);
         } catch (const FileOpError &e) {
             if (e.Errno == EEXIST) throw DbErrors::FileAlreadyExists(parts.full);
-            throw;
+            throw DbErrors::FileCreationRefused(parts.folder, e.Errno, std::current_exception());
         }
         created = true;
         if (!VerifyDatabaseConnectivity(*connector)) throw DbErrors::ConnectivityFailed(parts.full);
-        if (!CreateTables(*connector)) throw DbErrors::TableCreationFailed();
+        try {
+            if (!CreateTables(*connector)) throw DbErrors::TableCreationFailed();
+        } catch (const LocalizedException &) {
+            if (IsDiskFull(std::current_exception()))
+                throw DbErrors::FileCreationRefused(parts.folder, ENOSPC, std::current_exception());
+            throw;
+        }
         connector->Open();
         return connector;
     } catch (const LocalizedException &) {
@@ -159,6 +217,39 @@ SQLiteDatabaseCreator::CreateDB(const QString &path, const QString &password, mo
 std::shared_ptr<SQLiteDatabaseConnector> SQLiteDatabaseCreator::OpenDB(const QString &path,
                                                                        const QString &password) const
 {
+    return Open(path, password, false);
+}
+
+std::shared_ptr<SQLiteDatabaseConnector> SQLiteDatabaseCreator::OpenDataFile(const QString &path,
+                                                                             const QString &password) const
+{
+    return Open(path, password, true);
+}
+
+bool SQLiteDatabaseCreator::HasDataFileSchema(SQLiteDatabaseConnector &connector)
+{
+    try {
+        SQLiteConnection &connection = connector.Connection();
+        for (const auto &[table, columns] : RequiredColumns()) {
+            QStringList present;
+            // PRAGMA takes no bound table name; the names are our own constants.
+            SQLiteStatement info =
+                connection.PrepareSingle(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+            while (info.Step())
+                present.append(info.Text(1));
+            for (const QString &column : columns) {
+                if (!present.contains(column, Qt::CaseInsensitive)) return false;
+            }
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+std::shared_ptr<SQLiteDatabaseConnector>
+SQLiteDatabaseCreator::Open(const QString &path, const QString &password, bool requireDataFile) const
+{
     if (path.isEmpty()) throw DbErrors::NoFileNameProvided();
     const PathParts parts = Split(path);
     if (parts.full.isEmpty() || !IsValidDatabasePath(path) || parts.folder.isEmpty())
@@ -167,12 +258,23 @@ std::shared_ptr<SQLiteDatabaseConnector> SQLiteDatabaseCreator::OpenDB(const QSt
         // Opening never creates anything: a missing folder or file is reported as missing.
         if (!QFileInfo::exists(parts.full)) throw DbErrors::FileNotFound(parts.full);
         if (!CanAccessFileForReading(parts.full)) throw DbErrors::FileInUse();
-        if (QFileInfo(parts.full).size() > 0 && !IsValidSQLiteFile(parts.full, password))
+        if (QFileInfo(parts.full).size() > 0 && !IsValidSQLiteFile(parts.full, password)) {
+            if (requireDataFile) throw DbErrors::NotADataFile(parts.name);
             throw DbErrors::InvalidPath(parts.full);
+        }
 
         auto connector = std::make_shared<SQLiteDatabaseConnector>(parts.name, parts.folder + u'/', password);
-        if (!connector->TestConnection().isNull()) throw DbErrors::ConnectionFailed();
+        if (!connector->TestConnection().isNull()) {
+            // A plain file that starts like a database but does not open is damaged, not locked.
+            if (requireDataFile && password.isEmpty()) throw DbErrors::NotADataFile(parts.name);
+            throw DbErrors::ConnectionFailed();
+        }
         connector->Open();
+        // Decided before the version update below, the only write of an open.
+        if (requireDataFile && !HasDataFileSchema(*connector)) {
+            connector->Close();
+            throw DbErrors::NotADataFile(parts.name);
+        }
         connector->MigrateIfNeeded();
         return connector;
     } catch (const LocalizedException &) {

@@ -38,7 +38,18 @@ public:
                                                       mode_t mode = 0666) const;
     // An open connector on an existing file with its schema version brought up to date.
     std::shared_ptr<SQLiteDatabaseConnector> OpenDB(const QString &path, const QString &password) const;
+    // OpenDB for a file the user chose: a file that is not a data file (no tables, other tables
+    // or columns, or a damaged plain file) is refused with "NotADataFileError" before anything
+    // is written to it.
+    std::shared_ptr<SQLiteDatabaseConnector> OpenDataFile(const QString &path, const QString &password) const;
+    // True when the open file has the tables and columns a data file needs (the import tables
+    // are made on first use and not required). Only reads.
+    static bool HasDataFileSchema(SQLiteDatabaseConnector &connector);
 
     // The absolute, cleaned form of `path` (empty when it cannot be formed).
     static QString FullPath(const QString &path);
+
+private:
+    std::shared_ptr<SQLiteDatabaseConnector> Open(const QString &path, const QString &password,
+                                                  bool requireDataFile) const;
 };

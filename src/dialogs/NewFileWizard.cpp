@@ -1,5 +1,6 @@
 #include "dialogs/NewFileWizard.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
@@ -140,6 +141,11 @@ void NewFileWizard::InitializeComponent()
     field(panels[0], p1, "Wizard_Filename", false);
     FileNameTextBox = TextBox(p1, "FileNameTextBox");
     panels[0]->addWidget(FileNameTextBox);
+    Step1ValidationText = new QLabel(p1);
+    Step1ValidationText->setObjectName(QStringLiteral("Step1ValidationText"));
+    Step1ValidationText->setWordWrap(true);
+    Step1ValidationText->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px; margin-top: 6px;"));
+    panels[0]->addWidget(Step1ValidationText);
 
     // Step 2.
     QWidget *p2 = StepPanels[1];
@@ -311,6 +317,7 @@ void NewFileWizard::SetDataContext(NewFileWizardViewModel *vm)
         }
         NextButton->setVisible(!vm->IsStep5());
         CreateButton->setVisible(vm->IsStep5());
+        MoveFocusIntoStep(vm->CurrentStep());
     });
     Bind::Text(
         FolderPathTextBox, vm, QStringLiteral("FolderPathText"), [vm] { return vm->FolderPathText(); },
@@ -382,15 +389,34 @@ void NewFileWizard::SetDataContext(NewFileWizardViewModel *vm)
                        SummaryValues[5]->setText(vm->SummaryTemplate());
                        SummaryValues[6]->setText(vm->SummaryPassword());
                    });
-    Bind::Property(vm, {QStringLiteral("ValidationMessage")}, ValidationText, [this, vm] {
-        ValidationText->setText(vm->ValidationMessage());
-        ValidationText->setVisible(!vm->ValidationMessage().isEmpty());
-    });
+    Bind::Property(vm, {QStringLiteral("ValidationMessage"), QStringLiteral("CurrentStep")}, ValidationText,
+                   [this, vm] {
+                       const bool shown = !vm->ValidationMessage().isEmpty();
+                       Step1ValidationText->setText(vm->ValidationMessage());
+                       Step1ValidationText->setVisible(shown && vm->IsStep1());
+                       ValidationText->setText(vm->ValidationMessage());
+                       ValidationText->setVisible(shown && !vm->IsStep1());
+                   });
     Bind::CommandTo(BackButton, vm->BackCommand(), [vm] { return vm->CanGoBack(); });
     Bind::CommandTo(CancelButton, vm->CancelCommand());
     Bind::CommandTo(NextButton, vm->NextCommand(), [vm] { return vm->CanGoNext(); });
     Bind::CommandTo(CreateButton, vm->CreateCommand());
     Bind::CommandTo(BrowseFolderButton, vm->BrowseFolderCommand());
+}
+
+void NewFileWizard::MoveFocusIntoStep(int step)
+{
+    // The focus was in the wizard (a field of the step just left, or a button): it goes to the
+    // first field of the new step, or to Create on the summary, not to whatever comes next.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus) || step < 1 || step > StepPanels.size()) return;
+    for (QWidget *w : StepPanels[step - 1]->findChildren<QWidget *>()) {
+        if (w->isVisibleTo(StepPanels[step - 1]) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    if (step == NewFileWizardViewModel::TotalSteps) CreateButton->setFocus(Qt::TabFocusReason);
 }
 
 void NewFileWizard::UpdateProgressFill()

@@ -45,12 +45,15 @@ public:
     QLineEdit *PasswordTextBox = nullptr;
     QLineEdit *ConfirmPasswordTextBox = nullptr;
     QLabel *ValidationText = nullptr;
+    // Step 1's message stands right under the name it is about.
+    QLabel *Step1ValidationText = nullptr;
     QPushButton *BackButton = nullptr;
     QPushButton *CancelButton = nullptr;
     QPushButton *NextButton = nullptr;
     QPushButton *CreateButton = nullptr;
     QList<QLabel *> SummaryValues;
 
+    void MoveFocusIntoStep(int step);
     void UpdateProgressFill();
 
 protected:

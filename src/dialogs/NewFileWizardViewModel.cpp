@@ -241,12 +241,12 @@ QString NewFileWizardViewModel::TemplateAdvancedDescription() const
 
 QString NewFileWizardViewModel::SummaryFilePath() const
 {
-    return NormalizeDatabaseFilePath(JoinPath(_folderPath, _fileName));
+    return NormalizeDatabaseFilePath(JoinPath(_folderPath, _fileName.trimmed()));
 }
 
 QString NewFileWizardViewModel::SummaryFilePathDisplay() const
 {
-    return GetSummaryFilePathDisplay(_folderPath, _fileName);
+    return GetSummaryFilePathDisplay(_folderPath, _fileName.trimmed());
 }
 
 QString NewFileWizardViewModel::SummaryUsername() const
@@ -395,8 +395,15 @@ bool NewFileWizardViewModel::ValidateStep1()
         key = "NewFile_EnterPath";
     else if (IsBlank(_fileName))
         key = "NewFile_EnterName";
+    // The name names a file in the chosen folder: no sub-folder, no hidden file.
+    else if (_fileName.contains(QLatin1Char('/')))
+        key = "NewFile_NameHasSlash";
+    else if (_fileName.trimmed().startsWith(QLatin1Char('.')))
+        key = "NewFile_NameStartsWithDot";
     else if (!QFileInfo(_folderPath).isDir())
         key = "NewFile_PathDoesNotExist";
+    else if (const QFileInfo target(SummaryFilePath()); target.exists() || target.isSymLink())
+        key = "NewFile_FileExists";
     SetValidationMessage(key ? Res(key) : QStringLiteral(""));
     return key == nullptr;
 }
@@ -547,7 +554,7 @@ void NewFileWizardViewModel::CreateFile()
     UpdateNavigationState();
 
     CreationRequest request;
-    request.FilePath = NormalizeDatabaseFilePath(JoinPath(_folderPath, _fileName));
+    request.FilePath = SummaryFilePath();
     if (!_skipPassword && !_password.isEmpty()) request.Password = _password;
     request.Username = _username.isNull() ? QStringLiteral("") : _username;
     request.Comment = _comment.isNull() ? QStringLiteral("") : _comment;

@@ -8,7 +8,11 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 using FileOpenResult = FileOpenService::FileOpenResult;
 
@@ -89,6 +93,12 @@ FileOpenResult FileOpenService::OpenFile(const QString &filePath, const QString 
                                                             {QFileInfo(filePath).fileName()}));
         } catch (const FileLockError &e) {
             // A folder we may not write to is a failure of its own, not "open elsewhere".
+            const QString folder = QFileInfo(filePath).absolutePath();
+            if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+                return FileOpenResult::Error(OpenResult::Failed, LocalizedException::GetLocalizedMessage(
+                                                                     QStringLiteral("FolderNotWritableError"),
+                                                                     {QFileInfo(filePath).fileName(),
+                                                                      QDir::toNativeSeparators(folder)}));
             return FileOpenResult::Error(OpenResult::Failed, QString::fromUtf8(e.what()));
         }
         // Under the lock nobody else is mid-way through a password operation on this file, so its
@@ -111,7 +121,7 @@ FileOpenResult FileOpenService::OpenSqliteDatabase(const QString &filePath, cons
     if (password.isEmpty() && SQLiteDatabaseCreator::MightBeEncryptedDatabase(filePath))
         return FileOpenResult::SqlitePasswordRequired();
     try {
-        auto connector = SQLiteDatabaseCreator().OpenDB(filePath, password);
+        auto connector = SQLiteDatabaseCreator().OpenDataFile(filePath, password);
         if (connector) return FileOpenResult::Succeeded(std::move(connector));
         if (!password.isEmpty()) return FileOpenResult::SqliteInvalidPassword();
         return FileOpenResult::Error(OpenResult::Failed);

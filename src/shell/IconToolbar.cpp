@@ -3,13 +3,17 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QToolButton>
 
 #include "accounts/AccountPageViewModel.h"
+#include "controls/SvgPath.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "evaluation/EvaluationPageViewModel.h"
@@ -50,6 +54,24 @@ QFrame *Separator(QWidget *parent)
     return line;
 }
 
+// A 16-unit path as a menu icon: filled, or stroked with a round pen.
+QIcon MenuSymbol(const QString &path, const QColor &color, bool filled)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(2, 2);
+        const QPainterPath shape = SvgPath::Parse(path);
+        if (filled)
+            painter.fillPath(shape, color);
+        else
+            painter.strokePath(shape, QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+
 QToolButton *IconButton(QWidget *parent, const char *name, const char *styleClass, const char *icon,
                         const QColor &fill)
 {
@@ -71,17 +93,8 @@ void BindButton(QToolButton *button, MainWindowViewModel *vm, Command *command,
     auto update = [button, command, parameter, extra] {
         const QVariant p = parameter ? parameter() : QVariant();
         const bool enabled = command && command->CanExecute(p) && (!extra || extra());
+        // Disabled buttons show their icon faded (see ShellIcons), with no frame of their own.
         button->setEnabled(enabled);
-        // The bar's disabled look: the button drawn at 30 % opacity.
-        if (!button->property("class").toString().isEmpty() &&
-            button->property("class").toString() != QLatin1String("OwnBalanceBtn")) {
-            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(button->graphicsEffect());
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(button);
-                button->setGraphicsEffect(effect);
-            }
-            effect->setOpacity(enabled ? 1.0 : 0.3);
-        }
     };
     QObject::connect(button, &QToolButton::clicked, button,
                      [command, parameter] { Bind::Run(command, parameter ? parameter() : QVariant()); });
@@ -116,8 +129,7 @@ void IconToolbar::InitializeComponent()
     setStyleSheet(
         QStringLiteral("#MainIconToolbar { background: #F5F5F5; border-bottom: 1px solid #E0E0E0; }"
                        "QToolButton { background: transparent; border: 0; padding: 8px; }"
-                       "QToolButton[class=\"CrudBtn\"]:disabled, QToolButton[class=\"MoveAccBtn\"]:disabled,"
-                       " QToolButton[class=\"ResetSortBtn\"]:disabled { background: #FFFFFF; }"
+                       "QToolButton:focus { border: 2px solid #0066AA; border-radius: 4px; padding: 6px; }"
                        "QToolButton[class=\"OwnBalanceBtn\"]:checked { background: #E8F4FF; }"));
     auto *bar = new QHBoxLayout(this);
     bar->setContentsMargins(10, 5, 10, 5);
@@ -130,12 +142,15 @@ void IconToolbar::InitializeComponent()
     FileMenuButton = IconButton(FileArea, "FileMenuButton", nullptr, "MenuIcon", kBlue);
     FileMenuButton->setPopupMode(QToolButton::InstantPopup);
     FileMenu = new QMenu(FileMenuButton);
-    CloseAndCarryForwardMenuItem = FileMenu->addAction(QStringLiteral("⏩"));
+    // The menu's symbols are drawn here: fonts may lack them, and as icons the labels line up.
+    CloseAndCarryForwardMenuItem = FileMenu->addAction(
+        MenuSymbol(QStringLiteral("M2,3 L8,8 L2,13 Z M8,3 L14,8 L8,13 Z"), kBlue, true), QString());
     CloseAndCarryForwardMenuItem->setObjectName(QStringLiteral("CloseAndCarryForwardMenuItem"));
     FileSettingsButton =
         FileMenu->addAction(ShellIcons::Get(QStringLiteral("SettingsIcon"), kBlue, 16), QString());
     FileSettingsButton->setObjectName(QStringLiteral("FileSettingsButton"));
-    CloseFileButton = FileMenu->addAction(QString());
+    CloseFileButton = FileMenu->addAction(
+        MenuSymbol(QStringLiteral("M3.5,3.5 L12.5,12.5 M12.5,3.5 L3.5,12.5"), kBlue, false), QString());
     CloseFileButton->setObjectName(QStringLiteral("CloseFileButton"));
     FileMenuButton->setMenu(FileMenu);
     row->addWidget(FileMenuButton);
@@ -264,9 +279,9 @@ void IconToolbar::InitializeComponent()
 void IconToolbar::Retranslate()
 {
     FileMenuButton->setToolTip(Res("FileMenuToolTip"));
-    CloseAndCarryForwardMenuItem->setText(QStringLiteral("⏩  ") + Res("CloseAndCarryForward"));
+    CloseAndCarryForwardMenuItem->setText(Res("CloseAndCarryForward"));
     FileSettingsButton->setText(Res("FileSettings"));
-    CloseFileButton->setText(QStringLiteral("✕  ") + Res("Close"));
+    CloseFileButton->setText(Res("Close"));
     AddTransactionButton->setToolTip(Res("AddRecord"));
     ImportCsvButton->setToolTip(Res("ImportCsv"));
     FilterTransactionsButton->setToolTip(Res("FilterTransactions"));

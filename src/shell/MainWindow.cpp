@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "accounts/AccountTab.h"
 #include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
@@ -193,6 +195,7 @@ void MainWindow::CreateOverlayHosts()
     TemplateOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("TemplateNameTextBox"));
     CsvImportOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("ImportCsvFilePathTextBox"));
     NewFileOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("FolderPathTextBox"));
+    PasswordInputOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("PasswordInputBox"));
 }
 
 void MainWindow::Retranslate()
@@ -244,6 +247,8 @@ void MainWindow::BindViewModel()
         NewFileWizardView->SetDataContext(wizard);
         NewFileOverlay->Overlay()->SetDialogContent(NewFileWizardView);
         NewFileOverlay->Overlay()->SetOkCommand(wizard->CreateCommand());
+        // Enter goes to Next on steps 1 to 4 (it cannot run on step 5, where Create takes over).
+        NewFileOverlay->Overlay()->SetApplyCommand(wizard->NextCommand());
         NewFileOverlay->Overlay()->SetCancelCommand(wizard->CancelCommand());
     }
     Bind::Property(vm, {QStringLiteral("NewFileDialogTitle")}, NewFileOverlay,
@@ -432,21 +437,15 @@ void MainWindow::RestoreWindowBounds()
     const std::optional<double> x = UserSettings::WindowX();
     const std::optional<double> y = UserSettings::WindowY();
     if (x && y) {
-        QPoint position{int(*x), int(*y)};
-        // A position saved on a screen that is gone would hide the window: use the primary screen.
-        bool onScreen = false;
-        const QRect frame(position, size());
-        for (QScreen *screen : QGuiApplication::screens()) {
-            if (screen->availableGeometry().intersects(frame.adjusted(0, 0, 0, -frame.height() + 40))) {
-                onScreen = true;
-                break;
-            }
-        }
-        if (!onScreen) {
-            if (QScreen *primary = QGuiApplication::primaryScreen())
-                position = primary->availableGeometry().topLeft();
-        }
-        move(position);
+        // Saved on another (larger) screen the window may lie partly or wholly outside this one.
+        QList<QRect> areas;
+        for (QScreen *screen : QGuiApplication::screens())
+            areas.append(screen->availableGeometry());
+        QScreen *primary = QGuiApplication::primaryScreen();
+        const QRect fitted = FitIntoScreen(QRect(QPoint(int(*x), int(*y)), size()), areas,
+                                           primary ? primary->availableGeometry() : QRect());
+        resize(std::max(minimumWidth(), fitted.width()), std::max(minimumHeight(), fitted.height()));
+        move(fitted.topLeft());
     }
     if (UserSettings::WindowState() == 2) {
         UiDispatcher::Post(
@@ -456,6 +455,27 @@ void MainWindow::RestoreWindowBounds()
             },
             this);
     }
+}
+
+QRect MainWindow::FitIntoScreen(const QRect &saved, const QList<QRect> &availableAreas,
+                                const QRect &fallbackArea)
+{
+    QRect area = fallbackArea;
+    qint64 best = 0;
+    for (const QRect &candidate : availableAreas) {
+        const QRect overlap = candidate.intersected(saved);
+        const qint64 size = qint64(overlap.width()) * overlap.height();
+        if (size > best) {
+            best = size;
+            area = candidate;
+        }
+    }
+    if (area.isEmpty()) return saved;
+    const int width = std::min(saved.width(), area.width());
+    const int height = std::min(saved.height(), area.height());
+    const int left = std::clamp(saved.x(), area.left(), area.left() + area.width() - width);
+    const int top = std::clamp(saved.y(), area.top(), area.top() + area.height() - height);
+    return QRect(left, top, width, height);
 }
 
 void MainWindow::SaveWindowBounds()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +44,9 @@ public:
                                                           const EnvironmentReader &environmentReader);
     static bool ShouldSuppressProgrammaticTabFocusRestore(const EnvironmentReader &environmentReader = {});
     static QString GetTabItemNameForIndex(int index);
+    // Saved bounds moved, and shrunk where they are larger, into the available area of the screen
+    // they overlap most, or into `fallbackArea` when they overlap none.
+    static QRect FitIntoScreen(const QRect &saved, const QList<QRect> &availableAreas, const QRect &fallbackArea);
 
     // The overlay host showing while the named flag of the view model is true.
     OverlayHost *HostForFlag(const QString &flagName) const { return _hostsByFlag.value(flagName); }

@@ -729,9 +729,13 @@ void MainWindowViewModel::HandleOpenResult(const FileOpenService::FileOpenResult
         }
         [[fallthrough]];
     case OpenResult::InvalidFileType:
-    case OpenResult::AccessNotSupported:
     case OpenResult::Failed:
         ShowErrorMessage(message, Res("FileOpenError"));
+        break;
+    case OpenResult::AccessNotSupported:
+        ShowErrorMessage(result.ErrorMessage().isEmpty() ? Res("AccessConversionNotSupported")
+                                                         : result.ErrorMessage(),
+                         Res("FileOpenError"));
         break;
     case OpenResult::Cancelled:
         break;

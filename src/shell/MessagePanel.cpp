@@ -57,7 +57,7 @@ MessagePanel::MessagePanel(MessagePanelViewModel *viewModel, QWidget *parent)
     _actionBar->SetCancelCommand(viewModel->CancelCommand());
 
     Bind::Property(viewModel, {"Message"}, _message,
-                   [this, viewModel] { _message->setText(viewModel->Message()); });
+                   [this, viewModel] { _message->setText(WithBreaksAtSeparators(viewModel->Message())); });
     Bind::Property(viewModel, {"ShowProgressBar", "IsProgressIndeterminate", "ProgressValue"}, _progress,
                    [this, viewModel] {
                        _progress->setVisible(viewModel->ShowProgressBar());
@@ -83,6 +83,21 @@ MessagePanel::MessagePanel(MessagePanelViewModel *viewModel, QWidget *parent)
                    });
 }
 
+QString MessagePanel::WithBreaksAtSeparators(const QString &message)
+{
+    // Lines break only at blanks; a zero-width space after each "/" inside a word lets a long
+    // path wrap at its folders.
+    QString result;
+    result.reserve(message.size() + message.size() / 8);
+    for (qsizetype i = 0; i < message.size(); ++i) {
+        result.append(message[i]);
+        if (message[i] == u'/' && i + 1 < message.size() && !message[i + 1].isSpace() &&
+            message[i + 1] != u'/')
+            result.append(QChar(0x200B));
+    }
+    return result;
+}
+
 void MessagePanel::Attach(MessagePanelHost *model, OverlayHost *host)
 {
     if (!model || !host) return;
@@ -97,6 +112,8 @@ void MessagePanel::Attach(MessagePanelHost *model, OverlayHost *host)
         }
         auto *panel = new MessagePanel(vm);
         overlay->SetDialogContent(panel);
+        // A new message is not the one the user moved aside: it opens centred.
+        overlay->ResetPosition();
         Bind::Property(vm, {"Title"}, panel, [overlay, vm] { overlay->SetTitle(vm->Title()); });
         // A message that replaces another while the layer stays up gets the focus as well.
         if (host->isVisible()) overlay->FocusInitialElement();

@@ -27,6 +27,8 @@ public:
     // a panel per message as the frame's content, the frame's title and its OK/Cancel commands
     // from the message, and the host's visibility from IsMessagePanelVisible.
     static void Attach(MessagePanelHost *model, OverlayHost *host);
+    // The message as shown: long paths may wrap after each "/".
+    static QString WithBreaksAtSeparators(const QString &message);
 
 private:
     QPointer<MessagePanelViewModel> _viewModel;

@@ -1,6 +1,8 @@
 #include "shell/ShellIcons.h"
 
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 
 #include <functional>
@@ -67,6 +69,24 @@ QIcon ShellIcons::Get(const QString &iconName, const QColor &fill, int size)
     if (it == factories.constEnd()) return QIcon();
     std::unique_ptr<VectorIcon> icon = (*it)();
     icon->SetFill(fill);
-    // Drawn at twice the size so that it stays sharp on scaled screens.
-    return QIcon(QPixmap::fromImage(icon->ToImage(QSize(size * 2, size * 2))));
+    // Drawn in a box of the size asked for (icons on a 24-unit canvas fill it like the others),
+    // at twice the pixels so that it stays sharp on scaled screens.
+    QImage image(size * 2, size * 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.scale(2, 2);
+        icon->Render(painter, QRectF(0, 0, size, size));
+    }
+    QIcon result(QPixmap::fromImage(image));
+    // Disabled: the same icon, faded (the style's own grey version can be darker than the colour).
+    QImage faded(image.size(), QImage::Format_ARGB32_Premultiplied);
+    faded.fill(Qt::transparent);
+    {
+        QPainter painter(&faded);
+        painter.setOpacity(0.3);
+        painter.drawImage(0, 0, image);
+    }
+    result.addPixmap(QPixmap::fromImage(faded), QIcon::Disabled);
+    return result;
 }

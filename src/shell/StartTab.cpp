@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/AppIcon.h"
+#include "controls/DraggableOverlay.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "mvvm/Bindings.h"
@@ -84,6 +85,8 @@ void StartTab::InitializeComponent()
     MainScrollViewer->setObjectName(QStringLiteral("MainScrollViewer"));
     MainScrollViewer->setWidgetResizable(true);
     MainScrollViewer->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own: Tab goes to the buttons, and the area scrolls to the focused one.
+    MainScrollViewer->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(MainScrollViewer);
 
     auto *canvas = new QWidget;
@@ -203,7 +206,8 @@ void StartTab::RebuildRecentFiles()
         open->setObjectName(QStringLiteral("RecentFileOpenButton"));
         open->setFlat(true);
         open->setStyleSheet(QStringLiteral(
-            "QPushButton { text-align: left; border: none; background: transparent; padding: 4px; }"));
+            "QPushButton { text-align: left; border: none; background: transparent; padding: 4px; }"
+            "QPushButton:focus { border: 1px solid #0066AA; border-radius: 3px; padding: 3px; }"));
         open->setIcon(folder);
         open->setIconSize(QSize(16, 16));
         open->setToolTip(item.DisplayPath());
@@ -215,8 +219,11 @@ void StartTab::RebuildRecentFiles()
         remove->setFlat(true);
         remove->setCursor(Qt::PointingHandCursor);
         remove->setToolTip(removeTip);
-        remove->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: "
-                                             "4px 8px; font-size: 12px; color: #888888; }"));
+        remove->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; background: transparent; padding: "
+                           "4px 8px; font-size: 12px; color: #888888; }"
+                           "QPushButton:focus { border: 1px solid #0066AA; border-radius: 3px; "
+                           "padding: 3px 7px; }"));
         layout->addWidget(open, 1);
         layout->addWidget(remove);
         _recentList->addWidget(row);
@@ -238,6 +245,8 @@ void StartTab::showEvent(QShowEvent *event)
 void StartTab::OnLoaded()
 {
     if (!isVisible()) return;
+    // A dialog that opened meanwhile (the start-up file's password prompt) keeps the keyboard.
+    if (DraggableOverlay::IsAnyModalActive()) return;
     if (!ShouldAutoFocusPrimaryAction(true, {})) return;
     StartTabOpenFileButton->setFocus(Qt::OtherFocusReason);
 }

@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
+#include <vector>
 
 #include "core/General.h"
+#include "core/LocalizedExceptions.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "dialogs/AppLanguage.h"
 #include "services/IStorageProvider.h"
 #include "dialogs/NewFileWizardViewModel.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -92,7 +96,17 @@ TEST_F(WizardTest, FirstStepNamesWhatIsMissing)
         {_home.path(), " ", "NewFile_EnterName"},
         {_home.filePath("missing"), "Budget", "NewFile_PathDoesNotExist"},
         {_home.path(), "Budget", nullptr},
+        {_home.path(), " Budget ", nullptr},
+        {_home.path(), "sub/Bad", "NewFile_NameHasSlash"},
+        {_home.path(), "/tmp/Bad", "NewFile_NameHasSlash"},
+        {_home.path(), ".hidden", "NewFile_NameStartsWithDot"},
+        {_home.path(), " ..", "NewFile_NameStartsWithDot"},
+        {_home.path(), "Taken", "NewFile_FileExists"},
+        {_home.path(), "Taken.vesk", "NewFile_FileExists"},
+        {_home.path(), "Dangling", "NewFile_FileExists"},
     };
+    QFile(_home.filePath("Taken.quorvell")).open(QIODevice::WriteOnly);
+    QFile::link(_home.filePath("nowhere"), _home.filePath("Dangling.quorvell"));
     auto vm = Make();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.folder.toStdString() + "|" + c.name.toStdString());
@@ -155,9 +169,10 @@ TEST_F(WizardTest, FileNamesGetTheDataFileExtension)
     {
         const char *name, *expected;
     } cases[] = {
-        {"Budget", "/data/Budget.quorvell"}, {"Budget.QUORVELL", "/data/Budget.QUORVELL"},
-        {"Old.VESK", "/data/Old.quorvell"},  {"Budget.txt", "/data/Budget.txt.quorvell"},
-        {"a/b", "/data/a/b.quorvell"},       {"/tmp/x", "/tmp/x.quorvell"},
+        {"Budget", "/data/Budget.quorvell"},    {"Budget.QUORVELL", "/data/Budget.QUORVELL"},
+        {"Old.VESK", "/data/Old.quorvell"},     {"Budget.txt", "/data/Budget.txt.quorvell"},
+        {"a/b", "/data/a/b.quorvell"},          {"/tmp/x", "/tmp/x.quorvell"},
+        {"  Budget ", "/data/Budget.quorvell"},
     };
     auto vm = Make();
     vm->SetFolderPath("/data");
@@ -260,12 +275,13 @@ TEST_F(WizardTest, CreatesTheFileAndHandsOverItsConnection)
 
 TEST_F(WizardTest, FailedCreationShowsTheErrorAndStaysOnTheSummary)
 {
+    auto vm = Make();
+    ToSummary(*vm, "Taken");
+    // Made by someone else after the name was checked.
     QFile existing(_home.filePath("Taken.quorvell"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.write("x");
     existing.close();
-    auto vm = Make();
-    ToSummary(*vm, "Taken");
     QSignalSpy created(vm.get(), &NewFileWizardViewModel::FileCreated);
     QSignalSpy errors(vm.get(), &NewFileWizardViewModel::ErrorOccurred);
     vm->CreateCommand()->Execute();
@@ -291,4 +307,51 @@ TEST_F(WizardTest, CreationIntoAnImpossibleFolderReportsTheReason)
     const NewFileWizardViewModel::CreationResult result = NewFileWizardViewModel::RunCreation(request);
     EXPECT_FALSE(result.Connector);
     EXPECT_FALSE(result.ErrorMessage.trimmed().isEmpty());
+}
+
+TEST_F(WizardTest, CreationFailuresGiveTheReasonInTheUsersLanguage)
+{
+    AppLanguage::SetLanguage(QStringLiteral("de"));
+    const QString locked = _home.filePath("locked");
+    QDir().mkpath(locked);
+    ScopedReadOnlyFolder readOnly(locked);
+    struct Case
+    {
+        QString path;
+        QString message;
+    };
+    std::vector<Case> cases = {
+        {_home.filePath(QString(300, u'n') + ".quorvell"), QStringLiteral("Der Dateiname ist zu lang.")},
+    };
+    if (readOnly.Applied())
+        cases.push_back({locked + "/New.quorvell", QStringLiteral("Sie dürfen im Ordner „") + locked +
+                                                       QStringLiteral("“ keine Dateien anlegen.")});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        NewFileWizardViewModel::CreationRequest request;
+        request.FilePath = c.path;
+        const NewFileWizardViewModel::CreationResult result = NewFileWizardViewModel::RunCreation(request);
+        EXPECT_FALSE(result.Connector);
+        EXPECT_EQ(result.ErrorMessage, c.message);
+    }
+    AppLanguage::SetLanguage(QStringLiteral("en"));
+}
+
+TEST(WizardErrorReasons, EachSystemReasonHasItsOwnText)
+{
+    const struct
+    {
+        int error;
+        const char *key;
+    } cases[] = {
+        {EACCES, "NewFile_NoPermissionError"},  {EPERM, "NewFile_NoPermissionError"},
+        {EROFS, "NewFile_ReadOnlyFolderError"}, {ENAMETOOLONG, "NewFile_NameTooLongError"},
+        {ENOSPC, "NewFile_DiskFullError"},      {EDQUOT, "NewFile_DiskFullError"},
+        {EIO, "DatabaseCreationError"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LocalizedExceptions::Database::FileCreationRefused(QStringLiteral("/f"), c.error)
+                      .LocalizedMessageKey(),
+                  QString::fromLatin1(c.key))
+            << c.error;
 }

@@ -25,13 +25,18 @@ TEST(NewFileWizardView, ProgressAndButtonsFollowTheStep)
     EXPECT_TRUE(view.NextButton->isVisible());
     EXPECT_FALSE(view.CreateButton->isVisible());
     EXPECT_FALSE(view.NextButton->isEnabled());
-    EXPECT_TRUE(view.ValidationText->isVisible());
+    // Step 1's message stands under the name it is about.
+    EXPECT_TRUE(view.Step1ValidationText->isVisible());
+    EXPECT_FALSE(view.ValidationText->isVisible());
+    EXPECT_GT(view.Step1ValidationText->mapTo(&view, QPoint()).y(),
+              view.FileNameTextBox->mapTo(&view, QPoint()).y());
 
     QTest::keyClicks(view.FolderPathTextBox, home.path());
     QTest::keyClicks(view.FileNameTextBox, "Budget");
     EXPECT_EQ(vm.FileName(), QStringLiteral("Budget"));
     EXPECT_TRUE(view.NextButton->isEnabled());
-    EXPECT_FALSE(view.ValidationText->isVisible()) << "an empty message takes no room";
+    EXPECT_FALSE(view.Step1ValidationText->isVisible()) << "an empty message takes no room";
+    EXPECT_FALSE(view.ValidationText->isVisible());
     for (int step = 2; step <= 5; ++step) {
         QTest::mouseClick(view.NextButton, Qt::LeftButton);
         EXPECT_EQ(vm.CurrentStep(), step);

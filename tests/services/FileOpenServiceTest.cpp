@@ -2,8 +2,11 @@
 
 #include "core/FileLockManager.h"
 #include "core/StringTables.h"
+#include "database/DataFileOps.h"
 #include "database/DataFileTestSupport.h"
+#include "database/SQLiteConnection.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLocale>
 #include <QProcess>
@@ -207,7 +210,62 @@ TEST_F(FileOpenServiceTest, AReadOnlyFolderFailsInsteadOfLookingOpenElsewhere)
     const auto result = Open(QStringLiteral("readonly/plain.quorvell"));
     readOnly.Undo();
     EXPECT_EQ(result.Status(), OpenResult::Failed);
-    EXPECT_TRUE(result.ErrorMessage().startsWith(QStringLiteral("Cannot create the lock file ")));
+    EXPECT_EQ(
+        result.ErrorMessage(),
+        QStringLiteral("\"plain.quorvell\" cannot be opened because its folder cannot be written to:\n") +
+            folder +
+            QStringLiteral("\n\nQuorvell needs to write beside the file while it is open. Copy the file "
+                           "to a folder you can write to."));
+}
+
+TEST_F(FileOpenServiceTest, RefusesWhatIsNotADataFileWithoutWritingToIt)
+{
+    const auto makeDatabase = [this](const QString &name, const QStringList &sql, const QString &key) {
+        SQLiteConnection raw;
+        DataFileOps::CreateNew(PathOf(name));
+        raw.Open(PathOf(name), SQLiteConnection::Mode::ReadWrite, key);
+        for (const QString &statement : sql)
+            raw.Execute(statement);
+        raw.Close();
+    };
+    WriteAll(PathOf(QStringLiteral("empty.quorvell")), QByteArray());
+    // A version column that an open would otherwise bring up to date.
+    makeDatabase(QStringLiteral("foreign-general.quorvell"),
+                 {QStringLiteral("CREATE TABLE General (DBVersion INTEGER, Owner TEXT)"),
+                  QStringLiteral("INSERT INTO General VALUES (0, 'someone else')")},
+                 QString());
+    makeDatabase(QStringLiteral("other.quorvell"), {QStringLiteral("CREATE TABLE Songs (Title TEXT)")},
+                 QString());
+    makeDatabase(QStringLiteral("other-secret.quorvell"), {QStringLiteral("CREATE TABLE Songs (Title TEXT)")},
+                 QStringLiteral("pw"));
+    Create(QStringLiteral("no-templates.quorvell"))
+        ->ExecuteSQLStatements(QStringList{QStringLiteral("DROP TABLE Templates")});
+    QByteArray damaged = ReadAll(PathOf(QStringLiteral("plain.quorvell"))).left(100);
+    damaged.append(QByteArray(4000, '\x33'));
+    WriteAll(PathOf(QStringLiteral("damaged.quorvell")), damaged);
+
+    const struct
+    {
+        const char *file;
+        const char *password;
+    } cases[] = {
+        {"empty.quorvell", ""},          {"foreign-general.quorvell", ""}, {"other.quorvell", ""},
+        {"other-secret.quorvell", "pw"}, {"no-templates.quorvell", ""},    {"damaged.quorvell", ""},
+        {"tiny.quorvell", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = QString::fromUtf8(c.file);
+        const QByteArray before = QCryptographicHash::hash(ReadAll(PathOf(name)), QCryptographicHash::Sha256);
+        const QStringList neighbours = QDir(_dir.path()).entryList(QDir::Files | QDir::Hidden);
+        const auto result = Open(name, QString::fromUtf8(c.password));
+        EXPECT_EQ(result.Status(), OpenResult::Failed);
+        EXPECT_EQ(result.ErrorMessage(), QStringLiteral("\"") + name +
+                                             QStringLiteral("\" is not a Quorvell data file or is damaged."));
+        EXPECT_EQ(QCryptographicHash::hash(ReadAll(PathOf(name)), QCryptographicHash::Sha256), before);
+        EXPECT_EQ(QDir(_dir.path()).entryList(QDir::Files | QDir::Hidden), neighbours);
+        EXPECT_TRUE(lockManager.LockedFilePath().isEmpty());
+    }
 }
 
 TEST(FileOpenServiceExtensionTest, JudgesTheExtensionOfTheFileNameOnly)

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -117,6 +118,110 @@ TEST_F(MainWindowTest, OpeningAFileShowsTheDataPagesAndTheirToolBar)
     EXPECT_FALSE(window->Toolbar->FileMenuButton->isVisible());
 }
 
+namespace {
+
+// The box of the pixels that differ from the corner pixel (the background), and their summed
+// difference: how much a widget draws, and how strongly.
+struct Ink
+{
+    QRect Box;
+    qint64 Strength = 0;
+};
+
+Ink InkOf(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QColor background = rgb.pixelColor(0, 0);
+    Ink ink;
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QColor c = rgb.pixelColor(x, y);
+            const int d = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                          std::abs(c.blue() - background.blue());
+            if (d < 24) continue;
+            ink.Box |= QRect(x, y, 1, 1);
+            ink.Strength += d;
+        }
+    }
+    return ink;
+}
+
+// True when the widget looks different with the keyboard focus than without.
+bool ShowsFocus(QWidget *widget, QWidget *elsewhere)
+{
+    // As after a Tab press: styles show the focus only once the keyboard has moved it.
+    widget->window()->setAttribute(Qt::WA_KeyboardFocusChange, true);
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage without = widget->grab().toImage();
+    widget->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    return widget->hasFocus() && widget->grab().toImage() != without;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryControlThatTakesTheFocusShowsIt)
+{
+    UserSettings::AddRecentFile(MakeDataFile("focus.quorvell"));
+    auto window = Show();
+    QList<QWidget *> stops;
+    for (QWidget *w : window->StartPage->findChildren<QWidget *>()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) stops.append(w);
+    }
+    ASSERT_GE(stops.size(), 4) << "open, create, the check box and the recent file's two buttons";
+    for (QWidget *w : stops)
+        EXPECT_TRUE(ShowsFocus(w, w == stops.first() ? stops.last() : stops.first()))
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
+
+    window->DataContext()->OpenFileByPathAsync(HomePath("focus.quorvell"));
+    ASSERT_TRUE(window->DataContext()->IsFileOpen());
+    IconToolbar *bar = window->Toolbar;
+    for (QToolButton *b :
+         {bar->FileMenuButton, bar->AddTransactionButton, bar->FilterTransactionsButton, bar->SettingsButton})
+        EXPECT_TRUE(ShowsFocus(b, window->Tabs->tabBar())) << b->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, IconsFillTheirButtonsAndMenuColumnAndFadeWhenDisabled)
+{
+    auto window = Show();
+    window->DataContext()->OpenFileByPathAsync(MakeDataFile("icons.quorvell"));
+    ASSERT_TRUE(window->DataContext()->IsFileOpen());
+    IconToolbar *bar = window->Toolbar;
+    window->Tabs->tabBar()->setFocus();
+    const auto check = [](QToolButton *b) {
+        const Ink ink = InkOf(b->grab().toImage());
+        EXPECT_GE(std::max(ink.Box.width(), ink.Box.height()), 18) << b->objectName().toStdString();
+    };
+    for (int tab : {1, 4, 5}) {
+        window->Tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        for (QToolButton *b : bar->findChildren<QToolButton *>()) {
+            if (b->isVisible()) check(b);
+        }
+    }
+    // The File menu's symbols are icons in the icon column; the labels are the plain texts.
+    const QList<QPair<QAction *, const char *>> fileItems = {
+        {bar->CloseAndCarryForwardMenuItem, "CloseAndCarryForward"},
+        {bar->FileSettingsButton, "FileSettings"},
+        {bar->CloseFileButton, "Close"}};
+    for (const auto &[action, key] : fileItems) {
+        EXPECT_FALSE(action->icon().isNull()) << key;
+        EXPECT_EQ(action->text(), General::GetResource(QString::fromLatin1(key)));
+    }
+    // The same button enabled, then disabled in a write-protected file, draws less strongly.
+    window->Tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->AddTransactionButton->isEnabled());
+    const qint64 enabled = InkOf(bar->AddTransactionButton->grab().toImage()).Strength;
+    window->DataContext()->OpenFileByPathAsync(MakeDataFile("protected.quorvell", QString(), true));
+    ASSERT_TRUE(window->DataContext()->IsWriteProtected());
+    window->Tabs->tabBar()->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(bar->AddTransactionButton->isEnabled());
+    EXPECT_LT(InkOf(bar->AddTransactionButton->grab().toImage()).Strength, enabled);
+}
+
 TEST_F(MainWindowTest, CtrlTabCyclesTheTabsUnlessADialogIsOpen)
 {
     const QString path = MakeDataFile("cycle.quorvell");
@@ -199,17 +304,36 @@ TEST_F(MainWindowTest, PositionOnNoScreenMovesToThePrimaryScreen)
 {
     UserSettings::SetWindowX(-50000.7);
     UserSettings::SetWindowY(-40000.2);
-    UserSettings::SetWindowWidth(800);
+    UserSettings::SetWindowWidth(760);
     UserSettings::SetWindowHeight(750);
     MainWindow window;
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(available.contains(window.pos())) << window.pos().x() << "," << window.pos().y();
-    EXPECT_EQ(window.size(), QSize(800, 750));
+    EXPECT_EQ(window.width(), 760);
 
-    UserSettings::SetWindowX(100.7);
-    UserSettings::SetWindowY(20.2);
+    UserSettings::SetWindowX(20.7);
+    UserSettings::SetWindowY(0.2);
     MainWindow visible;
-    EXPECT_EQ(visible.pos(), QPoint(100, 20)) << "fractions are cut toward zero";
+    EXPECT_EQ(visible.pos().x(), 20) << "fractions are cut toward zero";
+}
+
+TEST(MainWindowStatics, RestoredBoundsFitIntoTheScreen)
+{
+    const QRect left(0, 0, 1600, 1000), right(1600, 0, 1024, 700);
+    const struct
+    {
+        QRect saved;
+        QRect expected;
+    } cases[] = {
+        {{100, 50, 1200, 800}, {100, 50, 1200, 800}},    // inside: unchanged
+        {{1000, 500, 1200, 800}, {400, 200, 1200, 800}}, // hangs over the right and bottom edges
+        {{-300, -40, 900, 700}, {0, 0, 900, 700}},       // over the left and top edges
+        {{1700, 100, 1600, 1000}, {1600, 0, 1024, 700}}, // larger than the smaller screen it is on
+        {{-9000, -9000, 800, 700}, {0, 0, 800, 700}},    // on no screen: the fallback area
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MainWindow::FitIntoScreen(c.saved, {left, right}, left), c.expected)
+            << c.saved.x() << "," << c.saved.y();
 }
 
 TEST_F(MainWindowTest, CloseWaitsForTheFileBeingCreated)
@@ -258,6 +382,24 @@ TEST(MainWindowStatics, WaylandTestsAreExactNegations)
     EXPECT_TRUE(MainWindow::GetTabItemNameForIndex(6).isNull());
 }
 
+TEST_F(MainWindowTest, PasswordPromptAtStartUpTakesTheKeyboard)
+{
+    const QString path = MakeDataFile("startup.quorvell", QStringLiteral("pw"));
+    // The open is posted by the constructor and may run before the window is shown or active.
+    auto window = std::make_unique<MainWindow>(path);
+    QApplication::processEvents();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(WaitUntil([&] { return window->PasswordInputOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && focus->objectName() == QLatin1String("PasswordInputBox");
+    }));
+    QTest::keyClicks(QApplication::focusWidget(), "pw");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return window->DataContext()->IsFileOpen(); }));
+}
+
 TEST_F(MainWindowTest, PasswordPromptTakesTheKeyboard)
 {
     const QString path = MakeDataFile("locked.quorvell", QStringLiteral("pw"));
@@ -293,7 +435,7 @@ TEST_F(MainWindowTest, PasswordPromptTakesTheKeyboard)
     }));
 }
 
-TEST_F(MainWindowTest, WizardOverlayCreatesOnEnterOnlyOnTheSummary)
+TEST_F(MainWindowTest, WizardOverlayGoesNextOnEnterAndCreatesOnTheSummary)
 {
     auto window = Show();
     MainWindowViewModel *vm = window->DataContext();
@@ -307,10 +449,17 @@ TEST_F(MainWindowTest, WizardOverlayCreatesOnEnterOnlyOnTheSummary)
     EXPECT_EQ(window->NewFileOverlay->Overlay()->Title(), General::GetResource("Wizard_Title"));
     QTest::keyClicks(QApplication::focusWidget(), HomePath(""));
     wizard->SetFileName("ByEnter");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(wizard->CurrentStep(), 1) << "Enter creates nothing before the summary";
-    for (int i = 0; i < 4; ++i)
-        wizard->GoNext();
+    // Each step takes the focus to its first field (Create on the summary), not to Cancel.
+    const char *firstStops[] = {"UsernameTextBox", "TemplateBlankRadio", "SkipPasswordCheckBox",
+                                "CreateButton"};
+    for (int step = 2; step <= 5; ++step) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), Qt::Key_Return);
+        EXPECT_EQ(wizard->CurrentStep(), step) << "Enter runs Next on the steps before the summary";
+        focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QString::fromLatin1(firstStops[step - 2]));
+    }
+    EXPECT_FALSE(QFileInfo::exists(HomePath("ByEnter.quorvell")));
     QWidget *focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : window.get(), Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }, 20000));

@@ -277,6 +277,42 @@ TEST_F(MainViewModelTest, MissingFileFromThePickerIsAnError)
     EXPECT_EQ(_storage.LastFilters[1].Name, QStringLiteral("Legacy Meldorin files"));
 }
 
+TEST_F(MainViewModelTest, UnopenableFilesShowTheirReasonAndLeaveNoTrace)
+{
+    AppLanguage::SetLanguage(QStringLiteral("de"));
+    QFile(HomePath("empty.quorvell")).open(QIODevice::WriteOnly);
+    {
+        QFile legacy(HomePath("old.vesk"));
+        ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+        legacy.write(QByteArray::fromHex("00010000") + QByteArray(508, 'L'));
+    }
+    const struct
+    {
+        const char *file;
+        QString message;
+    } cases[] = {
+        {"empty.quorvell",
+         QStringLiteral("„empty.quorvell“ ist keine Quorvell-Datendatei oder ist beschädigt.")},
+        {"old.vesk", Res("AccessConversionNotSupported")},
+    };
+    auto vm = MakeViewModel();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        _messages.Messages.clear();
+        const QString path = HomePath(c.file);
+        vm->OpenFileByPathAsync(path);
+        ASSERT_EQ(_messages.Messages.size(), 1);
+        EXPECT_EQ(_messages.Messages[0].Kind, QStringLiteral("error"));
+        EXPECT_EQ(_messages.Messages[0].Title, Res("FileOpenError"));
+        EXPECT_EQ(_messages.Messages[0].Text, c.message);
+        EXPECT_FALSE(vm->IsFileOpen());
+        EXPECT_FALSE(UserSettings::RecentFiles().contains(path));
+        EXPECT_FALSE(QFileInfo::exists(path + ".settings"));
+        EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+    }
+    AppLanguage::SetLanguage(QStringLiteral("en"));
+}
+
 TEST_F(MainViewModelTest, CloseSendsItsEventsInOrderAndReleasesTheFile)
 {
     const QString path = MakeDataFile("close.quorvell");

@@ -314,3 +314,45 @@ TEST(MessagePanel, OverlayAnswersWithEnterAndEscapeButNotWhileProgressRuns)
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     EXPECT_LE(layer->Overlay()->width(), 502);
 }
+
+TEST(MessagePanel, ANewMessageOpensCentredAndLongPathsWrapAtTheirFolders)
+{
+    QWidget window;
+    window.resize(800, 600);
+    auto *layer = new OverlayHost(&window, 2000);
+    MessagePanelHost host;
+    MessagePanel::Attach(&host, layer);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    host.ShowErrorMessage("First", "Error");
+    ASSERT_TRUE(WaitUntil([&] { return layer->isVisible(); }));
+    DraggableOverlay *frame = layer->Overlay();
+    const QPoint centred = frame->pos();
+    auto *handle = frame->findChild<QWidget *>("DragHandle");
+    ASSERT_NE(handle, nullptr);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+    QTest::mouseMove(handle, QPoint(140, 60));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, QPoint(140, 60));
+    ASSERT_NE(frame->DragOffset(), QPoint(0, 0));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !layer->isVisible(); }));
+
+    host.ShowErrorMessage("Second", "Error");
+    ASSERT_TRUE(WaitUntil([&] { return layer->isVisible(); }));
+    EXPECT_EQ(frame->DragOffset(), QPoint(0, 0));
+    EXPECT_TRUE(WaitUntil([&] { return frame->pos() == centred; }));
+
+    const QChar zwsp(0x200B);
+    const struct
+    {
+        QString message, shown;
+    } cases[] = {
+        {"/home/anna/data", QString("/") + zwsp + "home/" + zwsp + "anna/" + zwsp + "data"},
+        {"a / b and/", "a / b and/"},
+        {"x//y", QString("x//") + zwsp + "y"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MessagePanel::WithBreaksAtSeparators(c.message), c.shown) << c.message.toStdString();
+}

@@ -93,6 +93,7 @@ AccountPanel::AccountPanel(QWidget *parent) : QWidget(parent)
     StartBalanceCurrencyTextBox = new CurrencyTextBox(card);
     StartBalanceCurrencyTextBox->setObjectName(QStringLiteral("StartBalanceCurrencyTextBox"));
     StartBalanceCurrencyTextBox->setFixedHeight(36);
+    StartBalanceCurrencyTextBox->InnerTextBox()->setFixedHeight(36);
     group("StartBalance", StartBalanceCurrencyTextBox);
 
     BookableCheckBox = new QCheckBox(card);

@@ -157,6 +157,8 @@ void AccountPageViewModel::LoadAccounts()
         SortAccountsByOrder(tree, true);
         for (const auto &node : tree)
             SetDepthRecursive(*node, 0);
+        // Balances before the reset, so the view sizes its columns to the real figures.
+        ApplyBalances(tree);
         _model->SetTree(std::move(tree));
         if (hadNodes)
             ApplyCollapsedState(collapsed);
@@ -164,7 +166,7 @@ void AccountPageViewModel::LoadAccounts()
             ApplyCollapsedState(FileSettings::CollapsedAccountIds());
         else
             ApplyCollapsedState({});
-        CalculateBalances();
+        emit BalancesChanged();
     } catch (const std::exception &e) {
         ReportLoadError(QString::fromUtf8(e.what()));
     }
@@ -179,15 +181,21 @@ void AccountPageViewModel::LoadAccounts()
 void AccountPageViewModel::CalculateBalances()
 {
     if (!_dbInterface) return;
+    ApplyBalances(_model->Tree());
+    _model->RefreshValues();
+    emit BalancesChanged();
+}
+
+void AccountPageViewModel::ApplyBalances(const AccountTree &tree)
+{
     try {
         if (_figures)
-            EvaluationLogic::ApplyBalances(_model->Tree(), _figures->Flows());
+            EvaluationLogic::ApplyBalances(tree, _figures->Flows());
         else
-            EvaluationLogic(_dbInterface).CalculateBalances(_model->Tree());
+            EvaluationLogic(_dbInterface).CalculateBalances(tree);
     } catch (const std::exception &e) {
         ReportLoadError(QString::fromUtf8(e.what()));
     }
-    _model->RefreshValues();
 }
 
 QSet<int> AccountPageViewModel::CollectCollapsedIds() const

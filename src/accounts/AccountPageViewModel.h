@@ -57,6 +57,8 @@ signals:
     void ScrollSelectionIntoViewRequested();
     // Node expansion changed from the view model's side; the view follows.
     void ExpansionChanged();
+    // The balances were computed again (their texts may have grown).
+    void BalancesChanged();
 
 private:
     void OnDatabaseOpened(SQLiteDatabaseInterface *db);
@@ -66,6 +68,8 @@ private:
         Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));
     }
     void SetAttached(bool attached);
+    // Own and total balances of every node of the tree; errors are reported, not thrown.
+    void ApplyBalances(const AccountTree &tree);
 
     AccountTreeModel *_model;
     QItemSelectionModel *_selection;

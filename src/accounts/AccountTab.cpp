@@ -1,12 +1,17 @@
 #include "accounts/AccountTab.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "core/General.h"
 #include "mvvm/Bindings.h"
@@ -92,6 +97,7 @@ void AccountTab::SetDataContext(AccountPageViewModel *viewModel)
     }
     BindModel();
     connect(viewModel, &AccountPageViewModel::ExpansionChanged, this, &AccountTab::ApplyExpansion);
+    connect(viewModel, &AccountPageViewModel::BalancesChanged, this, &AccountTab::ResizeColumns);
     connect(viewModel, &AccountPageViewModel::ScrollSelectionIntoViewRequested, this, [this] {
         UiDispatcher::Post(
             DispatcherPriority::Background, [this] { ScrollSelectionIntoView(); }, this);
@@ -128,13 +134,35 @@ void AccountTab::ResizeColumns()
     AccountTreeModel *model = _dataContext->Model();
     QHeaderView *header = _accounts->header();
     const int description = model->ColumnOf(AccountTreeModel::Column::Description);
+    const int name = model->ColumnOf(AccountTreeModel::Column::Name);
+    // The view measures only the rows on screen; amounts further down must not be clipped, so
+    // every column but the name is measured over all accounts.
+    const QFontMetrics metrics(_accounts->font());
+    std::vector<int> widths(static_cast<std::size_t>(model->columnCount()), 0);
+    std::function<void(const QModelIndex &)> measure = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QString text = model->data(model->index(row, column, parent)).toString();
+                int &width = widths[static_cast<std::size_t>(column)];
+                width = std::max(width, metrics.horizontalAdvance(text));
+            }
+            measure(model->index(row, 0, parent));
+        }
+    };
+    measure(QModelIndex());
     for (int column = 0; column < model->columnCount(); ++column) {
         if (column == description) {
             header->setSectionResizeMode(column, QHeaderView::Stretch);
-        } else {
-            header->setSectionResizeMode(column, QHeaderView::Interactive);
-            _accounts->resizeColumnToContents(column);
+            continue;
         }
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        if (column == name) {
+            _accounts->resizeColumnToContents(column);
+            continue;
+        }
+        // Cell padding 8 on each side, the style's text margins and the grid line.
+        const int cell = widths[static_cast<std::size_t>(column)] + 2 * 8 + 16;
+        header->resizeSection(column, std::max(cell, header->sectionSizeHint(column)));
     }
     header->setMinimumSectionSize(60);
 }

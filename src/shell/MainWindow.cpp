@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "accounts/AccountPanel.h"
 #include "accounts/AccountTab.h"
 #include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
@@ -257,6 +258,16 @@ void MainWindow::BindViewModel()
     // Templated frame: rebuilt for each prompt.
     Bind::Property(vm, {QStringLiteral("PasswordInputPanelViewModel")}, PasswordInputOverlay,
                    [this] { ShowPasswordPrompt(); });
+    Bind::Property(vm, {QStringLiteral("AccountPanelViewModel")}, AccountOverlay, [this] { ShowAccountPanel(); });
+    AccountTabHost accountHost;
+    accountHost.EditAccountCommand = vm->EditAccountCommand();
+    accountHost.NewAccountCommand = vm->NewAccountCommand();
+    accountHost.DeleteAccountCommand = vm->DeleteAccountCommand();
+    accountHost.MoveAccountUpCommand = vm->MoveAccountUpCommand();
+    accountHost.MoveAccountDownCommand = vm->MoveAccountDownCommand();
+    accountHost.IsAccountsInDefaultSortOrder = [vm] { return vm->IsAccountsInDefaultSortOrder(); };
+    accountHost.SetSelectedAccountId = [vm](int id) { vm->SetSelectedAccountId(id); };
+    AccountPage->SetHost(std::move(accountHost));
 
     const struct
     {
@@ -306,6 +317,24 @@ void MainWindow::ShowPasswordPrompt()
     frame->SetTitle(prompt->Title());
     frame->SetOkCommand(prompt->OKCommand());
     frame->SetCancelCommand(prompt->CancelCommand());
+}
+
+void MainWindow::ShowAccountPanel()
+{
+    AccountPanelViewModel *dialog = _viewModel->GetAccountPanelViewModel();
+    DraggableOverlay *frame = AccountOverlay->Overlay();
+    if (!dialog) {
+        frame->SetOkCommand(nullptr);
+        frame->SetCancelCommand(nullptr);
+        frame->SetDialogContent(nullptr);
+        return;
+    }
+    // A fresh panel per dialog: its bindings end with the view model it was made for.
+    auto *panel = new AccountPanel;
+    panel->SetDataContext(dialog);
+    frame->SetDialogContent(panel);
+    frame->SetOkCommand(dialog->OKCommand());
+    frame->SetCancelCommand(dialog->CancelCommand());
 }
 
 void MainWindow::UpdateTabVisibility()

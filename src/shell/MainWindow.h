@@ -98,6 +98,7 @@ private:
     void OnRequestFocusInitialElement(const QString &overlayName);
     void UpdateTabVisibility();
     void ShowPasswordPrompt();
+    void ShowAccountPanel();
     OverlayHost *AddHost(const char *name, const QString &flag, int zIndex);
 
     std::unique_ptr<IStorageProvider> _storageProvider;

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "accounts/AccountPageViewModel.h"
+#include "services/FileFigures.h"
 #include "controls/DraggableOverlay.h"
 #include "controls/FocusFacade.h"
 #include "core/CompositeFormatter.h"
@@ -110,6 +111,7 @@ MainWindowViewModel::MainWindowViewModel(IStorageProvider *storageProvider, cons
     });
 
     CreateCommands();
+    RegisterAccountHandlers();
     Checkpoint("MainWindowViewModel ctor: Commands created");
 
     UserSettings::NormalizeRecentFiles();
@@ -772,6 +774,8 @@ void MainWindowViewModel::HandleSuccessfulOpen(std::shared_ptr<SQLiteDatabaseCon
     Raise(QStringLiteral("RecentFiles"));
     FileSettings::Load(filePath);
     _dbInterface = std::make_unique<SQLiteDatabaseInterface>(std::move(connector));
+    // The journal's figures of this file, shared by every page until the file closes.
+    _fileFigures = std::make_unique<FileFigures>(_dbInterface.get());
     Set(_currentFilePath, filePath, QStringLiteral("CurrentFilePath"));
     Raise(QStringLiteral("DbInterface"));
     LoadWriteProtectionState();
@@ -864,6 +868,7 @@ void MainWindowViewModel::CloseFile()
     FileSettings::Save();
     FileSettings::Clear();
     _fileLockManager->ReleaseLock();
+    _fileFigures.reset();
     if (_dbInterface) {
         std::unique_ptr<SQLiteDatabaseInterface> dbInterface = std::move(_dbInterface);
         try {

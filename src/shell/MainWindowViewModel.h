@@ -7,7 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "accounts/AccountPanelViewModel.h"
 #include "core/OverlayDialogHelper.h"
 #include "services/FileOpenService.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
@@ -17,6 +20,9 @@
 #include "shell/RecentFileListItem.h"
 
 class AccountPageViewModel;
+class AccountPanelViewModel;
+class FileFigures;
+class IAccountCreationRequester;
 class EvaluationPageViewModel;
 class FileLockManager;
 class IStorageProvider;
@@ -192,6 +198,20 @@ public:
     // Until then the commands keep their enabled rules and do nothing.
     void SetCommandHandler(const QString &commandName, std::function<void(const QVariant &)> handler);
 
+    // --- Account dialogs ---
+    AccountPanelViewModel *GetAccountPanelViewModel() const { return _accountPanelViewModel; }
+    void OpenNewAccountDialog(int accountId);
+    void OpenEditAccountDialog(int accountId);
+    void OpenDeleteAccountDialog(int accountId);
+    void MoveAccountUp(int accountId);
+    void MoveAccountDown(int accountId);
+    // The open transaction and template dialogs that may ask for a new account (null: none).
+    void SetTransactionPanelRequester(IAccountCreationRequester *requester) { _transactionRequester = requester; }
+    void SetTemplatePanelRequester(IAccountCreationRequester *requester) { _templateRequester = requester; }
+    void OnCreateAccountFromTransactionPanel(bool isSource);
+    void OnCreateAccountFromTemplatePanel(bool isSource);
+    static std::vector<AccountTyp> GetAllowedTypesForSelector(bool isSource);
+
     // --- Operations ---
     void ChangeLanguage(const QString &languageCode);
     void SwitchToNextTab();
@@ -268,6 +288,12 @@ private:
     bool CanMoveSelectedAccount(int direction) const;
     void RaiseWriteProtectionDependents();
     void RunHandler(const QString &commandName, const QVariant &parameter);
+    void RegisterAccountHandlers();
+    void ShowAccountPanel(AccountPanelViewModel *viewModel, const QString &title);
+    void MoveAccount(int accountId, int direction);
+    void OnAccountOperationCompleted(bool success);
+    void OnAccountPanelCancelled();
+    void DropAccountPanel();
     void ClosePasswordPrompt();
     void HandleOpenResult(const FileOpenService::FileOpenResult &result, const QString &filePath,
                           const QString &errorMessage, bool isFromRecentFiles);
@@ -312,6 +338,13 @@ private:
         _importRulesDialogTitle;
 
     QHash<QString, std::function<void(const QVariant &)>> _commandHandlers;
+
+    std::unique_ptr<FileFigures> _fileFigures;
+    QPointer<AccountPanelViewModel> _accountPanelViewModel;
+    IAccountCreationRequester *_transactionRequester = nullptr;
+    IAccountCreationRequester *_templateRequester = nullptr;
+    std::optional<bool> _accountCreationForSource;
+    bool _accountCreationFromTemplate = false;
 
     Command *_changeLanguageCommand = nullptr, *_newFileCommand = nullptr, *_newAccountCommand = nullptr,
             *_editAccountCommand = nullptr, *_deleteAccountCommand = nullptr,

@@ -1,0 +1,153 @@
+// Hosting of the account dialog: new, edit, view, delete, move, and the nested account
+// creation asked for by the transaction and template dialogs.
+#include "shell/MainWindowViewModel.h"
+
+#include "accounts/AccountPageViewModel.h"
+#include "accounts/IAccountCreationRequester.h"
+#include "core/General.h"
+#include "database/SQLiteDatabaseInterface.h"
+
+namespace {
+
+QString Text(const char *key)
+{
+    return General::GetResource(QString::fromLatin1(key));
+}
+
+} // namespace
+
+void MainWindowViewModel::RegisterAccountHandlers()
+{
+    SetCommandHandler(QStringLiteral("NewAccountCommand"),
+                      [this](const QVariant &p) { OpenNewAccountDialog(p.toInt()); });
+    SetCommandHandler(QStringLiteral("EditAccountCommand"),
+                      [this](const QVariant &p) { OpenEditAccountDialog(p.toInt()); });
+    SetCommandHandler(QStringLiteral("DeleteAccountCommand"),
+                      [this](const QVariant &p) { OpenDeleteAccountDialog(p.toInt()); });
+    SetCommandHandler(QStringLiteral("MoveAccountUpCommand"),
+                      [this](const QVariant &p) { MoveAccountUp(p.toInt()); });
+    SetCommandHandler(QStringLiteral("MoveAccountDownCommand"),
+                      [this](const QVariant &p) { MoveAccountDown(p.toInt()); });
+}
+
+std::vector<AccountTyp> MainWindowViewModel::GetAllowedTypesForSelector(bool isSource)
+{
+    if (isSource) return {AccountTyp::Asset, AccountTyp::Income};
+    return {AccountTyp::Asset, AccountTyp::Expense};
+}
+
+void MainWindowViewModel::ShowAccountPanel(AccountPanelViewModel *viewModel, const QString &title)
+{
+    DropAccountPanel();
+    Set(_accountDialogTitle, title, QStringLiteral("AccountDialogTitle"));
+    _accountPanelViewModel = viewModel;
+    connect(viewModel, &AccountPanelViewModel::AccountOperationCompleted, this,
+            &MainWindowViewModel::OnAccountOperationCompleted);
+    connect(viewModel, &AccountPanelViewModel::Cancelled, this,
+            &MainWindowViewModel::OnAccountPanelCancelled);
+    Raise(QStringLiteral("AccountPanelViewModel"));
+    SetOverlayVisible(QStringLiteral("IsAccountPanelVisible"), true);
+}
+
+void MainWindowViewModel::DropAccountPanel()
+{
+    if (!_accountPanelViewModel) return;
+    _accountPanelViewModel->disconnect(this);
+    // It may be the sender of the signal running now.
+    _accountPanelViewModel->deleteLater();
+    _accountPanelViewModel = nullptr;
+    Raise(QStringLiteral("AccountPanelViewModel"));
+}
+
+void MainWindowViewModel::OpenNewAccountDialog(int accountId)
+{
+    if (!_dbInterface) return;
+    PrepareForModalFocus();
+    ShowAccountPanel(AccountPanelViewModel::ShowNew(_dbInterface.get(), accountId, {}, this),
+                     Text("NewAccount"));
+}
+
+void MainWindowViewModel::OpenEditAccountDialog(int accountId)
+{
+    if (!_dbInterface) return;
+    PrepareForModalFocus();
+    const QString title = _isWriteProtected ? Text("ViewAccount") + QStringLiteral(" [") + Text("ReadOnly") +
+                                                  QStringLiteral("]")
+                                            : Text("EditAccount");
+    ShowAccountPanel(AccountPanelViewModel::ShowEdit(_dbInterface.get(), accountId, _isWriteProtected, this),
+                     title);
+}
+
+void MainWindowViewModel::OpenDeleteAccountDialog(int accountId)
+{
+    if (!_dbInterface) return;
+    AccountPanelViewModel::ShowDeleteAsync(_dbInterface.get(), accountId);
+}
+
+void MainWindowViewModel::MoveAccountUp(int accountId)
+{
+    MoveAccount(accountId, -1);
+}
+
+void MainWindowViewModel::MoveAccountDown(int accountId)
+{
+    MoveAccount(accountId, +1);
+}
+
+void MainWindowViewModel::MoveAccount(int accountId, int direction)
+{
+    if (!_dbInterface || (accountId >= 1 && accountId <= 3)) return;
+    if (!_dbInterface->MoveAccount(accountId, direction)) return;
+    if (_accountViewModel) _accountViewModel->SwapAccountInView(accountId, direction);
+    Raise({QStringLiteral("CanMoveSelectedAccountUp"), QStringLiteral("CanMoveSelectedAccountDown")});
+}
+
+void MainWindowViewModel::OnCreateAccountFromTransactionPanel(bool isSource)
+{
+    if (!_dbInterface) return;
+    const int parent = _transactionRequester ? _transactionRequester->SelectedAccountId(isSource) : 0;
+    ShowAccountPanel(AccountPanelViewModel::ShowNew(_dbInterface.get(), parent,
+                                                    GetAllowedTypesForSelector(isSource), this),
+                     Text("NewAccount"));
+    _accountCreationForSource = isSource;
+    _accountCreationFromTemplate = false;
+}
+
+void MainWindowViewModel::OnCreateAccountFromTemplatePanel(bool isSource)
+{
+    if (!_dbInterface) return;
+    const int parent = _templateRequester ? _templateRequester->SelectedAccountId(isSource) : 0;
+    ShowAccountPanel(AccountPanelViewModel::ShowNew(_dbInterface.get(), parent,
+                                                    GetAllowedTypesForSelector(isSource), this),
+                     Text("NewAccount"));
+    _accountCreationForSource = isSource;
+    _accountCreationFromTemplate = true;
+}
+
+void MainWindowViewModel::OnAccountOperationCompleted(bool success)
+{
+    SetOverlayVisible(QStringLiteral("IsAccountPanelVisible"), false);
+    if (success && _accountPanelViewModel) {
+        const std::optional<int> id = _accountPanelViewModel->LastInsertedId();
+        if (_accountCreationForSource && id && *id > 0) {
+            const bool isSource = *_accountCreationForSource;
+            if (_accountCreationFromTemplate && _templateRequester) {
+                _templateRequester->RefreshAccountsAndSelect(*id, isSource);
+                if (_transactionRequester) _transactionRequester->RefreshAccountsAndSelect(*id, isSource);
+            } else if (_transactionRequester) {
+                _transactionRequester->RefreshAccountsAndSelect(*id, isSource);
+            }
+        }
+        DropAccountPanel();
+    }
+    _accountCreationForSource.reset();
+    _accountCreationFromTemplate = false;
+}
+
+void MainWindowViewModel::OnAccountPanelCancelled()
+{
+    SetOverlayVisible(QStringLiteral("IsAccountPanelVisible"), false);
+    DropAccountPanel();
+    _accountCreationForSource.reset();
+    _accountCreationFromTemplate = false;
+}

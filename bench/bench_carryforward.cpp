@@ -80,7 +80,7 @@ void BM_YearEnd_Close(benchmark::State &state)
     const double baseline = RawScanSeconds();
     const QString folder = QDir::temp().filePath(QStringLiteral("quorvell-bench"));
     const QString target = folder + QStringLiteral("/year-end.quorvell");
-    const QString backup = Reference().Path + QStringLiteral(".backup");
+    const QString backup = folder + QStringLiteral("/year-end.backup");
     QFile::remove(target);
     double total = 0;
     for (auto _ : state) {

@@ -22,16 +22,16 @@ CarryForwardOptionsPanel::CarryForwardOptionsPanel(QWidget *parent) : QWidget(pa
     auto *checks = new QVBoxLayout;
     checks->setSpacing(15);
     auto check = [this, checks](const char16_t *key, const QString &name) {
-        auto *box = new QCheckBox(this);
+        auto *box = new QCheckBox;
         box->setObjectName(name);
-        ResourceCaption(box, key);
-        checks->addWidget(box);
+        checks->addWidget(WrappingCheckBox(this, box, key));
         return box;
     };
     IncludeAccountsCheckBox =
         check(u"CarryForward_IncludeAccounts", QStringLiteral("IncludeAccountsCheckBox"));
     IncludeAccountsCheckBox->setChecked(true);
-    IncludeAccountsCheckBox->setEnabled(false);
+    // The accounts always go along: the box and its caption are shown disabled.
+    IncludeAccountsCheckBox->parentWidget()->setEnabled(false);
     IncludeTemplatesCheckBox =
         check(u"CarryForward_IncludeTemplates", QStringLiteral("IncludeTemplatesCheckBox"));
     IncludeGeneralDataCheckBox =

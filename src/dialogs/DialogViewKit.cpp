@@ -1,13 +1,43 @@
 #include "dialogs/DialogViewKit.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "mvvm/Bindings.h"
+
+namespace {
+
+// Toggles a check box when its caption is clicked.
+class CaptionClick : public QObject
+{
+public:
+    CaptionClick(QCheckBox *box, QObject *parent) : QObject(parent), _box(box) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && _box->isEnabled() &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            _box->toggle();
+            _box->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QCheckBox *_box;
+};
+
+} // namespace
 
 namespace DialogViewKit {
 
@@ -63,6 +93,25 @@ void ResourceCaption(QAbstractButton *button, const char16_t *key)
 {
     Bind::ResourceText(button, QString::fromUtf16(key),
                        [button](const QString &text) { button->setText(text); });
+}
+
+QWidget *WrappingCheckBox(QWidget *parent, QCheckBox *box, const char16_t *key)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    box->setParent(row);
+    layout->addWidget(box, 0, Qt::AlignTop);
+    auto *caption = new QLabel(row);
+    caption->setWordWrap(true);
+    caption->installEventFilter(new CaptionClick(box, caption));
+    Bind::ResourceText(caption, QString::fromUtf16(key), [caption, box](const QString &text) {
+        caption->setText(text);
+        box->setAccessibleName(text);
+    });
+    layout->addWidget(caption, 1);
+    return row;
 }
 
 QLabel *FieldLabel(QWidget *parent, const char16_t *key)

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -20,6 +21,9 @@ QVBoxLayout *PlainPanel(QWidget *panel, int minWidth, int maxWidth);
 // A text in the active language, following language switches.
 QLabel *ResourceLabel(QWidget *parent, const char16_t *key, const QString &style = QString());
 void ResourceCaption(QAbstractButton *button, const char16_t *key);
+// A check box whose caption wraps (a QCheckBox's own text never does): the box has no text of its
+// own, and a click on the caption beside it toggles it. Returns the row holding both.
+QWidget *WrappingCheckBox(QWidget *parent, QCheckBox *box, const char16_t *key);
 // A field label: 12 px, medium weight, grey, 4 px above its field.
 QLabel *FieldLabel(QWidget *parent, const char16_t *key);
 // A password box showing every character as U+25CF.

@@ -48,17 +48,16 @@ SettingsPanel::SettingsPanel(QWidget *parent) : QWidget(parent)
     language->addWidget(LanguageComboBox);
     stack->addLayout(language);
 
-    SettingsAutoOpenCheckBox = new QCheckBox(card);
+    SettingsAutoOpenCheckBox = new QCheckBox;
     SettingsAutoOpenCheckBox->setObjectName(QStringLiteral("SettingsAutoOpenCheckBox"));
-    ResourceCaption(SettingsAutoOpenCheckBox, u"AutoOpenLastFile");
-    stack->addWidget(SettingsAutoOpenCheckBox);
+    stack->addWidget(WrappingCheckBox(card, SettingsAutoOpenCheckBox, u"AutoOpenLastFile"));
 
     auto *skip = new QVBoxLayout;
     skip->setSpacing(4);
-    SettingsSkipPreDuplicateCheckBox = new QCheckBox(card);
+    SettingsSkipPreDuplicateCheckBox = new QCheckBox;
     SettingsSkipPreDuplicateCheckBox->setObjectName(QStringLiteral("SettingsSkipPreDuplicateCheckBox"));
-    ResourceCaption(SettingsSkipPreDuplicateCheckBox, u"SettingsSkipPreDuplicateLines");
-    skip->addWidget(SettingsSkipPreDuplicateCheckBox);
+    skip->addWidget(
+        WrappingCheckBox(card, SettingsSkipPreDuplicateCheckBox, u"SettingsSkipPreDuplicateLines"));
     ResetSkipPreDuplicateButton = new QPushButton(card);
     ResetSkipPreDuplicateButton->setObjectName(QStringLiteral("ResetSkipPreDuplicateButton"));
     ResetSkipPreDuplicateButton->setStyleSheet(QStringLiteral("font-size: 11px; padding: 2px 8px;"));

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/UserSettings.h"
+#include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "dialogs/AppLanguage.h"

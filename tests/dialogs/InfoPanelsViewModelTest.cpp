@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/StringTables.h"
 #include "dialogs/AboutPanelViewModel.h"
 #include "dialogs/DisclaimerPanelViewModel.h"
 
@@ -120,4 +121,24 @@ TEST(TermsPanel, AnswersAndTheShowPredicate)
     EXPECT_TRUE(spy[0][0].toBool());
     EXPECT_FALSE(spy[1][0].toBool());
     EXPECT_EQ(DisclaimerPanelViewModel::CurrentDisclaimerVersion, 1);
+}
+
+TEST(TermsPanel, PrivacyStatementIsTrueOfTheProgram)
+{
+    // Encryption only with a password; the update check only reports a newer release.
+    const struct
+    {
+        const char *language, *encryption, *noDownload;
+    } cases[] = {
+        {"en", "only if you set a password", "nothing is downloaded"},
+        {"de", "nur verschlüsselt, wenn Sie ein Passwort", "nichts heruntergeladen"},
+        {"fr", "que si vous lui attribuez un mot de passe", "rien n'est téléchargé"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        const QString text = StringTables::ReadTable(QString::fromLatin1(c.language))
+                                 .value(QStringLiteral("DisclaimerPrivacy"));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.encryption)));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.noDownload)));
+    }
 }

@@ -13,9 +13,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "services/CarryForwardService.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
+#include "services/CarryForwardService.h"
+#include "shell/YearEndCloseFlow.h"
 #include "support/RawBaseline.h"
 #include "support/ReferenceFile.h"
 
@@ -71,11 +72,42 @@ void BM_DetectUnusedAccounts(benchmark::State &state)
     ReportRatio(state, total, baseline);
 }
 
+// The year-end close's worker work as the shell runs it: the unused-account detection, the
+// backup of the old file, the carry-forward and the check that the new file opens.
+void BM_YearEnd_Close(benchmark::State &state)
+{
+    CarryForwardService service(&ReferenceDb());
+    const double baseline = RawScanSeconds();
+    const QString folder = QDir::temp().filePath(QStringLiteral("quorvell-bench"));
+    const QString target = folder + QStringLiteral("/year-end.quorvell");
+    const QString backup = folder + QStringLiteral("/year-end.backup");
+    QFile::remove(target);
+    double total = 0;
+    for (auto _ : state) {
+        QString error;
+        const double seconds = Seconds([&] {
+            const QList<UnusedAccount> unused = service.DetectUnusedAccounts();
+            error = YearEndCloseFlow::CopyToNewFile(Reference().Path, backup, target, ReferenceFile::Password,
+                                                    unused, service, true, true, true);
+        });
+        if (!error.isEmpty()) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+        state.SetIterationTime(seconds);
+        total += seconds;
+        QFile::remove(target);
+        QFile::remove(backup);
+    }
+    ReportRatio(state, total, baseline);
+}
+
 } // namespace
 
 BENCHMARK(BM_Raw_ScanTransactions)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_CarryForward)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_DetectUnusedAccounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_YearEnd_Close)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char **argv)
 {

@@ -25,4 +25,10 @@ public:
                                 std::function<void(const QStringList &)> done) = 0;
     virtual void OpenFolderPicker(const QString &title, QObject *context,
                                   std::function<void(const QStringList &)> done) = 0;
+    // Asks for a file to create: starts in `startFolder` (when it exists) with `suggestedName`;
+    // a name without an extension gets `defaultExtension`.
+    virtual void SaveFilePicker(const QString &title, const QString &suggestedName,
+                                const QString &defaultExtension, const QList<FileTypeFilter> &filters,
+                                const QString &startFolder, QObject *context,
+                                std::function<void(const QStringList &)> done) = 0;
 };

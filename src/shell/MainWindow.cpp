@@ -33,6 +33,7 @@
 #include "shell/MainWindowViewModel.h"
 #include "shell/MessagePanel.h"
 #include "shell/MessagePanelHost.h"
+#include "shell/PanelViews.h"
 #include "shell/ShellFocus.h"
 #include "shell/ShellIcons.h"
 #include "shell/StartTab.h"
@@ -254,6 +255,8 @@ void MainWindow::BindViewModel()
     }
     Bind::Property(vm, {QStringLiteral("NewFileDialogTitle")}, NewFileOverlay,
                    [this, vm] { NewFileOverlay->Overlay()->SetTitle(vm->NewFileDialogTitle()); });
+
+    PanelViews::Attach(this, vm);
 
     // Templated frame: rebuilt for each prompt.
     Bind::Property(vm, {QStringLiteral("PasswordInputPanelViewModel")}, PasswordInputOverlay,

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <exception>
+#include <utility>
 
 #include "accounts/AccountPageViewModel.h"
 #include "services/FileFigures.h"
@@ -29,8 +30,10 @@
 #include "evaluation/InOutEvalPageViewModel.h"
 #include "mvvm/UiDispatcher.h"
 #include "shell/MessagePanelHost.h"
+#include "shell/PanelHosting.h"
 #include "shell/PlatformHooks.h"
 #include "shell/ShellFocus.h"
+#include "shell/YearEndCloseFlow.h"
 #include "templates/TemplatePageViewModel.h"
 #include "transactions/TransactionPageViewModel.h"
 
@@ -112,6 +115,8 @@ MainWindowViewModel::MainWindowViewModel(IStorageProvider *storageProvider, cons
 
     CreateCommands();
     RegisterAccountHandlers();
+    _panels = new PanelHosting(this);
+    _yearEndClose = new YearEndCloseFlow(this);
     Checkpoint("MainWindowViewModel ctor: Commands created");
 
     UserSettings::NormalizeRecentFiles();
@@ -574,7 +579,34 @@ void MainWindowViewModel::LoadWriteProtectionState()
 
 bool MainWindowViewModel::IsBusy() const
 {
-    return _newFileWizardViewModel && _newFileWizardViewModel->IsCreating();
+    return (_newFileWizardViewModel && _newFileWizardViewModel->IsCreating()) ||
+           (_panels && _panels->IsBusy()) || (_yearEndClose && _yearEndClose->IsBusy());
+}
+
+void MainWindowViewModel::NotifyBusyChanged()
+{
+    if (!IsBusy()) emit BusyEnded();
+}
+
+void MainWindowViewModel::SetDialogTitle(const QString &propertyName, const QString &title)
+{
+    const std::pair<const char *, QString *> titles[] = {
+        {"AccountDialogTitle", &_accountDialogTitle},
+        {"TransactionDialogTitle", &_transactionDialogTitle},
+        {"TransactionFilterDialogTitle", &_transactionFilterDialogTitle},
+        {"TemplateDialogTitle", &_templateDialogTitle},
+        {"NewFileDialogTitle", &_newFileDialogTitle},
+        {"SettingsDialogTitle", &_settingsDialogTitle},
+        {"DatabaseSettingsDialogTitle", &_databaseSettingsDialogTitle},
+        {"UnusedAccountsDialogTitle", &_unusedAccountsDialogTitle},
+        {"CarryForwardOptionsDialogTitle", &_carryForwardOptionsDialogTitle},
+        {"AboutDialogTitle", &_aboutDialogTitle},
+        {"DisclaimerDialogTitle", &_disclaimerDialogTitle},
+        {"CsvImportDialogTitle", &_csvImportDialogTitle},
+        {"ImportRulesDialogTitle", &_importRulesDialogTitle},
+    };
+    for (const auto &[name, field] : titles)
+        if (propertyName == QLatin1String(name)) Set(*field, title, propertyName);
 }
 
 // --- Messages ---

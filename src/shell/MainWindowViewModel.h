@@ -12,11 +12,11 @@
 
 #include "accounts/AccountPanelViewModel.h"
 #include "core/OverlayDialogHelper.h"
-#include "services/FileOpenService.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "mvvm/Command.h"
 #include "mvvm/Subscriptions.h"
 #include "mvvm/ViewModelBase.h"
+#include "services/FileOpenService.h"
 #include "shell/RecentFileListItem.h"
 
 class AccountPageViewModel;
@@ -29,6 +29,8 @@ class IStorageProvider;
 class MessagePanelHost;
 class InOutEvalPageViewModel;
 class NewFileWizardViewModel;
+class PanelHosting;
+class YearEndCloseFlow;
 class SQLiteDatabaseConnector;
 class SQLiteDatabaseInterface;
 class TemplatePageViewModel;
@@ -163,6 +165,12 @@ public:
     QString DisclaimerDialogTitle() const { return _disclaimerDialogTitle; }
     QString CsvImportDialogTitle() const { return _csvImportDialogTitle; }
     QString ImportRulesDialogTitle() const { return _importRulesDialogTitle; }
+    // Sets one of the titles above by its property name ("SettingsDialogTitle", ...).
+    void SetDialogTitle(const QString &propertyName, const QString &title);
+
+    // The settings, file settings, import rules, About and terms panels, and the year-end close.
+    PanelHosting *Panels() const { return _panels; }
+    YearEndCloseFlow *YearEndClose() const { return _yearEndClose; }
 
     // --- Commands ---
     Command *ChangeLanguageCommand() const { return _changeLanguageCommand; }
@@ -237,8 +245,11 @@ public:
     void OnNewFileCancelled();
     void CloseFile();
 
-    // True while work runs that must finish before the window may close (the wizard's creation).
+    // True while work runs that must finish before the window may close (the wizard's creation,
+    // a password change, the year-end close's worker).
     bool IsBusy() const;
+    // Emits BusyEnded when nothing is running any more.
+    void NotifyBusyChanged();
 
     // Messages, shown in the one message overlay (MessagePanelHost).
     MessagePanelHost *GetMessagePanelHost() const { return _messagePanelHost; }
@@ -331,6 +342,8 @@ private:
     QHash<QString, bool> _overlayFlags;
     NewFileWizardViewModel *_newFileWizardViewModel = nullptr;
     QPointer<PasswordInputPanelViewModel> _passwordInputPanelViewModel;
+    PanelHosting *_panels = nullptr;
+    YearEndCloseFlow *_yearEndClose = nullptr;
 
     QString _accountDialogTitle, _transactionDialogTitle, _transactionFilterDialogTitle, _templateDialogTitle,
         _newFileDialogTitle, _settingsDialogTitle, _databaseSettingsDialogTitle, _unusedAccountsDialogTitle,

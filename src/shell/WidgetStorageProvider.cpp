@@ -1,6 +1,7 @@
 #include "shell/WidgetStorageProvider.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 
@@ -15,6 +16,15 @@ void Run(QFileDialog *dialog, QObject *context, std::function<void(const QString
     dialog->open();
 }
 
+QStringList NameFilters(const QList<IStorageProvider::FileTypeFilter> &filters)
+{
+    QStringList nameFilters;
+    for (const IStorageProvider::FileTypeFilter &filter : filters)
+        nameFilters.append(filter.Name + QStringLiteral(" (") + filter.Patterns.join(QLatin1Char(' ')) +
+                           QLatin1Char(')'));
+    return nameFilters;
+}
+
 } // namespace
 
 void WidgetStorageProvider::OpenFilePicker(const QString &title, const QList<FileTypeFilter> &filters,
@@ -22,11 +32,22 @@ void WidgetStorageProvider::OpenFilePicker(const QString &title, const QList<Fil
 {
     auto *dialog = new QFileDialog(_window, title);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    QStringList nameFilters;
-    for (const FileTypeFilter &filter : filters)
-        nameFilters.append(filter.Name + QStringLiteral(" (") + filter.Patterns.join(QLatin1Char(' ')) +
-                           QLatin1Char(')'));
-    dialog->setNameFilters(nameFilters);
+    dialog->setNameFilters(NameFilters(filters));
+    Run(dialog, context, std::move(done));
+}
+
+void WidgetStorageProvider::SaveFilePicker(const QString &title, const QString &suggestedName,
+                                           const QString &defaultExtension,
+                                           const QList<FileTypeFilter> &filters, const QString &startFolder,
+                                           QObject *context, std::function<void(const QStringList &)> done)
+{
+    auto *dialog = new QFileDialog(_window, title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(NameFilters(filters));
+    dialog->setDefaultSuffix(defaultExtension);
+    if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir()) dialog->setDirectory(startFolder);
+    dialog->selectFile(suggestedName);
     Run(dialog, context, std::move(done));
 }
 

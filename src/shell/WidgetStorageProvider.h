@@ -15,6 +15,9 @@ public:
                         std::function<void(const QStringList &)> done) override;
     void OpenFolderPicker(const QString &title, QObject *context,
                           std::function<void(const QStringList &)> done) override;
+    void SaveFilePicker(const QString &title, const QString &suggestedName, const QString &defaultExtension,
+                        const QList<FileTypeFilter> &filters, const QString &startFolder, QObject *context,
+                        std::function<void(const QStringList &)> done) override;
 
 private:
     QPointer<QWidget> _window;

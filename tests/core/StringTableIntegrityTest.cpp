@@ -532,6 +532,8 @@ const char16_t *const kRequiredKeys[] = {
     u"Error_CopyingTemplates",
     u"Error_CopyingImportRules",
     u"Error_SettingWriteProtection",
+    u"PasswordChangeInProgress",
+    u"CloseAndCarryForward_DetectingUnusedAccounts",
 };
 
 QJsonObject ReadRawTable(const QString &language)

@@ -14,8 +14,8 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "dialogs/AppLanguage.h"
-#include "services/IStorageProvider.h"
 #include "dialogs/NewFileWizardViewModel.h"
+#include "services/IStorageProvider.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -40,6 +40,11 @@ public:
     void OpenFolderPicker(const QString &, QObject *, std::function<void(const QStringList &)> done) override
     {
         done(Folders);
+    }
+    void SaveFilePicker(const QString &, const QString &, const QString &, const QList<FileTypeFilter> &,
+                        const QString &, QObject *, std::function<void(const QStringList &)> done) override
+    {
+        done({});
     }
     QStringList Folders;
 };

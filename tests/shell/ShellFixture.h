@@ -63,8 +63,22 @@ public:
         done(Folders);
     }
 
+    void SaveFilePicker(const QString &, const QString &suggestedName, const QString &,
+                        const QList<FileTypeFilter> &, const QString &startFolder, QObject *,
+                        std::function<void(const QStringList &)> done) override
+    {
+        SuggestedName = suggestedName;
+        StartFolder = startFolder;
+        ++SavePickerCalls;
+        done(SaveFiles);
+    }
+
     QStringList Files;
     QStringList Folders;
+    QStringList SaveFiles;
+    QString SuggestedName;
+    QString StartFolder;
+    int SavePickerCalls = 0;
     QList<FileTypeFilter> LastFilters;
 };
 

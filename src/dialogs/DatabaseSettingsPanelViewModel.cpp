@@ -1,0 +1,275 @@
+#include "dialogs/DatabaseSettingsPanelViewModel.h"
+
+#include <QFuture>
+#include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+#include "core/General.h"
+#include "core/LocalizedException.h"
+#include "database/DataTable.h"
+#include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseInterface.h"
+
+namespace {
+
+QString Res(const char16_t *key)
+{
+    return General::GetResource(QString::fromUtf16(key));
+}
+
+QString ErrorText(const std::exception &e)
+{
+    if (const auto *localized = dynamic_cast<const LocalizedException *>(&e)) return localized->Message();
+    const QString text = QString::fromUtf8(e.what());
+    return text.isEmpty() ? QStringLiteral("?") : text;
+}
+
+QString Text(const QVariant &cell)
+{
+    return cell.isNull() ? QStringLiteral("") : cell.toString();
+}
+
+} // namespace
+
+DatabaseSettingsPanelViewModel::DatabaseSettingsPanelViewModel(SQLiteDatabaseInterface *dbInterface,
+                                                               QObject *parent)
+    : ViewModelBase(parent), _dbInterface(dbInterface)
+{
+    LoadData();
+    const QString password = _dbInterface->Connector()->Password();
+    _wasOriginallyEncrypted = !password.isEmpty();
+    _isPasswordProtected = _wasOriginallyEncrypted;
+    // Enter runs OK only while OK is enabled, and never twice while a password change runs.
+    _okCommand = Command::Create(
+        this, [this] { OnOk(); }, [this] { return _canExecuteOK && !_isApplyingPassword; });
+    _okCommand->ObserveProperties(this,
+                                  {QStringLiteral("CanExecuteOK"), QStringLiteral("IsApplyingPassword")});
+    _cancelCommand = Command::Create(
+        this, [this] { OnCancel(); }, [this] { return !_isApplyingPassword; });
+    _cancelCommand->ObserveProperties(this, {QStringLiteral("IsApplyingPassword")});
+    Validate();
+}
+
+void DatabaseSettingsPanelViewModel::LoadData()
+{
+    const DataTable general = _dbInterface->GetGeneral();
+    if (general.RowCount() == 0) return;
+    SetUsername(Text(general.Value(0, QStringLiteral("Username"))));
+    SetComment(Text(general.Value(0, QStringLiteral("Comment"))));
+    SetCurrency(Text(general.Value(0, QStringLiteral("Currency"))));
+    bool ok = false;
+    const int year = QLocale().toInt(Text(general.Value(0, QStringLiteral("Year"))), &ok);
+    _year = ok ? year : 0;
+    _yearConstraint = General::ParseDbBool(general.Value(0, QStringLiteral("YearConstraint")));
+    SetWriteProtect(General::ParseDbBool(general.Value(0, QStringLiteral("WriteProtect"))));
+    _originalUsername = _username;
+    _originalComment = _comment;
+    _originalYear = _year;
+    _originalYearConstraint = _yearConstraint;
+    _originalCurrency = _currency;
+    _originalWriteProtect = _writeProtect;
+    Raise({QStringLiteral("Year"), QStringLiteral("YearConstraint")});
+}
+
+void DatabaseSettingsPanelViewModel::SetUsername(const QString &value)
+{
+    Set(_username, value, QStringLiteral("Username"));
+    Validate();
+}
+
+void DatabaseSettingsPanelViewModel::SetComment(const QString &value)
+{
+    Set(_comment, value, QStringLiteral("Comment"));
+    Validate();
+}
+
+void DatabaseSettingsPanelViewModel::SetYear(int value)
+{
+    Set(_year, value, QStringLiteral("Year"));
+    Validate();
+}
+
+void DatabaseSettingsPanelViewModel::SetYearConstraint(bool value)
+{
+    Set(_yearConstraint, value, QStringLiteral("YearConstraint"));
+    Validate();
+}
+
+void DatabaseSettingsPanelViewModel::SetCurrency(const QString &value)
+{
+    Set(_currency, value, QStringLiteral("Currency"));
+    Validate();
+}
+
+void DatabaseSettingsPanelViewModel::SetWriteProtect(bool value)
+{
+    Set(_writeProtect, value, QStringLiteral("WriteProtect"));
+    Validate();
+}
+
+void DatabaseSettingsPanelViewModel::SetCurrentPassword(const QString &value)
+{
+    Set(_currentPassword, value, QStringLiteral("CurrentPassword"));
+    Validate();
+}
+
+void DatabaseSettingsPanelViewModel::SetNewPassword(const QString &value)
+{
+    Set(_newPassword, value, QStringLiteral("NewPassword"));
+    Validate();
+}
+
+void DatabaseSettingsPanelViewModel::SetConfirmNewPassword(const QString &value)
+{
+    Set(_confirmNewPassword, value, QStringLiteral("ConfirmNewPassword"));
+    Validate();
+}
+
+void DatabaseSettingsPanelViewModel::SetIsPasswordProtected(bool value)
+{
+    if (Set(_isPasswordProtected, value, QStringLiteral("IsPasswordProtected")))
+        Raise({QStringLiteral("ShowCurrentPasswordField"), QStringLiteral("ShowNewPasswordFields")});
+    Validate();
+}
+
+void DatabaseSettingsPanelViewModel::SetValidationMessage(const QString &value)
+{
+    Set(_validationMessage, value, QStringLiteral("ValidationMessage"));
+    Raise(QStringLiteral("ShowValidationInfo"));
+}
+
+void DatabaseSettingsPanelViewModel::SetCanExecuteOK(bool value)
+{
+    Set(_canExecuteOK, value, QStringLiteral("CanExecuteOK"));
+    Raise(QStringLiteral("ShowValidationInfo"));
+}
+
+void DatabaseSettingsPanelViewModel::SetIsApplyingPassword(bool value)
+{
+    Set(_isApplyingPassword, value, QStringLiteral("IsApplyingPassword"));
+}
+
+bool DatabaseSettingsPanelViewModel::HasChanges() const
+{
+    return _username != _originalUsername || _comment != _originalComment || _currency != _originalCurrency ||
+           _year != _originalYear || _yearConstraint != _originalYearConstraint ||
+           _writeProtect != _originalWriteProtect || _isPasswordProtected != _wasOriginallyEncrypted ||
+           (_wasOriginallyEncrypted && !_newPassword.isEmpty());
+}
+
+bool DatabaseSettingsPanelViewModel::NeedsCurrentPassword() const
+{
+    return _wasOriginallyEncrypted && (!_isPasswordProtected || !_newPassword.isEmpty());
+}
+
+void DatabaseSettingsPanelViewModel::Validate()
+{
+    // The constructor's own setters run before the commands exist.
+    if (!_okCommand) return;
+    SetValidationMessage(QStringLiteral(""));
+    SetCanExecuteOK(true);
+    QString message;
+    if (!HasChanges()) {
+        SetCanExecuteOK(false);
+        return;
+    }
+    if (_yearConstraint && _year > 0 && _dbInterface->HasTransactionsOutsideYear(_year))
+        message = Res(u"YearConstraintError");
+    else if (NeedsCurrentPassword() && _currentPassword.isEmpty())
+        message = Res(u"CurrentPasswordRequired");
+    else if (_isPasswordProtected && !_wasOriginallyEncrypted && _newPassword.isEmpty())
+        message = Res(u"PasswordRequired");
+    else if (_isPasswordProtected && !_newPassword.isEmpty() && _newPassword != _confirmNewPassword)
+        message = Res(u"PasswordMismatch");
+    if (!message.isEmpty()) Refuse(message);
+}
+
+void DatabaseSettingsPanelViewModel::Refuse(const QString &message)
+{
+    SetValidationMessage(message);
+    SetCanExecuteOK(false);
+}
+
+std::optional<QString> DatabaseSettingsPanelViewModel::PasswordAction() const
+{
+    if (_wasOriginallyEncrypted && !_isPasswordProtected) return QStringLiteral("");
+    if (_isPasswordProtected && !_newPassword.isEmpty()) return _newPassword;
+    return std::nullopt;
+}
+
+void DatabaseSettingsPanelViewModel::OnOk()
+{
+    if (_isApplyingPassword) return;
+    Validate();
+    if (!_canExecuteOK) return;
+    const std::shared_ptr<SQLiteDatabaseConnector> &connector = _dbInterface->Connector();
+    if (NeedsCurrentPassword() && _currentPassword != connector->Password()) {
+        Refuse(Res(u"InvalidDatabasePassword"));
+        return;
+    }
+    const std::optional<QString> newPassword = PasswordAction();
+    if (!newPassword) {
+        WriteGeneralAndComplete();
+        return;
+    }
+
+    // The worker replaces the file through a connection of its own; the UI connection must not
+    // hold the file meanwhile.
+    const QString name = connector->DbName();
+    const QString location = connector->DbLocation();
+    const QString oldPassword = connector->Password();
+    const bool encrypt = !_wasOriginallyEncrypted;
+    const QString target = *newPassword;
+    try {
+        connector->Close();
+    } catch (const std::exception &e) {
+        Refuse(ErrorText(e));
+        return;
+    }
+    SetIsApplyingPassword(true);
+    QtConcurrent::run([name, location, oldPassword, encrypt, target]() -> QString {
+        try {
+            SQLiteDatabaseConnector worker(name, location, oldPassword);
+            worker.Open();
+            if (encrypt)
+                worker.EncryptDatabase(target);
+            else
+                worker.ChangePassword(target);
+            worker.Close();
+            return QString();
+        } catch (const std::exception &e) {
+            return ErrorText(e);
+        }
+    }).then(this, [this, target](const QString &error) { FinishPasswordChange(error, target); });
+}
+
+void DatabaseSettingsPanelViewModel::FinishPasswordChange(const QString &error, const QString &newPassword)
+{
+    SetIsApplyingPassword(false);
+    if (!error.isEmpty()) {
+        // The file kept its old key; the UI connector still has it and reopens on next use.
+        Refuse(error);
+        return;
+    }
+    _dbInterface->Connector()->SetPassword(newPassword.isEmpty() ? QString() : newPassword);
+    WriteGeneralAndComplete();
+}
+
+void DatabaseSettingsPanelViewModel::WriteGeneralAndComplete()
+{
+    try {
+        _dbInterface->ChangeGeneral(_username, _comment, _year, _yearConstraint, _currency, _writeProtect);
+    } catch (const std::exception &e) {
+        Refuse(ErrorText(e));
+        return;
+    }
+    emit Completed(true);
+}
+
+void DatabaseSettingsPanelViewModel::OnCancel()
+{
+    if (_isApplyingPassword) return;
+    emit Completed(false);
+}

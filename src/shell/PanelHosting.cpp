@@ -1,0 +1,183 @@
+#include "shell/PanelHosting.h"
+
+#include <QWidget>
+
+#include <exception>
+
+#include "core/General.h"
+#include "core/LocalizedException.h"
+#include "core/UserSettings.h"
+#include "dialogs/AboutPanelViewModel.h"
+#include "dialogs/DatabaseSettingsPanelViewModel.h"
+#include "dialogs/DisclaimerPanelViewModel.h"
+#include "dialogs/SettingsPanelViewModel.h"
+#include "shell/MainWindowViewModel.h"
+
+namespace {
+
+QString Res(const char *key)
+{
+    return General::GetResource(QString::fromLatin1(key));
+}
+
+// Drops a dialog's view model, which may be the sender of the signal running now.
+template <typename T>
+void Drop(QPointer<T> &vm, QObject *receiver)
+{
+    if (!vm) return;
+    vm->disconnect(receiver);
+    vm->deleteLater();
+    vm = nullptr;
+}
+
+} // namespace
+
+PanelHosting::PanelHosting(MainWindowViewModel *main) : ViewModelBase(main), _main(main)
+{
+    _importRulesClose = Command::Create(this, [this] { OnImportRulesPanelCompleted(); });
+    main->SetCommandHandler(QStringLiteral("ShowSettingsCommand"),
+                            [this](const QVariant &) { ShowSettingsPanel(); });
+    main->SetCommandHandler(QStringLiteral("ShowFileSettingsCommand"),
+                            [this](const QVariant &) { ShowFileSettingsPanel(); });
+    main->SetCommandHandler(QStringLiteral("ShowImportRulesCommand"),
+                            [this](const QVariant &) { ShowImportRulesPanel(); });
+    main->SetCommandHandler(QStringLiteral("ShowAboutCommand"),
+                            [this](const QVariant &) { ShowAboutPanel(); });
+    main->SetCommandHandler(QStringLiteral("ShowDisclaimerPanel"),
+                            [this](const QVariant &) { ShowDisclaimerPanel(); });
+}
+
+void PanelHosting::Open(const char *flag, const char *titleProperty, const char *titleKey)
+{
+    _main->SetDialogTitle(QString::fromLatin1(titleProperty), Res(titleKey));
+    _main->PrepareForModalFocus();
+    _main->SetOverlayVisible(QString::fromLatin1(flag), true);
+}
+
+bool PanelHosting::IsBusy() const
+{
+    return _databaseSettings && _databaseSettings->IsApplyingPassword();
+}
+
+// --- Application settings ---
+
+void PanelHosting::ShowSettingsPanel()
+{
+    Drop(_settings, this);
+    _settings = new SettingsPanelViewModel(this);
+    connect(_settings, &SettingsPanelViewModel::Completed, this,
+            [this](bool r) { OnSettingsPanelCompleted(r); });
+    Raise(QStringLiteral("SettingsPanelViewModel"));
+    Open("IsSettingsPanelVisible", "SettingsDialogTitle", "Settings");
+}
+
+void PanelHosting::OnSettingsPanelCompleted(bool result)
+{
+    _main->SetOverlayVisible(QStringLiteral("IsSettingsPanelVisible"), false);
+    if (result) _main->Raise(QStringLiteral("AutoOpenFile"));
+    Drop(_settings, this);
+    Raise(QStringLiteral("SettingsPanelViewModel"));
+}
+
+// --- File settings ---
+
+void PanelHosting::ShowFileSettingsPanel()
+{
+    if (!_main->DbInterface() || IsBusy()) return;
+    DatabaseSettingsPanelViewModel *vm = nullptr;
+    try {
+        vm = new DatabaseSettingsPanelViewModel(_main->DbInterface(), this);
+    } catch (const LocalizedException &e) {
+        _main->ShowErrorMessage(e.Message(), Res("DatabaseFileProperties"));
+        return;
+    } catch (const std::exception &e) {
+        _main->ShowErrorMessage(QString::fromUtf8(e.what()), Res("DatabaseFileProperties"));
+        return;
+    }
+    Drop(_databaseSettings, this);
+    _databaseSettings = vm;
+    connect(vm, &DatabaseSettingsPanelViewModel::Completed, this,
+            [this](bool r) { OnDatabaseSettingsCompleted(r); });
+    connect(vm, &ViewModelBase::propertyChanged, this, [this](const QString &name) {
+        if (name == QLatin1String("IsApplyingPassword")) OnPasswordWorkChanged();
+    });
+    Raise(QStringLiteral("DatabaseSettingsPanelViewModel"));
+    Open("IsDatabaseSettingsPanelVisible", "DatabaseSettingsDialogTitle", "DatabaseFileProperties");
+}
+
+void PanelHosting::OnPasswordWorkChanged()
+{
+    if (_databaseSettings && _databaseSettings->IsApplyingPassword()) {
+        // The file is being rewritten: nothing may use it until that ends, and the message
+        // cannot be dismissed.
+        _passwordProgress =
+            _main->ShowProgressDialog(Res("DatabaseFileProperties"), Res("PasswordChangeInProgress"));
+        return;
+    }
+    if (_passwordProgress.Close) _passwordProgress.Close();
+    _passwordProgress = {};
+    _main->NotifyBusyChanged();
+}
+
+void PanelHosting::OnDatabaseSettingsCompleted(bool result)
+{
+    _main->SetOverlayVisible(QStringLiteral("IsDatabaseSettingsPanelVisible"), false);
+    Drop(_databaseSettings, this);
+    Raise(QStringLiteral("DatabaseSettingsPanelViewModel"));
+    if (result) _main->LoadWriteProtectionState();
+}
+
+// --- Import rules (the editor comes later) ---
+
+void PanelHosting::ShowImportRulesPanel()
+{
+    if (!_main->DbInterface()) return;
+    _importRulesReadOnly = _main->IsWriteProtected();
+    Raise(QStringLiteral("ImportRulesPanelViewModel"));
+    Open("IsImportRulesPanelVisible", "ImportRulesDialogTitle", "ImportRulesDialogTitle");
+}
+
+void PanelHosting::OnImportRulesPanelCompleted()
+{
+    _main->SetOverlayVisible(QStringLiteral("IsImportRulesPanelVisible"), false);
+}
+
+// --- About and terms ---
+
+void PanelHosting::ShowAboutPanel()
+{
+    Drop(_about, this);
+    _about = new AboutPanelViewModel(this);
+    connect(_about, &AboutPanelViewModel::Completed, this, [this](bool) { OnAboutPanelCompleted(); });
+    Raise(QStringLiteral("AboutPanelViewModel"));
+    Open("IsAboutPanelVisible", "AboutDialogTitle", "AboutDialogTitle");
+}
+
+void PanelHosting::OnAboutPanelCompleted()
+{
+    _main->SetOverlayVisible(QStringLiteral("IsAboutPanelVisible"), false);
+    Drop(_about, this);
+    Raise(QStringLiteral("AboutPanelViewModel"));
+}
+
+void PanelHosting::ShowDisclaimerPanel()
+{
+    Drop(_disclaimer, this);
+    _disclaimer = new DisclaimerPanelViewModel(this);
+    connect(_disclaimer, &DisclaimerPanelViewModel::Completed, this,
+            [this](bool accepted) { OnDisclaimerCompleted(accepted); });
+    Raise(QStringLiteral("DisclaimerPanelViewModel"));
+    Open("IsDisclaimerPanelVisible", "DisclaimerDialogTitle", "DisclaimerTitle");
+}
+
+void PanelHosting::OnDisclaimerCompleted(bool accepted)
+{
+    _main->SetOverlayVisible(QStringLiteral("IsDisclaimerPanelVisible"), false);
+    Drop(_disclaimer, this);
+    Raise(QStringLiteral("DisclaimerPanelViewModel"));
+    if (accepted) {
+        UserSettings::SetDisclaimerAcceptedVersion(DisclaimerPanelViewModel::CurrentDisclaimerVersion);
+        return;
+    }
+    if (QWidget *window = _main->Window()) window->close();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "core/OverlayDialogHelper.h"
+#include "database/UnusedAccount.h"
+#include "dialogs/CarryForwardOptionsPanelViewModel.h"
+#include "dialogs/UnusedAccountsPanelViewModel.h"
+#include "mvvm/ViewModelBase.h"
+
+class CarryForwardService;
+class MainWindowViewModel;
+
+// The year-end close as the main window runs it: options, unused accounts, the new file's
+// location, then on a worker the backup of the old file, the carry-forward into the new file
+// and its verification; back on the UI thread the old file is write-protected, the backup
+// removed, and after the success message the new file replaces the old one in the window.
+//
+// What a failure leaves: before the copy, nothing has changed. A failure of the copy or its
+// verification leaves the old file open, unchanged and writable (the engine removes the file it
+// made; a file that fails verification is removed here), and the backup is copied back with
+// the connection closed. The backup is removed only once the new file has opened.
+//
+// Threads: the unused-account detection and the copy run on a worker with connections of their
+// own, behind a progress message that cannot be dismissed; IsBusy holds meanwhile, so closing
+// the window waits for them.
+class YearEndCloseFlow : public ViewModelBase
+{
+    Q_OBJECT
+
+public:
+    explicit YearEndCloseFlow(MainWindowViewModel *main);
+
+    CarryForwardOptionsPanelViewModel *GetCarryForwardOptionsPanelViewModel() const { return _options; }
+    UnusedAccountsPanelViewModel *GetUnusedAccountsPanelViewModel() const { return _unused; }
+    bool IsBusy() const { return _isBusy; }
+
+    void CloseAndCarryForward();
+
+    // The worker's part of the close: backs up the old file, creates the new one, applies the
+    // general-data choice and checks that the new file opens with the key. Returns the reason
+    // of a failure, or an empty text; a new file that fails the check is removed.
+    static QString CopyToNewFile(const QString &currentPath, const QString &backupPath,
+                                 const QString &newPath, const QString &password,
+                                 const QList<UnusedAccount> &unusedAccounts,
+                                 const CarryForwardService &service, bool includeTemplates,
+                                 bool includeGeneralData, bool includeImportRules);
+
+    // Test-only: runs on the worker after each step ("backup", "copied") with the new file's
+    // path; a throw fails the close at that step.
+    static void SetWorkerStepHookForTests(std::function<void(const char *step, const QString &newPath)> hook);
+
+private:
+    struct Choices
+    {
+        std::shared_ptr<CarryForwardService> Service;
+        QList<UnusedAccount> UnusedAccounts;
+        bool IncludeTemplates = true;
+        bool IncludeGeneralData = true;
+        bool IncludeImportRules = true;
+    };
+
+    void OnCarryForwardOptionsCompleted(bool ok);
+    void OnUnusedAccountsDialogCompleted(bool ok, Choices choices);
+    void PromptForNewFileLocationAsync(Choices choices);
+    void ExecuteCarryForwardAsync(Choices choices, const QString &newFilePath);
+    void Finish(const QString &error, const QString &newFilePath, const QString &backupPath,
+                const std::shared_ptr<CarryForwardService> &service);
+    void Fail(const QString &error, const QString &backupPath);
+    void SetBusy(bool value);
+    void CloseProgress();
+    bool FileIsOpen() const;
+
+    MainWindowViewModel *_main;
+    QPointer<CarryForwardOptionsPanelViewModel> _options;
+    QPointer<UnusedAccountsPanelViewModel> _unused;
+    ProgressDialogHandles _progress;
+    bool _isBusy = false;
+};

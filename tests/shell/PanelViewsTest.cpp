@@ -1,0 +1,85 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ShellFixture.h"
+#include "controls/DraggableOverlay.h"
+#include "controls/OverlayHost.h"
+#include "core/UserSettings.h"
+#include "dialogs/DatabaseSettingsPanel.h"
+#include "dialogs/DisclaimerPanel.h"
+#include "shell/MainWindow.h"
+#include "shell/MainWindowViewModel.h"
+#include "support/FastKdf.h"
+
+namespace {
+
+class PanelViewsTest : public ::testing::Test, public ShellTestBase
+{
+protected:
+    std::unique_ptr<MainWindow> Show()
+    {
+        auto window = std::make_unique<MainWindow>();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return window;
+    }
+    static void Press(Qt::Key key)
+    {
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : QApplication::activeWindow(), key);
+    }
+};
+
+} // namespace
+
+TEST_F(PanelViewsTest, EnterRunsOkOnlyWhileTheFileSettingsAllowIt)
+{
+    UserSettings::SetDisclaimerAcceptedVersion(1);
+    const QString path = MakeDataFile(QStringLiteral("home.quorvell"));
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    vm->OpenFileByPathAsync(path);
+    vm->ShowFileSettingsCommand()->Execute();
+    ASSERT_TRUE(window->DatabaseSettingsOverlay->isVisible());
+    auto *panel =
+        qobject_cast<DatabaseSettingsPanel *>(window->DatabaseSettingsOverlay->Overlay()->DialogContent());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(WaitUntil([&] { return panel->isAncestorOf(QApplication::focusWidget()); }));
+
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(window->DatabaseSettingsOverlay->isVisible()) << "nothing changed: OK is disabled";
+
+    panel->PasswordProtectedCheckBox->setChecked(true);
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(window->DatabaseSettingsOverlay->isVisible()) << "a password is required";
+
+    panel->CommentTextBox->setText(QStringLiteral("x"));
+    panel->PasswordProtectedCheckBox->setChecked(false);
+    panel->CommentTextBox->setFocus();
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(window->DatabaseSettingsOverlay->isVisible());
+    EXPECT_EQ(vm->DbInterface()->GetGeneral().Value(0, QStringLiteral("Comment")).toString(),
+              QStringLiteral("x"));
+}
+
+TEST_F(PanelViewsTest, TermsIgnoreEnterAndEscape)
+{
+    UserSettings::SetDisclaimerAcceptedVersion(0);
+    auto window = Show();
+    ASSERT_TRUE(WaitUntil([&] { return window->DisclaimerOverlay->isVisible(); }));
+    ASSERT_TRUE(qobject_cast<DisclaimerPanel *>(window->DisclaimerOverlay->Overlay()->DialogContent()));
+    Press(Qt::Key_Escape);
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(window->DisclaimerOverlay->isVisible());
+    auto *panel = qobject_cast<DisclaimerPanel *>(window->DisclaimerOverlay->Overlay()->DialogContent());
+    panel->DisclaimerAcceptButton->click();
+    EXPECT_FALSE(window->DisclaimerOverlay->isVisible());
+    EXPECT_EQ(UserSettings::DisclaimerAcceptedVersion(), 1);
+}

@@ -1,0 +1,306 @@
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+#include "ShellFixture.h"
+#include "core/General.h"
+#include "core/UserSettings.h"
+#include "dialogs/CarryForwardOptionsPanelViewModel.h"
+#include "dialogs/PasswordInputPanelViewModel.h"
+#include "dialogs/UnusedAccountViewModel.h"
+#include "dialogs/UnusedAccountsPanelViewModel.h"
+#include "shell/MainWindowViewModel.h"
+#include "shell/MessagePanelHost.h"
+#include "shell/MessagePanelViewModel.h"
+#include "shell/YearEndCloseFlow.h"
+#include "support/FastKdf.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+QString Res(const char *key)
+{
+    return General::GetResource(QString::fromLatin1(key));
+}
+
+QByteArray Hash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// A file of 2023: Bank (opening 100.00) pays 30.00 for Food; Idle is never used.
+class YearEndCloseTest : public ::testing::Test, public ShellTestBase
+{
+protected:
+    void SetUp() override { UserSettings::SetDisclaimerAcceptedVersion(1); }
+    void TearDown() override { YearEndCloseFlow::SetWorkerStepHookForTests({}); }
+
+    void OpenFile(const QString &password = QString())
+    {
+        oldPath = HomePath(QStringLiteral("2023.quorvell"));
+        newPath = HomePath(QStringLiteral("2024.quorvell"));
+        {
+            SQLiteDatabaseInterface db(SQLiteDatabaseCreator().CreateDB(oldPath, password));
+            db.ChangeGeneral(QStringLiteral("Alex"), QStringLiteral("Household"), 2023, false,
+                             QStringLiteral("EUR"), false);
+            const int bank =
+                db.CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, true, 100);
+            const int food =
+                db.CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+            db.CreateAccount(QStringLiteral("Idle"), QString(), AccountTyp::Asset, 1, true, 0);
+            db.CreateTransaction(QStringLiteral("2023-03-01"), bank, food, QStringLiteral("Bread"), QString(),
+                                 30);
+            db.Connector()->Close();
+        }
+        vm = std::make_unique<MainWindowViewModel>(&storage, QString());
+        vm->SetMessageHost(&messages);
+        vm->OpenFileByPathAsync(oldPath, password, QString(), QString(), false);
+        ASSERT_TRUE(vm->IsFileOpen());
+        vm->DbInterface()->Connector()->Close();
+        oldHash = Hash(oldPath);
+        storage.SaveFiles = {newPath};
+    }
+
+    CarryForwardOptionsPanelViewModel *StartClose()
+    {
+        vm->CloseAndCarryForwardCommand()->Execute();
+        EXPECT_TRUE(vm->IsOverlayVisible(QStringLiteral("IsCarryForwardOptionsPanelVisible")));
+        EXPECT_EQ(vm->CarryForwardOptionsDialogTitle(), Res("CloseAndCarryForward_Title"));
+        return vm->YearEndClose()->GetCarryForwardOptionsPanelViewModel();
+    }
+
+    UnusedAccountsPanelViewModel *ContinueToUnused(CarryForwardOptionsPanelViewModel *options)
+    {
+        options->ContinueCommand()->Execute();
+        EXPECT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
+        EXPECT_TRUE(vm->IsOverlayVisible(QStringLiteral("IsUnusedAccountsPanelVisible")));
+        return vm->YearEndClose()->GetUnusedAccountsPanelViewModel();
+    }
+
+    MessagePanelViewModel *Message() const { return vm->GetMessagePanelHost()->MessagePanelViewModel(); }
+
+    // The old file as it was: open, writable, unchanged, no backup, no new file, no dialog.
+    void ExpectUntouched()
+    {
+        EXPECT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
+        EXPECT_TRUE(vm->IsFileOpen());
+        EXPECT_EQ(vm->CurrentFilePath(), oldPath);
+        EXPECT_FALSE(vm->IsWriteProtected());
+        EXPECT_NO_THROW(vm->DbInterface()->GetGeneral()) << "the connection still works";
+        vm->DbInterface()->Connector()->Close();
+        EXPECT_EQ(Hash(oldPath), oldHash);
+        EXPECT_FALSE(QFileInfo::exists(oldPath + QStringLiteral(".backup")));
+        for (const char *flag : {"IsCarryForwardOptionsPanelVisible", "IsUnusedAccountsPanelVisible"})
+            EXPECT_FALSE(vm->IsOverlayVisible(QString::fromLatin1(flag))) << flag;
+    }
+
+    FakeStorageProvider storage;
+    RecordingMessageHost messages;
+    std::unique_ptr<MainWindowViewModel> vm;
+    QString oldPath, newPath;
+    QByteArray oldHash;
+};
+
+} // namespace
+
+TEST_F(YearEndCloseTest, CancelAtEachStepLeavesEverythingAsItWas)
+{
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        OpenFile();
+        CarryForwardOptionsPanelViewModel *options = StartClose();
+        ASSERT_TRUE(options);
+        if (step == 0) {
+            options->CancelCommand()->Execute();
+        } else {
+            UnusedAccountsPanelViewModel *unused = ContinueToUnused(options);
+            ASSERT_TRUE(unused);
+            ASSERT_EQ(unused->UnusedAccounts().size(), 1);
+            EXPECT_EQ(unused->UnusedAccounts()[0]->AccountName, QStringLiteral("Idle"));
+            if (step == 1) {
+                unused->SelectAllCommand()->Execute();
+                unused->CancelCommand()->Execute();
+            } else {
+                storage.SaveFiles.clear(); // the picker is closed without a choice
+                unused->ContinueCommand()->Execute();
+                EXPECT_EQ(storage.SavePickerCalls, 1);
+                EXPECT_EQ(storage.StartFolder, QFileInfo(oldPath).absolutePath());
+                EXPECT_TRUE(storage.SuggestedName.startsWith(Res("Year")));
+            }
+        }
+        ExpectUntouched();
+        EXPECT_FALSE(QFileInfo::exists(newPath));
+        EXPECT_TRUE(messages.Messages.isEmpty());
+        vm.reset();
+        QFile::remove(oldPath);
+    }
+}
+
+TEST_F(YearEndCloseTest, SuccessProtectsTheOldFileAndOpensTheNewOneWithCarriedBalances)
+{
+    OpenFile(QStringLiteral("pw"));
+    UnusedAccountsPanelViewModel *unused = ContinueToUnused(StartClose());
+    ASSERT_TRUE(unused);
+    unused->UnusedAccounts()[0]->SetExcludeFromNew(true);
+    QSignalSpy busyEnded(vm.get(), &MainWindowViewModel::BusyEnded);
+    unused->ContinueCommand()->Execute();
+
+    // The copy runs on a worker behind a message the user cannot dismiss.
+    ASSERT_TRUE(vm->IsBusy());
+    ASSERT_TRUE(Message());
+    EXPECT_FALSE(Message()->CanDismiss());
+    EXPECT_FALSE(Message()->OKCommand()->CanExecute());
+    ASSERT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
+    EXPECT_GE(busyEnded.size(), 1);
+
+    // Before the success message is answered, the window already shows the protection.
+    EXPECT_TRUE(vm->IsWriteProtected());
+    EXPECT_FALSE(vm->CloseAndCarryForwardCommand()->CanExecute());
+    EXPECT_FALSE(QFileInfo::exists(oldPath + QStringLiteral(".backup")));
+    ASSERT_TRUE(Message());
+    EXPECT_EQ(Message()->Title(), Res("CloseAndCarryForward_Success"));
+    Message()->OnOK();
+
+    // The new file has the same key: the ordinary open asks for it.
+    ASSERT_TRUE(WaitUntil([this] { return vm->IsPasswordInputPanelVisible(); }));
+    PasswordInputPanelViewModel *prompt = vm->GetPasswordInputPanelViewModel();
+    prompt->SetPassword(QStringLiteral("pw"));
+    prompt->OKCommand()->Execute();
+    ASSERT_TRUE(vm->IsFileOpen());
+    EXPECT_EQ(vm->CurrentFilePath(), newPath);
+    EXPECT_FALSE(vm->IsWriteProtected());
+
+    const std::optional<DataTable> accounts = vm->DbInterface()->Connector()->GetSQLQueryTable(QStringLiteral(
+        "SELECT AccountName, StartBalance FROM Accounts WHERE AccountID > 3 ORDER BY AccountName"));
+    ASSERT_TRUE(accounts);
+    ASSERT_EQ(accounts->RowCount(), 2) << "Idle was left out";
+    EXPECT_EQ(accounts->Value(0, QStringLiteral("AccountName")).toString(), QStringLiteral("Bank"));
+    EXPECT_DOUBLE_EQ(accounts->Value(0, QStringLiteral("StartBalance")).toDouble(), 70.0);
+
+    vm->CloseFile();
+    SQLiteDatabaseInterface old(SQLiteDatabaseCreator().OpenDB(oldPath, QStringLiteral("pw")));
+    EXPECT_TRUE(General::ParseDbBool(old.GetGeneral().Value(0, QStringLiteral("WriteProtect"))));
+    old.Connector()->Close();
+}
+
+TEST_F(YearEndCloseTest, IncludeGeneralDataDecidesOnNameAndComment)
+{
+    for (const bool include : {true, false}) {
+        SCOPED_TRACE(include);
+        OpenFile();
+        CarryForwardOptionsPanelViewModel *options = StartClose();
+        options->SetIncludeGeneralData(include);
+        ContinueToUnused(options)->ContinueCommand()->Execute();
+        ASSERT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
+        ASSERT_TRUE(QFileInfo::exists(newPath));
+        vm.reset();
+        SQLiteDatabaseInterface created(SQLiteDatabaseCreator().OpenDB(newPath, QString()));
+        const DataTable general = created.GetGeneral();
+        EXPECT_EQ(general.Value(0, QStringLiteral("Username")).toString(),
+                  include ? QStringLiteral("Alex") : QString());
+        EXPECT_EQ(general.Value(0, QStringLiteral("Comment")).toString(),
+                  include ? QStringLiteral("Household") : QString());
+        EXPECT_EQ(general.Value(0, QStringLiteral("Currency")).toString(), QStringLiteral("EUR"));
+        created.Connector()->Close();
+        QFile::remove(newPath);
+        QFile::remove(oldPath);
+    }
+}
+
+TEST_F(YearEndCloseTest, FailedCopyLeavesTheOldFileUnchangedAndWritable)
+{
+    const struct
+    {
+        const char *name;
+        const char *failAt; // worker step that throws, or nullptr
+        bool newFileExists;
+    } cases[] = {
+        {"existing file at the chosen path", nullptr, true},
+        {"failure after the backup", "backup", false},
+        {"new file fails verification", "copied", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Messages.clear();
+        OpenFile();
+        if (c.newFileExists) WriteAll(newPath, "keep me");
+        const QString failAt = c.failAt ? QString::fromLatin1(c.failAt) : QString();
+        YearEndCloseFlow::SetWorkerStepHookForTests([failAt](const char *step, const QString &) {
+            if (QString::fromLatin1(step) == failAt) throw std::runtime_error("simulated");
+        });
+        ContinueToUnused(StartClose())->ContinueCommand()->Execute();
+        ExpectUntouched();
+        ASSERT_EQ(messages.Messages.size(), 1);
+        EXPECT_EQ(messages.Messages[0].Kind, QStringLiteral("error"));
+        EXPECT_EQ(messages.Messages[0].Title, Res("CloseAndCarryForward_Error"));
+        if (c.newFileExists)
+            EXPECT_EQ(ReadAll(newPath), QByteArray("keep me"));
+        else
+            EXPECT_FALSE(QFileInfo::exists(newPath)) << "a failed new file is removed";
+        // The old file itself says it is writable.
+        vm.reset();
+        SQLiteDatabaseInterface old(SQLiteDatabaseCreator().OpenDB(oldPath, QString()));
+        EXPECT_FALSE(General::ParseDbBool(old.GetGeneral().Value(0, QStringLiteral("WriteProtect"))));
+        old.Connector()->Close();
+        YearEndCloseFlow::SetWorkerStepHookForTests({});
+        QFile::remove(newPath);
+        QFile::remove(oldPath);
+    }
+}
+
+TEST_F(YearEndCloseTest, UnusedAccountDetectionRunsBehindTheProgressMessage)
+{
+    OpenFile();
+    StartClose()->ContinueCommand()->Execute();
+    EXPECT_TRUE(vm->IsBusy()) << "the scan runs on a worker";
+    ASSERT_TRUE(Message());
+    EXPECT_FALSE(Message()->CanDismiss());
+    ASSERT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
+    EXPECT_TRUE(vm->IsOverlayVisible(QStringLiteral("IsUnusedAccountsPanelVisible")));
+    EXPECT_FALSE(vm->IsOverlayVisible(QStringLiteral("IsMessagePanelVisible")));
+}
+
+TEST_F(YearEndCloseTest, TheUiThreadKeepsRunningWhileTheCloseWorks)
+{
+    OpenFile();
+    QThread *const ui = QThread::currentThread();
+    std::atomic<int> stepsOnUiThread{0};
+    std::atomic<int> steps{0};
+    YearEndCloseFlow::SetWorkerStepHookForTests([&](const char *, const QString &) {
+        ++steps;
+        if (QThread::currentThread() == ui) ++stepsOnUiThread;
+    });
+    // The longest gap between ticks of a 5 ms timer is the longest stall of the UI thread.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    ticker.start();
+    ContinueToUnused(StartClose())->ContinueCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
+    ticker.stop();
+    EXPECT_EQ(steps.load(), 2);
+    EXPECT_EQ(stepsOnUiThread.load(), 0) << "backup, copy and check run on the worker";
+    RecordProperty("longest_ui_stall_ms", static_cast<int>(longest));
+    EXPECT_TRUE(QFileInfo::exists(newPath));
+}

@@ -217,3 +217,13 @@ TEST_F(CsvImportPanelViewModelTest, FilesOutsideTheYearAndUnreadableFiles)
     EXPECT_TRUE(vm->StatusMessage().startsWith(QStringLiteral("Error parsing CSV file: ")));
     EXPECT_FALSE(vm->HasLivePreview());
 }
+
+// Placeholders are filled in one pass: a name that holds a placeholder stays as typed.
+TEST_F(CsvImportPanelViewModelTest, MessagesAreFilledInOnePass)
+{
+    const auto vm = Open("de_commercial.csv");
+    vm->SetProfileName(QStringLiteral("Giro {0} {1}"));
+    ASSERT_TRUE(vm->SaveProfileCommand()->Execute());
+    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("Profile 'Giro {0} {1}' saved."));
+    EXPECT_EQ(vm->SelectedProfile()->ProfileName, QStringLiteral("Giro {0} {1}"));
+}

@@ -7,6 +7,7 @@ packages=(
     libsqlcipher-dev sqlcipher sqlite3
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth
+    clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -133,6 +133,7 @@ void CsvImportPanelViewModel::SetFilePath(const QString &path)
         Set(_skippedCount, 0, QStringLiteral("SkippedCount"));
         Set(_failedCount, 0, QStringLiteral("FailedCount"));
         _importedLineNumbers.reset();
+        _statementBytes.reset();
         AutoDetectSettings();
     } else {
         UpdateCanPreview();
@@ -276,6 +277,15 @@ void CsvImportPanelViewModel::SetSelectedColumn(CsvColumnRole role,
     SyncColumnMappingsFromComboBoxes();
 }
 
+const QByteArray &CsvImportPanelViewModel::StatementBytes()
+{
+    if (!_statementBytes) {
+        ++_fileReads;
+        _statementBytes = CsvFileReader::ReadBytes(_filePath);
+    }
+    return *_statementBytes;
+}
+
 void CsvImportPanelViewModel::SetStatus(const QString &message)
 {
     Set(_statusMessage, message, QStringLiteral("StatusMessage"));
@@ -360,7 +370,10 @@ void CsvImportPanelViewModel::AutoDetectSettings()
 {
     _suppressLivePreview = true;
     try {
-        const CsvAutoDetectResult detected = CsvAutoDetector::DetectFile(_filePath);
+        const QByteArray &bytes = StatementBytes();
+        const QString encoding = CsvFileReader::DetectEncoding(bytes);
+        CsvAutoDetectResult detected = CsvAutoDetector::Detect(CsvFileReader::Decode(bytes, encoding));
+        detected.Encoding = encoding;
         SetSeparator(QString(detected.Separator));
         SetDateFormat(detected.DateFormat);
         SetDecimalMark(QString(detected.DecimalMark));
@@ -565,7 +578,7 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
     }
     try {
         const ImportProfile profile = BuildProfileFromCurrentSettings();
-        const QString text = CsvFileReader::ReadText(_filePath, ImportProfileOps::GetEncoding(profile));
+        const QString text = CsvFileReader::Decode(StatementBytes(), ImportProfileOps::GetEncoding(profile));
         const QStringList lines = CsvParser::SplitLines(text);
         QStringList header;
         for (int i = 0; i < _skipLines && i < lines.size(); ++i)
@@ -967,6 +980,8 @@ void CsvImportPanelViewModel::ExecuteImport()
     int preDuplicates = 0;
     try {
         const ImportProfile profile = BuildProfileFromCurrentSettings();
+        // The run reads the file again: it may have changed since the preview.
+        ++_fileReads;
         const CsvParseResult parsed = CsvParser::ParseLines(
             CsvParser::SplitLines(CsvFileReader::ReadText(_filePath, ImportProfileOps::GetEncoding(profile))),
             ImportProfileOps::ToCsvParseConfig(profile));

@@ -120,6 +120,8 @@ public:
     const std::optional<CsvParseResult> &LastParsed() const { return _lastParsed; }
     ImportProfile BuildProfileFromCurrentSettings() const;
     bool IsRefreshing() const { return _insideUpdateLivePreview; }
+    // How often the statement was read from disk (once per chosen path, once per run).
+    int FileReadCount() const { return _fileReads; }
 
     // ---- Import run ----
     int ImportedCount() const { return _importedCount; }
@@ -201,6 +203,8 @@ private:
     void FillBankSide(ImportLineAction &action) const;
     void FinishImport();
     void AutoSaveProfile();
+    // The statement's bytes, read once per chosen path.
+    const QByteArray &StatementBytes();
     void SetStatus(const QString &message);
     void SetStatusDetail(const QString &message);
     void SetFlag(bool &field, bool value, const QString &name) { Set(field, value, name); }
@@ -247,6 +251,8 @@ private:
     bool _syncingColumnMappings = false;
     bool _suppressProfileApply = false;
     std::optional<CsvParseResult> _lastParsed;
+    std::optional<QByteArray> _statementBytes;
+    int _fileReads = 0;
     std::optional<int> _voucherSourceCol;
 
     int _importedCount = 0, _skippedCount = 0, _failedCount = 0, _yearSkippedCount = 0;

@@ -127,6 +127,13 @@ TEST_F(CsvImportPanelViewModelTest, ChoosingAFileDetectsAndPreviews)
     EXPECT_EQ(vm->StatusMessage(), QStringLiteral("4 total."));
     EXPECT_TRUE(vm->StatusDetailMessage().contains(QStringLiteral("DE89370400440532013000")));
 
+    // Refreshes after a change of the separator work on the bytes read when the file was chosen.
+    EXPECT_EQ(vm->FileReadCount(), 1);
+    vm->SetSelectedSeparatorItem(SeparatorItem::All()[1]);
+    vm->SetSelectedSeparatorItem(SeparatorItem::All()[0]);
+    EXPECT_EQ(vm->FileReadCount(), 1);
+    EXPECT_EQ(vm->PreviewRows().size(), 4u);
+
     // Choosing the none entry of the text box disables the import; the file is not read again.
     vm->SetSelectedColumn(CsvColumnRole::Text, vm->ColumnItems(CsvColumnRole::Text).front());
     EXPECT_FALSE(vm->ColText);

@@ -66,7 +66,9 @@ TEST(CsvImportEngineTest, AmountParsing)
         SCOPED_TRACE(cell.toStdString());
         const std::optional<Money> value = CsvImportEngine::ParseAmount(cell, QLatin1Char(c.Mark));
         ASSERT_EQ(value.has_value(), c.Cents.has_value());
-        if (value) EXPECT_EQ(*value, Money::FromCents(*c.Cents));
+        if (value) {
+            EXPECT_EQ(*value, Money::FromCents(*c.Cents));
+        }
     }
 }
 

@@ -140,8 +140,12 @@ TEST_F(ImportDataFileTest, DataAccessForwarding)
     EXPECT_EQ(rules[0].MatchAmount, 50.0);
     EXPECT_EQ(rules[0].AutoUpdateMatchAmount, QStringLiteral("1"));
     for (const ImportRule &r : rules) {
-        if (r.RuleId == none) EXPECT_EQ(r.TemplateId, 0);
-        if (r.RuleId == with) EXPECT_EQ(r.TemplateId, tpl);
+        if (r.RuleId == none) {
+            EXPECT_EQ(r.TemplateId, 0);
+        }
+        if (r.RuleId == with) {
+            EXPECT_EQ(r.TemplateId, tpl);
+        }
     }
 }
 

@@ -40,7 +40,7 @@ class CsvParser
 public:
     CsvParser() = delete;
 
-    // CR LF and lone CR become LF; split at LF keeping empty pieces.
+    // CR LF and lone CR become LF; split at LF keeping empty lines.
     static QStringList SplitLines(const QString &content);
     static QStringList SplitCsvLine(const QString &line, QChar separator);
     static bool HasHeaderHeuristic(const QStringList &fields);

@@ -263,7 +263,8 @@ std::vector<ImportRuleDisplayItem> SQLiteDatabaseInterface::GetAllRulesWithProfi
             item.TextPattern2 = NullableText(row, 6);
             item.TextPattern3 = NullableText(row, 7);
             item.Priority = static_cast<int>(row.Int64(8));
-            item.IsOrphaned = item.TemplateId == 0;
+            // A template id whose template is gone (no joined row) orphans the rule as well.
+            item.IsOrphaned = item.TemplateId == 0 || row.IsNull(4);
             item.MatchAmount = OptionalDouble(row, 9);
             item.AmountTolerancePercent = OptionalDouble(row, 10);
             item.AutoUpdateMatchAmount = NullableText(row, 11);

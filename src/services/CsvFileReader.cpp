@@ -1,0 +1,94 @@
+#include "services/CsvFileReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <array>
+
+#include "core/LocalizedException.h"
+
+namespace {
+
+bool HasUtf8Bom(const QByteArray &bytes)
+{
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+           static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF;
+}
+
+// Code points of 0x80-0x9F in Windows-1252; the five unassigned bytes keep their value.
+constexpr std::array<char16_t, 32> Cp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+} // namespace
+
+QByteArray CsvFileReader::ReadBytes(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    if (filePath.isEmpty() || !info.exists())
+        throw LocalizedException(QStringLiteral("ImportCsvFileNotFound"));
+    // QFileInfo follows symbolic links, so a link to a regular file passes.
+    if (!info.isFile()) throw LocalizedException(QStringLiteral("ImportCsvFileNotRegular"));
+    if (info.size() > MaxFileBytes)
+        throw LocalizedException(QStringLiteral("ImportCsvFileTooLarge"),
+                                 QVariantList{MaxFileBytes / (1024 * 1024)});
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw LocalizedException(QStringLiteral("ImportCsvFileUnreadable"), QVariantList{file.errorString()});
+    // Read at most one byte beyond the limit: the file may have grown since the check.
+    QByteArray bytes = file.read(MaxFileBytes + 1);
+    if (bytes.size() > MaxFileBytes)
+        throw LocalizedException(QStringLiteral("ImportCsvFileTooLarge"),
+                                 QVariantList{MaxFileBytes / (1024 * 1024)});
+    if (file.error() != QFileDevice::NoError)
+        throw LocalizedException(QStringLiteral("ImportCsvFileUnreadable"), QVariantList{file.errorString()});
+    return bytes;
+}
+
+QString CsvFileReader::ReadText(const QString &filePath, const QString &encodingName)
+{
+    return Decode(ReadBytes(filePath), encodingName);
+}
+
+bool CsvFileReader::IsValidUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+QString CsvFileReader::DetectEncoding(const QByteArray &bytes)
+{
+    if (HasUtf8Bom(bytes) || IsValidUtf8(bytes)) return QStringLiteral("UTF-8");
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && b <= 0x9F) return QStringLiteral("WINDOWS-1252");
+    }
+    return QStringLiteral("ISO-8859-1");
+}
+
+QString CsvFileReader::CanonicalEncodingName(const QString &name)
+{
+    const QString upper = name.trimmed().toUpper();
+    if (upper == u"ISO-8859-1" || upper == u"LATIN1") return QStringLiteral("ISO-8859-1");
+    if (upper == u"WINDOWS-1252" || upper == u"CP1252") return QStringLiteral("WINDOWS-1252");
+    return QStringLiteral("UTF-8");
+}
+
+QString CsvFileReader::Decode(const QByteArray &bytes, const QString &encodingName)
+{
+    if (HasUtf8Bom(bytes)) return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    const QString encoding = CanonicalEncodingName(encodingName);
+    if (encoding == u"UTF-8") return QString::fromUtf8(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    const bool cp1252 = encoding == u"WINDOWS-1252";
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = cp1252 && b >= 0x80 && b <= 0x9F ? QChar(Cp1252High[static_cast<std::size_t>(b - 0x80)])
+                                                  : QChar(static_cast<char16_t>(b));
+    }
+    return text;
+}

@@ -1,0 +1,491 @@
+#include "services/CsvImportEngine.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/LocalizedException.h"
+#include "core/NumberParser.h"
+#include "core/TextMacros.h"
+#include "services/CsvAutoDetector.h"
+#include "services/IImportDataAccess.h"
+#include "services/ImportRuleMatcher.h"
+
+namespace {
+
+const QRegularExpression &VoucherPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("[A-Z]{2}/\\d{6,}"));
+    return pattern;
+}
+
+const QRegularExpression &MultipleSpaces()
+{
+    static const QRegularExpression pattern(QStringLiteral(" {4,}"));
+    return pattern;
+}
+
+bool HasColumn(const CsvRow &row, const std::optional<int> &column)
+{
+    return column && *column >= 0 && *column < row.Fields.size();
+}
+
+QString Cell(const CsvRow &row, int column)
+{
+    return CsvParser::TrimField(row.Fields.at(column));
+}
+
+bool IsMinus(QChar c)
+{
+    return c == QLatin1Char('-') || c == QChar(0x2212) || c == QChar(0x2012) || c == QChar(0x2013) ||
+           c == QChar(0xFE63) || c == QChar(0xFF0D);
+}
+
+Money Sum(const std::vector<double> &amounts)
+{
+    Money sum;
+    for (const double a : amounts)
+        sum += Money::FromDouble(a);
+    return sum;
+}
+
+// Rounds ticks to whole cents, halves to the even cent.
+Money RoundToCentsEven(Money value)
+{
+    const std::int64_t unit = Money::TicksPerUnit / 100;
+    const std::int64_t ticks = value.Ticks();
+    std::int64_t cents = ticks / unit;
+    const std::int64_t rest = ticks % unit;
+    const std::int64_t twice = 2 * (rest < 0 ? -rest : rest);
+    if (twice > unit || (twice == unit && cents % 2 != 0)) cents += ticks < 0 ? -1 : 1;
+    return Money::FromTicks(cents * unit);
+}
+
+bool IsRowBalanceOrTotal(const CsvRow &row, const ImportProfile &profile)
+{
+    for (int c = 0; c < row.Fields.size(); ++c) {
+        if ((profile.ColAmount && *profile.ColAmount == c) ||
+            (profile.ColNegativeAmount && *profile.ColNegativeAmount == c))
+            continue;
+        if (CsvImportEngine::IsBalanceOrTotalText(Cell(row, c))) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CsvImportEngine::CsvImportEngine(IImportDataAccess *dataAccess) : _dataAccess(dataAccess)
+{
+    if (!dataAccess) throw std::invalid_argument("dataAccess");
+}
+
+LineExtractionResult CsvImportEngine::Fail(int lineNumber, const QString &error)
+{
+    LineExtractionResult result;
+    result.Success = false;
+    result.Error = error;
+    result.LineNumber = lineNumber;
+    return result;
+}
+
+bool CsvImportEngine::IsBalanceOrTotalText(const QString &cell)
+{
+    if (cell.isEmpty() || cell.size() > 80) return false;
+    static const QRegularExpression pattern(
+        QStringLiteral("^(anfangssaldo|endsaldo|schlusssaldo|alter saldo|neuer saldo|saldo|alter kontostand|"
+                       "neuer kontostand|kontostand|opening balance|closing balance|beginning balance|"
+                       "ending balance|balance brought forward|balance carried forward|brought forward|"
+                       "carried forward|balance|solde initial|solde final|solde de départ|solde de clôture|"
+                       "ancien solde|nouveau solde|solde créditeur|solde débiteur|solde|total credits|"
+                       "total debits|total des opérations|total des mouvements|totals|totaux|total|"
+                       "gesamtsumme|summe soll|summe haben|umsatzsumme|summe)(?![\\p{L}])(.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const auto m = pattern.match(cell);
+    if (!m.hasMatch()) return false;
+    // What follows may only be a date, an amount or small linking words, so that a merchant
+    // such as "Total Energies" stays a transaction.
+    static const QSet<QString> allowed = {
+        QStringLiteral("am"),    QStringLiteral("au"),  QStringLiteral("per"),    QStringLiteral("on"),
+        QStringLiteral("at"),    QStringLiteral("as"),  QStringLiteral("of"),     QStringLiteral("vom"),
+        QStringLiteral("bis"),   QStringLiteral("zum"), QStringLiteral("um"),     QStringLiteral("uhr"),
+        QStringLiteral("du"),    QStringLiteral("le"),  QStringLiteral("eur"),    QStringLiteral("usd"),
+        QStringLiteral("chf"),   QStringLiteral("gbp"), QStringLiteral("date"),   QStringLiteral("datum"),
+        QStringLiteral("den"),   QStringLiteral("the"), QStringLiteral("in"),     QStringLiteral("euro"),
+        QStringLiteral("euros"), QStringLiteral("h"),   QStringLiteral("period"), QStringLiteral("zeitraum")};
+    static const QRegularExpression word(QStringLiteral("\\p{L}+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    auto it = word.globalMatch(m.captured(2));
+    while (it.hasNext())
+        if (!allowed.contains(it.next().captured(0).toLower())) return false;
+    return true;
+}
+
+LineExtractionResult CsvImportEngine::ExtractLine(const CsvRow &row, const ImportProfile &profile)
+{
+    try {
+        if (IsRowBalanceOrTotal(row, profile)) return Fail(row.LineNumber, BalanceLineError);
+        if (!HasColumn(row, profile.ColDate))
+            return Fail(row.LineNumber, QStringLiteral("Date column not available"));
+        const QString dateCell = Cell(row, *profile.ColDate);
+        QDate date;
+        if (!TryParseDate(dateCell, profile.DateFormat, date))
+            return Fail(row.LineNumber,
+                        QStringLiteral("Failed to parse date: '") + dateCell + QLatin1Char('\''));
+        if (!HasColumn(row, profile.ColAmount))
+            return Fail(row.LineNumber, QStringLiteral("Amount column not available"));
+        const QString amountCell = Cell(row, *profile.ColAmount);
+        std::optional<Money> amount = ParseAmount(amountCell, profile.DecimalMark);
+        if (!amount)
+            return Fail(row.LineNumber,
+                        QStringLiteral("Failed to parse amount: '") + amountCell + QLatin1Char('\''));
+        if (HasColumn(row, profile.ColNegativeAmount)) {
+            const QString debitCell = Cell(row, *profile.ColNegativeAmount);
+            if (!debitCell.isEmpty()) {
+                const std::optional<Money> debit = ParseAmount(debitCell, profile.DecimalMark);
+                if (debit && !debit->IsZero()) amount = -debit->Abs();
+            }
+        }
+        if (!HasColumn(row, profile.ColText))
+            return Fail(row.LineNumber, QStringLiteral("Text column not available"));
+        QString text = NormalizeWhitespace(Cell(row, *profile.ColText));
+        if (text.isEmpty()) text = QStringLiteral("(no description)");
+        QString voucher;
+        if (HasColumn(row, profile.ColVoucherID) && !Cell(row, *profile.ColVoucherID).isEmpty()) {
+            const QString cell = Cell(row, *profile.ColVoucherID);
+            const auto m = VoucherPattern().match(cell);
+            voucher = m.hasMatch() ? m.captured(0) : cell;
+        } else {
+            voucher = ExtractVoucherFromText(text);
+            for (int c = 0; voucher.isNull() && c < row.Fields.size(); ++c)
+                voucher = ExtractVoucherFromText(row.Fields.at(c));
+        }
+        QString recipient;
+        if (HasColumn(row, profile.ColRecipient) && !Cell(row, *profile.ColRecipient).isEmpty())
+            recipient = Cell(row, *profile.ColRecipient);
+        ImportedLine line;
+        line.LineNumber = row.LineNumber;
+        line.Date = date;
+        line.Amount = amount->ToDouble();
+        line.Text = text;
+        line.VoucherID = voucher;
+        line.Recipient = recipient;
+        line.RawLine = row.RawLine;
+        LineExtractionResult result;
+        result.Success = true;
+        result.Line = std::move(line);
+        result.LineNumber = row.LineNumber;
+        return result;
+    } catch (const std::exception &e) {
+        return Fail(row.LineNumber, QString::fromUtf8(e.what()));
+    }
+}
+
+RuleMatchResult CsvImportEngine::MatchRules(const ImportedLine &line, const std::vector<ImportRule> &rules)
+{
+    return ImportRuleMatcher(rules).Match(line.Text, std::abs(line.Amount));
+}
+
+ImportLineAction CsvImportEngine::BuildImportAction(const ImportedLine &line,
+                                                    const RuleMatchResult &ruleMatch, int bankAccountId,
+                                                    const std::vector<ImportTemplateData> &templates)
+{
+    ImportLineAction action;
+    action.Line = line;
+    action.RuleMatch = ruleMatch;
+    action.TransactionDate = line.Date;
+    action.TransactionAmount = std::abs(line.Amount);
+    action.VoucherID = line.VoucherID;
+    action.Recipient = line.Recipient;
+    const ImportTemplateData *tpl = nullptr;
+    if (ruleMatch.Matched && ruleMatch.MatchedRule && ruleMatch.MatchedRule->TemplateId > 0) {
+        for (const ImportTemplateData &t : templates)
+            if (t.TemplateId == ruleMatch.MatchedRule->TemplateId) {
+                tpl = &t;
+                break;
+            }
+    }
+    const bool outflow = line.Amount < 0;
+    if (tpl) {
+        const ImportRule &rule = *ruleMatch.MatchedRule;
+        action.TransactionText =
+            AutoText::ResolvePatternMacros(tpl->Text.isNull() ? QStringLiteral("") : tpl->Text,
+                                           rule.TextPattern1, rule.TextPattern2, rule.TextPattern3);
+        if (outflow) {
+            action.SourceAccountId = bankAccountId;
+            action.TargetAccountId = tpl->TargetAccountId ? tpl->TargetAccountId : tpl->SourceAccountId;
+        } else {
+            action.TargetAccountId = bankAccountId;
+            action.SourceAccountId = tpl->SourceAccountId ? tpl->SourceAccountId : tpl->TargetAccountId;
+        }
+        if (action.TransactionAmount == 0.0 && tpl->Amount && *tpl->Amount > 0)
+            action.TransactionAmount = *tpl->Amount;
+    } else {
+        action.TransactionText = line.Text;
+        if (outflow)
+            action.SourceAccountId = bankAccountId;
+        else
+            action.TargetAccountId = bankAccountId;
+    }
+    return action;
+}
+
+std::vector<ImportLineAction>
+CsvImportEngine::ProcessAllRows(const CsvParseResult &parsed, const ImportProfile &profile,
+                                const std::vector<ImportRule> &rules,
+                                const std::vector<ImportTemplateData> &templates, bool *reversed)
+{
+    return ProcessAllRows(parsed, profile, ImportRuleMatcher(rules), templates, reversed);
+}
+
+std::vector<ImportLineAction>
+CsvImportEngine::ProcessAllRows(const CsvParseResult &parsed, const ImportProfile &profile,
+                                const ImportRuleMatcher &matcher,
+                                const std::vector<ImportTemplateData> &templates, bool *reversed)
+{
+    if (reversed) *reversed = false;
+    std::vector<ImportLineAction> actions;
+    actions.reserve(parsed.Rows.size());
+    for (const CsvRow &row : parsed.Rows) {
+        LineExtractionResult result = ExtractLine(row, profile);
+        if (result.Success && result.Line) {
+            const ImportedLine &line = *result.Line;
+            actions.push_back(BuildImportAction(line, matcher.Match(line.Text, std::abs(line.Amount)),
+                                                profile.AccountId, templates));
+        } else {
+            ImportLineAction failed;
+            failed.Line.LineNumber = row.LineNumber;
+            failed.Line.RawLine = row.RawLine;
+            failed.Line.Text = result.Error.isEmpty() ? QStringLiteral("Parse error") : result.Error;
+            actions.push_back(std::move(failed));
+        }
+    }
+    int rising = 0, falling = 0;
+    QDate previous;
+    for (const ImportLineAction &a : actions) {
+        if (!a.Line.Date.isValid()) continue;
+        if (previous.isValid()) {
+            if (a.Line.Date < previous) ++falling;
+            if (a.Line.Date > previous) ++rising;
+        }
+        previous = a.Line.Date;
+    }
+    if (falling > rising) {
+        std::reverse(actions.begin(), actions.end());
+        if (reversed) *reversed = true;
+    }
+    return actions;
+}
+
+int CsvImportEngine::CountDuplicateLines(const CsvParseResult &parsed)
+{
+    QStringList texts;
+    for (const CsvRow &row : parsed.Rows)
+        if (!row.RawLine.isEmpty()) texts.append(row.RawLine);
+    _dataAccess->PrepareLookups({}, texts);
+    QHash<QString, bool> known;
+    int count = 0;
+    for (const CsvRow &row : parsed.Rows) {
+        if (row.RawLine.isEmpty()) continue;
+        auto it = known.constFind(row.RawLine);
+        if (it == known.constEnd())
+            it = known.insert(row.RawLine,
+                              !_dataAccess->GetTransactionAmountsByImportText(row.RawLine).empty());
+        if (*it) ++count;
+    }
+    return count;
+}
+
+void CsvImportEngine::DetectDuplicates(std::vector<ImportLineAction> &actions)
+{
+    QList<QDate> dates;
+    QStringList texts;
+    QHash<QString, std::vector<std::size_t>> groups;
+    std::vector<QString> order;
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        const QString &raw = actions[i].Line.RawLine;
+        if (actions[i].TransactionDate.isValid()) dates.append(actions[i].TransactionDate);
+        if (raw.isEmpty()) continue;
+        auto it = groups.find(raw);
+        if (it == groups.end()) {
+            it = groups.insert(raw, {});
+            order.push_back(raw);
+            texts.append(raw);
+        }
+        it->push_back(i);
+    }
+    _dataAccess->PrepareLookups(dates, texts);
+    const Money halfCent = Money::FromTicks(Money::TicksPerUnit / 200);
+    for (const QString &raw : order) {
+        const std::vector<double> recorded = _dataAccess->GetTransactionAmountsByImportText(raw);
+        if (recorded.empty()) continue;
+        const Money sum = Sum(recorded);
+        const std::size_t n = recorded.size();
+        Money running;
+        std::size_t k = 0;
+        for (const std::size_t i : groups.value(raw)) {
+            ImportLineAction &a = actions[i];
+            a.OriginalCsvAmount = a.TransactionAmount;
+            running += Money::FromDouble(a.TransactionAmount);
+            const bool covered = running <= sum + halfCent;
+            if (covered) {
+                a.IsDuplicate = true;
+            } else if (k < n) {
+                a.IsPartiallyBooked = true;
+                a.RemainingAmount = RoundToCentsEven(running - sum).ToDouble();
+            }
+            ++k;
+        }
+    }
+}
+
+void CsvImportEngine::DetectPotentialDuplicates(std::vector<ImportLineAction> &actions)
+{
+    QList<QDate> dates;
+    QStringList texts;
+    for (const ImportLineAction &a : actions) {
+        if (a.TransactionDate.isValid()) dates.append(a.TransactionDate);
+        if (!a.Line.RawLine.isEmpty()) texts.append(a.Line.RawLine);
+    }
+    _dataAccess->PrepareLookups(dates, texts);
+    for (ImportLineAction &a : actions) {
+        if (a.IsDuplicate || a.IsPartiallyBooked || !a.SourceAccountId || !a.TargetAccountId) continue;
+        a.IsPotentialDuplicate = _dataAccess->HasTransactionWithMatchingFields(
+            a.TransactionDate, a.TransactionAmount, *a.SourceAccountId, *a.TargetAccountId);
+    }
+}
+
+int CsvImportEngine::CountPreDuplicateNonDuplicateLines(const std::vector<ImportLineAction> &actions)
+{
+    std::ptrdiff_t last = -1;
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i].IsDuplicate) last = static_cast<std::ptrdiff_t>(i);
+    if (last < 0) return 0;
+    return static_cast<int>(std::count_if(actions.begin(), actions.begin() + last,
+                                          [](const ImportLineAction &a) { return !a.IsDuplicate; }));
+}
+
+std::vector<ImportLineAction>
+CsvImportEngine::FilterPreDuplicateLines(const std::vector<ImportLineAction> &actions)
+{
+    std::ptrdiff_t last = -1;
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i].IsDuplicate) last = static_cast<std::ptrdiff_t>(i);
+    if (last < 0) return actions;
+    std::vector<ImportLineAction> kept;
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (static_cast<std::ptrdiff_t>(i) > last || actions[i].IsDuplicate) kept.push_back(actions[i]);
+    return kept;
+}
+
+int CsvImportEngine::ImportLine(const ImportLineAction &action, QString &error)
+{
+    error = QString();
+    if (!action.SourceAccountId) {
+        error = QStringLiteral("Source account is required.");
+    } else if (!action.TargetAccountId) {
+        error = QStringLiteral("Target account is required.");
+    } else if (*action.SourceAccountId == *action.TargetAccountId) {
+        error = QStringLiteral("Source and target account must be different.");
+    } else if (!(action.TransactionAmount > 0)) {
+        error = QStringLiteral("Amount must be positive.");
+    } else if (action.TransactionText.trimmed().isEmpty()) {
+        error = QStringLiteral("Transaction text is required.");
+    }
+    if (!error.isNull()) return -1;
+    try {
+        return _dataAccess->CreateTransaction(
+            action.TransactionDate, *action.SourceAccountId, *action.TargetAccountId, action.TransactionText,
+            action.VoucherID.isNull() ? QStringLiteral("") : action.VoucherID, action.TransactionAmount,
+            action.Line.RawLine);
+    } catch (const LocalizedException &e) {
+        error = e.Message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    return -1;
+}
+
+int CsvImportEngine::CreateRuleFromLine(int profileId, const QString &textPattern1,
+                                        const QString &textPattern2, const QString &textPattern3,
+                                        int templateId, int priority)
+{
+    return _dataAccess->CreateRule(profileId, textPattern1, textPattern2, textPattern3, templateId, priority);
+}
+
+QString CsvImportEngine::NormalizeWhitespace(const QString &text)
+{
+    if (text.isEmpty()) return text;
+    QString result = text;
+    const QString three = QStringLiteral("   ");
+    result.replace(QStringLiteral("\r\n"), three);
+    result.replace(QLatin1Char('\r'), three);
+    result.replace(QLatin1Char('\n'), three);
+    result.replace(QLatin1Char('\t'), three);
+    if (result.contains(QStringLiteral("    "))) result.replace(MultipleSpaces(), three);
+    return result.trimmed();
+}
+
+QString CsvImportEngine::ExtractVoucherFromText(const QString &text)
+{
+    if (text.trimmed().isEmpty()) return QString();
+    const auto m = VoucherPattern().match(text);
+    return m.hasMatch() ? m.captured(0) : QString();
+}
+
+bool CsvImportEngine::TryParseDate(const QString &input, const QString &format, QDate &result)
+{
+    return CsvAutoDetector::TryParseDate(input, format, result);
+}
+
+bool CsvImportEngine::TryParseAmount(const QString &input, QChar decimalMark, double &result)
+{
+    result = 0;
+    const std::optional<Money> money = ParseAmount(input, decimalMark);
+    if (!money) return false;
+    result = money->ToDouble();
+    return true;
+}
+
+std::optional<Money> CsvImportEngine::ParseAmount(const QString &input, QChar decimalMark)
+{
+    QString text = CsvParser::TrimField(input);
+    if (text.isEmpty()) return Money();
+    bool negative = false;
+    const qsizetype open = text.indexOf(QLatin1Char('('));
+    if (open >= 0 && text.indexOf(QLatin1Char(')'), open) > open) negative = true;
+    const QChar other = decimalMark == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == other) continue;
+        if (c == decimalMark)
+            cleaned.append(QLatin1Char('.'));
+        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            cleaned.append(c);
+        else if (IsMinus(c))
+            cleaned.append(QLatin1Char('-'));
+        else if (c == QLatin1Char('+') || c == QLatin1Char('.'))
+            cleaned.append(c);
+    }
+    if (cleaned.isEmpty()) return Money();
+    // One sign, before or after the digits.
+    QChar sign;
+    if (cleaned.startsWith(QLatin1Char('-')) || cleaned.startsWith(QLatin1Char('+'))) {
+        sign = cleaned.at(0);
+        cleaned.remove(0, 1);
+    }
+    if (cleaned.endsWith(QLatin1Char('-')) || cleaned.endsWith(QLatin1Char('+'))) {
+        if (!sign.isNull()) return std::nullopt;
+        sign = cleaned.at(cleaned.size() - 1);
+        cleaned.chop(1);
+    }
+    static const QRegularExpression number(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    if (!number.match(cleaned).hasMatch()) return std::nullopt;
+    const std::optional<Money> value = NumberParser::TryParseInvariantMoney(cleaned);
+    if (!value) return std::nullopt;
+    const bool minus = negative || sign == QLatin1Char('-');
+    return minus ? -value->Abs() : *value;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "core/Money.h"
+#include "database/ImportLineAction.h"
+#include "database/ImportProfile.h"
+#include "database/ImportRule.h"
+#include "database/ImportTemplateData.h"
+#include "database/ImportedLine.h"
+#include "database/RuleMatchResult.h"
+#include "services/CsvParser.h"
+
+class IImportDataAccess;
+class ImportRuleMatcher;
+
+struct LineExtractionResult
+{
+    bool Success = false;
+    std::optional<ImportedLine> Line;
+    QString Error; // null on success
+    int LineNumber = 0;
+};
+
+// Counters of an import run, for callers that pass one progress value around.
+struct ImportProgress
+{
+    int TotalLines = 0;
+    int CurrentLine = 0;
+    int Imported = 0;
+    int Skipped = 0;
+    int Failed = 0;
+    int RulesCreated = 0;
+    int TemplatesCreated = 0;
+};
+
+// Turns parsed statement rows into proposed transactions, marks lines imported before, and
+// enters proposals. Line-level messages are fixed English texts. Amounts are read exactly
+// (Money) and summed and compared in ticks. UI thread only; no state besides the data access.
+class CsvImportEngine
+{
+public:
+    // Throws std::invalid_argument("dataAccess") for a null pointer. Not owned.
+    explicit CsvImportEngine(IImportDataAccess *dataAccess);
+
+    static LineExtractionResult ExtractLine(const CsvRow &row, const ImportProfile &profile);
+    static RuleMatchResult MatchRules(const ImportedLine &line, const std::vector<ImportRule> &rules);
+    static ImportLineAction BuildImportAction(const ImportedLine &line, const RuleMatchResult &ruleMatch,
+                                              int bankAccountId,
+                                              const std::vector<ImportTemplateData> &templates);
+    // One action per data row, oldest first: a statement listed newest first is reversed
+    // (`reversed` tells whether it was).
+    static std::vector<ImportLineAction> ProcessAllRows(const CsvParseResult &parsed,
+                                                        const ImportProfile &profile,
+                                                        const std::vector<ImportRule> &rules,
+                                                        const std::vector<ImportTemplateData> &templates,
+                                                        bool *reversed = nullptr);
+    static std::vector<ImportLineAction> ProcessAllRows(const CsvParseResult &parsed,
+                                                        const ImportProfile &profile,
+                                                        const ImportRuleMatcher &matcher,
+                                                        const std::vector<ImportTemplateData> &templates,
+                                                        bool *reversed = nullptr);
+    int CountDuplicateLines(const CsvParseResult &parsed);
+    void DetectDuplicates(std::vector<ImportLineAction> &actions);
+    void DetectPotentialDuplicates(std::vector<ImportLineAction> &actions);
+    static int CountPreDuplicateNonDuplicateLines(const std::vector<ImportLineAction> &actions);
+    static std::vector<ImportLineAction>
+    FilterPreDuplicateLines(const std::vector<ImportLineAction> &actions);
+    // The new transaction's id, or -1 with `error` set.
+    int ImportLine(const ImportLineAction &action, QString &error);
+    int CreateRuleFromLine(int profileId, const QString &textPattern1, const QString &textPattern2,
+                           const QString &textPattern3, int templateId, int priority);
+
+    static QString NormalizeWhitespace(const QString &text);
+    // Null when the text holds no voucher number.
+    static QString ExtractVoucherFromText(const QString &text);
+    static bool TryParseDate(const QString &input, const QString &format, QDate &result);
+    static bool TryParseAmount(const QString &input, QChar decimalMark, double &result);
+    // Exact form of TryParseAmount. Parentheses and a Unicode minus or dash make the amount
+    // negative, a trailing sign counts, currency text and group marks are dropped.
+    static std::optional<Money> ParseAmount(const QString &input, QChar decimalMark);
+    // An opening or closing balance or a total, such as "Endsaldo" or "Solde au 31/01/2024".
+    static bool IsBalanceOrTotalText(const QString &cell);
+    static LineExtractionResult Fail(int lineNumber, const QString &error);
+
+    static inline const QString BalanceLineError = QStringLiteral("Balance or total line, not a transaction");
+
+private:
+    IImportDataAccess *_dataAccess;
+};

@@ -1,0 +1,207 @@
+#include "services/CsvParser.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include "services/CsvFileReader.h"
+
+namespace {
+
+constexpr QChar Quote = QLatin1Char('"');
+
+bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\r') || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2007) ||
+           c == QLatin1Char('\v') || c == QLatin1Char('\f');
+}
+
+bool IsBlankLine(const QString &line)
+{
+    return std::all_of(line.cbegin(), line.cend(), IsBlank);
+}
+
+const QRegularExpression &DateCellPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{1,4}[./-]\\d{1,2}[./-]\\d{1,4}$"));
+    return pattern;
+}
+
+// The invariant culture's lenient number syntax: blanks, a leading or trailing sign or
+// parentheses, the currency sign, ',' groups, '.' decimals and an exponent.
+bool LooksLikeInvariantNumber(const QString &cell)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*\\(?\\s*[+-]?\\s*\\x{00A4}?\\s*[+-]?(\\d[\\d,]*(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+"
+                       ")?\\s*[+-]?\\s*\\)?\\s*$"));
+    return pattern.match(cell).hasMatch();
+}
+
+bool LooksLikeDateOrTime(const QString &cell)
+{
+    static const QRegularExpression other(
+        QStringLiteral("^(\\d{1,2}:\\d{2}(:\\d{2})?(\\s*[AaPp][Mm])?"
+                       "|\\d{4}-\\d{2}-\\d{2}[T ]\\d{1,2}:\\d{2}(:\\d{2}(\\.\\d+)?)?Z?"
+                       "|\\d{1,2}[ -][A-Za-z]{3,9}\\.?[ -]\\d{2,4}"
+                       "|[A-Za-z]{3,9}\\.? \\d{1,2},? \\d{4})$"));
+    return DateCellPattern().match(cell).hasMatch() || other.match(cell).hasMatch();
+}
+
+} // namespace
+
+QString CsvParser::TrimField(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && IsBlank(text.at(end - 1)))
+        --end;
+    return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
+}
+
+QStringList CsvParser::SplitLines(const QString &content)
+{
+    QString text = content;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+}
+
+QStringList CsvParser::SplitCsvLine(const QString &line, QChar separator)
+{
+    QStringList fields;
+    QString buffer;
+    bool inQuotes = false;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = line.at(i);
+        if (inQuotes) {
+            if (c == Quote) {
+                if (i + 1 < n && line.at(i + 1) == Quote) {
+                    buffer.append(Quote);
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                buffer.append(c);
+            }
+        } else if (c == Quote) {
+            inQuotes = true;
+        } else if (c == separator) {
+            fields.append(TrimField(buffer));
+            buffer.clear();
+        } else {
+            buffer.append(c);
+        }
+    }
+    fields.append(TrimField(buffer));
+    return fields;
+}
+
+bool CsvParser::HasHeaderHeuristic(const QStringList &fields)
+{
+    if (fields.isEmpty()) return false;
+    int nonBlank = 0;
+    int textLike = 0;
+    for (const QString &field : fields) {
+        const QString cell = TrimField(field);
+        if (cell.isEmpty()) continue;
+        ++nonBlank;
+        if (LooksLikeInvariantNumber(cell) || LooksLikeDateOrTime(cell)) continue;
+        ++textLike;
+    }
+    return nonBlank > 0 && textLike >= 0.5 * nonBlank + 1;
+}
+
+int CsvParser::RecordLineCount(const QStringList &lines, int first)
+{
+    const qsizetype total = lines.size();
+    if (first < 0 || first >= total) return 1;
+    if (!lines.at(first).contains(Quote)) return 1;
+    bool inQuotes = false;
+    bool fieldOpenedQuoted = false; // the open quote was the field's first non-blank character
+    bool fieldHasContent = false;
+    for (int k = 0; k < MaxRecordLines && first + k < total; ++k) {
+        const QString &line = lines.at(first + k);
+        const qsizetype n = line.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = line.at(i);
+            if (inQuotes) {
+                if (c == Quote) {
+                    if (i + 1 < n && line.at(i + 1) == Quote)
+                        ++i;
+                    else
+                        inQuotes = false;
+                }
+            } else if (c == Quote) {
+                inQuotes = true;
+                fieldOpenedQuoted = !fieldHasContent;
+                fieldHasContent = true;
+            } else if (c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('\t') ||
+                       c == QLatin1Char('|')) {
+                // Any candidate separator starts a new field for this purpose; a quote that opens
+                // later in the same field does not qualify as a quoted field.
+                fieldHasContent = false;
+            } else if (!IsBlank(c)) {
+                fieldHasContent = true;
+            }
+        }
+        if (!inQuotes) return k + 1;
+        if (!fieldOpenedQuoted) return 1;
+    }
+    return 1;
+}
+
+QString CsvParser::JoinRecord(const QStringList &lines, int first, int count)
+{
+    if (count <= 1) return lines.at(first);
+    QString record = lines.at(first);
+    for (int k = 1; k < count; ++k) {
+        record.append(QLatin1Char('\n'));
+        record.append(lines.at(first + k));
+    }
+    return record;
+}
+
+CsvParseResult CsvParser::ParseLines(const QStringList &lines, const CsvParseConfig &config)
+{
+    CsvParseResult result;
+    result.TotalLineCount = static_cast<int>(lines.size());
+    int maxFields = 0;
+    const int total = static_cast<int>(lines.size());
+    for (int i = 0; i < total;) {
+        const QString &line = lines.at(i);
+        if (IsBlankLine(line)) {
+            ++i;
+            continue;
+        }
+        const int count = RecordLineCount(lines, i);
+        const QString record = JoinRecord(lines, i, count);
+        const int index = i;
+        i += count;
+        if (index < config.SkipLines) continue;
+        QStringList fields = SplitCsvLine(record, config.Separator);
+        if (!result.HeaderRow && index == config.SkipLines && HasHeaderHeuristic(fields)) {
+            result.HeaderRow = std::move(fields);
+            continue;
+        }
+        maxFields = std::max(maxFields, static_cast<int>(fields.size()));
+        result.Rows.push_back(CsvRow{index + 1, std::move(fields), record});
+    }
+    result.ColumnCount =
+        std::max(maxFields, result.HeaderRow ? static_cast<int>(result.HeaderRow->size()) : 0);
+    return result;
+}
+
+CsvParseResult CsvParser::Parse(const QString &content, const CsvParseConfig &config)
+{
+    return ParseLines(SplitLines(content), config);
+}
+
+CsvParseResult CsvParser::ParseFile(const QString &filePath, const CsvParseConfig &config)
+{
+    return Parse(CsvFileReader::ReadText(filePath, config.Encoding), config);
+}

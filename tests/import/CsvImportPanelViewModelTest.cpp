@@ -1,0 +1,236 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "core/StringTables.h"
+#include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseCreator.h"
+#include "database/SQLiteDatabaseInterface.h"
+#include "import/CsvImportPanelViewModel.h"
+#include "mvvm/Command.h"
+#include "services/SqliteImportDataAccess.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+QString Fixture(const char *name)
+{
+    return QStringLiteral(QUORVELL_CSV_FIXTURES "/") + QString::fromUtf8(name);
+}
+
+// The transaction dialog as the shell runs it in import mode: it answers every proposal from
+// a script, later on the event loop as the real dialog does, and enters what it accepts with
+// the line's raw text as import text.
+class FakeHost : public QObject
+{
+public:
+    enum class Answer { Enter, Skip, Stop, CreateRuleThenSkip };
+
+    FakeHost(CsvImportPanelViewModel &vm, SQLiteDatabaseInterface &db) : _vm(vm), _db(db)
+    {
+        QObject::connect(&vm, &CsvImportPanelViewModel::TransactionRequested, this,
+                         [this](const ImportLineAction &a) {
+                             Offered.push_back(a);
+                             QTimer::singleShot(0, this, [this, a] { Respond(a); });
+                         });
+    }
+
+    std::deque<Answer> Script;
+    std::vector<ImportLineAction> Offered;
+    int RuleTemplateId = 0;
+    int OtherSide = 0; // the account the user picks for the side the proposal leaves open
+
+private:
+    void Respond(const ImportLineAction &a)
+    {
+        const Answer answer = Script.empty() ? Answer::Skip : Script.front();
+        if (!Script.empty()) Script.pop_front();
+        switch (answer) {
+        case Answer::Enter:
+            _db.CreateTransaction(a.TransactionDate.toString(Qt::ISODate),
+                                  a.SourceAccountId.value_or(OtherSide),
+                                  a.TargetAccountId.value_or(OtherSide), a.TransactionText, a.VoucherID,
+                                  a.TransactionAmount, a.Line.RawLine);
+            _vm.AdvanceImport(true);
+            break;
+        case Answer::Skip:
+            _vm.AdvanceImport(false);
+            break;
+        case Answer::Stop:
+            _vm.StopImport();
+            break;
+        case Answer::CreateRuleThenSkip:
+            _vm.CreateOrUpdateImportRule(0, RuleTemplateId, QStringLiteral("Supermarkt"), QString(),
+                                         QString(), std::nullopt, std::nullopt);
+            _vm.AdvanceImport(false);
+            break;
+        }
+    }
+
+    CsvImportPanelViewModel &_vm;
+    SQLiteDatabaseInterface &_db;
+};
+
+class CsvImportPanelViewModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StringTables::LoadLanguages({QStringLiteral("en")});
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        _connector = SQLiteDatabaseCreator().CreateDB(_dir.filePath(QStringLiteral("t.quorvell")), QString());
+        _db = std::make_unique<SQLiteDatabaseInterface>(_connector);
+        const int bank =
+            _db->CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, false, 0);
+        Checking =
+            _db->CreateAccount(QStringLiteral("Checking"), QString(), AccountTyp::Asset, bank, true, 0);
+        Food = _db->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+    }
+
+    std::unique_ptr<CsvImportPanelViewModel> Open(const char *fixture)
+    {
+        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        vm->SelectBankAccountById(Checking);
+        vm->SetFilePath(Fixture(fixture));
+        EXPECT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+        return vm;
+    }
+
+    QTemporaryDir _dir;
+    std::shared_ptr<SQLiteDatabaseConnector> _connector;
+    std::unique_ptr<SQLiteDatabaseInterface> _db;
+    int Checking = 0;
+    int Food = 0;
+};
+
+} // namespace
+
+TEST_F(CsvImportPanelViewModelTest, ChoosingAFileDetectsAndPreviews)
+{
+    const auto vm = Open("de_commercial.csv");
+    EXPECT_EQ(vm->ProfileName(), QStringLiteral("Bank.Checking")); // path below the type root
+    EXPECT_EQ(vm->Separator(), QStringLiteral(";"));
+    EXPECT_EQ(vm->SelectedSeparatorItem().Value, QLatin1Char(';'));
+    EXPECT_EQ(vm->DetectedIban(), QStringLiteral("DE89370400440532013000"));
+    EXPECT_TRUE(vm->HasLivePreview());
+    EXPECT_TRUE(vm->CanImport());
+    ASSERT_EQ(vm->PreviewRows().size(), 4u);
+    EXPECT_EQ(vm->PreviewRows()[0].AmountStr, QStringLiteral("-312.40"));
+    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("4 total."));
+    EXPECT_TRUE(vm->StatusDetailMessage().contains(QStringLiteral("DE89370400440532013000")));
+
+    // Refreshes after a change of the separator work on the bytes read when the file was chosen.
+    EXPECT_EQ(vm->FileReadCount(), 1);
+    vm->SetSelectedSeparatorItem(SeparatorItem::All()[1]);
+    vm->SetSelectedSeparatorItem(SeparatorItem::All()[0]);
+    EXPECT_EQ(vm->FileReadCount(), 1);
+    EXPECT_EQ(vm->PreviewRows().size(), 4u);
+
+    // Choosing the none entry of the text box disables the import; the file is not read again.
+    vm->SetSelectedColumn(CsvColumnRole::Text, vm->ColumnItems(CsvColumnRole::Text).front());
+    EXPECT_FALSE(vm->ColText);
+    EXPECT_FALSE(vm->CanImport());
+    EXPECT_FALSE(vm->ImportCommand()->CanExecute());
+
+    // A path that names no file changes only the path and CanPreview.
+    vm->SetFilePath(_dir.filePath(QStringLiteral("missing.csv")));
+    EXPECT_FALSE(vm->CanPreview());
+    EXPECT_EQ(vm->Separator(), QStringLiteral(";"));
+}
+
+// A profile found by the statement's IBAN keeps its own name; only picking an account names
+// the profile after the account.
+TEST_F(CsvImportPanelViewModelTest, ProfileMatchedByIbanKeepsItsName)
+{
+    SqliteImportDataAccess access(*_db);
+    access.EnsureImportTablesExist();
+    ImportProfile profile;
+    profile.ProfileName = QStringLiteral("My giro");
+    profile.AccountId = Checking;
+    profile.BankAccountNumber = QStringLiteral("DE89 3704 0044 0532 0130 00");
+    profile.ColDate = 0;
+    profile.ColAmount = 4;
+    profile.ColText = 3;
+    access.SaveProfile(profile);
+    auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    vm->SetFilePath(Fixture("de_commercial.csv"));
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+    ASSERT_TRUE(vm->SelectedProfile());
+    EXPECT_EQ(vm->ProfileName(), QStringLiteral("My giro"));
+    EXPECT_EQ(vm->SelectedBankAccount()->AccountId, Checking);
+    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("4 total."));
+}
+
+// The run hands one line at a time to the host and goes on with its answers; a rule made on a
+// line applies to the lines after it; entered lines count as imported before in the next run.
+TEST_F(CsvImportPanelViewModelTest, HostProtocolWithAFakeTransactionDialog)
+{
+    const int groceries =
+        _db->CreateTemplate(QStringLiteral("Groceries"), Checking, Food, QStringLiteral("Food"), 0, false);
+    const auto vm = Open("de_commercial.csv");
+    FakeHost host(*vm, *_db);
+    host.RuleTemplateId = groceries;
+    host.OtherSide = Food;
+    QSignalSpy completed(vm.get(), &CsvImportPanelViewModel::ImportCompleted);
+    host.Script = {FakeHost::Answer::Enter, FakeHost::Answer::CreateRuleThenSkip, FakeHost::Answer::Stop};
+    ASSERT_TRUE(vm->ImportCommand()->Execute());
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsImporting(); }));
+
+    ASSERT_EQ(host.Offered.size(), 3u);
+    EXPECT_EQ(host.Offered[0].SourceAccountId, Checking); // outflow: the bank pays
+    EXPECT_EQ(host.Offered[1].TargetAccountId, Checking); // inflow
+    EXPECT_FALSE(host.Offered[1].RuleMatch.Matched);
+    EXPECT_TRUE(host.Offered[2].RuleMatch.Matched); // the rule made on line 2
+    EXPECT_EQ(host.Offered[2].TargetAccountId, Food);
+    EXPECT_EQ(vm->ImportedCount(), 1);
+    EXPECT_EQ(vm->SkippedCount(), 3); // one skipped, two left when stopped
+    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("1 imported, 3 skipped, 0 failed."));
+    EXPECT_TRUE(vm->ShowImportButton());
+    ASSERT_EQ(completed.count(), 1);
+    ASSERT_TRUE(vm->SelectedProfile()); // saved for the rule, before the end
+    EXPECT_EQ(vm->SelectedProfile()->ProfileName, QStringLiteral("Bank.Checking"));
+
+    // A second run offers only the lines not entered yet and counts on from the first run.
+    host.Offered.clear();
+    host.Script = {FakeHost::Answer::Skip, FakeHost::Answer::Skip, FakeHost::Answer::Skip};
+    ASSERT_TRUE(vm->ImportCommand()->Execute());
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsImporting(); }));
+    EXPECT_EQ(host.Offered.size(), 3u);
+    EXPECT_EQ(vm->ImportedCount(), 1);
+
+    // A new dialog over the same file sees the entered line as imported before.
+    const auto again = Open("de_commercial.csv");
+    EXPECT_EQ(again->DuplicateCount(), 1);
+    EXPECT_EQ(again->StatusMessage(), QStringLiteral("4 total, 1 duplicates, 3 New (3 since last import)."));
+}
+
+TEST_F(CsvImportPanelViewModelTest, FilesOutsideTheYearAndUnreadableFiles)
+{
+    _db->ChangeGeneral(QString(), QString(), 2023, true, QStringLiteral("EUR"), false);
+    const auto vm = Open("de_commercial.csv");
+    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("4 total, 4 outside year 23, no new rows."));
+
+    const QString folder = _dir.filePath(QStringLiteral("folder.csv"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    vm->SetFilePath(folder);
+    EXPECT_TRUE(vm->StatusMessage().startsWith(QStringLiteral("Error parsing CSV file: ")));
+    EXPECT_FALSE(vm->HasLivePreview());
+}
+
+// Placeholders are filled in one pass: a name that holds a placeholder stays as typed.
+TEST_F(CsvImportPanelViewModelTest, MessagesAreFilledInOnePass)
+{
+    const auto vm = Open("de_commercial.csv");
+    vm->SetProfileName(QStringLiteral("Giro {0} {1}"));
+    ASSERT_TRUE(vm->SaveProfileCommand()->Execute());
+    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("Profile 'Giro {0} {1}' saved."));
+    EXPECT_EQ(vm->SelectedProfile()->ProfileName, QStringLiteral("Giro {0} {1}"));
+}

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "CsvFixtures.h"
+
+TEST(CsvParserTest, SplitsFieldsWithQuotesAndTrailingSeparators)
+{
+    struct Case
+    {
+        const char *Line;
+        QStringList Fields;
+    };
+    const Case cases[] = {
+        {"a;b;c", {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
+        {"a;;", {QStringLiteral("a"), QString(), QString()}},
+        {"\"x;y\";z", {QStringLiteral("x;y"), QStringLiteral("z")}},
+        {"\"say \"\"hi\"\"\"", {QStringLiteral("say \"hi\"")}},
+        {"ab\"c;d\"e", {QStringLiteral("abc;de")}},
+        {"  \" padded \"  ;x", {QStringLiteral("padded"), QStringLiteral("x")}},
+        {"\"a;b", {QStringLiteral("a;b")}},
+        {"", {QString()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(CsvParser::SplitCsvLine(QString::fromUtf8(c.Line), QLatin1Char(';')), c.Fields);
+    }
+}
+
+TEST(CsvParserTest, LineEndsAreNormalisedAndBlankLinesCounted)
+{
+    EXPECT_EQ(CsvParser::SplitLines(QStringLiteral("a\r\n\r\nb\n")),
+              (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QString()}));
+    EXPECT_EQ(CsvParser::SplitLines(QStringLiteral("a\rb")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    const CsvParseResult r = CsvParser::Parse(QStringLiteral("a\r\n\r\nb\n"), CsvParseConfig{});
+    EXPECT_EQ(r.TotalLineCount, 4);
+    ASSERT_EQ(r.Rows.size(), 2u);
+    EXPECT_EQ(r.Rows[1].LineNumber, 3);
+}
+
+TEST(CsvParserTest, HeaderIsTakenOnlyAtTheSkipLine)
+{
+    const QStringList lines = {QStringLiteral("Konto"), QString(), QStringLiteral("Datum;Betrag;Text"),
+                               QStringLiteral("01.02.2024;-5,00;Brot")};
+    const CsvParseResult r = CsvParser::ParseLines(lines, CsvParseConfig{QLatin1Char(';'), QString(), 2});
+    ASSERT_TRUE(r.HeaderRow);
+    EXPECT_EQ(r.HeaderRow->at(0), QStringLiteral("Datum"));
+    ASSERT_EQ(r.Rows.size(), 1u);
+    EXPECT_EQ(r.Rows[0].LineNumber, 4);
+
+    // A blank line at the skip index: no header at all, the header line becomes data.
+    const CsvParseResult blank = CsvParser::ParseLines(lines, CsvParseConfig{QLatin1Char(';'), QString(), 1});
+    EXPECT_FALSE(blank.HeaderRow);
+    EXPECT_EQ(blank.Rows.size(), 2u);
+
+    const CsvParseResult wide = CsvParser::Parse(QStringLiteral("A;B;C;D;E;F\n1;2;3;4;5\n"),
+                                                 CsvParseConfig{QLatin1Char(';'), QString(), 0});
+    EXPECT_EQ(wide.ColumnCount, 6);
+}
+
+TEST(CsvParserTest, HeaderHeuristic)
+{
+    struct Case
+    {
+        QStringList Fields;
+        bool Header;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Text")}, false},
+        {{QStringLiteral("Date"), QStringLiteral("Amount")}, true},
+        {{QStringLiteral("Datum"), QStringLiteral("Betrag"), QStringLiteral("10,00")}, false},
+        {{QStringLiteral("01.02.2024"), QStringLiteral("-5.00"), QStringLiteral("Brot")}, false},
+        {{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("(1,234.50)")}, true},
+        {{}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Fields.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(CsvParser::HasHeaderHeuristic(c.Fields), c.Header);
+    }
+}
+
+// A quoted field with line breaks stays one record; its raw line is the whole record, so that
+// duplicate detection sees the same text every time. An unbalanced quote inside a field does
+// not swallow the following lines.
+TEST(CsvParserTest, QuotedLineBreakStaysOneRecord)
+{
+    const QString content = QStringLiteral("Date;Text;Amount\n01.02.2024;\"Card\nShop 12\";-5,00\n02.02.2024;"
+                                           "TV 55\" screen;-300,00\n03.02.2024;Rent;-900,00\n");
+    const CsvParseResult r = CsvParser::Parse(content, CsvParseConfig{});
+    ASSERT_EQ(r.Rows.size(), 3u);
+    EXPECT_EQ(r.Rows[0].RawLine, QStringLiteral("01.02.2024;\"Card\nShop 12\";-5,00"));
+    EXPECT_EQ(r.Rows[0].Fields.at(1), QStringLiteral("Card\nShop 12"));
+    EXPECT_EQ(r.Rows[0].LineNumber, 2);
+    EXPECT_EQ(r.Rows[1].LineNumber, 4);
+    EXPECT_EQ(r.Rows[2].LineNumber, 5);
+    EXPECT_EQ(r.Rows[2].Fields.at(2), QStringLiteral("-900,00"));
+}

@@ -1,8 +1,7 @@
 #include "app/Program.h"
 
-#include <QApplication>
-
 #include "app/App.h"
+#include "app/GuardedApplication.h"
 #include "core/General.h"
 #include "shell/MainWindow.h"
 #include "shell/PlatformHooks.h"
@@ -16,7 +15,7 @@ int Program::RunApplication(const ArgumentParseResult &parsed, char *programName
     int qtArgc = 1;
     char fallbackName[] = "quorvell";
     char *qtArgv[] = {programName ? programName : fallbackName, nullptr};
-    QApplication application(qtArgc, qtArgv);
+    GuardedApplication application(qtArgc, qtArgv);
     application.setApplicationName(QStringLiteral("Quorvell"));
     application.setQuitOnLastWindowClosed(true);
     App app;

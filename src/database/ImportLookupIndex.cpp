@@ -1,7 +1,6 @@
 #include "database/ImportLookupIndex.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <tuple>
 
@@ -48,12 +47,12 @@ void ImportLookupIndex::EndScan()
     });
 }
 
-void ImportLookupIndex::AddImported(const QByteArray &utf8, int transactionId, double amount)
+void ImportLookupIndex::AddImported(const QByteArray &utf8, int transactionId, Money amount)
 {
     _byText[utf8].emplace_back(transactionId, amount);
 }
 
-std::vector<std::pair<int, double>>
+std::vector<std::pair<int, Money>>
 ImportLookupIndex::GetTransactionsByImportText(const QString &importText) const
 {
     if (importText.isEmpty()) return {};
@@ -65,16 +64,16 @@ ImportLookupIndex::GetTransactionsByImportText(const QString &importText) const
     return _byText.value(key);
 }
 
-bool ImportLookupIndex::HasTransactionWithMatchingFields(const QDate &date, double amount,
+bool ImportLookupIndex::HasTransactionWithMatchingFields(const QDate &date, Money amount,
                                                          int sourceAccountId, int targetAccountId) const
 {
     const std::int32_t day = DayNumber(date);
     if (!_dates.isEmpty() && !_dates.contains(day)) throw std::out_of_range("date was not indexed");
-    const Entry probe{day, sourceAccountId, targetAccountId, 0.0};
+    const Entry probe{day, sourceAccountId, targetAccountId, Money()};
     auto key = [](const Entry &e) { return std::tie(e.Date, e.Source, e.Target); };
     auto it = std::lower_bound(_byFields.begin(), _byFields.end(), probe,
                                [&](const Entry &a, const Entry &b) { return key(a) < key(b); });
     for (; it != _byFields.end() && key(*it) == key(probe); ++it)
-        if (std::fabs(it->Amount - amount) < 0.005) return true;
+        if (AmountsMatch(it->Amount, amount)) return true;
     return false;
 }

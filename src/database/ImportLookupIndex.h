@@ -8,9 +8,11 @@
 
 #include <cstdint>
 
-#include "database/LargeBlockAllocator.h"
 #include <utility>
 #include <vector>
+
+#include "core/Money.h"
+#include "database/LargeBlockAllocator.h"
 
 // The two look-ups a CSV import makes for each statement line (earlier imports of the same
 // raw line, and a booked transaction with the same date, amount and accounts), answered from
@@ -23,8 +25,13 @@ public:
     void AddDate(const QDate &date);
     void AddImportText(const QString &importText);
 
-    std::vector<std::pair<int, double>> GetTransactionsByImportText(const QString &importText) const;
-    bool HasTransactionWithMatchingFields(const QDate &date, double amount, int sourceAccountId,
+    // Amounts closer than this count as the same booking (compared in ticks, so 100.00 and
+    // 100.005 differ exactly as 10.25 and 10.255 do).
+    static constexpr Money MatchTolerance = Money::FromTicks(Money::TicksPerUnit / 200);
+    static bool AmountsMatch(Money a, Money b) { return (a - b).Abs() < MatchTolerance; }
+
+    std::vector<std::pair<int, Money>> GetTransactionsByImportText(const QString &importText) const;
+    bool HasTransactionWithMatchingFields(const QDate &date, Money amount, int sourceAccountId,
                                           int targetAccountId) const;
 
     // Filled by the data-access object: BeginScan, then the Add calls, then EndScan.
@@ -37,11 +44,11 @@ public:
                _dateMask[static_cast<std::size_t>(offset)] != 0;
     }
     bool WantsText(const QByteArray &utf8) const { return _texts.isEmpty() || _texts.contains(utf8); }
-    void AddTransaction(std::int32_t yyyymmdd, std::int64_t sourceId, std::int64_t targetId, double amount)
+    void AddTransaction(std::int32_t yyyymmdd, std::int64_t sourceId, std::int64_t targetId, Money amount)
     {
         _byFields.push_back({yyyymmdd, sourceId, targetId, amount});
     }
-    void AddImported(const QByteArray &utf8, int transactionId, double amount);
+    void AddImported(const QByteArray &utf8, int transactionId, Money amount);
     void EndScan();
 
 private:
@@ -50,7 +57,7 @@ private:
         std::int32_t Date;
         std::int64_t Source;
         std::int64_t Target;
-        double Amount;
+        Money Amount;
     };
 
     QSet<std::int32_t> _dates;
@@ -58,5 +65,5 @@ private:
     std::int32_t _firstDay = 0;
     QSet<QByteArray> _texts;
     std::vector<Entry, LargeBlockAllocator<Entry>> _byFields; // sorted by date, source, target
-    QHash<QByteArray, std::vector<std::pair<int, double>>> _byText;
+    QHash<QByteArray, std::vector<std::pair<int, Money>>> _byText;
 };

@@ -119,8 +119,9 @@ public:
     void UpdateTransaction(int id, const QString &strDate, int sourceAccountId, int targetAccountId,
                            const QString &strText, const QString &voucherId, double amount);
     void DeleteTransaction(int id);
-    std::vector<std::pair<int, double>> GetTransactionsByImportText(const QString &importText);
-    bool HasTransactionWithMatchingFields(const QDate &date, double amount, int sourceAccountId,
+    std::vector<std::pair<int, Money>> GetTransactionsByImportText(const QString &importText);
+    // Amounts match within ImportLookupIndex::MatchTolerance, compared in Money ticks.
+    bool HasTransactionWithMatchingFields(const QDate &date, Money amount, int sourceAccountId,
                                           int targetAccountId);
     // Both look-ups for many statement lines from one pass (see ImportLookupIndex).
     ImportLookupIndex BuildImportLookup(const QList<QDate> &dates, const QStringList &importTexts);

@@ -152,13 +152,13 @@ int SQLiteDatabaseInterface::CreateTransaction(const QString &strDate, int sourc
     QVariantList values{date, qint64(sourceAccountId), qint64(targetAccountId), text, voucher, amount};
     if (withImportText) values << import;
 
-    qint64 newId = 0;
+    int newId = 0;
     _connector->ExecuteInTransaction([&](SQLiteConnection &connection) {
         ExecuteChecked(connection, sql, values);
-        newId = connection.LastInsertRowId();
+        newId = JournalId(connection.LastInsertRowId()); // out of range: rolled back
     });
-    NotifyTransactionChanged(TableChangeType::Added, static_cast<int>(newId));
-    return static_cast<int>(newId);
+    NotifyTransactionChanged(TableChangeType::Added, newId);
+    return newId;
 }
 
 void SQLiteDatabaseInterface::UpdateTransaction(int id, const QString &strDate, int sourceAccountId,
@@ -206,29 +206,34 @@ void SQLiteDatabaseInterface::DeleteTransaction(int id)
     NotifyTransactionChanged(TableChangeType::Deleted);
 }
 
-std::vector<std::pair<int, double>>
+std::vector<std::pair<int, Money>>
 SQLiteDatabaseInterface::GetTransactionsByImportText(const QString &importText)
 {
-    std::vector<std::pair<int, double>> result;
+    std::vector<std::pair<int, Money>> result;
     if (importText.isEmpty()) return result;
     const QVariant text = SQLNotNullString(importText, QStringLiteral("ImportRawText"));
     _connector->ForEachRow(
         QStringLiteral("SELECT TransactionID, Amount FROM Transactions WHERE ImportText = ?"), {text},
         [&](const SQLiteStatement &row) {
-            result.emplace_back(static_cast<int>(row.Int64(0)), row.Double(1));
+            result.emplace_back(JournalId(row.Int64(0)), Money::FromDouble(row.Double(1)));
         });
     return result;
 }
 
-bool SQLiteDatabaseInterface::HasTransactionWithMatchingFields(const QDate &date, double amount,
+bool SQLiteDatabaseInterface::HasTransactionWithMatchingFields(const QDate &date, Money amount,
                                                                int sourceAccountId, int targetAccountId)
 {
-    const QVariant found = Scalar(
-        QStringLiteral("SELECT EXISTS (SELECT 1 FROM Transactions WHERE Date = ? AND ABS(Amount - ?) < 0.005 "
-                       "AND SourceAccountID = ? AND TargetAccountID = ?)"),
-        {TransactionTable::FormatDbDate(date.year() * 10000 + date.month() * 100 + date.day()), amount,
+    // The stored amounts are compared in ticks here, not as doubles in SQL.
+    const std::optional<DataTable> table = _connector->GetSQLQueryTable(
+        QStringLiteral("SELECT Amount FROM Transactions WHERE Date = ? AND SourceAccountID = ? "
+                       "AND TargetAccountID = ?"),
+        {TransactionTable::FormatDbDate(date.year() * 10000 + date.month() * 100 + date.day()),
          qint64(sourceAccountId), qint64(targetAccountId)});
-    return found.toLongLong() != 0;
+    if (!table) return false;
+    for (int i = 0; i < table->RowCount(); ++i)
+        if (ImportLookupIndex::AmountsMatch(Money::FromDouble(table->Row(i).Value(0).toDouble()), amount))
+            return true;
+    return false;
 }
 
 ImportLookupIndex SQLiteDatabaseInterface::BuildImportLookup(const QList<QDate> &dates,
@@ -247,7 +252,7 @@ ImportLookupIndex SQLiteDatabaseInterface::BuildImportLookup(const QList<QDate> 
             sqlite3_stmt *stmt = row.Handle();
             int dateLen = 0, importLen = 0;
             const char *date = ColumnText(stmt, 1, dateLen);
-            const double amount = sqlite3_column_double(stmt, 4);
+            const Money amount = Money::FromDouble(sqlite3_column_double(stmt, 4));
             const std::int32_t day = TransactionTable::ParseDbDate(date, dateLen);
             if (day != TransactionRow::IrregularDate && index.WantsDate(day))
                 index.AddTransaction(day, sqlite3_column_int64(stmt, 2), sqlite3_column_int64(stmt, 3),
@@ -257,7 +262,7 @@ ImportLookupIndex SQLiteDatabaseInterface::BuildImportLookup(const QList<QDate> 
                 const QByteArray key = QByteArray::fromRawData(import, importLen);
                 if (index.WantsText(key))
                     index.AddImported(QByteArray(import, importLen),
-                                      static_cast<int>(sqlite3_column_int64(stmt, 0)), amount);
+                                      JournalId(sqlite3_column_int64(stmt, 0)), amount);
             }
         });
     index.EndScan();

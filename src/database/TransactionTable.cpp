@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
+#include <sqlcipher/sqlite3.h>
+
 #include "core/General.h"
+#include "core/Money.h"
 #include "database/DataTable.h"
+#include "database/SQLiteError.h"
 
 namespace {
 
@@ -104,6 +109,13 @@ bool JournalFilter::HasAnyCriteria() const
            Type != RecordType::Invalid;
 }
 
+int JournalId(std::int64_t id)
+{
+    if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max())
+        throw SQLiteError(SQLITE_RANGE, QStringLiteral("Id out of range: ") + QString::number(id));
+    return static_cast<int>(id);
+}
+
 // ---- TransactionTable ----
 
 std::int32_t TransactionTable::ParseDbDate(const char *text, int len)
@@ -151,10 +163,10 @@ void TransactionTable::Append(std::int64_t id, const char *date, int dateLen, st
                               int changeLen, const char *voucher, int voucherLen)
 {
     TransactionRow row;
-    row.TransactionID = static_cast<std::int32_t>(id);
-    row.SourceAccountID = static_cast<std::int32_t>(sourceId);
-    row.TargetAccountID = static_cast<std::int32_t>(targetId);
-    row.Amount = std::llround(amount * 10000.0);
+    row.TransactionID = JournalId(id);
+    row.SourceAccountID = JournalId(sourceId);
+    row.TargetAccountID = JournalId(targetId);
+    row.Amount = Money::FromDouble(amount).Ticks();
     row.Date = ParseDbDate(date, dateLen);
     if (row.Date == TransactionRow::IrregularDate)
         _irregular.insert(IrregularKey(row.TransactionID, DateColumn), QString::fromUtf8(date, dateLen));
@@ -307,6 +319,18 @@ void TransactionTable::SortForJournal()
 
 namespace {
 
+// A bound of the amount criterion in ticks; open (NaN) and bounds beyond any amount become the
+// ends of the range.
+std::int64_t AmountBound(double value, bool lower)
+{
+    constexpr double limit = 9.0e14; // well inside what Money holds
+    if (std::isnan(value)) return lower ? std::numeric_limits<std::int64_t>::min()
+                                        : std::numeric_limits<std::int64_t>::max();
+    if (value >= limit) return std::numeric_limits<std::int64_t>::max();
+    if (value <= -limit) return std::numeric_limits<std::int64_t>::min();
+    return Money::FromDouble(value).Ticks();
+}
+
 // The journal filter over one row, given what the caller knows of it.
 struct FilterEvaluation
 {
@@ -323,8 +347,8 @@ struct FilterEvaluation
               TypeActive;
         DateMin = filter.DateMin.isNull() ? QDate(1, 1, 1) : filter.DateMin;
         DateMax = filter.DateMax.isNull() ? QDate(9999, 12, 31) : filter.DateMax;
-        AmountMin = std::isnan(filter.AmountMin) ? std::numeric_limits<double>::lowest() : filter.AmountMin;
-        AmountMax = std::isnan(filter.AmountMax) ? std::numeric_limits<double>::max() : filter.AmountMax;
+        AmountMin = AmountBound(filter.AmountMin, true);
+        AmountMax = AmountBound(filter.AmountMax, false);
     }
 
     bool Text(const QString &cell, const QString &criterion) const
@@ -350,7 +374,7 @@ struct FilterEvaluation
     const JournalFilter &Filter;
     bool DateActive, SourceActive, TargetActive, TextActive, VoucherActive, AmountActive, TypeActive, Any;
     QDate DateMin, DateMax;
-    double AmountMin, AmountMax;
+    std::int64_t AmountMin, AmountMax; // ticks
 };
 
 } // namespace
@@ -396,10 +420,8 @@ void TransactionTable::ApplyFilter(const JournalFilter &filter)
                 return eval.Text(Text(r), filter.Text);
             case 4:
                 return eval.Text(VoucherID(r), filter.VoucherId);
-            case 5: {
-                const double amount = row.AmountValue();
-                return eval.AmountMin <= amount && amount <= eval.AmountMax;
-            }
+            case 5:
+                return eval.AmountMin <= row.Amount && row.Amount <= eval.AmountMax;
             default: {
                 const AccountTyp from =
                     source >= 0 ? pathType[static_cast<std::size_t>(source)] : AccountTyp::Invalid;
@@ -449,7 +471,7 @@ void TransactionTable::ApplyFilter(DataTable &table, const JournalFilter &filter
                                      : row.GetText(QStringLiteral("VoucherID")),
                                  filter.VoucherId);
             case 5: {
-                const double amount = row.GetDouble(QStringLiteral("Amount"));
+                const std::int64_t amount = Money::FromDouble(row.GetDouble(QStringLiteral("Amount"))).Ticks();
                 return eval.AmountMin <= amount && amount <= eval.AmountMax;
             }
             default:

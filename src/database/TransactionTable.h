@@ -15,6 +15,10 @@
 
 class DataTable;
 
+// Journal and account ids are 32-bit in the program. A stored id outside that range is refused
+// (SQLiteError, SQLITE_RANGE) rather than cut down onto the id of another row.
+int JournalId(std::int64_t id);
+
 // One journal row, compact: dates as yyyymmdd numbers, the amount in ten-thousandths (the
 // Money representation), texts as slices of the table's UTF-8 pool. A date text that is not in
 // the stored form is kept verbatim by the table (the number is then IrregularDate).

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "core/General.h"
 #include "core/MessageBus.h"
@@ -16,14 +17,30 @@
 
 namespace Bind {
 
+namespace {
+
+// Every binding calls view-model code through here: a getter or setter that throws (text that
+// does not parse, a failing write) is reported, never carried into the signal that ran it.
+template <typename Fn, typename... Args>
+void Guarded(const Fn &fn, Args &&...args)
+{
+    try {
+        fn(std::forward<Args>(args)...);
+    } catch (...) {
+        Command::ReportError(std::current_exception());
+    }
+}
+
+} // namespace
+
 void Property(ViewModelBase *viewModel, const QStringList &names, QObject *context,
               std::function<void()> apply)
 {
     if (!viewModel || !context || !apply) return;
-    apply();
+    Guarded(apply);
     QObject::connect(viewModel, &ViewModelBase::propertyChanged, context,
                      [names, apply](const QString &name) {
-                         if (names.isEmpty() || names.contains(name)) apply();
+                         if (names.isEmpty() || names.contains(name)) Guarded(apply);
                      });
 }
 
@@ -41,7 +58,7 @@ void Text(QLineEdit *edit, ViewModelBase *viewModel, const QString &name, std::f
     });
     if (set) {
         QObject::connect(edit, &QLineEdit::textChanged, viewModel, [set, updating](const QString &text) {
-            if (!*updating) set(text);
+            if (!*updating) Guarded(set, text);
         });
     }
 }
@@ -60,7 +77,7 @@ void Checked(QAbstractButton *button, ViewModelBase *viewModel, const QString &n
     });
     if (set) {
         QObject::connect(button, &QAbstractButton::toggled, viewModel, [set, updating](bool checked) {
-            if (!*updating) set(checked);
+            if (!*updating) Guarded(set, checked);
         });
     }
 }
@@ -79,7 +96,7 @@ void CurrentIndex(QComboBox *combo, ViewModelBase *viewModel, const QString &nam
     });
     if (set) {
         QObject::connect(combo, &QComboBox::currentIndexChanged, viewModel, [set, updating](int index) {
-            if (!*updating) set(index);
+            if (!*updating) Guarded(set, index);
         });
     }
 }
@@ -87,9 +104,9 @@ void CurrentIndex(QComboBox *combo, ViewModelBase *viewModel, const QString &nam
 void ResourceText(QObject *context, const QString &key, std::function<void(const QString &)> apply)
 {
     if (!context || !apply) return;
-    apply(General::GetResource(key));
-    MessageBus::Current().Listen<CultureChangedEvent>(context,
-                                                      [key, apply] { apply(General::GetResource(key)); });
+    Guarded(apply, General::GetResource(key));
+    MessageBus::Current().Listen<CultureChangedEvent>(
+        context, [key, apply] { Guarded(apply, General::GetResource(key)); });
 }
 
 bool Run(Command *command, const QVariant &parameter)

@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 #include "accounts/AccountPanel.h"
 #include "accounts/AccountTab.h"
@@ -461,20 +462,28 @@ void MainWindow::OnRequestFocusInitialElement(const QString &overlayName)
         this);
 }
 
+std::optional<int> MainWindow::PixelsFromSettings(std::optional<double> value)
+{
+    // A hand-edited or damaged settings file may hold anything; out of range is "not stored".
+    constexpr double limit = 1'000'000;
+    if (!value || !std::isfinite(*value) || *value < -limit || *value > limit) return std::nullopt;
+    return static_cast<int>(*value); // toward zero
+}
+
 void MainWindow::RestoreWindowBounds()
 {
-    const std::optional<double> width = UserSettings::WindowWidth();
-    const std::optional<double> height = UserSettings::WindowHeight();
-    if (width && height) resize(std::max(700, int(*width)), std::max(700, int(*height)));
-    const std::optional<double> x = UserSettings::WindowX();
-    const std::optional<double> y = UserSettings::WindowY();
+    const std::optional<int> width = PixelsFromSettings(UserSettings::WindowWidth());
+    const std::optional<int> height = PixelsFromSettings(UserSettings::WindowHeight());
+    if (width && height) resize(std::max(700, *width), std::max(700, *height));
+    const std::optional<int> x = PixelsFromSettings(UserSettings::WindowX());
+    const std::optional<int> y = PixelsFromSettings(UserSettings::WindowY());
     if (x && y) {
         // Saved on another (larger) screen the window may lie partly or wholly outside this one.
         QList<QRect> areas;
         for (QScreen *screen : QGuiApplication::screens())
             areas.append(screen->availableGeometry());
         QScreen *primary = QGuiApplication::primaryScreen();
-        const QRect fitted = FitIntoScreen(QRect(QPoint(int(*x), int(*y)), size()), areas,
+        const QRect fitted = FitIntoScreen(QRect(QPoint(*x, *y), size()), areas,
                                            primary ? primary->availableGeometry() : QRect());
         resize(std::max(minimumWidth(), fitted.width()), std::max(minimumHeight(), fitted.height()));
         move(fitted.topLeft());

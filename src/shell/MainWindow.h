@@ -47,6 +47,8 @@ public:
     // Saved bounds moved, and shrunk where they are larger, into the available area of the screen
     // they overlap most, or into `fallbackArea` when they overlap none.
     static QRect FitIntoScreen(const QRect &saved, const QList<QRect> &availableAreas, const QRect &fallbackArea);
+    // A stored bound in whole pixels; none when it is not a finite value in a sane range.
+    static std::optional<int> PixelsFromSettings(std::optional<double> value);
 
     // The overlay host showing while the named flag of the view model is true.
     OverlayHost *HostForFlag(const QString &flagName) const { return _hostsByFlag.value(flagName); }

@@ -579,7 +579,7 @@ void MainWindowViewModel::LoadWriteProtectionState()
 
 bool MainWindowViewModel::IsBusy() const
 {
-    return (_newFileWizardViewModel && _newFileWizardViewModel->IsCreating()) ||
+    return _workerFlows > 0 || (_newFileWizardViewModel && _newFileWizardViewModel->IsCreating()) ||
            (_panels && _panels->IsBusy()) || (_yearEndClose && _yearEndClose->IsBusy());
 }
 
@@ -607,6 +607,19 @@ void MainWindowViewModel::SetDialogTitle(const QString &propertyName, const QStr
     };
     for (const auto &[name, field] : titles)
         if (propertyName == QLatin1String(name)) Set(*field, title, propertyName);
+}
+
+std::shared_ptr<void> MainWindowViewModel::BeginWorkerFlow()
+{
+    ++_workerFlows;
+    QPointer<MainWindowViewModel> self(this);
+    return std::shared_ptr<void>(nullptr, [self](void *) {
+        UiDispatcher::Post(DispatcherPriority::Default, [self] {
+            if (!self) return;
+            --self->_workerFlows;
+            if (!self->IsBusy()) emit self->BusyEnded();
+        });
+    });
 }
 
 // --- Messages ---
@@ -725,7 +738,8 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
         if (future.isFinished()) {
             handle(future.result());
         } else {
-            future.then(this, [this, handle](QFuture<FileOpenService::FileOpenResult> done) {
+            future.then(this, [this, handle, flow = BeginWorkerFlow()](
+                                  QFuture<FileOpenService::FileOpenResult> done) {
                 try {
                     handle(done.result());
                 } catch (const std::exception &e) {

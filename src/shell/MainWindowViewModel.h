@@ -250,6 +250,9 @@ public:
     bool IsBusy() const;
     // Emits BusyEnded when nothing is running any more.
     void NotifyBusyChanged();
+    // Counts a worker flow in IsBusy until the last copy of the token is dropped, on any thread
+    // (the end is posted to the UI thread). UI thread only.
+    std::shared_ptr<void> BeginWorkerFlow();
 
     // Messages, shown in the one message overlay (MessagePanelHost).
     MessagePanelHost *GetMessagePanelHost() const { return _messagePanelHost; }
@@ -318,6 +321,7 @@ private:
     MessagePanelHost *_messagePanelHost = nullptr;
     QPointer<QWidget> _window;
     bool _disposed = false;
+    int _workerFlows = 0;
 
     bool _isFileOpen = false;
     bool _isWriteProtected = false;

@@ -171,10 +171,16 @@ ProgressDialogHandles MessagePanelHost::ShowProgressDialog(const QString &title,
         else
             UiDispatcher::Post(DispatcherPriority::Default, update);
     };
+    // A worker posts and goes on: waiting for the UI thread here could wait on a UI thread that
+    // itself waits for this worker.
     handles.Close = [host, weak] {
-        UiDispatcher::Invoke([host, weak] {
+        auto close = [host, weak] {
             if (host && weak && host->_current == weak) weak->Close();
-        });
+        };
+        if (UiDispatcher::IsUiThread())
+            close();
+        else
+            UiDispatcher::Post(DispatcherPriority::Default, close);
     };
     return handles;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/App.h"
+#include "app/GuardedApplication.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "core/UserSettings.h"
@@ -68,6 +69,27 @@ TEST(AppStartup, ShowsTheErrorOfAFailingCommand)
         ASSERT_TRUE(messages->IsMessagePanelVisible()) << "the failure only went to the log";
         ASSERT_TRUE(messages->MessagePanelViewModel());
         EXPECT_TRUE(messages->MessagePanelViewModel()->Message().contains(QStringLiteral("disk full")));
+    }
+    UserSettings::Initialize();
+}
+
+TEST(AppStartup, AnExceptionOutOfAnEventHandlerIsShownNotFatal)
+{
+    ScopedTempHome home;
+    UserSettings::Initialize();
+    UserSettings::SetDisclaimerAcceptedVersion(1);
+    {
+        App app;
+        app.Initialize();
+        app.OnFrameworkInitializationCompleted();
+        MessagePanelHost *messages = app.DataContext()->GetMessagePanelHost();
+        bool result = true;
+        EXPECT_NO_THROW(result = GuardedApplication::Deliver([]() -> bool {
+                            throw std::invalid_argument("12,3x is not an amount");
+                        }));
+        EXPECT_FALSE(result);
+        ASSERT_TRUE(messages->IsMessagePanelVisible());
+        EXPECT_TRUE(messages->MessagePanelViewModel()->Message().contains(QStringLiteral("12,3x")));
     }
     UserSettings::Initialize();
 }

@@ -166,6 +166,32 @@ TEST_F(JournalTest, EveryFilterCriterion)
     EXPECT_EQ(viaArguments.RowCount(), 3);
 }
 
+TEST_F(JournalTest, AmountBoundsCompareInTicks)
+{
+    // A bound with binary noise (0.1 + 0.2 is 0.30000000000000004) still equals the stored 0.30.
+    Raw(QStringLiteral("UPDATE Transactions SET Amount = 0.3 WHERE TransactionID = ?"), {t2});
+    JournalFilter filter;
+    filter.AmountMin = 0.1 + 0.2;
+    filter.AmountMax = 0.3;
+    EXPECT_EQ(Ids(filter), QList<int>({t2}));
+    DataTable table = Db().GetAllTransactions();
+    SQLiteDatabaseInterface::ApplyRecordFilter(table, filter);
+    EXPECT_EQ(table.RowCount(), 1);
+    filter.AmountMax = 1e300; // beyond any amount: open
+    EXPECT_EQ(Ids(filter), QList<int>({t0, t1, t2, t3}));
+}
+
+TEST_F(JournalTest, IdsBeyondThirtyTwoBitsAreRefusedNotWrapped)
+{
+    // 2^32 + t1 would read back as t1 and let an edit hit the wrong row.
+    Raw(QStringLiteral("UPDATE Transactions SET TransactionID = ? WHERE TransactionID = ?"),
+        {qint64(1) << 32 | t1, t1});
+    EXPECT_ANY_THROW(Db().GetTransactionRows());
+    EXPECT_ANY_THROW(
+        Db().CreateTransaction(QStringLiteral("2024-05-01"), bank, food, QStringLiteral("next"), {}, 1, {}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 4) << "rolled back";
+}
+
 TEST_F(JournalTest, UnreadableDateStaysWhateverTheCriteria)
 {
     Raw(QStringLiteral("UPDATE Transactions SET Date = '2024-02-30' WHERE TransactionID = ?"), {t1});
@@ -297,11 +323,13 @@ TEST_F(DaoTest, ImportTextAndDuplicateLookups)
     const auto found = Db().GetTransactionsByImportText(QStringLiteral("line;1;10,25"));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].first, a);
-    EXPECT_DOUBLE_EQ(found[0].second, 10.25);
+    EXPECT_EQ(found[0].second, Money::FromCents(1025));
     EXPECT_TRUE(Db().GetTransactionsByImportText(QStringLiteral("LINE;1;10,25")).empty());
     EXPECT_TRUE(Db().GetTransactionsByImportText(QString()).empty());
 
     const QDate day(2024, 3, 4);
+    Db().CreateTransaction(QStringLiteral("2024-03-04"), bank, food, QStringLiteral("round"), {}, 100, {});
+    // Half a cent apart never matches, whichever way the doubles happen to round.
     const struct
     {
         QDate date;
@@ -312,6 +340,9 @@ TEST_F(DaoTest, ImportTextAndDuplicateLookups)
         {day, 10.254, bank, food, true},
         {day, 10.246, bank, food, true},
         {day, 10.255, bank, food, false},
+        {day, 100.005, bank, food, false},
+        {day, 99.995, bank, food, false},
+        {day, 100.004, bank, food, true},
         {day, 10.25, food, bank, false},
         {day.addDays(1), 10.25, bank, food, false},
         {day, 3, bank, food, true},
@@ -320,16 +351,18 @@ TEST_F(DaoTest, ImportTextAndDuplicateLookups)
     const ImportLookupIndex some =
         Db().BuildImportLookup({day, day.addDays(1)}, {QStringLiteral("line;1;10,25")});
     for (const auto &c : cases) {
-        EXPECT_EQ(Db().HasTransactionWithMatchingFields(c.date, c.amount, c.source, c.target), c.expected)
+        const Money amount = Money::FromDouble(c.amount);
+        EXPECT_EQ(Db().HasTransactionWithMatchingFields(c.date, amount, c.source, c.target), c.expected)
             << c.amount;
-        EXPECT_EQ(all.HasTransactionWithMatchingFields(c.date, c.amount, c.source, c.target), c.expected)
+        EXPECT_EQ(all.HasTransactionWithMatchingFields(c.date, amount, c.source, c.target), c.expected)
             << c.amount;
-        EXPECT_EQ(some.HasTransactionWithMatchingFields(c.date, c.amount, c.source, c.target), c.expected)
+        EXPECT_EQ(some.HasTransactionWithMatchingFields(c.date, amount, c.source, c.target), c.expected)
             << c.amount;
     }
     EXPECT_EQ(some.GetTransactionsByImportText(QStringLiteral(" line;1;10,25")), found);
     EXPECT_EQ(all.GetTransactionsByImportText(QStringLiteral("other")).size(), 0u);
-    EXPECT_THROW(some.HasTransactionWithMatchingFields(day.addDays(9), 1, bank, food), std::out_of_range);
+    EXPECT_THROW(some.HasTransactionWithMatchingFields(day.addDays(9), Money::FromUnits(1), bank, food),
+                 std::out_of_range);
 }
 
 TEST_F(JournalTest, DatesOutsideTheStoredFormKeepTheirTextAndOrder)

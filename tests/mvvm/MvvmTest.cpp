@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -121,6 +122,42 @@ TEST(Bindings, TwoWayTextAndCheckedDoNotEcho)
     EXPECT_TRUE(vm.Flag());
     vm.SetFlag(false);
     EXPECT_FALSE(box.isChecked());
+}
+
+TEST(Bindings, ThrowingGettersAndSettersAreReportedNotPropagated)
+{
+    SampleViewModel vm;
+    QStringList reported;
+    Command::SetErrorHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception &ex) {
+            reported << QString::fromUtf8(ex.what());
+        }
+    });
+    auto fail = [](const char *what) { throw std::invalid_argument(what); };
+
+    QLineEdit edit;
+    Bind::Text(
+        &edit, &vm, "Name", [&] { return vm.Name(); }, [&](const QString &) { fail("text"); });
+    QCheckBox box;
+    Bind::Checked(
+        &box, &vm, "Flag", [&] { return vm.Flag(); }, [&](bool) { fail("checked"); });
+    QComboBox combo;
+    combo.addItems({"a", "b"});
+    Bind::CurrentIndex(
+        &combo, &vm, "Name", [] { return 0; }, [&](int) { fail("index"); });
+    QObject context;
+    Bind::Property(&vm, {"Flag"}, &context, [&] {
+        if (vm.Flag()) fail("getter");
+    });
+
+    EXPECT_NO_THROW(edit.setText("12,3x"));
+    EXPECT_NO_THROW(box.setChecked(true));
+    EXPECT_NO_THROW(combo.setCurrentIndex(1));
+    EXPECT_NO_THROW(vm.SetFlag(true));
+    Command::SetErrorHandler({});
+    EXPECT_EQ(reported, (QStringList{"text", "checked", "index", "getter"}));
 }
 
 TEST(UiDispatcher, RunsHigherPrioritiesFirstAndDropsWorkOfDeadGuards)

@@ -9,11 +9,15 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <memory>
 
 #include "ShellFixture.h"
@@ -334,6 +338,38 @@ TEST(MainWindowStatics, RestoredBoundsFitIntoTheScreen)
     for (const auto &c : cases)
         EXPECT_EQ(MainWindow::FitIntoScreen(c.saved, {left, right}, left), c.expected)
             << c.saved.x() << "," << c.saved.y();
+}
+
+TEST(MainWindowStatics, StoredBoundsOutOfRangeCountAsNotStored)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        std::optional<double> stored;
+        std::optional<int> expected;
+    } cases[] = {
+        {std::nullopt, std::nullopt}, {800.9, 800},         {-120.5, -120},       {1e300, std::nullopt},
+        {-1e12, std::nullopt},        {inf, std::nullopt},  {std::nan(""), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MainWindow::PixelsFromSettings(c.stored), c.expected) << c.stored.value_or(-1);
+}
+
+TEST_F(MainWindowTest, CloseWaitsForEveryWorkerFlow)
+{
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    std::shared_ptr<void> flow = vm->BeginWorkerFlow();
+    EXPECT_TRUE(vm->IsBusy());
+    window->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible()) << "the close waits for the worker";
+    // Ended from the worker's thread: the end is posted to the UI thread.
+    std::unique_ptr<QThread> worker(QThread::create([&flow] { flow.reset(); }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(5000)));
+    ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(vm->IsBusy());
 }
 
 TEST_F(MainWindowTest, CloseWaitsForTheFileBeingCreated)

@@ -214,8 +214,10 @@ TEST(MessagePanelHost, ProgressCannotBeDismissedAndItsHandlesWorkFromAWorker)
         progress.Close();
     }));
     worker->start();
-    ASSERT_TRUE(WaitUntil([&] { return worker->isFinished(); }));
-    EXPECT_FALSE(host.IsMessagePanelVisible());
+    // The worker does not wait for the UI thread: it ends while this thread sleeps in wait().
+    EXPECT_TRUE(worker->wait(QDeadlineTimer(5000))) << "the worker blocked on the UI thread";
+    EXPECT_TRUE(host.IsMessagePanelVisible()) << "closed only once the UI thread runs again";
+    ASSERT_TRUE(WaitUntil([&] { return !host.IsMessagePanelVisible(); }));
     EXPECT_EQ(host.MessagePanelViewModel(), nullptr);
     progress.Report(70); // after the close: nothing
     progress.Close();

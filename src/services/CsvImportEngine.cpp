@@ -44,11 +44,11 @@ bool IsMinus(QChar c)
            c == QChar(0xFE63) || c == QChar(0xFF0D);
 }
 
-Money Sum(const std::vector<double> &amounts)
+Money Sum(const std::vector<Money> &amounts)
 {
     Money sum;
-    for (const double a : amounts)
-        sum += Money::FromDouble(a);
+    for (const Money a : amounts)
+        sum += a;
     return sum;
 }
 
@@ -319,7 +319,7 @@ void CsvImportEngine::DetectDuplicates(std::vector<ImportLineAction> &actions)
     _dataAccess->PrepareLookups(dates, texts);
     const Money halfCent = Money::FromTicks(Money::TicksPerUnit / 200);
     for (const QString &raw : order) {
-        const std::vector<double> recorded = _dataAccess->GetTransactionAmountsByImportText(raw);
+        const std::vector<Money> recorded = _dataAccess->GetTransactionAmountsByImportText(raw);
         if (recorded.empty()) continue;
         const Money sum = Sum(recorded);
         const std::size_t n = recorded.size();
@@ -353,7 +353,7 @@ void CsvImportEngine::DetectPotentialDuplicates(std::vector<ImportLineAction> &a
     for (ImportLineAction &a : actions) {
         if (a.IsDuplicate || a.IsPartiallyBooked || !a.SourceAccountId || !a.TargetAccountId) continue;
         a.IsPotentialDuplicate = _dataAccess->HasTransactionWithMatchingFields(
-            a.TransactionDate, a.TransactionAmount, *a.SourceAccountId, *a.TargetAccountId);
+            a.TransactionDate, Money::FromDouble(a.TransactionAmount), *a.SourceAccountId, *a.TargetAccountId);
     }
 }
 

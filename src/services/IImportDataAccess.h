@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Money.h"
 #include "database/ImportRule.h"
 #include "database/ImportTemplateData.h"
 
@@ -35,8 +36,8 @@ public:
     virtual void UpdateRuleMatchAmount(int ruleId, double newMatchAmount) = 0;
     virtual void UpdateRuleAutoUpdateFlag(int ruleId, const QString &autoUpdateFlag) = 0;
     virtual int GetProfileAccountId(int profileId) = 0;
-    virtual std::vector<double> GetTransactionAmountsByImportText(const QString &importText) = 0;
-    virtual bool HasTransactionWithMatchingFields(const QDate &date, double amount, int sourceAccountId,
+    virtual std::vector<Money> GetTransactionAmountsByImportText(const QString &importText) = 0;
+    virtual bool HasTransactionWithMatchingFields(const QDate &date, Money amount, int sourceAccountId,
                                                   int targetAccountId) = 0;
     // (year, year constraint on)
     virtual std::pair<std::optional<int>, bool> GetYearConstraintInfo() = 0;

@@ -78,19 +78,19 @@ int SqliteImportDataAccess::GetProfileAccountId(int profileId)
     return _dbInterface.GetProfileAccountId(profileId);
 }
 
-std::vector<double> SqliteImportDataAccess::GetTransactionAmountsByImportText(const QString &importText)
+std::vector<Money> SqliteImportDataAccess::GetTransactionAmountsByImportText(const QString &importText)
 {
     const auto rows = _lookup && _lookupTexts.contains(importText)
                           ? _lookup->GetTransactionsByImportText(importText)
                           : _dbInterface.GetTransactionsByImportText(importText);
-    std::vector<double> amounts;
+    std::vector<Money> amounts;
     amounts.reserve(rows.size());
     for (const auto &row : rows)
         amounts.push_back(row.second);
     return amounts;
 }
 
-bool SqliteImportDataAccess::HasTransactionWithMatchingFields(const QDate &date, double amount,
+bool SqliteImportDataAccess::HasTransactionWithMatchingFields(const QDate &date, Money amount,
                                                               int sourceAccountId, int targetAccountId)
 {
     if (_lookup && _lookupDates.contains(date))

@@ -38,8 +38,8 @@ public:
     void UpdateRuleMatchAmount(int ruleId, double newMatchAmount) override;
     void UpdateRuleAutoUpdateFlag(int ruleId, const QString &autoUpdateFlag) override;
     int GetProfileAccountId(int profileId) override;
-    std::vector<double> GetTransactionAmountsByImportText(const QString &importText) override;
-    bool HasTransactionWithMatchingFields(const QDate &date, double amount, int sourceAccountId,
+    std::vector<Money> GetTransactionAmountsByImportText(const QString &importText) override;
+    bool HasTransactionWithMatchingFields(const QDate &date, Money amount, int sourceAccountId,
                                           int targetAccountId) override;
     std::pair<std::optional<int>, bool> GetYearConstraintInfo() override;
     void PrepareLookups(const QList<QDate> &dates, const QStringList &importTexts) override;

@@ -41,10 +41,6 @@ inline DetectedStatement ReadDetected(const QString &path)
     return s;
 }
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 inline void PrintTo(QChar c, std::ostream *os)
 {
     *os << '\'' << QString(c).toStdString() << '\'';

@@ -17,7 +17,8 @@ struct Ranked
     JournalPosition Latest;
 };
 
-std::vector<AccountAmount> TopThree(std::vector<Ranked> &entries, const std::vector<QString> &names)
+std::vector<AccountAmount> TopThree(std::vector<Ranked> &entries, const std::vector<QString> &names,
+                                    const std::vector<std::int64_t> &ids)
 {
     std::sort(entries.begin(), entries.end(), [](const Ranked &a, const Ranked &b) {
         if (a.Amount != b.Amount) return a.Amount > b.Amount;
@@ -25,8 +26,8 @@ std::vector<AccountAmount> TopThree(std::vector<Ranked> &entries, const std::vec
     });
     std::vector<AccountAmount> top;
     for (std::size_t i = 0; i < entries.size() && i < 3; ++i)
-        top.push_back(
-            {entries[i].Slot < names.size() ? names[entries[i].Slot] : QString(), entries[i].Amount});
+        top.push_back({entries[i].Slot < names.size() ? names[entries[i].Slot] : QString(), entries[i].Amount,
+                       ids[entries[i].Slot]});
     return top;
 }
 
@@ -77,8 +78,8 @@ std::vector<MonthlyInOutData> InOutEvalLogic::MonthlyData(const JournalFigures &
             data.TotalIncome += entry.Amount;
         for (const Ranked &entry : expenses)
             data.TotalExpenses += entry.Amount;
-        data.TopIncomeAccounts = TopThree(income, namesBySlot);
-        data.TopExpenseAccounts = TopThree(expenses, namesBySlot);
+        data.TopIncomeAccounts = TopThree(income, namesBySlot, figures.AccountIds());
+        data.TopExpenseAccounts = TopThree(expenses, namesBySlot, figures.AccountIds());
         result.push_back(std::move(data));
     }
     return result;

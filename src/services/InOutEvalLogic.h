@@ -15,6 +15,7 @@ struct AccountAmount
 {
     QString AccountName;
     Money Amount;
+    std::int64_t AccountId = 0;
 };
 
 // The counted income and expenses of one calendar month.

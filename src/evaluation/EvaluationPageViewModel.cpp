@@ -1,14 +1,302 @@
 #include "evaluation/EvaluationPageViewModel.h"
 
+#include <QCollator>
+
+#include <algorithm>
+#include <map>
+
+#include "core/FileSettings.h"
+#include "core/General.h"
+#include "core/LocalizedException.h"
+#include "core/MessageBus.h"
+#include "database/DataTable.h"
+#include "database/Defs.h"
+#include "database/SQLiteDatabaseInterface.h"
+#include "services/EvaluationLogic.h"
+#include "services/FileFigures.h"
+
+namespace {
+
+using Column = EvaluationTreeModel::ColumnSpec;
+using Kind = EvaluationTreeModel::Kind;
+
+int TypeRank(AccountTyp type)
+{
+    switch (type) {
+    case AccountTyp::Asset:
+        return 0;
+    case AccountTyp::Income:
+        return 1;
+    case AccountTyp::Expense:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+void SortSiblings(EvaluationTree &nodes, const std::map<int, std::optional<int>> &sortOrders,
+                  const QCollator &collator)
+{
+    std::sort(nodes.begin(), nodes.end(), [&](const auto &a, const auto &b) {
+        const int ra = TypeRank(a->Type()), rb = TypeRank(b->Type());
+        if (ra != rb) return ra < rb;
+        const auto oa = sortOrders.at(a->Id()), ob = sortOrders.at(b->Id());
+        if (oa && ob) return *oa < *ob;
+        if (oa || ob) return oa.has_value();
+        return collator.compare(a->Name(), b->Name()) < 0;
+    });
+    for (auto &node : nodes) {
+        if (node->Items().empty()) continue;
+        EvaluationTree children = node->TakeItems();
+        SortSiblings(children, sortOrders, collator);
+        node->ResetItems(std::move(children));
+    }
+}
+
+void SetDepths(const EvaluationTree &nodes, int depth)
+{
+    for (const auto &node : nodes) {
+        node->SetDepth(depth);
+        SetDepths(node->Items(), depth + 1);
+    }
+}
+
+void CollectCollapsed(const EvaluationTree &nodes, QSet<int> &collapsed)
+{
+    for (const auto &node : nodes) {
+        if (node->Items().empty()) continue;
+        if (!node->IsExpanded()) collapsed.insert(node->Id());
+        CollectCollapsed(node->Items(), collapsed);
+    }
+}
+
+} // namespace
+
 EvaluationPageViewModel::EvaluationPageViewModel(QObject *parent) : ViewModelBase(parent)
 {
-    _resetSortCommand = Command::Create(this, [this] { SetIsInDefaultSortOrder(true); });
+    _model = new EvaluationTreeModel(this);
+    _selection = new QItemSelectionModel(_model, this);
+    _model->SetColumns({Column{Kind::Name, std::nullopt, General::GetResource(QStringLiteral("Name"))}});
+    connect(_model, &EvaluationTreeModel::SortChanged, this, [this] {
+        SetIsInDefaultSortOrder(_model->SortColumn() < 0);
+        emit ScrollSelectionIntoViewRequested();
+    });
+    _resetSortCommand = Command::Create(this, [this] { Guarded([this] { RebuildColumnsAndRefresh(); }); });
+
+    MessageBus &bus = MessageBus::Current();
+    _disposables.Add(bus.Listen<DatabaseOpenedEvent>(
+        this, [this](const DatabaseOpenedEvent &e) { OnDatabaseOpened(e.DatabaseInterface()); }));
+    _disposables.Add(bus.Listen<DatabaseClosedEvent>(this, [this] { OnDatabaseClosed(); }));
+    _disposables.Add(
+        bus.Listen<CultureChangedEvent>(this, [this] { Guarded([this] { RebuildColumnsAndRefresh(); }); }));
+    _disposables.Add(bus.Listen<TableChangedEvent>(this, [this](const TableChangedEvent &e) {
+        if (!_dbInterface || !e.IsFrom(_dbInterface)) return;
+        if (e.TableName() == Defs::TableGeneral || e.TableName() == Defs::TableTemplates) return;
+        // Journal changes arrive once per burst through the shared figures.
+        if (_figures && e.IsTable(Defs::TableTransactions)) return;
+        Guarded([this] { LoadData(GetCurrentCollapsedState()); });
+    }));
+}
+
+EvaluationPageViewModel::~EvaluationPageViewModel()
+{
+    Dispose();
+}
+
+void EvaluationPageViewModel::SetPeriodMode(int value)
+{
+    const EvaluationPeriodMode mode = EvaluationPeriodModeFromIndex(value);
+    if (mode == _periodMode) return;
+    _periodMode = mode;
+    Raise(QStringLiteral("PeriodMode"));
+    if (FileSettings::IsLoaded()) {
+        FileSettings::SetEvaluationPeriodModeIndex(static_cast<int>(mode));
+        FileSettings::Save();
+    }
+    Guarded([this] { RebuildColumnsAndRefresh(); });
+}
+
+void EvaluationPageViewModel::SetShowDeltaTotal(bool value)
+{
+    if (!Set(_showDeltaTotal, value, QStringLiteral("ShowDeltaTotal"))) return;
+    if (FileSettings::IsLoaded()) {
+        FileSettings::SetShowEvaluationDeltaTotal(value);
+        FileSettings::Save();
+    }
+    Guarded([this] { RebuildColumnsAndRefresh(); });
+}
+
+void EvaluationPageViewModel::SetShowDeltaOwn(bool value)
+{
+    if (!Set(_showDeltaOwn, value, QStringLiteral("ShowDeltaOwn"))) return;
+    if (FileSettings::IsLoaded()) {
+        FileSettings::SetShowEvaluationDeltaOwn(value);
+        FileSettings::Save();
+    }
+    Guarded([this] { RebuildColumnsAndRefresh(); });
+}
+
+void EvaluationPageViewModel::OnDatabaseOpened(SQLiteDatabaseInterface *db)
+{
+    _dbInterface = db;
+    QObject::disconnect(_figuresConnection);
+    _ownFigures.reset();
+    _figures = FileFigures::For(db);
+    if (!_figures && db) {
+        _ownFigures = std::make_unique<FileFigures>(db);
+        _figures = _ownFigures.get();
+    }
+    if (_figures)
+        _figuresConnection = connect(_figures, &FileFigures::Changed, this,
+                                     [this] { Guarded([this] { LoadData(GetCurrentCollapsedState()); }); });
+    if (FileSettings::IsLoaded()) {
+        _showDeltaTotal = FileSettings::ShowEvaluationDeltaTotal();
+        _showDeltaOwn = FileSettings::ShowEvaluationDeltaOwn();
+        _periodMode = EvaluationPeriodModeFromIndex(FileSettings::EvaluationPeriodModeIndex());
+        Raise(
+            {QStringLiteral("ShowDeltaTotal"), QStringLiteral("ShowDeltaOwn"), QStringLiteral("PeriodMode")});
+    }
+    SetAttached(true);
+    Guarded([this] { RebuildColumnsAndRefresh(); });
+}
+
+void EvaluationPageViewModel::OnDatabaseClosed()
+{
+    QObject::disconnect(_figuresConnection);
+    _figures = nullptr;
+    _ownFigures.reset();
+    _dbInterface = nullptr;
+    SetAttached(false);
+    _selection->clear();
+    _model->SetTree({});
+    _currentPeriods.clear();
+}
+
+void EvaluationPageViewModel::SetAttached(bool attached)
+{
+    if (_attached == attached) return;
+    _attached = attached;
+    Raise(QStringLiteral("HierarchicalSource"));
+}
+
+void EvaluationPageViewModel::Guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (...) {
+        LocalizedException::ShowError(std::current_exception(), nullptr, QStringLiteral("ErrorDialogTitle"));
+    }
+}
+
+std::vector<EvaluationTreeModel::ColumnSpec> EvaluationPageViewModel::BuildColumns() const
+{
+    const auto res = [](const char *key) { return General::GetResource(QString::fromLatin1(key)); };
+    std::vector<Column> columns{Column{Kind::Name, std::nullopt, res("Name")},
+                                Column{Kind::Balance, std::nullopt, res("Balance")},
+                                Column{Kind::OwnBalance, std::nullopt, res("OwnBalance")},
+                                Column{Kind::StartBalance, std::nullopt, res("StartBalance")},
+                                Column{Kind::OwnStartBalance, std::nullopt, res("OwnStartBalance")}};
+    if (!_showDeltaTotal && !_showDeltaOwn) return columns;
+    if (_periodMode != EvaluationPeriodMode::All && !_currentPeriods.empty()) {
+        for (const PeriodKey &period : _currentPeriods) {
+            const QString name = QLatin1Char(' ') + period.GetDisplayName(_periodMode);
+            if (_showDeltaTotal)
+                columns.push_back(Column{Kind::PeriodDeltaTotal, period, res("DeltaTotal") + name});
+            if (_showDeltaOwn)
+                columns.push_back(Column{Kind::PeriodDeltaOwn, period, res("DeltaOwn") + name});
+        }
+        return columns;
+    }
+    if (_showDeltaTotal) columns.push_back(Column{Kind::DeltaTotal, std::nullopt, res("DeltaTotal")});
+    if (_showDeltaOwn) columns.push_back(Column{Kind::DeltaOwn, std::nullopt, res("DeltaOwn")});
+    return columns;
+}
+
+void EvaluationPageViewModel::RebuildColumnsAndRefresh()
+{
+    std::optional<int> selectedId;
+    if (const auto rows = _selection->selectedRows(); !rows.isEmpty())
+        if (const EvaluationViewModel *node = _model->NodeAt(rows.first())) selectedId = node->Id();
+    std::optional<QSet<int>> collapsed;
+    if (!_model->Tree().empty()) collapsed = GetCurrentCollapsedState();
+    _currentPeriods = _dbInterface ? EvaluationLogic(_dbInterface).GetAvailablePeriods(_periodMode)
+                                   : std::vector<PeriodKey>();
+    _model->SetColumns(BuildColumns());
+    Raise(QStringLiteral("HierarchicalSource"));
+    SetIsInDefaultSortOrder(true);
+    LoadData(collapsed);
+    if (selectedId && *selectedId >= 1) {
+        const QModelIndex index = _model->IndexOfId(*selectedId);
+        if (index.isValid())
+            _selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
+void EvaluationPageViewModel::LoadData(std::optional<QSet<int>> collapsedIds)
+{
+    if (!_dbInterface) return;
+    const DataTable accounts = _dbInterface->GetAllAccounts();
+    const QSet<int> collapsed = collapsedIds               ? *collapsedIds
+                                : FileSettings::IsLoaded() ? FileSettings::CollapsedEvaluationAccountIds()
+                                                           : QSet<int>();
+    std::map<int, std::unique_ptr<EvaluationViewModel>> nodes;
+    std::map<int, std::optional<int>> sortOrders;
+    std::vector<std::pair<int, int>> links; // id, parent in table order
+    for (const DataRow &row : accounts.Rows()) {
+        const int id = static_cast<int>(row.GetInt(Defs::A_AccountID));
+        if (id == 0) continue;
+        auto node = std::make_unique<EvaluationViewModel>();
+        node->SetId(id);
+        node->SetName(row.Value(Defs::A_AccountName).toString());
+        node->SetType(static_cast<AccountTyp>(row.GetInt(QStringLiteral("AccountType"))));
+        const QVariant start = row.Value(QStringLiteral("StartBalance"));
+        node->SetOwnStartBalance(start.isNull() ? Money() : Money::FromDouble(start.toDouble()));
+        node->SetIsExpanded(!collapsed.contains(id));
+        const QVariant order = row.Value(QStringLiteral("SortOrder"));
+        sortOrders[id] = order.isNull() ? std::nullopt : std::optional<int>(order.toInt());
+        links.emplace_back(id, static_cast<int>(row.GetInt(QStringLiteral("ParentAccountID"))));
+        nodes[id] = std::move(node);
+    }
+    std::map<int, EvaluationViewModel *> byId;
+    for (const auto &[id, node] : nodes)
+        byId[id] = node.get();
+    EvaluationTree roots;
+    for (const auto &[id, parent] : links) {
+        if (parent == 0) {
+            roots.push_back(std::move(nodes[id]));
+        } else if (const auto it = byId.find(parent); it != byId.end()) {
+            it->second->AddItem(std::move(nodes[id]));
+        }
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    SortSiblings(roots, sortOrders, collator);
+    SetDepths(roots, 0);
+    EvaluationLogic logic(_dbInterface);
+    // The columns stay as built; only the figures follow the data.
+    const std::vector<PeriodKey> periods = logic.GetAvailablePeriods(_periodMode);
+    logic.CalculateEvaluationData(roots, _periodMode, periods);
+    _currentPeriods = periods;
+    _selection->clear();
+    _model->SetTree(std::move(roots));
+    emit ExpansionChanged();
+}
+
+QSet<int> EvaluationPageViewModel::GetCurrentCollapsedState() const
+{
+    QSet<int> collapsed;
+    CollectCollapsed(_model->Tree(), collapsed);
+    return collapsed;
 }
 
 void EvaluationPageViewModel::SaveExpansionStateToFileSettings()
 {
+    if (!FileSettings::IsLoaded()) return;
+    FileSettings::SetCollapsedEvaluationAccountIds(GetCurrentCollapsedState());
+    FileSettings::Save();
 }
 
 void EvaluationPageViewModel::Dispose()
 {
+    _disposables.Dispose();
 }

@@ -5,8 +5,11 @@
 
 #include "evaluation/EvaluationPageViewModel.h"
 
-// The page of its tab in the main window. Its grid and tool logic come with its own feature;
-// until then it is an empty page bound to its view model.
+class QTreeView;
+
+// The evaluation page: the account tree with its figures in a grid whose columns the view model
+// chooses. The view binds the model, mirrors the expansion state and offers Reset Sort on the
+// column headers.
 class EvaluationTab : public QWidget
 {
     Q_OBJECT
@@ -15,8 +18,15 @@ public:
     explicit EvaluationTab(QWidget *parent = nullptr);
 
     EvaluationPageViewModel *DataContext() const { return _dataContext; }
-    void SetDataContext(EvaluationPageViewModel *viewModel) { _dataContext = viewModel; }
+    void SetDataContext(EvaluationPageViewModel *viewModel);
+    QTreeView *Grid() const { return _grid; }
 
 private:
+    void ApplyExpansion();
+    void ResizeColumns();
+    void ShowHeaderMenu(const QPoint &pos);
+
     QPointer<EvaluationPageViewModel> _dataContext;
+    QTreeView *_grid;
+    bool _applyingExpansion = false;
 };

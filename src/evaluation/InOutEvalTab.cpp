@@ -1,7 +1,217 @@
 #include "evaluation/InOutEvalTab.h"
 
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/General.h"
+#include "mvvm/Bindings.h"
+
+namespace {
+
+const QColor IncomeColor(0x28, 0xC5, 0x42);
+const QColor ExpenseColor(0xC5, 0x28, 0x28);
+const QColor ReferenceColor(0xDA, 0xA5, 0x20);
+const QColor SeparatorColor(0xD8, 0xCF, 0xB0);
+const QColor SummaryBackground(0xEA, 0xE2, 0xC6, 0x24);
+constexpr int BarHorizontalInset = 3;
+constexpr int BarVerticalInset = 4;
+
+InOutEvalRowViewModel *RowOf(const QModelIndex &index)
+{
+    return qobject_cast<InOutEvalRowViewModel *>(index.data(InOutEvalTableModel::RowRole).value<QObject *>());
+}
+
+// Draws the summary background, the total row's top line, the bars with their reference
+// frame, and the text of every cell.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const InOutEvalRowViewModel *row = RowOf(index);
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        if (!row) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        const QRect rect = option.rect;
+        if (row->IsSummaryRow) painter->fillRect(rect, SummaryBackground);
+        const int column = index.column();
+        const bool bar = column >= InOutEvalTableModel::Balance && column <= InOutEvalTableModel::Expenses;
+        if (bar && !row->IsTotalRow) {
+            double fraction = 0;
+            bool reference = false;
+            QColor color = IncomeColor;
+            if (column == InOutEvalTableModel::Balance) {
+                fraction = row->BalanceBarWidth();
+                reference = row->IsBalanceReference();
+                if (row->IsBalanceNegative()) color = ExpenseColor;
+            } else if (column == InOutEvalTableModel::Income) {
+                fraction = row->IncomeBarWidth();
+                reference = row->IsIncomeReference();
+            } else {
+                fraction = row->ExpenseBarWidth();
+                reference = row->IsExpenseReference();
+                color = ExpenseColor;
+            }
+            const int available = std::max(0, rect.width() - 2 * BarHorizontalInset);
+            const int width = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * available);
+            if (width > 0) {
+                QColor fill = color;
+                fill.setAlphaF(0.2f);
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(fill);
+                painter->drawRoundedRect(QRectF(rect.left() + BarHorizontalInset,
+                                                rect.top() + BarVerticalInset, width,
+                                                rect.height() - 2 * BarVerticalInset),
+                                         2, 2);
+            }
+            if (reference) {
+                painter->setPen(QPen(ReferenceColor, 2));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 1, 1);
+            }
+        }
+        if (row->IsTotalRow) {
+            painter->setPen(SeparatorColor);
+            painter->drawLine(rect.topLeft(), rect.topRight());
+        }
+        QFont font = option.font;
+        if (column == InOutEvalTableModel::Month) {
+            font.setWeight(row->IsSummaryRow ? QFont::Bold : QFont::DemiBold);
+            font.setItalic(row->IsSummaryRow);
+        } else if (row->IsSummaryRow) {
+            font.setWeight(QFont::DemiBold);
+        }
+        if (column >= InOutEvalTableModel::TopIncome) font.setPointSizeF(font.pointSizeF() * 0.85);
+        painter->setFont(font);
+        painter->setPen(option.state & QStyle::State_Selected ? QColor(0x1F, 0x1F, 0x1F)
+                                                              : option.palette.color(QPalette::Text));
+        const QRect textRect = bar ? rect.adjusted(4, 0, -8, 0) : rect.adjusted(8, 2, -8, -2);
+        const Qt::Alignment align =
+            bar ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter);
+        const QString text = index.data().toString();
+        painter->drawText(textRect, static_cast<int>(align), text);
+        painter->restore();
+    }
+};
+
+} // namespace
+
 InOutEvalTab::InOutEvalTab(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("InOutEvalTab"));
     setFocusPolicy(Qt::TabFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _grid = new QTableView(this);
+    _grid->setObjectName(QStringLiteral("inOutEvalGrid"));
+    _grid->setAlternatingRowColors(true);
+    _grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    _grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _grid->setShowGrid(false);
+    _grid->verticalHeader()->hide();
+    _grid->verticalHeader()->setDefaultSectionSize(44);
+    _grid->setItemDelegate(new CellDelegate(_grid));
+    _grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    _grid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    _grid->horizontalHeader()->setMinimumSectionSize(30);
+    _grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    _grid->setStyleSheet(QStringLiteral(
+        "QTableView#inOutEvalGrid { background: white; alternate-background-color: #F8F8F8; border: none;"
+        " selection-background-color: #DCEBFA; }"
+        "QTableView#inOutEvalGrid::item { border-right: 1px solid #606060; padding: 2px 4px; }"
+        "QHeaderView::section { background: #F0F0F0; padding: 4px 8px; border: none;"
+        " border-right: 1px solid #D0D0D0; border-bottom: 1px solid #D0D0D0; }"));
+    layout->addWidget(_grid);
+
+    connect(_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        std::unique_ptr<QMenu> menu(CreateCellMenu(_grid->indexAt(pos)));
+        if (menu) menu->exec(_grid->viewport()->mapToGlobal(pos));
+    });
+    connect(_grid->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (!_dataContext) return;
+        QMenu menu(this);
+        QAction *reset = menu.addAction(General::GetResource(QStringLiteral("ResetSort")));
+        connect(reset, &QAction::triggered, this, [this] {
+            if (_dataContext) _dataContext->ResetSortCommand()->Execute();
+        });
+        menu.exec(_grid->horizontalHeader()->mapToGlobal(pos));
+    });
+}
+
+void InOutEvalTab::SetDataContext(InOutEvalPageViewModel *viewModel)
+{
+    if (_dataContext == viewModel) return;
+    if (_dataContext) _dataContext->disconnect(this);
+    _dataContext = viewModel;
+    if (!viewModel) {
+        _grid->setModel(nullptr);
+        return;
+    }
+    InOutEvalTableModel *model = viewModel->Model();
+    _grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    _grid->setModel(model);
+    _grid->setSortingEnabled(true);
+    connect(model, &QAbstractItemModel::modelReset, this, &InOutEvalTab::ResizeColumns);
+    connect(model, &InOutEvalTableModel::SortChanged, this, [this, model] {
+        if (model->SortColumn() < 0) _grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    });
+    Bind::Property(viewModel, {QStringLiteral("FlatSource")}, this,
+                   [this] { _grid->setVisible(_dataContext && _dataContext->FlatSource()); });
+    ResizeColumns();
+}
+
+QMenu *InOutEvalTab::CreateCellMenu(const QModelIndex &index)
+{
+    InOutEvalRowViewModel *row = RowOf(index);
+    if (!_dataContext || !row) return nullptr;
+    Command *set = nullptr;
+    switch (index.column()) {
+    case InOutEvalTableModel::Balance:
+        set = _dataContext->SetReferenceFromBalanceCommand();
+        break;
+    case InOutEvalTableModel::Income:
+        set = _dataContext->SetReferenceFromIncomeCommand();
+        break;
+    case InOutEvalTableModel::Expenses:
+        set = _dataContext->SetReferenceFromExpenseCommand();
+        break;
+    default:
+        return nullptr;
+    }
+    auto *menu = new QMenu(this);
+    QAction *setAction = menu->addAction(General::GetResource(QStringLiteral("InOutSetReferenceValue")));
+    // The total row is no candidate for a reference: offer the item disabled.
+    setAction->setEnabled(InOutEvalPageViewModel::CanSetReference(row));
+    const QPointer<InOutEvalRowViewModel> target(row);
+    connect(setAction, &QAction::triggered, menu, [set, target] {
+        if (target) set->Execute(QVariant::fromValue(static_cast<QObject *>(target.data())));
+    });
+    QAction *resetAction = menu->addAction(General::GetResource(QStringLiteral("InOutResetReferenceValue")));
+    Command *reset = _dataContext->ResetReferenceValueCommand();
+    connect(resetAction, &QAction::triggered, menu, [reset] { reset->Execute(); });
+    return menu;
+}
+
+void InOutEvalTab::ResizeColumns()
+{
+    QHeaderView *header = _grid->horizontalHeader();
+    header->setSectionResizeMode(InOutEvalTableModel::Month, QHeaderView::Interactive);
+    _grid->setColumnWidth(InOutEvalTableModel::Month, 120);
+    for (int column = InOutEvalTableModel::Balance; column < InOutEvalTableModel::ColumnCount; ++column)
+        header->setSectionResizeMode(column, QHeaderView::Stretch);
 }

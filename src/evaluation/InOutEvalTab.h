@@ -5,8 +5,11 @@
 
 #include "evaluation/InOutEvalPageViewModel.h"
 
-// The page of its tab in the main window. Its grid and tool logic come with its own feature;
-// until then it is an empty page bound to its view model.
+class QMenu;
+class QTableView;
+
+// The monthly overview page: a flat grid whose amount cells draw a bar against the page's
+// reference, with a cell menu to choose or reset that reference.
 class InOutEvalTab : public QWidget
 {
     Q_OBJECT
@@ -15,8 +18,14 @@ public:
     explicit InOutEvalTab(QWidget *parent = nullptr);
 
     InOutEvalPageViewModel *DataContext() const { return _dataContext; }
-    void SetDataContext(InOutEvalPageViewModel *viewModel) { _dataContext = viewModel; }
+    void SetDataContext(InOutEvalPageViewModel *viewModel);
+    QTableView *Grid() const { return _grid; }
+    // The cell menu of a bar cell (null for other cells); the caller owns it.
+    QMenu *CreateCellMenu(const QModelIndex &index);
 
 private:
+    void ResizeColumns();
+
     QPointer<InOutEvalPageViewModel> _dataContext;
+    QTableView *_grid;
 };

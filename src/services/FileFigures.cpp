@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <unordered_map>
+
 #include <utility>
 
 #include "core/General.h"
@@ -43,7 +45,28 @@ FileFigures *FileFigures::For(const SQLiteDatabaseInterface *db)
 const AccountFlows &FileFigures::Flows()
 {
     if (_stale) Scan();
-    return _flows;
+    return _figures.Flows();
+}
+
+const JournalFigures &FileFigures::Figures()
+{
+    if (_accountsChanged && !_stale && AccountTypesChanged()) _stale = true;
+    _accountsChanged = false;
+    if (_stale) Scan();
+    return _figures;
+}
+
+bool FileFigures::AccountTypesChanged()
+{
+    std::unordered_map<std::int64_t, int> types;
+    _db->Connector()->ForEachRow(QStringLiteral("SELECT AccountID, AccountType FROM Accounts"), {},
+                                 [&](const SQLiteStatement &row) { types[row.Int64(0)] = row.Int(1); });
+    const auto &ids = _figures.AccountIds();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto it = types.find(ids[i]);
+        if (it == types.end() || it->second != _figures.AccountTypes()[i]) return true;
+    }
+    return false;
 }
 
 AccountFlows FileFigures::ScanFlows(SQLiteDatabaseInterface &db)
@@ -59,7 +82,12 @@ AccountFlows FileFigures::ScanFlows(SQLiteDatabaseInterface &db)
 
 void FileFigures::OnTableChanged(const TableChangedEvent &event)
 {
-    if (!event.IsFrom(_db) || !event.IsTable(Defs::TableTransactions)) return;
+    if (!event.IsFrom(_db)) return;
+    if (event.IsTable(Defs::TableAccounts)) {
+        _accountsChanged = true;
+        return;
+    }
+    if (!event.IsTable(Defs::TableTransactions)) return;
     _stale = true;
     if (_refreshPosted) return;
     _refreshPosted = true;
@@ -84,7 +112,8 @@ void FileFigures::Refresh()
 void FileFigures::Scan()
 {
     ++_scanCount;
-    AccountFlows flows = ScanFlows(*_db);
-    _flows = std::move(flows);
+    JournalFigures figures = JournalFigures::Scan(*_db);
+    _figures = std::move(figures);
+    _accountsChanged = false;
     _stale = false;
 }

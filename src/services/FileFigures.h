@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "database/AccountFlows.h"
+#include "services/JournalFigures.h"
 
 class SQLiteDatabaseInterface;
 class TableChangedEvent;
@@ -16,7 +17,8 @@ class TableChangedEvent;
 // The file session creates one per open file and registers it (For); it dies with the session.
 // A change of the file's transactions (TableChangedEvent from this file only) marks the figures
 // stale and posts one zero-delay refresh, so a burst of writes in one event-loop turn leads to
-// one scan, after which Changed() is emitted. A reader that asks while they are stale gets a
+// one scan, after which Changed() is emitted. A change of the account table only marks the
+// account types for a check at the next read. A reader that asks while they are stale gets a
 // fresh scan at once. UI thread only.
 class FileFigures : public QObject
 {
@@ -31,6 +33,9 @@ public:
 
     // Net flows per account. Scans first when stale; a failed scan throws (the figures stay stale).
     const AccountFlows &Flows();
+    // Flows and monthly figures. Scans first when stale, or when an account changed its type
+    // since the last scan (income and expenses are counted by type).
+    const JournalFigures &Figures();
     bool IsStale() const { return _stale; }
     // How many scans ran (for tests and diagnostics).
     int ScanCount() const { return _scanCount; }
@@ -47,10 +52,12 @@ private:
     void OnTableChanged(const TableChangedEvent &event);
     void Refresh();
     void Scan();
+    bool AccountTypesChanged();
 
     SQLiteDatabaseInterface *_db;
-    AccountFlows _flows;
+    JournalFigures _figures;
     bool _stale = true;
+    bool _accountsChanged = false;
     bool _refreshPosted = false;
     int _scanCount = 0;
 };

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Money.h"
+#include "database/AccountFlows.h"
+
+class SQLiteDatabaseInterface;
+
+// Where a transaction stands in the journal's order: date, then creation date, then id; a
+// greater position is a later transaction.
+struct JournalPosition
+{
+    int Date = 0;    // yyyymmdd
+    int Created = 0; // yyyymmdd
+    std::int64_t Id = 0;
+
+    auto operator<=>(const JournalPosition &) const = default;
+};
+
+// What one account saw within one calendar month.
+struct MonthAccountFigures
+{
+    Money Net; // what came in minus what left
+    // Income: income -> asset, kept under the income account; expenses: asset -> expense, kept
+    // under the expense account. The positions are those of the latest such transaction.
+    Money Income;
+    Money Expenses;
+    JournalPosition LatestIncome;
+    JournalPosition LatestExpense;
+    bool HasIncome = false;
+    bool HasExpenses = false;
+};
+
+struct MonthFigures
+{
+    int Year = 0;
+    int Month = 0;
+    std::int64_t Transactions = 0;
+    // By account slot (JournalFigures::SlotOf).
+    std::vector<MonthAccountFigures> Accounts;
+};
+
+// Everything the pages compute from the journal, gathered in one pass over it: the flows per
+// account over the whole journal and, per calendar month, each account's net flow and its
+// counted income and expenses. Only transactions whose two accounts exist count in the monthly
+// figures (as the journal shows them); the whole-journal flows hold every transaction.
+// Income and expenses depend on the account types read with the scan (AccountTypes).
+class JournalFigures
+{
+public:
+    static JournalFigures Scan(SQLiteDatabaseInterface &db);
+
+    const AccountFlows &Flows() const { return _flows; }
+    // Ascending by year and month; only months with at least one transaction.
+    const std::vector<MonthFigures> &Months() const { return _months; }
+    bool HasTransactions() const { return !_months.empty(); }
+
+    // The account table's ids and types at the time of the scan, by slot.
+    const std::vector<std::int64_t> &AccountIds() const { return _accountIds; }
+    const std::vector<int> &AccountTypes() const { return _accountTypes; }
+    // -1 for an id the account table did not hold.
+    int SlotOf(std::int64_t accountId) const;
+
+    // For tests and the raw scan: adds one transaction as the scan would.
+    void SetAccounts(std::vector<std::int64_t> ids, std::vector<int> types);
+    void Add(std::int64_t source, std::int64_t target, Money amount, int year, int month,
+             const JournalPosition &position);
+
+private:
+    MonthFigures &MonthOf(int year, int month);
+
+    AccountFlows _flows;
+    std::vector<MonthFigures> _months;
+    std::vector<std::int64_t> _accountIds;
+    std::vector<int> _accountTypes;
+    std::unordered_map<std::int64_t, int> _slots;
+    std::size_t _lastMonth = 0;
+};

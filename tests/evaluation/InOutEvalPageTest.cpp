@@ -1,0 +1,138 @@
+#include <QAction>
+#include <QMenu>
+
+#include <memory>
+
+#include "accounts/AccountsTestSupport.h"
+#include "evaluation/InOutEvalPageViewModel.h"
+#include "evaluation/InOutEvalTab.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+class InOutPageTest : public AccountsFileTest
+{
+protected:
+    void BookOn(const char *date, int source, int target, double amount)
+    {
+        _db->CreateTransaction(QString::fromLatin1(date), source, target, QStringLiteral("x"), {}, amount);
+    }
+    const InOutEvalRowViewModel &Row(const InOutEvalPageViewModel &page, int row)
+    {
+        return *page.Model()->RowAt(row);
+    }
+    static QVariant Param(const InOutEvalRowViewModel &row)
+    {
+        return QVariant::fromValue(static_cast<QObject *>(const_cast<InOutEvalRowViewModel *>(&row)));
+    }
+};
+
+} // namespace
+
+TEST_F(InOutPageTest, RowsTotalsAndDefaultReference)
+{
+    BookOn("2025-03-02", salary, bank, 400);
+    BookOn("2025-03-09", bank, food, 100);
+    BookOn("2025-02-01", bank, lunch, 250.5);
+    InOutEvalPageViewModel page;
+    Open();
+    ASSERT_EQ(page.Model()->rowCount(), 4);
+    EXPECT_EQ(Row(page, 0).MonthDisplay(), QStringLiteral("Mar 2025"));
+    EXPECT_EQ(Row(page, 0).TopIncomeText, QStringLiteral("Salary: 400.00"));
+    EXPECT_EQ(Row(page, 1).BalanceFormatted(), QStringLiteral("-250.50"));
+    EXPECT_TRUE(Row(page, 1).IsBalanceNegative());
+    const InOutEvalRowViewModel &total = Row(page, 2), &average = Row(page, 3);
+    EXPECT_EQ(total.MonthDisplay(), QStringLiteral("Total"));
+    EXPECT_EQ(total.TotalExpenses, Money::FromCents(35050));
+    EXPECT_EQ(average.MonthDisplay(), QStringLiteral("Average"));
+    EXPECT_EQ(average.TotalIncome, Money::FromCents(20000));
+    EXPECT_EQ(average.Balance, Money::FromCents(2475)); // 49.50 / 2
+    // The largest month figure is the reference; the total row has no bars.
+    EXPECT_TRUE(Row(page, 0).IsIncomeReference());
+    EXPECT_DOUBLE_EQ(Row(page, 0).ExpenseBarWidth(), 0.25);
+    EXPECT_EQ(total.IncomeBarWidth(), 0.0);
+    EXPECT_FALSE(total.IsIncomeReference());
+}
+
+TEST_F(InOutPageTest, ReferenceRules)
+{
+    BookOn("2025-03-02", salary, bank, 250);
+    BookOn("2025-02-09", bank, food, 500);
+    InOutEvalPageViewModel page;
+    Open();
+    const InOutEvalRowViewModel &march = Row(page, 0), &february = Row(page, 1), &total = Row(page, 2);
+    // A balance of -500 as reference: 500; March's income 250 is half of it.
+    page.SetReferenceFromBalanceCommand()->Execute(Param(february));
+    EXPECT_TRUE(page.HasCustomReferenceValue());
+    EXPECT_TRUE(february.IsBalanceReference());
+    EXPECT_DOUBLE_EQ(march.IncomeBarWidth(), 0.5);
+    // A reference of 0 is stored but the default reference stays in use.
+    page.SetReferenceValue(Money());
+    EXPECT_TRUE(page.HasCustomReferenceValue());
+    EXPECT_TRUE(february.IsExpenseReference());
+    // Below the figures: fractions above 1.
+    page.SetReferenceValue(Money::FromUnits(100));
+    EXPECT_DOUBLE_EQ(february.ExpenseBarWidth(), 5.0);
+    // The total row is no candidate.
+    page.SetReferenceFromIncomeCommand()->Execute(Param(total));
+    EXPECT_DOUBLE_EQ(february.ExpenseBarWidth(), 5.0);
+    page.ResetReferenceValueCommand()->Execute();
+    EXPECT_FALSE(page.HasCustomReferenceValue());
+    EXPECT_DOUBLE_EQ(february.ExpenseBarWidth(), 1.0);
+}
+
+TEST_F(InOutPageTest, TotalRowOffersSetAsReferenceDisabled)
+{
+    BookOn("2025-03-02", salary, bank, 250);
+    InOutEvalPageViewModel page;
+    InOutEvalTab tab;
+    tab.SetDataContext(&page);
+    Open();
+    const auto setEnabled = [&](int row) {
+        std::unique_ptr<QMenu> menu(
+            tab.CreateCellMenu(page.Model()->index(row, InOutEvalTableModel::Income)));
+        EXPECT_EQ(menu->actions().size(), 2);
+        EXPECT_TRUE(menu->actions().at(1)->isEnabled());
+        return menu->actions().at(0)->isEnabled();
+    };
+    EXPECT_TRUE(setEnabled(0));  // month
+    EXPECT_FALSE(setEnabled(1)); // total
+    EXPECT_TRUE(setEnabled(2));  // average
+    EXPECT_EQ(tab.CreateCellMenu(page.Model()->index(0, InOutEvalTableModel::Month)), nullptr);
+}
+
+TEST_F(InOutPageTest, MonthOrderPutsSummaryRowsLastAscending)
+{
+    BookOn("2025-02-01", salary, bank, 10);
+    BookOn("2025-01-31", salary, bank, 900);
+    BookOn("2024-12-31", salary, bank, 20);
+    InOutEvalPageViewModel page;
+    Open();
+    InOutEvalTableModel &model = *page.Model();
+    const auto months = [&] {
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown << QStringLiteral("%1/%2").arg(model.RowAt(row)->Year).arg(model.RowAt(row)->Month);
+        return shown.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(months(), QStringLiteral("2025/2 2025/1 2024/12 9998/13 9999/14"));
+    model.sort(InOutEvalTableModel::Month, Qt::AscendingOrder);
+    EXPECT_FALSE(page.IsInDefaultSortOrder());
+    EXPECT_EQ(months(), QStringLiteral("2024/12 2025/1 2025/2 9998/13 9999/14"));
+    model.sort(InOutEvalTableModel::Income, Qt::DescendingOrder);
+    EXPECT_EQ(months(), QStringLiteral("9998/13 2025/1 9999/14 2024/12 2025/2"));
+    page.ResetSortCommand()->Execute();
+    EXPECT_TRUE(page.IsInDefaultSortOrder());
+    EXPECT_EQ(months(), QStringLiteral("2025/2 2025/1 2024/12 9998/13 9999/14"));
+}
+
+TEST(InOutFormatTest, TopAccountsAreAtMostThreeLines)
+{
+    const std::vector<AccountAmount> four{{QStringLiteral("A"), Money::FromCents(123456)},
+                                          {QStringLiteral("B"), Money::FromCents(5)},
+                                          {QStringLiteral("C"), Money()},
+                                          {QStringLiteral("D"), Money()}};
+    EXPECT_EQ(InOutEvalPageViewModel::FormatTopAccounts(four),
+              QStringLiteral("A: 1,234.56\nB: 0.05\nC: 0.00"));
+    EXPECT_EQ(InOutEvalPageViewModel::FormatTopAccounts({}), QString());
+}

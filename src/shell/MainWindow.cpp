@@ -35,6 +35,8 @@
 #include "shell/StartTab.h"
 #include "shell/WidgetStorageProvider.h"
 #include "templates/TemplateTab.h"
+#include "transactions/TransactionFilterPanel.h"
+#include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionTab.h"
 
 namespace {
@@ -188,8 +190,8 @@ void MainWindow::CreateOverlayHosts()
 
     AccountOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("AccountNameTextBox"));
     TransactionOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("TransactionAmountTextBox"));
-    TransactionFilterOverlay->Overlay()->SetFirstFocusElementName(
-        QStringLiteral("FilterSourceAccountTextBox"));
+    // The filter dialog's first control.
+    TransactionFilterOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("FilterUseDateMinCheckBox"));
     TemplateOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("TemplateNameTextBox"));
     CsvImportOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("ImportCsvFilePathTextBox"));
     NewFileOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("FolderPathTextBox"));
@@ -207,6 +209,10 @@ void MainWindow::BindViewModel()
     Toolbar->SetDataContext(vm);
     StartPage->SetDataContext(vm);
     TransactionPage->SetDataContext(vm->TransactionViewModel());
+    connect(TransactionPage, &TransactionTab::SelectedTransactionChanged, vm,
+            &MainWindowViewModel::SetSelectedTransactionId);
+    connect(TransactionPage, &TransactionTab::EditTransactionRequested, vm,
+            [vm](int id) { vm->EditTransactionCommand()->Execute(id); });
     AccountPage->SetDataContext(vm->AccountViewModel());
     TemplatePage->SetDataContext(vm->TemplateViewModel());
     EvaluationPage->SetDataContext(vm->EvaluationViewModel());
@@ -252,6 +258,13 @@ void MainWindow::BindViewModel()
     // Templated frame: rebuilt for each prompt.
     Bind::Property(vm, {QStringLiteral("PasswordInputPanelViewModel")}, PasswordInputOverlay,
                    [this] { ShowPasswordPrompt(); });
+    Bind::Property(vm, {QStringLiteral("TransactionFilterPanelViewModel")}, TransactionFilterOverlay, [this] {
+        DraggableOverlay *frame = TransactionFilterOverlay->Overlay();
+        TransactionFilterPanelViewModel *filter = _viewModel->GetTransactionFilterPanelViewModel();
+        frame->SetOkCommand(filter ? filter->ApplyCommand() : nullptr);
+        frame->SetCancelCommand(filter ? filter->CancelCommand() : nullptr);
+        frame->SetDialogContent(filter ? new TransactionFilterPanel(filter) : nullptr);
+    });
 
     const struct
     {

@@ -15,6 +15,7 @@
 #include "mvvm/Subscriptions.h"
 #include "mvvm/ViewModelBase.h"
 #include "shell/RecentFileListItem.h"
+#include "transactions/TransactionFilterPanelViewModel.h"
 
 class AccountPageViewModel;
 class EvaluationPageViewModel;
@@ -142,6 +143,14 @@ public:
     {
         return _passwordInputPanelViewModel;
     }
+    TransactionFilterPanelViewModel *GetTransactionFilterPanelViewModel() const
+    {
+        return _transactionFilterPanelViewModel;
+    }
+    // The filter command: switches an active filter off, else opens the filter dialog.
+    void OpenTransactionFilterDialog();
+    void ToggleTransactionFilter();
+    void CloseTransactionFilterPanel();
 
     // --- Dialog titles ---
     QString AccountDialogTitle() const { return _accountDialogTitle; }
@@ -305,6 +314,7 @@ private:
     QHash<QString, bool> _overlayFlags;
     NewFileWizardViewModel *_newFileWizardViewModel = nullptr;
     QPointer<PasswordInputPanelViewModel> _passwordInputPanelViewModel;
+    QPointer<TransactionFilterPanelViewModel> _transactionFilterPanelViewModel;
 
     QString _accountDialogTitle, _transactionDialogTitle, _transactionFilterDialogTitle, _templateDialogTitle,
         _newFileDialogTitle, _settingsDialogTitle, _databaseSettingsDialogTitle, _unusedAccountsDialogTitle,

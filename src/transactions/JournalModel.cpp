@@ -265,7 +265,7 @@ void JournalModel::ApplySort()
             const int index = lookup ? lookup->IndexOf(column == Column::SourceAccount ? row.SourceAccountID
                                                                                        : row.TargetAccountID)
                                      : -1;
-            key[i] = index < 0 ? -1 : rank[static_cast<std::size_t>(index)];
+            key[i] = index < 0 ? std::int64_t{-1} : std::int64_t{rank[static_cast<std::size_t>(index)]};
         }
     } else if (column == Column::Text || column == Column::VoucherID) {
         const std::vector<std::uint32_t> rank = TextRanks(column == Column::VoucherID);

@@ -1,4 +1,6 @@
 #include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
 
 #include <memory>
 
@@ -6,8 +8,10 @@
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/StringTables.h"
+#include "support/TestEnvironment.h"
 #include "transactions/JournalModel.h"
 #include "transactions/TransactionPageViewModel.h"
+#include "transactions/TransactionTab.h"
 #include "transactions/TransactionViewModel.h"
 
 namespace {
@@ -266,4 +270,31 @@ TEST_F(JournalTest, UpdatingAVanishedTransactionFailsWithoutAnEvent)
                                         QString(), 2),
                  LocalizedException);
     EXPECT_EQ(events, 0);
+}
+
+TEST_F(JournalTest, TheTabReportsSelectionsOnceAndOpensADoubleClickedRow)
+{
+    const int first = Book("2024-01-01", bank, food, 1);
+    const int second = Book("2024-01-02", bank, cash, 2);
+    TransactionPageViewModel page;
+    TransactionTab tab;
+    tab.SetDataContext(&page);
+    Open();
+    tab.resize(800, 300);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    QSignalSpy selected(&tab, &TransactionTab::SelectedTransactionChanged);
+    QSignalSpy edit(&tab, &TransactionTab::EditTransactionRequested);
+    for (int i = 0; i < 3; ++i)
+        page.LoadTransactions();
+    page.RestoreSelection(first);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.last().at(0).toInt(), first);
+
+    QTableView *grid = tab.Grid();
+    const QRect rect = grid->visualRect(page.Model()->index(page.Model()->RowOfId(second), 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_TRUE(WaitUntil([&] { return edit.count() == 1; }));
+    EXPECT_EQ(edit.last().at(0).toInt(), second);
 }

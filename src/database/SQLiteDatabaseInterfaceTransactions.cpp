@@ -196,6 +196,9 @@ void SQLiteDatabaseInterface::UpdateTransaction(int id, const QString &strDate, 
         ExecuteChecked(
             connection, sql,
             {date, qint64(sourceAccountId), qint64(targetAccountId), text, amount, voucher, qint64(id)});
+        // A transaction deleted meanwhile must not be reported as saved.
+        if (connection.Changes() == 0)
+            throw LocalizedExceptions::Database::SqlExecutionFailed(sql, QStringLiteral("Transaction not found"));
     });
     NotifyTransactionChanged(TableChangeType::Updated, id);
 }

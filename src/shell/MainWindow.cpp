@@ -40,6 +40,8 @@
 #include "shell/StartTab.h"
 #include "shell/WidgetStorageProvider.h"
 #include "templates/TemplateTab.h"
+#include "transactions/TransactionFilterPanel.h"
+#include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionTab.h"
 
 namespace {
@@ -193,8 +195,8 @@ void MainWindow::CreateOverlayHosts()
 
     AccountOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("AccountNameTextBox"));
     TransactionOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("TransactionAmountTextBox"));
-    TransactionFilterOverlay->Overlay()->SetFirstFocusElementName(
-        QStringLiteral("FilterSourceAccountTextBox"));
+    // The filter dialog's first control.
+    TransactionFilterOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("FilterUseDateMinCheckBox"));
     TemplateOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("TemplateNameTextBox"));
     CsvImportOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("ImportCsvFilePathTextBox"));
     NewFileOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("FolderPathTextBox"));
@@ -213,6 +215,10 @@ void MainWindow::BindViewModel()
     Toolbar->SetDataContext(vm);
     StartPage->SetDataContext(vm);
     TransactionPage->SetDataContext(vm->TransactionViewModel());
+    connect(TransactionPage, &TransactionTab::SelectedTransactionChanged, vm,
+            &MainWindowViewModel::SetSelectedTransactionId);
+    connect(TransactionPage, &TransactionTab::EditTransactionRequested, vm,
+            [vm](int id) { vm->EditTransactionCommand()->Execute(id); });
     AccountPage->SetDataContext(vm->AccountViewModel());
     TemplatePage->SetDataContext(vm->TemplateViewModel());
     EvaluationPage->SetDataContext(vm->EvaluationViewModel());
@@ -272,6 +278,13 @@ void MainWindow::BindViewModel()
     accountHost.IsAccountsInDefaultSortOrder = [vm] { return vm->IsAccountsInDefaultSortOrder(); };
     accountHost.SetSelectedAccountId = [vm](int id) { vm->SetSelectedAccountId(id); };
     AccountPage->SetHost(std::move(accountHost));
+    Bind::Property(vm, {QStringLiteral("TransactionFilterPanelViewModel")}, TransactionFilterOverlay, [this] {
+        DraggableOverlay *frame = TransactionFilterOverlay->Overlay();
+        TransactionFilterPanelViewModel *filter = _viewModel->GetTransactionFilterPanelViewModel();
+        frame->SetOkCommand(filter ? filter->ApplyCommand() : nullptr);
+        frame->SetCancelCommand(filter ? filter->CancelCommand() : nullptr);
+        frame->SetDialogContent(filter ? new TransactionFilterPanel(filter) : nullptr);
+    });
 
     const struct
     {

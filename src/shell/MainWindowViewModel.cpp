@@ -194,7 +194,8 @@ void MainWindowViewModel::CreateCommands()
     _newTransactionCommand = make(modify, modifyNames, handler("AddRecordCommand"));
     _editTransactionCommand = make(open, openNames, handler("EditTransactionCommand"));
     _deleteTransactionCommand = make(modify, modifyNames, handler("DeleteTransactionCommand"));
-    _filterTransactionsCommand = make(open, openNames, handler("FilterTransactionsCommand"));
+    _filterTransactionsCommand =
+        make(open, openNames, [this](const QVariant &) { OpenTransactionFilterDialog(); });
     _addTemplateCommand = make(modify, modifyNames, handler("AddTemplateCommand"));
     _editTemplateCommand = make(open, openNames, handler("EditTemplateCommand"));
     _deleteTemplateCommand = make(modify, modifyNames, handler("DeleteTemplateCommand"));
@@ -287,6 +288,11 @@ void MainWindowViewModel::CreatePages()
                                [this, sortOrder](const QString &n) {
                                    if (n == sortOrder)
                                        Raise(QStringLiteral("IsTransactionsInDefaultSortOrder"));
+                                   else if (n == QLatin1String("IsFilterActive") ||
+                                            n == QLatin1String("StoredFilterCriteria"))
+                                       Raise({QStringLiteral("IsTransactionFilterActive"),
+                                              QStringLiteral("HasStoredFilterCriteria"),
+                                              QStringLiteral("CanToggleTransactionFilter")});
                                }));
     _subscriptions.Add(connect(_templateViewModel, &ViewModelBase::propertyChanged, this,
                                [this, sortOrder](const QString &n) {

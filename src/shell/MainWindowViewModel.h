@@ -18,6 +18,7 @@
 #include "mvvm/ViewModelBase.h"
 #include "services/FileOpenService.h"
 #include "shell/RecentFileListItem.h"
+#include "transactions/TransactionFilterPanelViewModel.h"
 
 class AccountPageViewModel;
 class AccountPanelViewModel;
@@ -150,6 +151,14 @@ public:
     {
         return _passwordInputPanelViewModel;
     }
+    TransactionFilterPanelViewModel *GetTransactionFilterPanelViewModel() const
+    {
+        return _transactionFilterPanelViewModel;
+    }
+    // The filter command: switches an active filter off, else opens the filter dialog.
+    void OpenTransactionFilterDialog();
+    void ToggleTransactionFilter();
+    void CloseTransactionFilterPanel();
 
     // --- Dialog titles ---
     QString AccountDialogTitle() const { return _accountDialogTitle; }
@@ -348,6 +357,7 @@ private:
     QPointer<PasswordInputPanelViewModel> _passwordInputPanelViewModel;
     PanelHosting *_panels = nullptr;
     YearEndCloseFlow *_yearEndClose = nullptr;
+    QPointer<TransactionFilterPanelViewModel> _transactionFilterPanelViewModel;
 
     QString _accountDialogTitle, _transactionDialogTitle, _transactionFilterDialogTitle, _templateDialogTitle,
         _newFileDialogTitle, _settingsDialogTitle, _databaseSettingsDialogTitle, _unusedAccountsDialogTitle,

@@ -1,25 +1,64 @@
 #pragma once
 
-#include "mvvm/Command.h"
-#include "mvvm/ViewModelBase.h"
+#include <QItemSelectionModel>
 
-// The journal page's view model as the shell sees it; the journal itself comes later.
+#include <optional>
+
+#include "database/TransactionTable.h"
+#include "mvvm/Command.h"
+#include "mvvm/Subscriptions.h"
+#include "mvvm/ViewModelBase.h"
+#include "transactions/JournalModel.h"
+
+class SQLiteDatabaseInterface;
+
+// The journal's filter value: the one filter the data-access object evaluates.
+using TransactionFilterCriteria = JournalFilter;
+
+// The journal page: the rows of the open file (or those passing the filter), newest first, the
+// sort state, the filter state and a selection that is kept by transaction id across reloads,
+// sorts and language changes. Reloads on the open file's change events. UI thread only.
 class TransactionPageViewModel : public ViewModelBase
 {
     Q_OBJECT
 
 public:
     explicit TransactionPageViewModel(QObject *parent = nullptr);
+    ~TransactionPageViewModel() override;
+
+    JournalModel *Model() const { return _model; }
+    // One selection model for the page's whole life; the view subscribes to it once.
+    QItemSelectionModel *Selection() const { return _selection; }
+
+    SQLiteDatabaseInterface *DbInterface() const { return _dbInterface; }
+    void SetDbInterface(SQLiteDatabaseInterface *db);
 
     bool IsInDefaultSortOrder() const { return _isInDefaultSortOrder; }
     bool IsFilterActive() const { return _isFilterActive; }
+    const std::optional<TransactionFilterCriteria> &FilterCriteria() const { return _filterCriteria; }
+    // The filter in force, else the one switched off.
+    std::optional<TransactionFilterCriteria> StoredFilterCriteria() const;
+    bool HasStoredFilter() const { return _stash && _stash->HasAnyCriteria(); }
     // Stored criteria exist and restrict something.
-    bool HasStoredFilterCriteria() const { return _hasStoredFilterCriteria; }
+    bool HasStoredFilterCriteria() const;
+    // The text of the last failed load; empty after a load that worked.
+    const QString &LoadError() const { return _loadError; }
     Command *ResetSortCommand() const { return _resetSortCommand; }
 
+    std::optional<int> GetSelectedTransactionId() const;
+    void RestoreSelection(std::optional<int> id);
+
+    void LoadTransactions(std::optional<int> selectTransactionId = std::nullopt);
+    void ApplyFilter(const std::optional<TransactionFilterCriteria> &criteria);
     void ToggleFilter();
+    void ClearFilter();
+    void ClearFilterCriteria();
+    void ResetSort();
     void ClearTransactions(bool detachSource);
     void Dispose();
+
+signals:
+    void ScrollSelectionIntoViewRequested();
 
 protected:
     void SetIsInDefaultSortOrder(bool value)
@@ -28,8 +67,18 @@ protected:
     }
 
 private:
+    void SetFilterCriteria(const std::optional<TransactionFilterCriteria> &criteria, bool notify);
+    void SetLoadError(const QString &text);
+    void OnDatabaseClosed();
+
+    JournalModel *_model;
+    QItemSelectionModel *_selection;
+    SQLiteDatabaseInterface *_dbInterface = nullptr;
     bool _isInDefaultSortOrder = true;
     bool _isFilterActive = false;
-    bool _hasStoredFilterCriteria = false;
+    std::optional<TransactionFilterCriteria> _filterCriteria;
+    std::optional<TransactionFilterCriteria> _stash;
+    QString _loadError;
     Command *_resetSortCommand;
+    Subscriptions _disposables;
 };

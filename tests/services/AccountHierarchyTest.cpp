@@ -70,6 +70,7 @@ TEST(AccountHierarchyTest, BuildersLinkRowsInTableOrderAndDifferOnOrphans)
         {"roots and a child", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {7, 1}}, "1(7) 2 3", "1(7) 2 3"},
         {"child before parent", {{9, 8}, {1, 0}, {8, 1}, {5, 8}}, "1(8(9 5))", "1(8(9 5))"},
         {"orphan", {{1, 0}, {4, 42}}, "1", "1 4"},
+        {"orphan's descendants", {{1, 0}, {4, 42}, {5, 4}, {6, 5}}, "1", "1 4(5(6))"},
         {"null parent is top level", {{1, QVariant()}, {4, 1}}, "1(4)", "1(4)"},
     };
     for (const Case &c : cases) {
@@ -98,6 +99,7 @@ TEST(AccountHierarchyTest, CellsBecomeNodeValues)
     EXPECT_FALSE(tree[0]->Description().isNull());
     EXPECT_TRUE(bank.IsBookable());
     EXPECT_EQ(bank.StartBalance(), Money::FromCents(1250));
+    EXPECT_TRUE(tree[0]->IsExpanded());
     EXPECT_TRUE(bank.IsExpanded());
 
     const AccountTree bare = AccountHierarchy::Build(Accounts({{1, 0}}, false));

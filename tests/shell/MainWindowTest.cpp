@@ -503,3 +503,20 @@ TEST_F(MainWindowTest, WizardOverlayGoesNextOnEnterAndCreatesOnTheSummary)
     EXPECT_EQ(vm->CurrentFilePath(), HomePath("ByEnter.quorvell"));
     EXPECT_EQ(window->Tabs->currentIndex(), 1);
 }
+
+TEST_F(MainWindowTest, FilterDialogTakesTheKeyboardOnItsFirstControl)
+{
+    const QString path = MakeDataFile("Budget.quorvell");
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    vm->OpenFileByPathAsync(path);
+    ASSERT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }));
+    vm->FilterTransactionsCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return window->TransactionFilterOverlay->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && focus->objectName() == QLatin1String("FilterUseDateMinCheckBox");
+    }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !window->TransactionFilterOverlay->isVisible(); }));
+}

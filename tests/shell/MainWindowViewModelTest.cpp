@@ -15,6 +15,8 @@
 #include "dialogs/AppLanguage.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "shell/MainWindowViewModel.h"
+#include "transactions/TransactionFilterPanelViewModel.h"
+#include "transactions/TransactionPageViewModel.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -415,4 +417,40 @@ TEST_F(MainViewModelTest, LanguageSwitchIsAnnouncedOnce)
     EXPECT_EQ(announced, 2);
     EXPECT_EQ(vm->SelectedLanguage(), QStringLiteral("en-US")) << "only German or English from this command";
     AppLanguage::SetLanguage(QStringLiteral("en"));
+}
+
+TEST_F(MainViewModelTest, FilterCommandOpensTheDialogOrSwitchesAnActiveFilterOff)
+{
+    const QString path = MakeDataFile("Budget.quorvell");
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path);
+    const QString flag = QStringLiteral("IsTransactionFilterPanelVisible");
+    TransactionPageViewModel *page = vm->TransactionViewModel();
+
+    vm->FilterTransactionsCommand()->Execute();
+    QPointer<TransactionFilterPanelViewModel> dialog = vm->GetTransactionFilterPanelViewModel();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(vm->IsOverlayVisible(flag));
+    EXPECT_EQ(vm->TransactionFilterDialogTitle(), Res("FilterTransactions"));
+    dialog->SetTextFilter(QStringLiteral("rent"));
+    dialog->ApplyCommand()->Execute();
+    EXPECT_TRUE(page->IsFilterActive());
+    EXPECT_TRUE(vm->IsTransactionFilterActive());
+    EXPECT_FALSE(vm->IsOverlayVisible(flag));
+    EXPECT_EQ(vm->GetTransactionFilterPanelViewModel(), nullptr);
+
+    // Active: the command switches the filter off instead of opening the dialog.
+    vm->FilterTransactionsCommand()->Execute();
+    EXPECT_FALSE(page->IsFilterActive());
+    EXPECT_TRUE(vm->CanToggleTransactionFilter());
+    EXPECT_EQ(vm->GetTransactionFilterPanelViewModel(), nullptr);
+
+    // Off: the dialog opens again, filled from the stored filter; cancelling keeps it stored.
+    vm->FilterTransactionsCommand()->Execute();
+    ASSERT_NE(vm->GetTransactionFilterPanelViewModel(), nullptr);
+    EXPECT_EQ(vm->GetTransactionFilterPanelViewModel()->TextFilter(), QStringLiteral("rent"));
+    vm->GetTransactionFilterPanelViewModel()->CancelCommand()->Execute();
+    EXPECT_FALSE(vm->IsOverlayVisible(flag));
+    EXPECT_FALSE(page->IsFilterActive());
+    EXPECT_TRUE(page->HasStoredFilter());
 }

@@ -1,0 +1,143 @@
+#include "transactions/TransactionFilterPanelViewModel.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/General.h"
+#include "core/NumberParser.h"
+
+TransactionFilterPanelViewModel::TransactionFilterPanelViewModel(QObject *parent) : ViewModelBase(parent)
+{
+    _dateMax = QDate::currentDate();
+    _dateMin = _dateMax.addMonths(-1);
+    _applyCommand = Command::Create(this, [this] { ApplyFilter(); });
+    _resetCommand = Command::Create(this, [this] { ResetFilter(); });
+    _cancelCommand = Command::Create(this, [this] { Cancel(); });
+    _recordTypeOptions = {
+        {RecordType::Invalid, QStringLiteral("")},
+        {RecordType::Neutral, General::GetResource(QStringLiteral("RecordTypeNeutral"))},
+        {RecordType::Expense, General::GetResource(QStringLiteral("RecordTypeExpense"))},
+        {RecordType::Income, General::GetResource(QStringLiteral("RecordTypeIncome"))},
+    };
+    _selectedRecordType = 0;
+}
+
+void TransactionFilterPanelViewModel::InitializeAccountSelectors(
+    const std::shared_ptr<AccountTree> &allAccounts)
+{
+    auto make = [&] {
+        auto *selector = new AccountSelectorViewModel(allAccounts, this);
+        selector->SetAutoSelectFirst(false);
+        selector->SetIncludeEmptyOption(true);
+        selector->SetAllowedAccountTypes({AccountTyp::Asset, AccountTyp::Income, AccountTyp::Expense});
+        return selector;
+    };
+    _source = make();
+    _target = make();
+    Raise({QStringLiteral("SourceAccountSelectorVM"), QStringLiteral("TargetAccountSelectorVM")});
+}
+
+void TransactionFilterPanelViewModel::ApplyFilter()
+{
+    UpdateFilterActiveState();
+    emit FilterApplied();
+}
+
+void TransactionFilterPanelViewModel::Cancel()
+{
+    emit Cancelled();
+}
+
+void TransactionFilterPanelViewModel::ResetFilter()
+{
+    SetUseDateMin(false);
+    SetUseDateMax(false);
+    SetDateMax(QDate::currentDate());
+    SetDateMin(QDate::currentDate().addMonths(-1));
+    for (AccountSelectorViewModel *selector : {_source, _target})
+        if (selector) selector->ClearSelection();
+    SetTextFilter(QStringLiteral(""));
+    SetVoucherFilter(QStringLiteral(""));
+    SetAmountMinText(QStringLiteral(""));
+    SetAmountMaxText(QStringLiteral(""));
+    SetSelectedRecordType(_recordTypeOptions.empty() ? -1 : 0);
+    SetUseOrLogic(false);
+    SetWholeWordMatch(false);
+    Set(_isFilterActive, false, QStringLiteral("IsFilterActive"));
+}
+
+TransactionFilterCriteria TransactionFilterPanelViewModel::GetFilterCriteria() const
+{
+    TransactionFilterCriteria criteria;
+    if (_useDateMin) criteria.DateMin = _dateMin;
+    if (_useDateMax) criteria.DateMax = _dateMax;
+    criteria.SourceAccountName = GetSelectedAccountPath(_source);
+    criteria.TargetAccountName = GetSelectedAccountPath(_target);
+    criteria.Text = _textFilter;
+    criteria.VoucherId = _voucherFilter;
+    criteria.AmountMin = ParseAmount(_amountMinText);
+    criteria.AmountMax = ParseAmount(_amountMaxText);
+    criteria.Type =
+        _selectedRecordType >= 0 && _selectedRecordType < static_cast<int>(_recordTypeOptions.size())
+            ? _recordTypeOptions[static_cast<std::size_t>(_selectedRecordType)].Value
+            : RecordType::Invalid;
+    criteria.UseOrLogic = _useOrLogic;
+    criteria.WholeWordMatch = _wholeWordMatch;
+    return criteria;
+}
+
+void TransactionFilterPanelViewModel::Refill(const TransactionFilterCriteria &criteria)
+{
+    SetUseDateMin(criteria.DateMin.isValid());
+    SetUseDateMax(criteria.DateMax.isValid());
+    if (criteria.DateMin.isValid()) SetDateMin(criteria.DateMin);
+    if (criteria.DateMax.isValid()) SetDateMax(criteria.DateMax);
+    SelectByPath(_source, criteria.SourceAccountName);
+    SelectByPath(_target, criteria.TargetAccountName);
+    SetTextFilter(criteria.Text);
+    SetVoucherFilter(criteria.VoucherId);
+    const QLocale locale;
+    SetAmountMinText(std::isnan(criteria.AmountMin) ? QStringLiteral("")
+                                                    : locale.toString(criteria.AmountMin, 'g', 15));
+    SetAmountMaxText(std::isnan(criteria.AmountMax) ? QStringLiteral("")
+                                                    : locale.toString(criteria.AmountMax, 'g', 15));
+    SetUseOrLogic(criteria.UseOrLogic);
+    SetWholeWordMatch(criteria.WholeWordMatch);
+    for (std::size_t i = 0; i < _recordTypeOptions.size(); ++i)
+        if (_recordTypeOptions[i].Value == criteria.Type) SetSelectedRecordType(static_cast<int>(i));
+}
+
+void TransactionFilterPanelViewModel::SelectByPath(AccountSelectorViewModel *selector, const QString &path)
+{
+    if (!selector || path.isEmpty()) return;
+    for (const AccountEntry &entry : selector->FilteredParentAccountsFlat())
+        if (entry && entry->DbPath == path) {
+            selector->SetSelectedParentAccountFlat(entry);
+            return;
+        }
+}
+
+QString TransactionFilterPanelViewModel::GetSelectedAccountPath(const AccountSelectorViewModel *selector)
+{
+    if (!selector) return QStringLiteral("");
+    const AccountEntry entry = selector->SelectedParentAccountFlat();
+    return entry && !entry->DbPath.isNull() ? entry->DbPath : QStringLiteral("");
+}
+
+double TransactionFilterPanelViewModel::ParseAmount(const QString &text)
+{
+    if (text.trimmed().isEmpty()) return std::numeric_limits<double>::quiet_NaN();
+    return NumberParser::TryParseDouble(text).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+void TransactionFilterPanelViewModel::UpdateFilterActiveState()
+{
+    const bool typeSet =
+        _selectedRecordType >= 0 && _selectedRecordType < static_cast<int>(_recordTypeOptions.size()) &&
+        _recordTypeOptions[static_cast<std::size_t>(_selectedRecordType)].Value != RecordType::Invalid;
+    const bool active = (_source && _source->SelectedParentAccount()) ||
+                        (_target && _target->SelectedParentAccount()) || _useDateMin || _useDateMax ||
+                        !_textFilter.trimmed().isEmpty() || !_voucherFilter.trimmed().isEmpty() ||
+                        !_amountMinText.trimmed().isEmpty() || !_amountMaxText.trimmed().isEmpty() || typeSet;
+    Set(_isFilterActive, active, QStringLiteral("IsFilterActive"));
+}

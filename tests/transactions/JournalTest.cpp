@@ -1,0 +1,300 @@
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+#include "accounts/AccountsTestSupport.h"
+#include "core/General.h"
+#include "core/LocalizedException.h"
+#include "core/StringTables.h"
+#include "support/TestEnvironment.h"
+#include "transactions/JournalModel.h"
+#include "transactions/TransactionPageViewModel.h"
+#include "transactions/TransactionTab.h"
+#include "transactions/TransactionViewModel.h"
+
+namespace {
+
+// Culture and string tables together, as a language switch sets them.
+class ScopedCulture
+{
+public:
+    explicit ScopedCulture(const QLocale &locale)
+    {
+        QLocale::setDefault(locale);
+        StringTables::LoadForCulture(locale);
+    }
+    ~ScopedCulture()
+    {
+        QLocale::setDefault(_old);
+        StringTables::LoadForCulture(_old);
+    }
+
+private:
+    QLocale _old;
+};
+
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+const QLocale kGerman(QLocale::German, QLocale::Germany);
+
+// Journal ids in shown order.
+QList<int> Shown(const JournalModel &model)
+{
+    QList<int> ids;
+    for (int row = 0; row < model.rowCount(); ++row)
+        ids << model.IdAt(row);
+    return ids;
+}
+
+QString Cell(const JournalModel &model, int row, JournalModel::Column column)
+{
+    return model.data(model.index(row, static_cast<int>(column))).toString();
+}
+
+class JournalTest : public AccountsFileTest
+{
+protected:
+    int Book(const char *date, int source, int target, double amount, const char *text = "x",
+             const QString &voucher = QString())
+    {
+        return _db->CreateTransaction(QString::fromLatin1(date), source, target, QString::fromLatin1(text),
+                                      voucher, amount);
+    }
+    ScopedCulture _culture{kEnglish};
+};
+
+} // namespace
+
+TEST(TransactionViewModelTest, RowHelpersFollowPathsAndCulture)
+{
+    struct Case
+    {
+        const char *source;
+        const char *target;
+        RecordType type;
+        const char *amountClass;
+    };
+    const Case cases[] = {
+        {"Assets.Bank", "Expenses.Food", RecordType::Expense, "expense"},
+        {"Income.Salary", "Assets.Bank", RecordType::Income, "income"},
+        {"Assets.Bank", "Assets.Cash", RecordType::Neutral, "asset"},
+        {"Income.Salary", "Expenses.Food", RecordType::Neutral, "asset"},
+        {"assets.Bank", "expenses.Food", RecordType::Expense, "expense"},
+        {"", "", RecordType::Invalid, "asset"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        TransactionViewModel row;
+        row.SourceAccountPath = QString::fromLatin1(c.source);
+        row.TargetAccountPath = QString::fromLatin1(c.target);
+        EXPECT_EQ(row.GetRecordType(), c.type);
+        EXPECT_EQ(row.AmountClass(), QString::fromLatin1(c.amountClass));
+        EXPECT_EQ(row.AmountBrush(), TransactionViewModel::BrushForRecordType(c.type));
+    }
+    EXPECT_EQ(TransactionViewModel::GetBrushForAccountPath(QString()), TransactionViewModel::NeutralBrush());
+    EXPECT_EQ(TransactionViewModel::GetClassForAccountPath(QStringLiteral("")), QStringLiteral("asset"));
+    EXPECT_EQ(TransactionViewModel::StripRoot(QStringLiteral("Income")), QStringLiteral("Income"));
+    EXPECT_EQ(TransactionViewModel::StripRoot(QStringLiteral("Income.Salary.Bonus")),
+              QStringLiteral("Salary.Bonus"));
+
+    TransactionViewModel row;
+    row.Amount = Money::FromCents(123450);
+    row.Date = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+    row.SourceAccountPath = QStringLiteral("Assets.Bank");
+    row.TargetAccountPath = QStringLiteral("Expenses");
+    {
+        ScopedCulture english(kEnglish);
+        EXPECT_EQ(row.AmountFormatted(), QStringLiteral("1,234.50"));
+        EXPECT_EQ(row.ChangeDateFormatted(), QStringLiteral("-"));
+        row.ChangeDate = row.Date;
+        EXPECT_EQ(row.ChangeDateFormatted(), QStringLiteral("3/5/2024"));
+        EXPECT_EQ(row.ToString(), QStringLiteral("3/5/2024: Assets.Bank \u2192 Expenses (1,234.50)"));
+    }
+    {
+        ScopedCulture german(kGerman);
+        EXPECT_EQ(row.AmountFormatted(), QStringLiteral("1.234,50"));
+        EXPECT_EQ(TransactionViewModel::LocalizeAccountPath(QStringLiteral("Assets.Bank")),
+                  QStringLiteral("Bestände.Bank"));
+        EXPECT_EQ(TransactionViewModel::LocalizeAccountPath(QStringLiteral("assets.Bank")),
+                  QStringLiteral("assets.Bank"));
+        EXPECT_EQ(row.TargetAccountDisplayName(), QStringLiteral("Ausgaben"));
+    }
+}
+
+TEST_F(JournalTest, LoadsNewestFirstAndSortsInMemoryKeepingTheSelection)
+{
+    const int older = Book("2024-01-10", bank, food, 5, "bread");
+    const int first = Book("2024-02-01", salary, bank, 1000, "pay");
+    const int second = Book("2024-02-01", bank, cash, 20, "Apple");
+    TransactionPageViewModel page;
+    Open();
+    JournalModel &model = *page.Model();
+    // Same date: the one created later comes first.
+    EXPECT_EQ(Shown(model), (QList<int>{second, first, older}));
+    EXPECT_EQ(Cell(model, 0, JournalModel::Column::Amount), QStringLiteral("20.00"));
+    EXPECT_EQ(Cell(model, 2, JournalModel::Column::TargetAccount), QStringLiteral("Food"));
+    EXPECT_EQ(model.data(model.index(2, 1), Qt::ForegroundRole).value<QColor>(),
+              TransactionViewModel::ExpenseBrush());
+
+    page.RestoreSelection(first);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.sort(static_cast<int>(JournalModel::Column::Text), Qt::AscendingOrder);
+    EXPECT_EQ(Shown(model), (QList<int>{second, older, first})); // Apple, bread, pay: case ignored
+    EXPECT_FALSE(page.IsInDefaultSortOrder());
+    EXPECT_EQ(page.GetSelectedTransactionId(), first);
+    model.sort(static_cast<int>(JournalModel::Column::Amount), Qt::DescendingOrder);
+    EXPECT_EQ(Shown(model), (QList<int>{first, second, older}));
+    EXPECT_EQ(page.GetSelectedTransactionId(), first);
+    EXPECT_EQ(resets.count(), 0); // nothing was read again
+
+    page.ResetSortCommand()->Execute({});
+    EXPECT_TRUE(page.IsInDefaultSortOrder());
+    EXPECT_EQ(Shown(model), (QList<int>{second, first, older}));
+    EXPECT_EQ(page.GetSelectedTransactionId(), first);
+}
+
+TEST_F(JournalTest, AccountColumnsSortByTheLocalizedPath)
+{
+    const int toFood = Book("2024-01-01", bank, food, 1);
+    const int toCash = Book("2024-01-02", bank, cash, 1);
+    TransactionPageViewModel page;
+    Open();
+    const int target = static_cast<int>(JournalModel::Column::TargetAccount);
+    page.Model()->sort(target);
+    EXPECT_EQ(Shown(*page.Model()), (QList<int>{toCash, toFood})); // Assets before Expenses
+
+    ScopedCulture german(kGerman);
+    page.RestoreSelection(toCash);
+    MessageBus::Current().SendMessage(CultureChangedEvent(kGerman));
+    EXPECT_TRUE(page.IsInDefaultSortOrder());
+    EXPECT_EQ(page.GetSelectedTransactionId(), toCash);
+    EXPECT_EQ(page.Model()->headerData(0, Qt::Horizontal).toString(),
+              General::GetResource(QStringLiteral("Date")));
+    page.Model()->sort(target);
+    EXPECT_EQ(Shown(*page.Model()), (QList<int>{toFood, toCash})); // Ausgaben before Bestände
+}
+
+TEST_F(JournalTest, FilterStatesFollowApplyToggleAndClose)
+{
+    const int lunchRow = Book("2024-01-01", bank, lunch, 7, "Lunch");
+    const int payRow = Book("2024-01-02", salary, bank, 900, "Pay");
+    TransactionPageViewModel page;
+    Open();
+    TransactionFilterCriteria criteria;
+    criteria.Text = QStringLiteral("lunch");
+
+    page.ApplyFilter(TransactionFilterCriteria()); // no restriction
+    EXPECT_FALSE(page.IsFilterActive());
+    EXPECT_EQ(Shown(*page.Model()), (QList<int>{payRow, lunchRow}));
+
+    page.ApplyFilter(criteria);
+    EXPECT_TRUE(page.IsFilterActive());
+    EXPECT_EQ(Shown(*page.Model()), (QList<int>{lunchRow}));
+
+    page.ToggleFilter(); // off, kept for the next toggle
+    EXPECT_FALSE(page.IsFilterActive());
+    EXPECT_TRUE(page.HasStoredFilter());
+    EXPECT_EQ(page.StoredFilterCriteria()->Text, QStringLiteral("lunch"));
+    EXPECT_EQ(Shown(*page.Model()), (QList<int>{payRow, lunchRow}));
+    page.ToggleFilter();
+    EXPECT_TRUE(page.IsFilterActive());
+    EXPECT_EQ(Shown(*page.Model()), (QList<int>{lunchRow}));
+    page.ToggleFilter();
+    page.ToggleFilter();
+    EXPECT_TRUE(page.IsFilterActive());
+
+    MessageBus::Current().SendMessage(DatabaseClosedEvent());
+    EXPECT_FALSE(page.IsFilterActive());
+    EXPECT_FALSE(page.StoredFilterCriteria().has_value());
+    EXPECT_EQ(page.Model()->rowCount(), 0);
+    Open();
+    EXPECT_EQ(Shown(*page.Model()), (QList<int>{payRow, lunchRow}));
+}
+
+TEST_F(JournalTest, ReloadsOnlyOnTheOpenFilesJournalAndAccountChanges)
+{
+    const int old = Book("2024-01-01", bank, food, 1);
+    TransactionPageViewModel page;
+    Open();
+    QSignalSpy scroll(&page, &TransactionPageViewModel::ScrollSelectionIntoViewRequested);
+    QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
+
+    // A new transaction comes selected and scrolled to.
+    const int added = Book("2024-03-01", bank, cash, 2);
+    EXPECT_EQ(Shown(*page.Model()), (QList<int>{added, old}));
+    EXPECT_EQ(page.GetSelectedTransactionId(), added);
+    EXPECT_EQ(scroll.count(), 1);
+
+    const int before = static_cast<int>(resets.count());
+    const SQLiteDatabaseInterface other(_connector);
+    MessageBus::Current().SendMessage(
+        TableChangedEvent(Defs::TableTransactions, TableChangeType::Added, 5).From(&other));
+    MessageBus::Current().SendMessage(
+        TableChangedEvent(Defs::TableAccounts, TableChangeType::Reordered).From(_db.get()));
+    MessageBus::Current().SendMessage(
+        TableChangedEvent(Defs::TableTemplates, TableChangeType::Added).From(_db.get()));
+    EXPECT_EQ(resets.count(), before);
+
+    // Renaming an account refreshes the account columns and keeps the selection.
+    _db->UpdateAccount(cash, QStringLiteral("Wallet"), QString(), AccountTyp::Asset, 1, true, 0);
+    EXPECT_EQ(Cell(*page.Model(), 0, JournalModel::Column::TargetAccount), QStringLiteral("Wallet"));
+    EXPECT_EQ(page.GetSelectedTransactionId(), added);
+
+    _db->DeleteTransaction(added);
+    EXPECT_EQ(Shown(*page.Model()), (QList<int>{old}));
+    EXPECT_FALSE(page.GetSelectedTransactionId().has_value());
+}
+
+TEST_F(JournalTest, AJournalThatFailsToLoadShowsTheError)
+{
+    Book("2024-01-01", bank, food, 1);
+    TransactionPageViewModel page;
+    Open();
+    EXPECT_TRUE(page.LoadError().isEmpty());
+    _connector->ExecuteInTransaction(
+        [](SQLiteConnection &c) { c.Execute(QStringLiteral("ALTER TABLE Transactions RENAME TO Gone")); });
+    page.LoadTransactions();
+    EXPECT_EQ(page.Model()->rowCount(), 0);
+    EXPECT_FALSE(page.LoadError().isEmpty());
+}
+
+TEST_F(JournalTest, UpdatingAVanishedTransactionFailsWithoutAnEvent)
+{
+    const int gone = Book("2024-01-01", bank, food, 1);
+    _db->DeleteTransaction(gone);
+    int events = 0;
+    QObject context;
+    MessageBus::Current().Listen<TableChangedEvent>(&context, [&events] { ++events; });
+    EXPECT_THROW(_db->UpdateTransaction(gone, QStringLiteral("2024-01-02"), bank, food, QStringLiteral("x"),
+                                        QString(), 2),
+                 LocalizedException);
+    EXPECT_EQ(events, 0);
+}
+
+TEST_F(JournalTest, TheTabReportsSelectionsOnceAndOpensADoubleClickedRow)
+{
+    const int first = Book("2024-01-01", bank, food, 1);
+    const int second = Book("2024-01-02", bank, cash, 2);
+    TransactionPageViewModel page;
+    TransactionTab tab;
+    tab.SetDataContext(&page);
+    Open();
+    tab.resize(800, 300);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    QSignalSpy selected(&tab, &TransactionTab::SelectedTransactionChanged);
+    QSignalSpy edit(&tab, &TransactionTab::EditTransactionRequested);
+    for (int i = 0; i < 3; ++i)
+        page.LoadTransactions();
+    page.RestoreSelection(first);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.last().at(0).toInt(), first);
+
+    QTableView *grid = tab.Grid();
+    const QRect rect = grid->visualRect(page.Model()->index(page.Model()->RowOfId(second), 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_TRUE(WaitUntil([&] { return edit.count() == 1; }));
+    EXPECT_EQ(edit.last().at(0).toInt(), second);
+}

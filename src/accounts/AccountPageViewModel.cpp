@@ -1,18 +1,282 @@
 #include "accounts/AccountPageViewModel.h"
 
-AccountPageViewModel::AccountPageViewModel(QObject *parent) : ViewModelBase(parent)
+#include <QCollator>
+#include <QTextStream>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <utility>
+
+#include "core/FileSettings.h"
+#include "core/General.h"
+#include "core/MessageBus.h"
+#include "database/Defs.h"
+#include "database/SQLiteDatabaseInterface.h"
+#include "services/AccountHierarchy.h"
+#include "services/EvaluationLogic.h"
+#include "services/FileFigures.h"
+
+namespace {
+
+void SetDepthRecursive(AccountViewModel &node, int depth)
 {
-    _resetSortCommand = Command::Create(this, [this] { SetIsInDefaultSortOrder(true); });
+    node.SetDepth(depth);
+    for (const auto &child : node.Items())
+        SetDepthRecursive(*child, depth + 1);
 }
 
-void AccountPageViewModel::SwapAccountInView(int, int)
+void CollectHiddenCollapsedIds(const AccountViewModel &node, QSet<int> &collapsed)
 {
+    for (const auto &child : node.Items()) {
+        if (!child->Items().empty() && !child->IsExpanded()) collapsed.insert(child->Id());
+        CollectHiddenCollapsedIds(*child, collapsed);
+    }
+}
+
+// A node with children that has a row is recorded as expanded or collapsed; the subtree of a
+// collapsed one keeps what its own nodes say.
+void CollectExpandedState(const AccountTree &nodes, QSet<int> &collapsed)
+{
+    for (const auto &node : nodes) {
+        if (node->Items().empty()) continue;
+        if (node->IsExpanded()) {
+            CollectExpandedState(node->Items(), collapsed);
+        } else {
+            collapsed.insert(node->Id());
+            CollectHiddenCollapsedIds(*node, collapsed);
+        }
+    }
+}
+
+void ExpandAll(const AccountTree &nodes)
+{
+    for (const auto &node : nodes) {
+        node->SetIsExpanded(true);
+        ExpandAll(node->Items());
+    }
+}
+
+void ReportLoadError(const QString &message)
+{
+    QTextStream(stdout) << QStringLiteral("Error loading accounts: ") << message << Qt::endl;
+}
+
+} // namespace
+
+AccountPageViewModel::AccountPageViewModel(QObject *parent) : ViewModelBase(parent)
+{
+    const bool traceOrder = General::IsTraceEnabled(General::TraceMask::AccountOrder);
+    _model = new AccountTreeModel(traceOrder, this);
+    _selection = new QItemSelectionModel(_model, this);
+    connect(_model, &AccountTreeModel::SortChanged, this, [this] {
+        SetIsInDefaultSortOrder(_model->SortColumn() < 0);
+        emit ScrollSelectionIntoViewRequested();
+    });
+
+    MessageBus &bus = MessageBus::Current();
+    _disposables.Add(bus.Listen<DatabaseOpenedEvent>(
+        this, [this](const DatabaseOpenedEvent &e) { OnDatabaseOpened(e.DatabaseInterface()); }));
+    _disposables.Add(bus.Listen<DatabaseClosedEvent>(this, [this] { OnDatabaseClosed(); }));
+    _disposables.Add(bus.Listen<CultureChangedEvent>(this, [this] {
+        _model->Retranslate();
+        LoadAccounts();
+    }));
+    _disposables.Add(bus.Listen<TableChangedEvent>(this, [this](const TableChangedEvent &e) {
+        if (!_dbInterface || !e.IsFrom(_dbInterface)) return;
+        // A move is shown by SwapAccountInView; journal changes arrive through the figures.
+        if (!e.IsTable(Defs::TableAccounts) || e.ChangeType() == TableChangeType::Reordered) return;
+        const bool select = e.NewRecordId().has_value();
+        if (select) _pendingSelectAccountId = e.NewRecordId();
+        LoadAccounts();
+        if (select) emit ScrollSelectionIntoViewRequested();
+    }));
+
+    _resetSortCommand = Command::Create(this, [this] { _model->sort(-1); });
+}
+
+AccountPageViewModel::~AccountPageViewModel()
+{
+    Dispose();
+}
+
+AccountViewModel *AccountPageViewModel::SelectedAccount() const
+{
+    const QModelIndexList rows = _selection->selectedRows();
+    return rows.isEmpty() ? _model->NodeAt(_selection->currentIndex()) : _model->NodeAt(rows.first());
+}
+
+void AccountPageViewModel::OnDatabaseOpened(SQLiteDatabaseInterface *db)
+{
+    _dbInterface = db;
+    QObject::disconnect(_figuresConnection);
+    _ownFigures.reset();
+    _figures = FileFigures::For(db);
+    if (!_figures && db) {
+        // Without a session that shares them (tests, tools), the page keeps its own.
+        _ownFigures = std::make_unique<FileFigures>(db);
+        _figures = _ownFigures.get();
+    }
+    if (_figures)
+        _figuresConnection = connect(_figures, &FileFigures::Changed, this, [this] { CalculateBalances(); });
+    SetAttached(true);
+    LoadAccounts();
+}
+
+void AccountPageViewModel::OnDatabaseClosed()
+{
+    QObject::disconnect(_figuresConnection);
+    _figures = nullptr;
+    _ownFigures.reset();
+    _dbInterface = nullptr;
+    SetAttached(false);
+    _selection->clear();
+    _model->SetTree({});
+}
+
+void AccountPageViewModel::SetAttached(bool attached)
+{
+    if (_attached == attached) return;
+    _attached = attached;
+    Raise(QStringLiteral("HierarchicalSource"));
+}
+
+void AccountPageViewModel::LoadAccounts()
+{
+    if (!_dbInterface) return;
+    std::optional<int> selectId = std::exchange(_pendingSelectAccountId, std::nullopt);
+    if (!selectId)
+        if (const AccountViewModel *selected = SelectedAccount()) selectId = selected->Id();
+
+    const bool hadNodes = !_model->Tree().empty();
+    const QSet<int> collapsed = hadNodes ? CollectCollapsedIds() : QSet<int>();
+    _selection->clear();
+    _model->SetTree({});
+    try {
+        AccountTree tree = AccountHierarchy::BuildForPage(_dbInterface->GetAllAccounts());
+        SortAccountsByOrder(tree, true);
+        for (const auto &node : tree)
+            SetDepthRecursive(*node, 0);
+        _model->SetTree(std::move(tree));
+        if (hadNodes)
+            ApplyCollapsedState(collapsed);
+        else if (FileSettings::IsLoaded())
+            ApplyCollapsedState(FileSettings::CollapsedAccountIds());
+        else
+            ApplyCollapsedState({});
+        CalculateBalances();
+    } catch (const std::exception &e) {
+        ReportLoadError(QString::fromUtf8(e.what()));
+    }
+    if (selectId && *selectId > 0) {
+        const QModelIndex index = _model->IndexOfId(*selectId);
+        if (index.isValid())
+            _selection->setCurrentIndex(index,
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
+void AccountPageViewModel::CalculateBalances()
+{
+    if (!_dbInterface) return;
+    try {
+        if (_figures)
+            EvaluationLogic::ApplyBalances(_model->Tree(), _figures->Flows());
+        else
+            EvaluationLogic(_dbInterface).CalculateBalances(_model->Tree());
+    } catch (const std::exception &e) {
+        ReportLoadError(QString::fromUtf8(e.what()));
+    }
+    _model->RefreshValues();
+}
+
+QSet<int> AccountPageViewModel::CollectCollapsedIds() const
+{
+    QSet<int> collapsed;
+    CollectExpandedState(_model->Tree(), collapsed);
+    return collapsed;
+}
+
+void AccountPageViewModel::ApplyCollapsedState(const QSet<int> &collapsedIds)
+{
+    ExpandAll(_model->Tree());
+    for (int id : collapsedIds) {
+        AccountViewModel *node = FindAccountById(_model->Tree(), id);
+        if (node && !node->Items().empty()) node->SetIsExpanded(false);
+    }
+    emit ExpansionChanged();
 }
 
 void AccountPageViewModel::SaveExpansionStateToFileSettings()
 {
+    if (!FileSettings::IsLoaded() || _model->Tree().empty()) return;
+    FileSettings::SetCollapsedAccountIds(CollectCollapsedIds());
+}
+
+int AccountPageViewModel::GetRootAccountSortOrder(AccountTyp type)
+{
+    switch (type) {
+    case AccountTyp::Asset:
+        return 1;
+    case AccountTyp::Income:
+        return 2;
+    case AccountTyp::Expense:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+void AccountPageViewModel::SortAccountsByOrder(AccountTree &accounts, bool isRootLevel)
+{
+    if (isRootLevel) {
+        std::stable_sort(accounts.begin(), accounts.end(), [](const auto &a, const auto &b) {
+            return GetRootAccountSortOrder(a->Type()) < GetRootAccountSortOrder(b->Type());
+        });
+    } else {
+        QCollator collator{QLocale()};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(accounts.begin(), accounts.end(), [&](const auto &a, const auto &b) {
+            if (a->SortOrder().has_value() != b->SortOrder().has_value()) return a->SortOrder().has_value();
+            const int orderA = a->SortOrder().value_or(std::numeric_limits<int>::max());
+            const int orderB = b->SortOrder().value_or(std::numeric_limits<int>::max());
+            if (orderA != orderB) return orderA < orderB;
+            return collator.compare(a->Name(), b->Name()) < 0;
+        });
+    }
+    for (auto &node : accounts) {
+        if (node->Items().empty()) continue;
+        AccountTree children;
+        for (int i = node->ItemCount() - 1; i >= 0; --i)
+            children.insert(children.begin(), node->TakeItem(i));
+        SortAccountsByOrder(children, false);
+        node->ResetItems(std::move(children));
+    }
+}
+
+void AccountPageViewModel::SwapAccountInView(int accountId, int direction)
+{
+    AccountViewModel *node = FindAccountById(_model->Tree(), accountId);
+    if (!node) return;
+    // Siblings are the children of its parent node; the top level is not reordered here.
+    AccountViewModel *parent = FindAccountById(_model->Tree(), node->ParentId());
+    if (!parent || node->ParentId() == 0) return;
+    const int index = parent->IndexOf(node);
+    const int target = index + direction;
+    if (index < 0 || target < 0 || target >= parent->ItemCount()) return;
+    AccountViewModel *other = parent->ItemAt(target);
+    const std::optional<int> order = node->SortOrder();
+    node->SetSortOrder(other->SortOrder());
+    other->SetSortOrder(order);
+    parent->MoveItem(index, target);
+    _model->Rearrange();
+    const QModelIndex moved = _model->IndexOf(node);
+    if (moved.isValid())
+        _selection->setCurrentIndex(moved, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void AccountPageViewModel::Dispose()
 {
+    _disposables.Dispose();
+    QObject::disconnect(_figuresConnection);
 }

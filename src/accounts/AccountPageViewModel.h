@@ -1,32 +1,81 @@
 #pragma once
 
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+
+#include "accounts/AccountTreeModel.h"
 #include "mvvm/Command.h"
+#include "mvvm/Subscriptions.h"
 #include "mvvm/ViewModelBase.h"
 
-// The accounts page's view model as the shell sees it. The page itself comes with the
-// accounts tree; until then this keeps the default order and does nothing.
+class FileFigures;
+class SQLiteDatabaseInterface;
+
+// The accounts page: the chart of accounts of the open file as a sortable tree with balances.
+// It owns the tree model and its selection; the view only binds. Expansion is kept across
+// reloads and, through the per-file settings, across sessions; the selection is kept across
+// reloads, and an account just created or edited is selected.
+//
+// Balances come from the file's shared figures (FileFigures): a change of the journal
+// recomputes them once the figures were rebuilt, without reloading the tree. UI thread only.
 class AccountPageViewModel : public ViewModelBase
 {
     Q_OBJECT
 
 public:
     explicit AccountPageViewModel(QObject *parent = nullptr);
+    ~AccountPageViewModel() override;
 
     bool IsInDefaultSortOrder() const { return _isInDefaultSortOrder; }
     Command *ResetSortCommand() const { return _resetSortCommand; }
+    // The model while a file is open, else null.
+    AccountTreeModel *HierarchicalSource() const { return _attached ? _model : nullptr; }
+    AccountTreeModel *Model() const { return _model; }
+    QItemSelectionModel *RowSelection() const { return _selection; }
+    AccountViewModel *SelectedAccount() const;
 
-    // Swaps the account with its neighbour in the shown tree only.
+    void LoadAccounts();
+    void CalculateBalances();
+    // Swaps the account with its neighbour in the shown tree only (the stored order was
+    // already changed); -1 up, +1 down.
     void SwapAccountInView(int accountId, int direction);
     void SaveExpansionStateToFileSettings();
     void Dispose();
 
-protected:
+    // Ids of the accounts with children that are collapsed, shown or hidden.
+    QSet<int> CollectCollapsedIds() const;
+    void ApplyCollapsedState(const QSet<int> &collapsedIds);
+
+    static void SortAccountsByOrder(AccountTree &accounts, bool isRootLevel);
+    static int GetRootAccountSortOrder(AccountTyp type);
+
+signals:
+    void ScrollSelectionIntoViewRequested();
+    // Node expansion changed from the view model's side; the view follows.
+    void ExpansionChanged();
+
+private:
+    void OnDatabaseOpened(SQLiteDatabaseInterface *db);
+    void OnDatabaseClosed();
     void SetIsInDefaultSortOrder(bool value)
     {
         Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));
     }
+    void SetAttached(bool attached);
 
-private:
+    AccountTreeModel *_model;
+    QItemSelectionModel *_selection;
+    SQLiteDatabaseInterface *_dbInterface = nullptr;
+    QPointer<FileFigures> _figures;
+    std::unique_ptr<FileFigures> _ownFigures;
+    QMetaObject::Connection _figuresConnection;
+    Subscriptions _disposables;
     bool _isInDefaultSortOrder = true;
+    bool _attached = false;
+    std::optional<int> _pendingSelectAccountId;
     Command *_resetSortCommand;
 };

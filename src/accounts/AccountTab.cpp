@@ -1,7 +1,223 @@
 #include "accounts/AccountTab.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "core/General.h"
+#include "mvvm/Bindings.h"
+#include "mvvm/Command.h"
+#include "mvvm/UiDispatcher.h"
+
+namespace {
+
+// The postable column shows a centred, read-only check mark.
+class CenteredCheckDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const Qt::CheckState state = item.checkState;
+        item.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        QStyle *style = item.widget ? item.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        QStyleOptionButton box;
+        const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, item.widget);
+        box.rect = QRect(option.rect.center() - QPoint(indicator.width() / 2, indicator.height() / 2),
+                         indicator.size());
+        box.state = QStyle::State_Enabled | (state == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, item.widget);
+    }
+};
+
+} // namespace
+
 AccountTab::AccountTab(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("AccountTab"));
     setFocusPolicy(Qt::TabFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _accounts = new QTreeView(this);
+    _accounts->setObjectName(QStringLiteral("accounts"));
+    _accounts->setAlternatingRowColors(true);
+    _accounts->setUniformRowHeights(true);
+    _accounts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _accounts->setSelectionMode(QAbstractItemView::SingleSelection);
+    _accounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _accounts->setDragEnabled(false);
+    _accounts->setContextMenuPolicy(Qt::CustomContextMenu);
+    _accounts->setIconSize(QSize(16, 16));
+    _accounts->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    _accounts->header()->setSectionsMovable(false);
+    _accounts->header()->setStretchLastSection(false);
+    _accounts->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    _accounts->setStyleSheet(QStringLiteral(
+        "QTreeView#accounts { background: white; alternate-background-color: #F8F8F8; border: none; }"
+        "QTreeView#accounts::item { border-right: 1px solid #606060; padding: 4px 8px; }"
+        "QTreeView#accounts::item:selected { background: #CCE0FF; color: black; }"
+        "QHeaderView::section { background: #F0F0F0; padding: 4px 8px; border: none;"
+        " border-right: 1px solid #D0D0D0; border-bottom: 1px solid #D0D0D0; }"));
+    layout->addWidget(_accounts);
+
+    connect(_accounts, &QTreeView::doubleClicked, this, &AccountTab::OnAccountDoubleClick);
+    connect(_accounts, &QWidget::customContextMenuRequested, this, &AccountTab::ShowRowMenu);
+    connect(_accounts->header(), &QWidget::customContextMenuRequested, this, &AccountTab::ShowHeaderMenu);
+    connect(_accounts, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        if (_applyingExpansion || !_dataContext) return;
+        if (AccountViewModel *node = _dataContext->Model()->NodeAt(index)) node->SetIsExpanded(true);
+    });
+    connect(_accounts, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        if (_applyingExpansion || !_dataContext) return;
+        if (AccountViewModel *node = _dataContext->Model()->NodeAt(index)) node->SetIsExpanded(false);
+    });
+}
+
+void AccountTab::SetDataContext(AccountPageViewModel *viewModel)
+{
+    if (_dataContext == viewModel) return;
+    if (_dataContext) _dataContext->disconnect(this);
+    _dataContext = viewModel;
+    if (!viewModel) {
+        _accounts->setModel(nullptr);
+        return;
+    }
+    BindModel();
+    connect(viewModel, &AccountPageViewModel::ExpansionChanged, this, &AccountTab::ApplyExpansion);
+    connect(viewModel, &AccountPageViewModel::ScrollSelectionIntoViewRequested, this, [this] {
+        UiDispatcher::Post(
+            DispatcherPriority::Background, [this] { ScrollSelectionIntoView(); }, this);
+    });
+    Bind::Property(viewModel, {QStringLiteral("HierarchicalSource")}, this,
+                   [this] { _accounts->setEnabled(_dataContext && _dataContext->HierarchicalSource()); });
+}
+
+void AccountTab::BindModel()
+{
+    AccountTreeModel *model = _dataContext->Model();
+    // Start unsorted: enabling sorting would otherwise sort by the first column at once.
+    _accounts->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    _accounts->setModel(model);
+    _accounts->setSelectionModel(_dataContext->RowSelection());
+    _accounts->setSortingEnabled(true);
+    const int bookable = model->ColumnOf(AccountTreeModel::Column::Bookable);
+    _accounts->setItemDelegateForColumn(bookable, new CenteredCheckDelegate(_accounts));
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        ApplyExpansion();
+        ResizeColumns();
+    });
+    connect(model, &AccountTreeModel::SortChanged, this, [this, model] {
+        if (model->SortColumn() < 0) _accounts->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    });
+    connect(_dataContext->RowSelection(), &QItemSelectionModel::selectionChanged, this,
+            &AccountTab::OnSelectionChanged);
+    ResizeColumns();
+}
+
+void AccountTab::ResizeColumns()
+{
+    if (!_dataContext) return;
+    AccountTreeModel *model = _dataContext->Model();
+    QHeaderView *header = _accounts->header();
+    const int description = model->ColumnOf(AccountTreeModel::Column::Description);
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (column == description) {
+            header->setSectionResizeMode(column, QHeaderView::Stretch);
+        } else {
+            header->setSectionResizeMode(column, QHeaderView::Interactive);
+            _accounts->resizeColumnToContents(column);
+        }
+    }
+    header->setMinimumSectionSize(60);
+}
+
+void AccountTab::ApplyExpansion()
+{
+    if (!_dataContext) return;
+    AccountTreeModel *model = _dataContext->Model();
+    _applyingExpansion = true;
+    std::function<void(const AccountTree &)> apply = [&](const AccountTree &nodes) {
+        for (const auto &node : nodes) {
+            if (node->Items().empty()) continue;
+            _accounts->setExpanded(model->IndexOf(node.get()), node->IsExpanded());
+            apply(node->Items());
+        }
+    };
+    apply(model->Tree());
+    _applyingExpansion = false;
+}
+
+void AccountTab::OnSelectionChanged()
+{
+    if (!_dataContext || !_host.SetSelectedAccountId) return;
+    const AccountViewModel *node = _dataContext->SelectedAccount();
+    _host.SetSelectedAccountId(node && !node->IsRootAccount() ? node->Id() : -1);
+}
+
+void AccountTab::OnAccountDoubleClick(const QModelIndex &index)
+{
+    if (!_dataContext || !_host.EditAccountCommand) return;
+    const AccountViewModel *node = _dataContext->Model()->NodeAt(index);
+    if (!node || node->IsRootAccount()) return;
+    const int id = node->Id();
+    QPointer<Command> command = _host.EditAccountCommand;
+    UiDispatcher::Post(
+        [command, id] {
+            if (command) Bind::Run(command, id);
+        },
+        this);
+}
+
+void AccountTab::ShowRowMenu(const QPoint &position)
+{
+    if (!_dataContext) return;
+    const AccountViewModel *node = _dataContext->Model()->NodeAt(_accounts->indexAt(position));
+    if (!node) return;
+    const int id = node->Id();
+    const bool root = node->IsRootAccount();
+    const bool defaultOrder = !_host.IsAccountsInDefaultSortOrder || _host.IsAccountsInDefaultSortOrder();
+    QMenu menu(this);
+    auto add = [&](const char *objectName, const char *key, Command *command, bool enabled) {
+        QAction *action = menu.addAction(General::GetResource(QString::fromLatin1(key)));
+        action->setObjectName(QString::fromLatin1(objectName));
+        action->setEnabled(enabled && command && command->CanExecute(id));
+        connect(action, &QAction::triggered, this, [command = QPointer<Command>(command), id] {
+            if (command) Bind::Run(command, id);
+        });
+        return action;
+    };
+    QAction *edit = add("EditAccountMenuItem", "Edit", _host.EditAccountCommand, !root);
+    QFont bold = edit->font();
+    bold.setBold(true);
+    edit->setFont(bold);
+    add("NewAccountMenuItem", "NewMenuItem", _host.NewAccountCommand, true);
+    add("DeleteAccountMenuItem", "Delete", _host.DeleteAccountCommand, !root && node->IsLeafNode());
+    menu.addSeparator();
+    add("MoveUpMenuItem", "MoveUp", _host.MoveAccountUpCommand, !root && defaultOrder);
+    add("MoveDownMenuItem", "MoveDown", _host.MoveAccountDownCommand, !root && defaultOrder);
+    menu.exec(_accounts->viewport()->mapToGlobal(position));
+}
+
+void AccountTab::ShowHeaderMenu(const QPoint &position)
+{
+    if (!_dataContext) return;
+    QMenu menu(this);
+    QAction *reset = menu.addAction(General::GetResource(QStringLiteral("ResetSort")));
+    Bind::CommandTo(reset, _dataContext->ResetSortCommand());
+    menu.exec(_accounts->header()->mapToGlobal(position));
+}
+
+void AccountTab::ScrollSelectionIntoView()
+{
+    if (!_dataContext) return;
+    const QModelIndex current = _dataContext->RowSelection()->currentIndex();
+    if (current.isValid()) _accounts->scrollTo(current);
 }

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "core/Money.h"
 #include "database/Defs.h"
 
 // How the transactions use one account, from one pass over the journal: whether it is used
-// (as source or target) and the sums that give its balance. Amounts in ten-thousandths.
+// (as source or target) and the sums that give its balance. Amounts in ten-thousandths,
+// summed with checked arithmetic.
 struct AccountUsage
 {
     std::int64_t AccountID = 0;
@@ -17,5 +19,11 @@ struct AccountUsage
 
     bool HasTransactions() const { return TransactionCount > 0; }
     // Opening balance plus what came in minus what left (meaningful for asset accounts).
-    std::int64_t ClosingBalance() const { return StartBalance + SumAsTarget - SumAsSource; }
+    // Checked: throws OverflowException instead of wrapping.
+    std::int64_t ClosingBalance() const
+    {
+        return (Money::FromTicks(StartBalance) + Money::FromTicks(SumAsTarget) -
+                Money::FromTicks(SumAsSource))
+            .Ticks();
+    }
 };

@@ -462,14 +462,23 @@ void SQLiteDatabaseInterface::UpdateAccount(int accountId, const QString &name, 
 {
     AccountWriteScope scope([this] { DropAccountCaches(); });
     ThrowUnlessPlaceable(CheckAcc(false, true, accountId, parentId));
+    const QString sql = QStringLiteral(
+        "UPDATE Accounts SET AccountName = ?, Description = ?, AccountType = ?, ParentAccountID = ?, "
+        "IsBookable = ?, StartBalance = ?, LastChangeDate = DATE('now') WHERE AccountID = ?");
+    // The schema checks the parent's type only on insert; an update must not break it either.
+    if (parentId != 0) {
+        const DataTable all = GetAllAccounts();
+        for (const DataRow &row : all.Rows())
+            if (row.GetInt(Defs::A_AccountID, -1) == parentId &&
+                row.GetInt(Defs::A_AccountType) != static_cast<qint64>(type))
+                throw LocalizedExceptions::Database::SqlExecutionFailed(
+                    sql, QStringLiteral("AccountType of ParentAccountID does not match."));
+    }
     const QVariant balance = StartBalanceValue(type, postable, amount);
     const QVariant nameValue = CheckedAccountName(name);
     const QVariant description = SQLString(strDesc, QStringLiteral("Description"));
-    Execute({Sql(QStringLiteral("UPDATE Accounts SET AccountName = ?, Description = ?, AccountType = ?, "
-                                "ParentAccountID = ?, IsBookable = ?, StartBalance = ?, "
-                                "LastChangeDate = DATE('now') WHERE AccountID = ?"),
-                 {nameValue, description, static_cast<qint64>(type), qint64(parentId),
-                  postable ? QStringLiteral("1") : QStringLiteral("0"), balance, qint64(accountId)})});
+    Execute({Sql(sql, {nameValue, description, static_cast<qint64>(type), qint64(parentId),
+                       postable ? QStringLiteral("1") : QStringLiteral("0"), balance, qint64(accountId)})});
     NotifyAccountChanged(TableChangeType::Updated, accountId);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/LocalizedExceptions.h"
+#include "database/AccountFlows.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterfaceSql.h"
@@ -289,6 +290,14 @@ std::vector<AccountUsage> SQLiteDatabaseInterface::GetAccountUsage()
     // The lookup is built from this same cached table, so its indexes are the table's rows.
     const DataTable accounts = GetAllAccounts();
     const std::shared_ptr<const AccountPathLookup> lookup = GetAccountPathLookup();
+    AccountFlows flows;
+    _connector->ForEachRow(
+        QStringLiteral("SELECT SourceAccountID, TargetAccountID, Amount FROM Transactions"), {},
+        [&](const SQLiteStatement &row) {
+            sqlite3_stmt *stmt = row.Handle();
+            flows.Add(sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
+                      sqlite3_column_double(stmt, 2));
+        });
     std::vector<AccountUsage> usage(static_cast<std::size_t>(lookup->Count()));
     const int balanceIndex = accounts.ColumnIndex(Defs::A_StartBalance);
     for (int i = 0; i < lookup->Count(); ++i) {
@@ -296,25 +305,12 @@ std::vector<AccountUsage> SQLiteDatabaseInterface::GetAccountUsage()
         entry.AccountID = lookup->IdAt(i);
         entry.Type = static_cast<AccountTyp>(accounts.Row(i).GetInt(Defs::A_AccountType));
         if (!accounts.Row(i).IsNull(balanceIndex))
-            entry.StartBalance = std::llround(accounts.Row(i).Value(balanceIndex).toDouble() * 10000.0);
+            entry.StartBalance = Money::FromDouble(accounts.Row(i).Value(balanceIndex).toDouble()).Ticks();
+        if (const AccountFlows::Entry *flow = flows.Find(entry.AccountID)) {
+            entry.TransactionCount = flow->Transactions;
+            entry.SumAsSource = flow->Out.Ticks();
+            entry.SumAsTarget = flow->In.Ticks();
+        }
     }
-    _connector->ForEachRow(
-        QStringLiteral("SELECT SourceAccountID, TargetAccountID, Amount FROM Transactions"), {},
-        [&](const SQLiteStatement &row) {
-            sqlite3_stmt *stmt = row.Handle();
-            const std::int64_t amount = std::llround(sqlite3_column_double(stmt, 2) * 10000.0);
-            const int source = lookup->IndexOf(sqlite3_column_int64(stmt, 0));
-            const int target = lookup->IndexOf(sqlite3_column_int64(stmt, 1));
-            if (source >= 0) {
-                AccountUsage &entry = usage[static_cast<std::size_t>(source)];
-                ++entry.TransactionCount;
-                entry.SumAsSource += amount;
-            }
-            if (target >= 0 && target != source) {
-                AccountUsage &entry = usage[static_cast<std::size_t>(target)];
-                ++entry.TransactionCount;
-                entry.SumAsTarget += amount;
-            }
-        });
     return usage;
 }

@@ -1,4 +1,5 @@
 #include "DaoTestSupport.h"
+#include "core/PlatformExceptions.h"
 
 namespace {
 
@@ -311,4 +312,37 @@ TEST_F(DaoTest, AccountUsageFromOnePass)
             EXPECT_FALSE(usage.HasTransactions());
         }
     }
+}
+
+TEST_F(DaoTest, AccountUsageRefusesSumsBeyondTheMoneyRange)
+{
+    const int bank = Account(QStringLiteral("Bank"), AccountTyp::Asset, 1);
+    const int food = Account(QStringLiteral("Food"), AccountTyp::Expense, 3);
+    // Each amount fits; their sum does not (a wrapped sum would turn negative).
+    for (int i = 0; i < 2; ++i)
+        Raw(QStringLiteral(
+                "INSERT INTO Transactions (TransactionID, Date, SourceAccountID, TargetAccountID, "
+                "Text, Amount, CreationDate) VALUES (?, '2024-01-01', ?, ?, 'x', ?, '2024-01-01')"),
+            {i + 1, bank, food, 6.0e14});
+    EXPECT_THROW(Db().GetAccountUsage(), OverflowException);
+}
+
+TEST_F(DaoTest, UpdateRefusesAParentOfAnotherTypeLikeTheInsert)
+{
+    const int bank = Account(QStringLiteral("Bank"), AccountTyp::Asset, 1);
+    const int food = Account(QStringLiteral("Food"), AccountTyp::Expense, 3);
+    QString insertMessage, updateMessage;
+    EXPECT_EQ(
+        ThrownKey([&] { Account(QStringLiteral("X"), AccountTyp::Expense, bank); }, nullptr, &insertMessage),
+        QStringLiteral("DatabaseSqlExecutionError"));
+    EXPECT_EQ(ThrownKey(
+                  [&] {
+                      Db().UpdateAccount(food, QStringLiteral("Food"), QString(), AccountTyp::Expense, bank,
+                                         true, 0);
+                  },
+                  nullptr, &updateMessage),
+              QStringLiteral("DatabaseSqlExecutionError"));
+    EXPECT_TRUE(insertMessage.contains(QStringLiteral("AccountType of ParentAccountID does not match.")));
+    EXPECT_TRUE(updateMessage.contains(QStringLiteral("AccountType of ParentAccountID does not match.")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ParentAccountID FROM Accounts WHERE AccountID = ?"), {food}), 3);
 }

@@ -1,0 +1,149 @@
+#include "accounts/AccountSelectorControl.h"
+
+#include <QAbstractItemView>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
+
+#include "controls/AccountIcon.h"
+#include "mvvm/Bindings.h"
+
+namespace {
+
+QPixmap TypePixmap(const QColor &colour)
+{
+    static QHash<QRgb, QPixmap> cache;
+    auto it = cache.find(colour.rgba());
+    if (it == cache.end()) {
+        AccountIcon glyph;
+        glyph.SetFill(colour);
+        QImage image = glyph.ToImage(QSize(32, 32));
+        image.setDevicePixelRatio(2.0);
+        it = cache.insert(colour.rgba(), QPixmap::fromImage(image));
+    }
+    return *it;
+}
+
+// An entry of the open list: indented 16 per level, icon 16 x 16 with 6 after it, the name.
+class EntryDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        item.text.clear();
+        item.icon = QIcon();
+        item.features &= ~QStyleOptionViewItem::HasDecoration;
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : nullptr;
+        if (style) style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        const int depth = index.data(AccountSelectorListModel::DepthRole).toInt();
+        QRect rect = option.rect.adjusted(6 + 16 * depth, 0, -4, 0);
+        const QVariant colour = index.data(Qt::DecorationRole);
+        if (colour.isValid()) {
+            const QRect icon(rect.left(), rect.center().y() - 7, 16, 16);
+            painter->drawPixmap(icon, TypePixmap(colour.value<QColor>()));
+            rect.setLeft(icon.right() + 1 + 6);
+        }
+        painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
+                                                              : option.palette.text().color());
+        painter->drawText(rect, Qt::AlignVCenter | Qt::AlignLeft, index.data(Qt::DisplayRole).toString());
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int depth = index.data(AccountSelectorListModel::DepthRole).toInt();
+        size.setWidth(size.width() + 16 * depth + 28);
+        size.setHeight(std::max(size.height(), 24));
+        return size;
+    }
+};
+
+} // namespace
+
+AccountSelectorControl::AccountSelectorControl(QWidget *parent) : QComboBox(parent)
+{
+    setObjectName(QStringLiteral("AccountSelector"));
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(20);
+    setItemDelegate(new EntryDelegate(this));
+    _ownViewModel = new AccountSelectorViewModel({}, this);
+    SetViewModel(_ownViewModel);
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int row) {
+        if (!_viewModel || _updating) return;
+        AccountSelectorListModel *list = _viewModel->ListModel();
+        if (row >= 0 && row < list->rowCount()) _viewModel->SetSelectedParentAccountFlat(list->At(row));
+    });
+}
+
+void AccountSelectorControl::SetViewModel(AccountSelectorViewModel *viewModel)
+{
+    if (_viewModel == viewModel) return;
+    if (_viewModel) _viewModel->disconnect(this);
+    _viewModel = viewModel;
+    if (!viewModel) return;
+    _updating = true;
+    setModel(viewModel->ListModel());
+    _updating = false;
+    connect(viewModel->ListModel(), &QAbstractItemModel::modelReset, this, [this] { ShowSelection(); });
+    Bind::Property(viewModel,
+                   {QStringLiteral("SelectedParentAccount"), QStringLiteral("SelectedParentAccountFlat")},
+                   this, [this] { ShowSelection(); });
+}
+
+void AccountSelectorControl::Initialize(std::shared_ptr<AccountTree> tree, bool autoSelectFirst,
+                                        bool includeEmptyOption, const std::vector<AccountTyp> &allowedTypes)
+{
+    if (tree && !tree->empty()) _viewModel->SetParentAccounts(std::move(tree));
+    _viewModel->SetAutoSelectFirst(autoSelectFirst);
+    _viewModel->SetIncludeEmptyOption(includeEmptyOption);
+    _viewModel->SetAllowedAccountTypes(allowedTypes);
+}
+
+void AccountSelectorControl::ShowSelection()
+{
+    if (!_viewModel) return;
+    const AccountEntry entry = _viewModel->SelectedParentAccountFlat();
+    const int row = entry ? _viewModel->ListModel()->RowOf(entry.get()) : -1;
+    _updating = true;
+    setCurrentIndex(row);
+    _updating = false;
+    update();
+}
+
+QSize AccountSelectorControl::sizeHint() const
+{
+    return QSize(QComboBox::sizeHint().width(), 36);
+}
+
+QSize AccountSelectorControl::minimumSizeHint() const
+{
+    return QSize(QComboBox::minimumSizeHint().width(), 36);
+}
+
+void AccountSelectorControl::paintEvent(QPaintEvent *)
+{
+    // The closed box: the chosen account's icon and full path, no indentation.
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    const AccountEntry entry = _viewModel ? _viewModel->SelectedParentAccountFlat() : nullptr;
+    if (!entry || entry->IsEmpty()) return;
+    QRect text = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect icon(text.left() + 4, text.center().y() - 7, 16, 16);
+    painter.drawPixmap(icon, TypePixmap(entry->Account->TypeBrush()));
+    text.setLeft(icon.right() + 1 + 6);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                     fontMetrics().elidedText(entry->FullPath, Qt::ElideMiddle, text.width()));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QComboBox>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+#include "accounts/AccountSelectorViewModel.h"
+
+// The account picker: a drop-down over the selector's flat list. The open list shows the names
+// indented by depth with the type's account icon; the closed box shows the full path.
+class AccountSelectorControl : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit AccountSelectorControl(QWidget *parent = nullptr);
+
+    AccountSelectorViewModel *ViewModel() const { return _viewModel; }
+    void SetViewModel(AccountSelectorViewModel *viewModel);
+    // Sets the tree (an empty one keeps the current), the options and the allowed types.
+    void Initialize(std::shared_ptr<AccountTree> tree, bool autoSelectFirst, bool includeEmptyOption,
+                    const std::vector<AccountTyp> &allowedTypes);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void ShowSelection();
+
+    QPointer<AccountSelectorViewModel> _viewModel;
+    AccountSelectorViewModel *_ownViewModel;
+    bool _updating = false;
+};

@@ -1,0 +1,171 @@
+#include <QSignalSpy>
+
+#include "AccountsTestSupport.h"
+#include "accounts/AccountPageViewModel.h"
+#include "services/FileFigures.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+// Ids of each level in shown order: "1(5(6) 4) 2 3".
+QString Shown(const AccountTreeModel &model, const QModelIndex &parent = QModelIndex())
+{
+    QStringList parts;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        QString part = QString::number(model.NodeAt(index)->Id());
+        if (model.rowCount(index) > 0)
+            part += QStringLiteral("(") + Shown(model, index) + QStringLiteral(")");
+        parts << part;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST_F(AccountsFileTest, PageShowsTheTreeInStoredOrderWithBalances)
+{
+    Book(salary, bank, 1000);
+    Book(bank, lunch, 12.5);
+    AccountPageViewModel page;
+    EXPECT_EQ(page.HierarchicalSource(), nullptr);
+    Open();
+    ASSERT_NE(page.HierarchicalSource(), nullptr);
+    const AccountTreeModel &model = *page.Model();
+    EXPECT_EQ(Shown(model), QStringLiteral("1(%1(%2) %3) 2(%4) 3(%5(%6))")
+                                .arg(bank)
+                                .arg(savings)
+                                .arg(cash)
+                                .arg(salary)
+                                .arg(food)
+                                .arg(lunch));
+    const QModelIndex bankRow = model.IndexOfId(bank);
+    const int balance = model.ColumnOf(AccountTreeModel::Column::Balance);
+    const int start = model.ColumnOf(AccountTreeModel::Column::StartBalance);
+    EXPECT_EQ(model.data(bankRow.siblingAtColumn(balance)).toString(), QStringLiteral("1,087.50"));
+    EXPECT_EQ(model.data(model.IndexOfId(food).siblingAtColumn(balance)).toString(), QStringLiteral("12.50"));
+    EXPECT_EQ(model.data(model.IndexOfId(salary).siblingAtColumn(start)).toString(), QStringLiteral("-"));
+    EXPECT_EQ(model.data(model.IndexOfId(cash).siblingAtColumn(start)).toString(), QStringLiteral("0.00"));
+    EXPECT_EQ(model.data(model.IndexOfId(1)).toString(), QStringLiteral("Assets"));
+
+    // A burst of journal writes recomputes the balances once, without reloading the tree.
+    const AccountViewModel *bankNode = model.NodeAt(bankRow);
+    QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
+    for (int i = 0; i < 10; ++i)
+        Book(cash, food, 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        return bankNode->Balance() != Money() &&
+               model.NodeAt(model.IndexOfId(food))->Balance() == Money::FromCents(2250);
+    }));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(FileFigures::For(_db.get())->ScanCount(), 2);
+}
+
+TEST_F(AccountsFileTest, SortingKeepsTheRootsInIdOrderAndResets)
+{
+    const int zoo = Account(QStringLiteral("Zoo"), AccountTyp::Asset, 1);
+    AccountPageViewModel page;
+    Open();
+    AccountTreeModel &model = *page.Model();
+    const QString stored = Shown(model);
+    const int name = model.ColumnOf(AccountTreeModel::Column::Name);
+
+    model.sort(name, Qt::AscendingOrder);
+    EXPECT_FALSE(page.IsInDefaultSortOrder());
+    EXPECT_EQ(Shown(model), QStringLiteral("1(%1(%2) %3 %4) 2(%5) 3(%6(%7))")
+                                .arg(bank)
+                                .arg(savings)
+                                .arg(cash)
+                                .arg(zoo)
+                                .arg(salary)
+                                .arg(food)
+                                .arg(lunch));
+    model.sort(name, Qt::DescendingOrder);
+    EXPECT_EQ(Shown(model), QStringLiteral("1(%1 %2 %3(%4)) 2(%5) 3(%6(%7))")
+                                .arg(zoo)
+                                .arg(cash)
+                                .arg(bank)
+                                .arg(savings)
+                                .arg(salary)
+                                .arg(food)
+                                .arg(lunch));
+
+    ASSERT_TRUE(page.ResetSortCommand()->Execute());
+    EXPECT_TRUE(page.IsInDefaultSortOrder());
+    EXPECT_EQ(Shown(model), stored);
+}
+
+TEST_F(AccountsFileTest, ExpansionIsSavedToAndRestoredFromTheFileSettings)
+{
+    {
+        AccountPageViewModel page;
+        Open(true);
+        // Without saved ids everything is expanded.
+        for (int id : {1, bank, 3, food})
+            EXPECT_TRUE(FindAccountById(page.Model()->Tree(), id)->IsExpanded());
+        // Bank collapsed inside a collapsed Assets stays remembered; Food expanded inside a
+        // collapsed Expenses is not listed.
+        FindAccountById(page.Model()->Tree(), bank)->SetIsExpanded(false);
+        FindAccountById(page.Model()->Tree(), 1)->SetIsExpanded(false);
+        FindAccountById(page.Model()->Tree(), 3)->SetIsExpanded(false);
+        page.SaveExpansionStateToFileSettings();
+        MessageBus::Current().SendMessage(DatabaseClosedEvent());
+        FileSettings::Clear();
+    }
+    FileSettings::Load(_path);
+    EXPECT_EQ(FileSettings::CollapsedAccountIds(), (QSet<int>{1, bank, 3}));
+    FileSettings::SetCollapsedAccountIds({1, lunch, 999});
+    AccountPageViewModel page;
+    Open(false);
+    const AccountTree &tree = page.Model()->Tree();
+    EXPECT_FALSE(FindAccountById(tree, 1)->IsExpanded());
+    EXPECT_TRUE(FindAccountById(tree, bank)->IsExpanded());
+    EXPECT_TRUE(FindAccountById(tree, 3)->IsExpanded());
+
+    // A reload keeps what the user left, not what the settings say.
+    FindAccountById(tree, 1)->SetIsExpanded(true);
+    FindAccountById(tree, food)->SetIsExpanded(false);
+    page.LoadAccounts();
+    EXPECT_TRUE(FindAccountById(page.Model()->Tree(), 1)->IsExpanded());
+    EXPECT_FALSE(FindAccountById(page.Model()->Tree(), food)->IsExpanded());
+}
+
+TEST_F(AccountsFileTest, SelectionSurvivesReloadsAndFollowsNewAccounts)
+{
+    AccountPageViewModel page;
+    Open();
+    QSignalSpy scroll(&page, &AccountPageViewModel::ScrollSelectionIntoViewRequested);
+    page.RowSelection()->setCurrentIndex(page.Model()->IndexOfId(cash),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    _db->NotifyAccountChanged(TableChangeType::Refreshed);
+    ASSERT_NE(page.SelectedAccount(), nullptr);
+    EXPECT_EQ(page.SelectedAccount()->Id(), cash);
+    // An edited account becomes the selection.
+    _db->UpdateAccount(food, QStringLiteral("Groceries"), QString(), AccountTyp::Expense, 3, true, 0);
+    ASSERT_NE(page.SelectedAccount(), nullptr);
+    EXPECT_EQ(page.SelectedAccount()->Id(), food);
+
+    const int created = Account(QStringLiteral("Wallet"), AccountTyp::Asset, cash);
+    ASSERT_NE(page.SelectedAccount(), nullptr);
+    EXPECT_EQ(page.SelectedAccount()->Id(), created);
+    EXPECT_EQ(scroll.count(), 2);
+
+    _db->DeleteAccount(created);
+    EXPECT_EQ(page.SelectedAccount(), nullptr);
+}
+
+TEST_F(AccountsFileTest, SwapInViewExchangesSiblingsWithoutReloading)
+{
+    AccountPageViewModel page;
+    Open();
+    QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
+    ASSERT_TRUE(_db->MoveAccount(cash, -1));
+    page.SwapAccountInView(cash, -1);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(Shown(*page.Model()).left(QStringLiteral("1(%1 %2").arg(cash).arg(bank).size()),
+              QStringLiteral("1(%1 %2").arg(cash).arg(bank));
+    EXPECT_EQ(page.SelectedAccount()->Id(), cash);
+    // At the first position nothing happens.
+    page.SwapAccountInView(cash, -1);
+    EXPECT_EQ(page.Model()->IndexOfId(cash).row(), 0);
+}

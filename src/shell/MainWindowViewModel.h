@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "core/OverlayDialogHelper.h"
-#include "services/FileOpenService.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "mvvm/Command.h"
 #include "mvvm/Subscriptions.h"
 #include "mvvm/ViewModelBase.h"
+#include "services/FileOpenService.h"
 #include "shell/RecentFileListItem.h"
 
 class AccountPageViewModel;
@@ -26,6 +26,7 @@ class NewFileWizardViewModel;
 class SQLiteDatabaseConnector;
 class SQLiteDatabaseInterface;
 class TemplatePageViewModel;
+class TemplatePanelViewModel;
 class TransactionPageViewModel;
 
 // The hub of the user interface: the open file's state, the tabs, the commands of the tool
@@ -234,7 +235,6 @@ public:
                                       const QString &checkboxText, std::function<void(bool, bool)> callback,
                                       const QString &okButtonText, const QString &cancelButtonText) override;
     ProgressDialogHandles ShowProgressDialog(const QString &title, const QString &message) override;
-    // The pre-filled template dialog comes with the template dialog's hosting.
     void OpenNewTemplateDialogWithData(std::optional<int> sourceAccountId, std::optional<int> targetAccountId,
                                        const QString &text, Money amount,
                                        std::function<void(const SavedTemplateData &)> callback,
@@ -253,6 +253,14 @@ public:
                                         std::optional<double> importAmountTolerancePercent,
                                         bool isSourceAccountLocked, bool isTargetAccountLocked) override;
 
+    // The template dialog: one view model per opening, dropped when it ends.
+    ::TemplatePanelViewModel *TemplatePanelViewModel() const { return _templatePanelViewModel; }
+    void OpenNewTemplateDialog();
+    void OpenEditTemplateDialog(const QString &templateName);
+    void OpenDeleteTemplateDialog(const QString &templateName);
+    void OnTemplateOperationCompleted(bool success);
+    void OnTemplatePanelCancelled();
+
     void Dispose();
 
 signals:
@@ -266,6 +274,8 @@ private:
     void SubscribeBus();
     void ScheduleStartupFile(const QString &fileToOpen);
     bool CanMoveSelectedAccount(int direction) const;
+    void SetTemplateDialog(const QString &title, ::TemplatePanelViewModel *dialog, bool closeOnCompleted);
+    void DropTemplateDialog();
     void RaiseWriteProtectionDependents();
     void RunHandler(const QString &commandName, const QVariant &parameter);
     void ClosePasswordPrompt();
@@ -303,6 +313,7 @@ private:
     bool _isNewFileWizardVisible = false;
     bool _isPasswordInputPanelVisible = false;
     QHash<QString, bool> _overlayFlags;
+    ::TemplatePanelViewModel *_templatePanelViewModel = nullptr;
     NewFileWizardViewModel *_newFileWizardViewModel = nullptr;
     QPointer<PasswordInputPanelViewModel> _passwordInputPanelViewModel;
 

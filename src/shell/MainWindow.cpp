@@ -39,6 +39,7 @@
 #include "shell/ShellIcons.h"
 #include "shell/StartTab.h"
 #include "shell/WidgetStorageProvider.h"
+#include "templates/TemplatePanel.h"
 #include "templates/TemplateTab.h"
 #include "transactions/TransactionFilterPanel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
@@ -221,6 +222,16 @@ void MainWindow::BindViewModel()
             [vm](int id) { vm->EditTransactionCommand()->Execute(id); });
     AccountPage->SetDataContext(vm->AccountViewModel());
     TemplatePage->SetDataContext(vm->TemplateViewModel());
+    TemplatePage->SetHost({vm->EditTemplateCommand(), vm->AddTemplateCommand(), vm->DeleteTemplateCommand(),
+                           [vm](const QString &name) { vm->SetSelectedTemplateName(name); }});
+    auto *templatePanel = new TemplatePanel;
+    TemplateOverlay->Overlay()->SetDialogContent(templatePanel);
+    Bind::Property(vm, {QStringLiteral("TemplatePanelViewModel")}, templatePanel, [this, vm, templatePanel] {
+        ::TemplatePanelViewModel *dialog = vm->TemplatePanelViewModel();
+        templatePanel->SetDataContext(dialog);
+        TemplateOverlay->Overlay()->SetOkCommand(dialog ? dialog->OKCommand() : nullptr);
+        TemplateOverlay->Overlay()->SetCancelCommand(dialog ? dialog->CancelCommand() : nullptr);
+    });
     EvaluationPage->SetDataContext(vm->EvaluationViewModel());
     InOutEvalPage->SetDataContext(vm->InOutEvalViewModel());
 

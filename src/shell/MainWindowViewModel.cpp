@@ -19,22 +19,23 @@
 #include "core/LocalizedException.h"
 #include "core/MessageBus.h"
 #include "core/UserSettings.h"
-#include "services/FileOpenService.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "dialogs/AppLanguage.h"
-#include "services/IStorageProvider.h"
 #include "dialogs/NewFileWizardViewModel.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "evaluation/EvaluationPageViewModel.h"
 #include "evaluation/InOutEvalPageViewModel.h"
 #include "mvvm/UiDispatcher.h"
+#include "services/FileOpenService.h"
+#include "services/IStorageProvider.h"
 #include "shell/MessagePanelHost.h"
 #include "shell/PanelHosting.h"
 #include "shell/PlatformHooks.h"
 #include "shell/ShellFocus.h"
 #include "shell/YearEndCloseFlow.h"
 #include "templates/TemplatePageViewModel.h"
+#include "templates/TemplatePanelViewModel.h"
 #include "transactions/TransactionPageViewModel.h"
 
 namespace {
@@ -199,6 +200,12 @@ void MainWindowViewModel::CreateCommands()
     _addTemplateCommand = make(modify, modifyNames, handler("AddTemplateCommand"));
     _editTemplateCommand = make(open, openNames, handler("EditTemplateCommand"));
     _deleteTemplateCommand = make(modify, modifyNames, handler("DeleteTemplateCommand"));
+    SetCommandHandler(QStringLiteral("AddTemplateCommand"),
+                      [this](const QVariant &) { OpenNewTemplateDialog(); });
+    SetCommandHandler(QStringLiteral("EditTemplateCommand"),
+                      [this](const QVariant &p) { OpenEditTemplateDialog(p.toString()); });
+    SetCommandHandler(QStringLiteral("DeleteTemplateCommand"),
+                      [this](const QVariant &p) { OpenDeleteTemplateDialog(p.toString()); });
     _showSettingsCommand = make(always, {}, handler("ShowSettingsCommand"));
     _showFileSettingsCommand = make(open, openNames, handler("ShowFileSettingsCommand"));
     _showImportRulesCommand = make(open, openNames, handler("ShowImportRulesCommand"));
@@ -682,22 +689,112 @@ ProgressDialogHandles MainWindowViewModel::ShowProgressDialog(const QString &tit
     return _messagePanelHost->ShowProgressDialog(title, message);
 }
 
-void MainWindowViewModel::OpenNewTemplateDialogWithData(std::optional<int>, std::optional<int>,
-                                                        const QString &, Money,
-                                                        std::function<void(const SavedTemplateData &)>,
-                                                        const QString &, const QString &, const QString &,
-                                                        const QString &, std::optional<double>,
-                                                        std::optional<double>, bool, bool)
+void MainWindowViewModel::OpenNewTemplateDialogWithData(
+    std::optional<int> sourceAccountId, std::optional<int> targetAccountId, const QString &text, Money amount,
+    std::function<void(const SavedTemplateData &)> callback, const QString &importRawTxt,
+    const QString &importPattern1, const QString &importPattern2, const QString &importPattern3,
+    std::optional<double> importMatchAmount, std::optional<double> importAmountTolerancePercent,
+    bool isSourceAccountLocked, bool isTargetAccountLocked)
 {
+    OpenEditTemplateDialogWithData(0, QString(), sourceAccountId, targetAccountId, text, amount,
+                                   std::move(callback), importRawTxt, importPattern1, importPattern2,
+                                   importPattern3, importMatchAmount, importAmountTolerancePercent,
+                                   isSourceAccountLocked, isTargetAccountLocked);
 }
 
-void MainWindowViewModel::OpenEditTemplateDialogWithData(int, const QString &, std::optional<int>,
-                                                         std::optional<int>, const QString &, Money,
-                                                         std::function<void(const SavedTemplateData &)>,
-                                                         const QString &, const QString &, const QString &,
-                                                         const QString &, std::optional<double>,
-                                                         std::optional<double>, bool, bool)
+void MainWindowViewModel::OpenEditTemplateDialogWithData(
+    int templateId, const QString &templateName, std::optional<int> sourceAccountId,
+    std::optional<int> targetAccountId, const QString &text, Money amount,
+    std::function<void(const SavedTemplateData &)> callback, const QString &importRawTxt,
+    const QString &importPattern1, const QString &importPattern2, const QString &importPattern3,
+    std::optional<double> importMatchAmount, std::optional<double> importAmountTolerancePercent,
+    bool isSourceAccountLocked, bool isTargetAccountLocked)
 {
+    if (!DbInterface()) return;
+    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    const bool isEdit = !templateName.isEmpty();
+    SetTemplateDialog(Res(isEdit ? "EditTemplate" : "NewTemplate"),
+                      new ::TemplatePanelViewModel(DbInterface(), isEdit, templateId, templateName, this),
+                      false);
+    _templatePanelViewModel->PreFillFromTransaction(
+        sourceAccountId, targetAccountId, text, amount, importRawTxt, importPattern1, importPattern2,
+        importPattern3, importMatchAmount, importAmountTolerancePercent);
+    _templatePanelViewModel->SetIsSourceAccountLocked(isSourceAccountLocked);
+    _templatePanelViewModel->SetIsTargetAccountLocked(isTargetAccountLocked);
+    connect(_templatePanelViewModel, &::TemplatePanelViewModel::TemplateOperationCompletedWithData, this,
+            [this, callback](const SavedTemplateData &data) {
+                // Closing drops this connection; keep the callback past it.
+                const auto done = callback;
+                OnTemplateOperationCompleted(true);
+                if (done) done(data);
+            });
+    SetOverlayVisible(QStringLiteral("IsTemplatePanelVisible"), true);
+}
+
+void MainWindowViewModel::OpenNewTemplateDialog()
+{
+    if (!DbInterface()) return;
+    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    SetTemplateDialog(Res("NewTemplate"),
+                      new ::TemplatePanelViewModel(DbInterface(), false, 0, QString(), this), true);
+    SetOverlayVisible(QStringLiteral("IsTemplatePanelVisible"), true);
+}
+
+void MainWindowViewModel::OpenEditTemplateDialog(const QString &templateName)
+{
+    if (!DbInterface() || templateName.isEmpty()) return;
+    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    const QString title =
+        _isWriteProtected ? Res("ViewTemplate") + QStringLiteral(" [") + Res("ReadOnly") + QStringLiteral("]")
+                          : Res("EditTemplate");
+    auto *dialog = new ::TemplatePanelViewModel(DbInterface(), true, 0, templateName, this);
+    dialog->SetIsReadOnly(_isWriteProtected);
+    SetTemplateDialog(title, dialog, true);
+    SetOverlayVisible(QStringLiteral("IsTemplatePanelVisible"), true);
+}
+
+void MainWindowViewModel::OpenDeleteTemplateDialog(const QString &templateName)
+{
+    if (!DbInterface() || templateName.isEmpty()) return;
+    ::TemplatePanelViewModel::ShowDeleteAsync(DbInterface(), templateName);
+}
+
+void MainWindowViewModel::SetTemplateDialog(const QString &title, ::TemplatePanelViewModel *dialog,
+                                            bool closeOnCompleted)
+{
+    DropTemplateDialog();
+    Set(_templateDialogTitle, title, QStringLiteral("TemplateDialogTitle"));
+    _templatePanelViewModel = dialog;
+    if (closeOnCompleted)
+        connect(dialog, &::TemplatePanelViewModel::TemplateOperationCompleted, this,
+                &MainWindowViewModel::OnTemplateOperationCompleted);
+    connect(dialog, &::TemplatePanelViewModel::Cancelled, this,
+            &MainWindowViewModel::OnTemplatePanelCancelled);
+    Raise(QStringLiteral("TemplatePanelViewModel"));
+}
+
+void MainWindowViewModel::DropTemplateDialog()
+{
+    if (!_templatePanelViewModel) return;
+    ::TemplatePanelViewModel *dialog = _templatePanelViewModel;
+    _templatePanelViewModel = nullptr;
+    disconnect(dialog, nullptr, this, nullptr);
+    dialog->Dispose();
+    // It may be ending inside its own signal.
+    dialog->deleteLater();
+    Raise(QStringLiteral("TemplatePanelViewModel"));
+}
+
+void MainWindowViewModel::OnTemplateOperationCompleted(bool success)
+{
+    SetOverlayVisible(QStringLiteral("IsTemplatePanelVisible"), false);
+    if (success) DropTemplateDialog();
+}
+
+void MainWindowViewModel::OnTemplatePanelCancelled()
+{
+    SetOverlayVisible(QStringLiteral("IsTemplatePanelVisible"), false);
+    DropTemplateDialog();
 }
 
 // --- File sessions ---

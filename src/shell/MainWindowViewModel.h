@@ -35,6 +35,7 @@ class YearEndCloseFlow;
 class SQLiteDatabaseConnector;
 class SQLiteDatabaseInterface;
 class TemplatePageViewModel;
+class TemplatePanelViewModel;
 class TransactionPageViewModel;
 
 // The hub of the user interface: the open file's state, the tabs, the commands of the tool
@@ -277,7 +278,6 @@ public:
                                       const QString &checkboxText, std::function<void(bool, bool)> callback,
                                       const QString &okButtonText, const QString &cancelButtonText) override;
     ProgressDialogHandles ShowProgressDialog(const QString &title, const QString &message) override;
-    // The pre-filled template dialog comes with the template dialog's hosting.
     void OpenNewTemplateDialogWithData(std::optional<int> sourceAccountId, std::optional<int> targetAccountId,
                                        const QString &text, Money amount,
                                        std::function<void(const SavedTemplateData &)> callback,
@@ -296,6 +296,14 @@ public:
                                         std::optional<double> importAmountTolerancePercent,
                                         bool isSourceAccountLocked, bool isTargetAccountLocked) override;
 
+    // The template dialog: one view model per opening, dropped when it ends.
+    ::TemplatePanelViewModel *TemplatePanelViewModel() const { return _templatePanelViewModel; }
+    void OpenNewTemplateDialog();
+    void OpenEditTemplateDialog(const QString &templateName);
+    void OpenDeleteTemplateDialog(const QString &templateName);
+    void OnTemplateOperationCompleted(bool success);
+    void OnTemplatePanelCancelled();
+
     void Dispose();
 
 signals:
@@ -309,6 +317,8 @@ private:
     void SubscribeBus();
     void ScheduleStartupFile(const QString &fileToOpen);
     bool CanMoveSelectedAccount(int direction) const;
+    void SetTemplateDialog(const QString &title, ::TemplatePanelViewModel *dialog, bool closeOnCompleted);
+    void DropTemplateDialog();
     void RaiseWriteProtectionDependents();
     void RunHandler(const QString &commandName, const QVariant &parameter);
     void RegisterAccountHandlers();
@@ -353,6 +363,7 @@ private:
     bool _isNewFileWizardVisible = false;
     bool _isPasswordInputPanelVisible = false;
     QHash<QString, bool> _overlayFlags;
+    ::TemplatePanelViewModel *_templatePanelViewModel = nullptr;
     NewFileWizardViewModel *_newFileWizardViewModel = nullptr;
     QPointer<PasswordInputPanelViewModel> _passwordInputPanelViewModel;
     PanelHosting *_panels = nullptr;

@@ -1,14 +1,201 @@
 #include "templates/TemplatePageViewModel.h"
 
-TemplatePageViewModel::TemplatePageViewModel(QObject *parent) : ViewModelBase(parent)
+#include <cstdio>
+#include <exception>
+
+#include "core/MessageBus.h"
+#include "core/NumberParser.h"
+#include "database/DataTable.h"
+#include "database/Defs.h"
+#include "database/SQLiteDatabaseInterface.h"
+
+namespace {
+
+QString TextOf(const QVariant &cell)
 {
-    _resetSortCommand = Command::Create(this, [this] { SetIsInDefaultSortOrder(true); });
+    return cell.isNull() ? QStringLiteral("") : cell.toString();
 }
 
-void TemplatePageViewModel::ClearTemplates(bool)
+std::optional<int> IdOf(const QVariant &cell)
 {
+    if (cell.isNull()) return std::nullopt;
+    return cell.toInt();
+}
+
+std::optional<Money> AmountOf(const QVariant &cell)
+{
+    if (cell.isNull()) return std::nullopt;
+    if (cell.typeId() == QMetaType::QString) return NumberParser::TryParseInvariantMoney(cell.toString());
+    return Money::FromDouble(cell.toDouble());
+}
+
+} // namespace
+
+TemplatePageViewModel::TemplatePageViewModel(QObject *parent) : ViewModelBase(parent)
+{
+    _model = new TemplateListModel(this);
+    _selection = new QItemSelectionModel(_model, this);
+    connect(_model, &TemplateListModel::SortChanged, this, [this] {
+        if (_rebuilding) return;
+        SetIsInDefaultSortOrder(_model->SortColumn() < 0);
+        emit ScrollSelectionIntoViewRequested();
+    });
+    _resetSortCommand = Command::Create(this, [this] { ResetSort(); });
+
+    MessageBus &bus = MessageBus::Current();
+    _subscriptions.Add(bus.Listen<DatabaseOpenedEvent>(
+        this, [this](const DatabaseOpenedEvent &e) { SetDbInterface(e.DatabaseInterface()); }));
+    _subscriptions.Add(bus.Listen<DatabaseClosedEvent>(this, [this] {
+        ClearTemplates(true);
+        SetDbInterface(nullptr);
+    }));
+    _subscriptions.Add(bus.Listen<TableChangedEvent>(this, [this](const TableChangedEvent &e) {
+        if (!e.IsFrom(_dbInterface) || !e.IsTable(Defs::TableTemplates)) return;
+        LoadTemplates();
+        if (const std::optional<QString> name = e.NewRecordKey()) {
+            SelectTemplateByName(*name);
+            emit ScrollSelectionIntoViewRequested();
+        }
+    }));
+    _subscriptions.Add(bus.Listen<CultureChangedEvent>(this, [this] {
+        const std::optional<TemplateSelectionKey> key = GetSelectedTemplateKey();
+        _model->Retranslate();
+        _rebuilding = true;
+        _model->sort(-1);
+        _rebuilding = false;
+        SetIsInDefaultSortOrder(true);
+        LoadTemplates(key);
+    }));
+}
+
+TemplatePageViewModel::~TemplatePageViewModel()
+{
+    _subscriptions.Dispose();
+}
+
+const TemplateViewModel *TemplatePageViewModel::SelectedTemplate() const
+{
+    const QModelIndexList rows = _selection->selectedRows();
+    if (rows.isEmpty()) return nullptr;
+    return &_model->RowAt(rows.first().row());
+}
+
+void TemplatePageViewModel::SetDbInterface(SQLiteDatabaseInterface *db)
+{
+    Set(_dbInterface, db, QStringLiteral("DbInterface"));
+    if (db) LoadTemplates();
+}
+
+void TemplatePageViewModel::AttachSource()
+{
+    if (_hasSource) return;
+    _rebuilding = true;
+    _model->sort(-1);
+    _rebuilding = false;
+    _hasSource = true;
+    Raise(QStringLiteral("Source"));
+    SetIsInDefaultSortOrder(true);
+}
+
+void TemplatePageViewModel::LoadTemplates(std::optional<TemplateSelectionKey> key)
+{
+    if (!_dbInterface) return;
+    if (!key) key = GetSelectedTemplateKey();
+    AttachSource();
+    try {
+        const DataTable table = _dbInterface->GetTemplates(QString());
+        const int id = table.ColumnIndex(QStringLiteral("TemplateId"));
+        const int name = table.ColumnIndex(QStringLiteral("TemplateName"));
+        const int source = table.ColumnIndex(QStringLiteral("SourceAccountID"));
+        const int target = table.ColumnIndex(QStringLiteral("TargetAccountID"));
+        const int text = table.ColumnIndex(QStringLiteral("Text"));
+        const int amount = table.ColumnIndex(QStringLiteral("Amount"));
+        const int sourcePath = table.ColumnIndex(QStringLiteral("SourceAccountPath"));
+        const int targetPath = table.ColumnIndex(QStringLiteral("TargetAccountPath"));
+        const int hidden = table.ColumnIndex(QStringLiteral("IsHidden"));
+        std::vector<TemplateViewModel> rows;
+        rows.reserve(static_cast<std::size_t>(table.RowCount()));
+        for (const DataRow &dataRow : table.Rows()) {
+            TemplateViewModel row;
+            const QVariant idCell = dataRow.Value(id);
+            row.TemplateId = idCell.isNull() ? 0 : idCell.toInt();
+            row.TemplateName = TextOf(dataRow.Value(name));
+            row.SourceAccountId = IdOf(dataRow.Value(source));
+            row.TargetAccountId = IdOf(dataRow.Value(target));
+            row.Text = TextOf(dataRow.Value(text));
+            row.Amount = AmountOf(dataRow.Value(amount));
+            row.SourceAccountPath = TextOf(dataRow.Value(sourcePath));
+            row.TargetAccountPath = TextOf(dataRow.Value(targetPath));
+            row.IsHidden = TextOf(dataRow.Value(hidden)) == QLatin1String("1");
+            rows.push_back(std::move(row));
+        }
+        _model->SetRows(std::move(rows));
+    } catch (const std::exception &e) {
+        std::printf("Error loading templates: %s\n", e.what());
+        std::fflush(stdout);
+    }
+    RestoreSelection(key);
+}
+
+void TemplatePageViewModel::SelectTemplateByName(const QString &name)
+{
+    for (int viewRow = 0; viewRow < _model->rowCount(); ++viewRow)
+        if (_model->RowAt(viewRow).TemplateName == name) return SelectViewRow(viewRow);
+}
+
+void TemplatePageViewModel::ClearTemplates(bool detachSource)
+{
+    if (detachSource && _hasSource) {
+        _hasSource = false;
+        Raise(QStringLiteral("Source"));
+    }
+    _selection->clear();
+    _model->SetRows({});
+}
+
+void TemplatePageViewModel::ResetSort()
+{
+    const std::optional<TemplateSelectionKey> key = GetSelectedTemplateKey();
+    _rebuilding = true;
+    _model->sort(-1);
+    _rebuilding = false;
+    SetIsInDefaultSortOrder(true);
+    LoadTemplates(key);
+    emit ScrollSelectionIntoViewRequested();
 }
 
 void TemplatePageViewModel::Dispose()
 {
+    ClearTemplates(true);
+    _subscriptions.Dispose();
+}
+
+std::optional<TemplateSelectionKey> TemplatePageViewModel::GetSelectedTemplateKey() const
+{
+    if (const TemplateViewModel *row = SelectedTemplate()) return TemplateSelectionKey::From(*row);
+    return std::nullopt;
+}
+
+void TemplatePageViewModel::RestoreSelection(const std::optional<TemplateSelectionKey> &key)
+{
+    if (!key) return;
+    const int viewRow = FindTemplateIndexByKey(*key);
+    if (viewRow < 0)
+        _selection->clear();
+    else
+        SelectViewRow(viewRow);
+}
+
+int TemplatePageViewModel::FindTemplateIndexByKey(const TemplateSelectionKey &key) const
+{
+    for (int viewRow = 0; viewRow < _model->rowCount(); ++viewRow)
+        if (TemplateSelectionKey::From(_model->RowAt(viewRow)) == key) return viewRow;
+    return -1;
+}
+
+void TemplatePageViewModel::SelectViewRow(int viewRow)
+{
+    _selection->select(_model->index(viewRow, 0),
+                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    _selection->setCurrentIndex(_model->index(viewRow, 0), QItemSelectionModel::NoUpdate);
 }

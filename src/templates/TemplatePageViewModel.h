@@ -1,29 +1,85 @@
 #pragma once
 
-#include "mvvm/Command.h"
-#include "mvvm/ViewModelBase.h"
+#include <QItemSelectionModel>
 
-// The template page's view model as the shell sees it; the template list comes later.
+#include <optional>
+
+#include "mvvm/Command.h"
+#include "mvvm/Subscriptions.h"
+#include "mvvm/ViewModelBase.h"
+#include "templates/TemplateListModel.h"
+
+class SQLiteDatabaseInterface;
+
+// Identifies a template row across reloads: equal when name, both paths, text and amount are.
+struct TemplateSelectionKey
+{
+    QString TemplateName;
+    QString SourceAccountPath;
+    QString TargetAccountPath;
+    QString Text;
+    std::optional<Money> Amount;
+
+    static TemplateSelectionKey From(const TemplateViewModel &row)
+    {
+        return {row.TemplateName, row.SourceAccountPath, row.TargetAccountPath, row.Text, row.Amount};
+    }
+    friend bool operator==(const TemplateSelectionKey &, const TemplateSelectionKey &) = default;
+};
+
+// The template page: every template of the open file in a sortable list, read with one query
+// per load. It owns the list model and its selection; the view only binds. Reloads on changes
+// of the templates table of the open file, keeps the selected row across reloads (and selects
+// a template just saved), and rebuilds headers and drops the sort on a language change.
+// A failed load is written to standard output and leaves the rows as they were. UI thread only.
 class TemplatePageViewModel : public ViewModelBase
 {
     Q_OBJECT
 
 public:
     explicit TemplatePageViewModel(QObject *parent = nullptr);
+    ~TemplatePageViewModel() override;
 
     bool IsInDefaultSortOrder() const { return _isInDefaultSortOrder; }
     Command *ResetSortCommand() const { return _resetSortCommand; }
+    // The grid source while a file is open, else null.
+    TemplateListModel *Source() const { return _hasSource ? _model : nullptr; }
+    TemplateListModel *Model() const { return _model; }
+    QItemSelectionModel *RowSelection() const { return _selection; }
+    const std::vector<TemplateViewModel> &Templates() const { return _model->Rows(); }
+    // The first selected row, or null.
+    const TemplateViewModel *SelectedTemplate() const;
 
+    SQLiteDatabaseInterface *DbInterface() const { return _dbInterface; }
+    void SetDbInterface(SQLiteDatabaseInterface *db);
+
+    void LoadTemplates(std::optional<TemplateSelectionKey> key = std::nullopt);
+    // Exact (ordinal) name comparison.
+    void SelectTemplateByName(const QString &name);
     void ClearTemplates(bool detachSource);
+    void ResetSort();
     void Dispose();
 
-protected:
+signals:
+    void ScrollSelectionIntoViewRequested();
+
+private:
     void SetIsInDefaultSortOrder(bool value)
     {
         Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));
     }
+    void AttachSource();
+    std::optional<TemplateSelectionKey> GetSelectedTemplateKey() const;
+    void RestoreSelection(const std::optional<TemplateSelectionKey> &key);
+    int FindTemplateIndexByKey(const TemplateSelectionKey &key) const;
+    void SelectViewRow(int viewRow);
 
-private:
+    TemplateListModel *_model;
+    QItemSelectionModel *_selection;
+    SQLiteDatabaseInterface *_dbInterface = nullptr;
+    Subscriptions _subscriptions;
     bool _isInDefaultSortOrder = true;
+    bool _hasSource = true;
+    bool _rebuilding = false;
     Command *_resetSortCommand;
 };

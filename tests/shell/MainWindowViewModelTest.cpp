@@ -18,6 +18,7 @@
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPageViewModel.h"
 #include "support/TestEnvironment.h"
+#include "templates/TemplatePanelViewModel.h"
 
 namespace {
 
@@ -453,4 +454,56 @@ TEST_F(MainViewModelTest, FilterCommandOpensTheDialogOrSwitchesAnActiveFilterOff
     EXPECT_FALSE(vm->IsOverlayVisible(flag));
     EXPECT_FALSE(page->IsFilterActive());
     EXPECT_TRUE(page->HasStoredFilter());
+}
+
+TEST_F(MainViewModelTest, TemplateDialogsOpenTitledAndEndOnTheirEvents)
+{
+    const QString path = MakeDataFile("Templates.quorvell");
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path);
+    const QString visible = QStringLiteral("IsTemplatePanelVisible");
+
+    vm->AddTemplateCommand()->Execute();
+    ASSERT_NE(vm->TemplatePanelViewModel(), nullptr);
+    EXPECT_TRUE(vm->IsOverlayVisible(visible));
+    EXPECT_EQ(vm->TemplateDialogTitle(), Res("NewTemplate"));
+    vm->TemplatePanelViewModel()->CancelCommand()->Execute();
+    EXPECT_FALSE(vm->IsOverlayVisible(visible));
+    EXPECT_EQ(vm->TemplatePanelViewModel(), nullptr);
+
+    vm->AddTemplateCommand()->Execute();
+    vm->TemplatePanelViewModel()->SetTemplateName(QStringLiteral("Rent"));
+    vm->TemplatePanelViewModel()->SetText(QStringLiteral("rent"));
+    vm->TemplatePanelViewModel()->OKCommand()->Execute();
+    EXPECT_FALSE(vm->IsOverlayVisible(visible));
+    EXPECT_EQ(vm->TemplatePanelViewModel(), nullptr);
+    ASSERT_EQ(vm->DbInterface()->GetTemplates(QString()).RowCount(), 1);
+
+    // From the transaction dialog: the callback gets the saved values once.
+    int calls = 0;
+    SavedTemplateData received;
+    vm->OpenNewTemplateDialogWithData(
+        std::nullopt, std::nullopt, QStringLiteral("Lunch today"), Money::FromUnits(12),
+        [&](const SavedTemplateData &data) {
+            ++calls;
+            received = data;
+        },
+        QString(), QString(), QString(), QString(), std::nullopt, std::nullopt, false, true);
+    ASSERT_NE(vm->TemplatePanelViewModel(), nullptr);
+    EXPECT_TRUE(vm->TemplatePanelViewModel()->IsTargetAccountLocked());
+    vm->TemplatePanelViewModel()->OKCommand()->Execute();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(received.TemplateName, QStringLiteral("Lunch today"));
+    EXPECT_FALSE(vm->IsOverlayVisible(visible));
+
+    // A write-protected file shows the template read-only.
+    vm->DbInterface()->ChangeWriteProtection(true);
+    vm->CloseFile();
+    vm->OpenFileByPathAsync(path);
+    vm->EditTemplateCommand()->Execute(QStringLiteral("Rent"));
+    ASSERT_NE(vm->TemplatePanelViewModel(), nullptr);
+    EXPECT_EQ(vm->TemplateDialogTitle(), Res("ViewTemplate") + QStringLiteral(" [") + Res("ReadOnly") + "]");
+    EXPECT_TRUE(vm->TemplatePanelViewModel()->IsReadOnly());
+    EXPECT_FALSE(vm->TemplatePanelViewModel()->OKCommand()->CanExecute());
+    vm->CloseFile();
 }

@@ -1,0 +1,185 @@
+#include "templates/TemplateListModel.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <numeric>
+
+#include "core/General.h"
+
+namespace {
+
+struct Header
+{
+    const char *Key;
+    const char *Fallback;
+};
+
+constexpr Header kHeaders[] = {{"TemplateName", "Template Name"},
+                               {"SourceAccount", "Source Account"},
+                               {"TargetAccount", "Target Account"},
+                               {"Text", "Text"},
+                               {"Amount", "Amount"},
+                               {"TemplateHidden", "Hidden"}};
+
+QString HeaderText(int section)
+{
+    const Header &header = kHeaders[section];
+    const QString key = QString::fromLatin1(header.Key);
+    const QString text = General::GetResource(key);
+    return text.isEmpty() || text == key ? QString::fromLatin1(header.Fallback) : text;
+}
+
+} // namespace
+
+TemplateListModel::TemplateListModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
+
+void TemplateListModel::SetRows(std::vector<TemplateViewModel> rows)
+{
+    beginResetModel();
+    _rows = std::move(rows);
+    ApplySort();
+    endResetModel();
+}
+
+void TemplateListModel::Retranslate()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+int TemplateListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+}
+
+int TemplateListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TemplateListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const TemplateViewModel &row = RowAt(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case NameColumn:
+            return row.TemplateName;
+        case SourceColumn:
+            return row.SourceAccountDisplayName();
+        case TargetColumn:
+            return row.TargetAccountDisplayName();
+        case TextColumn:
+            return row.Text;
+        case AmountColumn:
+            return row.AmountFormatted();
+        default:
+            return {};
+        }
+    case Qt::CheckStateRole:
+        if (column == HiddenColumn) return row.IsHidden ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (column == AmountColumn) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (column == HiddenColumn) return QVariant::fromValue(Qt::AlignCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::DecorationRole:
+        if (column == SourceColumn && !row.SourceAccountPath.isEmpty()) return row.SourceAccountBrush();
+        if (column == TargetColumn && !row.TargetAccountPath.isEmpty()) return row.TargetAccountBrush();
+        return {};
+    case Qt::ForegroundRole:
+        if (column == AmountColumn) return row.AmountBrush();
+        return {};
+    case StyleClassRole:
+        if (column == SourceColumn) return row.SourceAccountClass();
+        if (column == TargetColumn) return row.TargetAccountClass();
+        if (column == AmountColumn) return row.AmountClass();
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant TemplateListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
+    if (role == Qt::DisplayRole) return HeaderText(section);
+    if (role == Qt::TextAlignmentRole && section == AmountColumn)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags TemplateListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    // The hidden flag is shown, never changed here.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void TemplateListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column == HiddenColumn || column >= ColumnCount) return;
+    if (column < 0) order = Qt::AscendingOrder;
+    if (column == _sortColumn && order == _sortOrder) return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::size_t> oldOrder = _order;
+    _sortColumn = column;
+    _sortOrder = order;
+    ApplySort();
+    // Persistent indexes (the selection) follow their rows.
+    std::vector<int> newRowOf(_rows.size());
+    for (std::size_t viewRow = 0; viewRow < _order.size(); ++viewRow)
+        newRowOf[_order[viewRow]] = static_cast<int>(viewRow);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before)
+        after.append(this->index(newRowOf[oldOrder[static_cast<std::size_t>(index.row())]], index.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit SortChanged();
+}
+
+void TemplateListModel::ApplySort()
+{
+    _order.resize(_rows.size());
+    std::iota(_order.begin(), _order.end(), std::size_t{0});
+    if (_sortColumn < 0) return;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto textOf = [this](std::size_t i) -> QString {
+        const TemplateViewModel &row = _rows[i];
+        switch (_sortColumn) {
+        case NameColumn:
+            return row.TemplateName;
+        case SourceColumn:
+            return row.SourceAccountPathLocalized();
+        case TargetColumn:
+            return row.TargetAccountPathLocalized();
+        default:
+            return row.Text;
+        }
+    };
+    const bool descending = _sortOrder == Qt::DescendingOrder;
+    if (_sortColumn == AmountColumn) {
+        std::stable_sort(_order.begin(), _order.end(), [&](std::size_t a, std::size_t b) {
+            const std::int64_t x = _rows[a].Amount.value_or(Money()).Ticks();
+            const std::int64_t y = _rows[b].Amount.value_or(Money()).Ticks();
+            return descending ? y < x : x < y;
+        });
+        return;
+    }
+    // One localized key per row, then the comparison on the keys.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(_rows.size());
+    for (std::size_t i = 0; i < _rows.size(); ++i)
+        keys.push_back(collator.sortKey(textOf(i)));
+    std::stable_sort(_order.begin(), _order.end(), [&](std::size_t a, std::size_t b) {
+        const int c = keys[a].compare(keys[b]);
+        return descending ? c > 0 : c < 0;
+    });
+}

@@ -1,0 +1,140 @@
+#include "TemplatesTestSupport.h"
+#include "core/IErrorDisplay.h"
+#include "core/LocalizedException.h"
+#include "core/OverlayDialogHelper.h"
+#include "database/DataTable.h"
+#include "database/ImportProfile.h"
+#include "templates/TemplatePanelViewModel.h"
+
+namespace {
+
+// Records the delete flow's questions and keeps their answers pending until the test answers.
+class FakeHost : public IOverlayDialogHost, public IErrorDisplay
+{
+public:
+    FakeHost()
+    {
+        OverlayDialogHelper::SetHost(this);
+        LocalizedException::SetErrorDisplay(this);
+    }
+    ~FakeHost() override
+    {
+        OverlayDialogHelper::SetHost(nullptr);
+        LocalizedException::SetErrorDisplay(nullptr);
+    }
+
+    QStringList Questions;
+    std::vector<std::function<void(bool)>> Pending;
+    QStringList Errors;
+
+    void Answer(bool yes)
+    {
+        auto pending = std::move(Pending);
+        for (auto &callback : pending)
+            callback(yes);
+    }
+
+    void ShowErrorMessage(const QString &message, const QString &) override { Errors << message; }
+    void ShowInformationMessage(const QString &, const QString &) override {}
+    void ShowWarningMessage(const QString &, const QString &) override {}
+    void ShowConfirmationMessage(const QString &, const QString &message,
+                                 std::function<void(bool)> callback) override
+    {
+        Questions << message;
+        Pending.push_back(std::move(callback));
+    }
+    void ShowConfirmationWithCheckbox(const QString &, const QString &, const QString &,
+                                      std::function<void(bool, bool)> callback, const QString &,
+                                      const QString &) override
+    {
+        callback(false, false);
+    }
+    ProgressDialogHandles ShowProgressDialog(const QString &, const QString &) override { return {}; }
+    void OpenNewTemplateDialogWithData(std::optional<int>, std::optional<int>, const QString &, Money,
+                                       std::function<void(const SavedTemplateData &)>, const QString &,
+                                       const QString &, const QString &, const QString &,
+                                       std::optional<double>, std::optional<double>, bool, bool) override
+    {
+    }
+    void OpenEditTemplateDialogWithData(int, const QString &, std::optional<int>, std::optional<int>,
+                                        const QString &, Money,
+                                        std::function<void(const SavedTemplateData &)>, const QString &,
+                                        const QString &, const QString &, const QString &,
+                                        std::optional<double>, std::optional<double>, bool, bool) override
+    {
+    }
+    bool ShowErrorDialog(const QString &, const QString &message) override
+    {
+        Errors << message;
+        return true;
+    }
+};
+
+QStringList StoredNames(SQLiteDatabaseInterface &db)
+{
+    QStringList names;
+    const DataTable table = db.GetTemplates(QString());
+    for (const DataRow &row : table.Rows())
+        names << row.Value(QStringLiteral("TemplateName")).toString();
+    return names;
+}
+
+} // namespace
+
+TEST_F(TemplatesFileTest, DeleteAsksWithTheNameAndDeletesOnlyThatTemplate)
+{
+    Template(QStringLiteral("Car Rent"), cash, food);
+    Template(QStringLiteral("Rent"), bank, rent);
+    FakeHost host;
+    int finished = 0;
+    TemplatePanelViewModel::ShowDeleteAsync(_db.get(), QStringLiteral("Rent"), [&] { ++finished; });
+    ASSERT_EQ(host.Questions.size(), 1);
+    EXPECT_TRUE(host.Questions[0].contains(QStringLiteral("\"Rent\"")));
+    host.Answer(false);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(StoredNames(*_db).size(), 2) << "declining deletes nothing";
+
+    TemplatePanelViewModel::ShowDeleteAsync(_db.get(), QStringLiteral("Rent"), [&] { ++finished; });
+    host.Answer(true);
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(StoredNames(*_db), QStringList{QStringLiteral("Car Rent")});
+}
+
+TEST_F(TemplatesFileTest, DeleteClearsTheImportRulesThatUsedTheTemplate)
+{
+    const int id = Template(QStringLiteral("ACME"), bank, food);
+    FakeHost host;
+    _db->EnsureImportTablesExist();
+    ImportProfile profile;
+    profile.ProfileName = QStringLiteral("Bank");
+    profile.AccountId = bank;
+    const int profileId = _db->SaveImportProfile(profile);
+    _db->CreateImportRule(profileId, QStringLiteral("ACME"), QString(), QString(), id, 1);
+    TemplatePanelViewModel::ShowDeleteAsync(_db.get(), QStringLiteral("ACME"));
+    host.Answer(true);
+    // A new template could get the old id; the rule must not silently point at it.
+    const int reused = Template(QStringLiteral("Other"), bank, rent);
+    const std::vector<ImportRule> rules = _db->GetRulesForProfile(profileId);
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0].TemplateId, 0);
+    EXPECT_TRUE(reused != rules[0].TemplateId);
+}
+
+TEST_F(TemplatesFileTest, DeleteCannotBeConfirmedTwice)
+{
+    Template(QStringLiteral("Rent"), bank, rent);
+    FakeHost host;
+    int finished = 0;
+    // A double click on the delete button while the question is open.
+    TemplatePanelViewModel::ShowDeleteAsync(_db.get(), QStringLiteral("Rent"), [&] { ++finished; });
+    TemplatePanelViewModel::ShowDeleteAsync(_db.get(), QStringLiteral("Rent"), [&] { ++finished; });
+    EXPECT_EQ(host.Questions.size(), 1);
+    host.Answer(true);
+    EXPECT_EQ(finished, 2);
+    EXPECT_TRUE(StoredNames(*_db).isEmpty());
+    // The flow is free again afterwards.
+    Template(QStringLiteral("Rent"), bank, rent);
+    TemplatePanelViewModel::ShowDeleteAsync(_db.get(), QStringLiteral("Rent"));
+    EXPECT_EQ(host.Questions.size(), 2);
+    host.Answer(true);
+}

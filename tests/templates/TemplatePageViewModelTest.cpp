@@ -1,0 +1,140 @@
+#include "templates/TemplatePageViewModel.h"
+#include "TemplatesTestSupport.h"
+
+namespace {
+
+QStringList Names(const TemplatePageViewModel &page)
+{
+    QStringList names;
+    for (int row = 0; row < page.Model()->rowCount(); ++row)
+        names << page.Model()->RowAt(row).TemplateName;
+    return names;
+}
+
+QString Selected(const TemplatePageViewModel &page)
+{
+    const TemplateViewModel *row = page.SelectedTemplate();
+    return row ? row->TemplateName : QStringLiteral("<none>");
+}
+
+} // namespace
+
+TEST_F(TemplatesFileTest, PageListsEveryTemplateWithItsValuesIncludingHiddenOnes)
+{
+    Template(QStringLiteral("Rent"), bank, rent, QStringLiteral("Rent $$_MM/JJJJ_$$"), 850);
+    Template(QStringLiteral("Import: ACME"), bank, food, QString(), 0, true);
+    Template(QStringLiteral("Bare"), -1, -1, QStringLiteral("x"));
+    TemplatePageViewModel page;
+    Open();
+    ASSERT_EQ(Names(page),
+              (QStringList{QStringLiteral("Bare"), QStringLiteral("Import: ACME"), QStringLiteral("Rent")}));
+    const std::vector<TemplateViewModel> &rows = page.Templates();
+    EXPECT_FALSE(rows[0].Amount.has_value());
+    EXPECT_FALSE(rows[0].SourceAccountId.has_value());
+    EXPECT_TRUE(rows[1].IsHidden);
+    EXPECT_EQ(rows[2].Amount, Money::FromUnits(850));
+    EXPECT_EQ(rows[2].SourceAccountId, bank);
+    EXPECT_EQ(rows[2].SourceAccountPath, QStringLiteral("Assets.Bank"));
+    EXPECT_EQ(rows[2].TargetAccountPath, QStringLiteral("Expenses.Rent"));
+    EXPECT_FALSE(rows[2].IsHidden);
+    const QModelIndex hidden = page.Model()->index(1, TemplateListModel::HiddenColumn);
+    EXPECT_EQ(hidden.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_FALSE(page.Model()->flags(hidden) & Qt::ItemIsUserCheckable);
+}
+
+TEST_F(TemplatesFileTest, PageSelectsSavedTemplatesAndKeepsTheSelectionAcrossChanges)
+{
+    Template(QStringLiteral("Alpha"), bank, food);
+    Template(QStringLiteral("Beta"), bank, rent);
+    TemplatePageViewModel page;
+    Open();
+    int scrolls = 0;
+    QObject::connect(&page, &TemplatePageViewModel::ScrollSelectionIntoViewRequested, [&] { ++scrolls; });
+
+    Template(QStringLiteral("Gamma"), cash, food);
+    EXPECT_EQ(Selected(page), QStringLiteral("Gamma")) << "a new template is selected";
+    EXPECT_EQ(scrolls, 1);
+
+    page.SelectTemplateByName(QStringLiteral("beta"));
+    EXPECT_EQ(Selected(page), QStringLiteral("Gamma")) << "names compare exactly";
+    page.SelectTemplateByName(QStringLiteral("Beta"));
+    const int alpha = page.Templates()[0].TemplateId;
+    _db->DeleteTemplate(alpha);
+    EXPECT_EQ(Selected(page), QStringLiteral("Beta")) << "a deletion keeps a surviving selection";
+
+    const int beta = page.Templates()[0].TemplateId;
+    _db->DeleteTemplate(beta);
+    EXPECT_EQ(Selected(page), QStringLiteral("<none>"));
+
+    page.SelectTemplateByName(QStringLiteral("Gamma"));
+    _connector->ExecuteInTransaction(
+        [](SQLiteConnection &c) { c.Execute(QStringLiteral("UPDATE Templates SET Text = 'changed'")); });
+    page.LoadTemplates();
+    EXPECT_EQ(Selected(page), QStringLiteral("<none>")) << "a row changed elsewhere loses the selection";
+}
+
+TEST_F(TemplatesFileTest, PageIgnoresChangesOfAnotherFileAndEmptiesOnClose)
+{
+    TemplatePageViewModel page;
+    Open();
+    QTemporaryDir otherDir;
+    auto other = std::make_unique<SQLiteDatabaseInterface>(
+        SQLiteDatabaseCreator().CreateDB(otherDir.filePath(QStringLiteral("other.quorvell")), QString()));
+    other->CreateTemplate(QStringLiteral("Elsewhere"), -1, -1, QStringLiteral("x"), 0, false);
+    EXPECT_TRUE(Names(page).isEmpty());
+
+    Template(QStringLiteral("Here"), -1, -1, QStringLiteral("x"));
+    EXPECT_EQ(Names(page), QStringList{QStringLiteral("Here")});
+    MessageBus::Current().SendMessage(DatabaseClosedEvent());
+    EXPECT_EQ(page.Source(), nullptr);
+    EXPECT_TRUE(Names(page).isEmpty());
+    Open();
+    EXPECT_NE(page.Source(), nullptr);
+    EXPECT_TRUE(page.IsInDefaultSortOrder());
+}
+
+TEST_F(TemplatesFileTest, SortingKeepsTheSelectionAndResetReturnsToTheDatabaseOrder)
+{
+    Template(QStringLiteral("a"), bank, food, QString(), 20);
+    Template(QStringLiteral("B"), -1, -1, QStringLiteral("no amount"));
+    Template(QStringLiteral("c"), bank, rent, QString(), 2.5);
+    TemplatePageViewModel page;
+    Open();
+    page.SelectTemplateByName(QStringLiteral("a"));
+
+    page.Model()->sort(TemplateListModel::AmountColumn, Qt::AscendingOrder);
+    EXPECT_FALSE(page.IsInDefaultSortOrder());
+    EXPECT_EQ(Names(page), (QStringList{QStringLiteral("B"), QStringLiteral("c"), QStringLiteral("a")}))
+        << "a missing amount sorts as 0";
+    page.Model()->sort(TemplateListModel::SourceColumn, Qt::AscendingOrder);
+    EXPECT_EQ(Names(page).first(), QStringLiteral("B")) << "no account sorts first";
+    page.Model()->sort(TemplateListModel::NameColumn, Qt::DescendingOrder);
+    EXPECT_EQ(Names(page), (QStringList{QStringLiteral("c"), QStringLiteral("B"), QStringLiteral("a")}))
+        << "names sort without regard to case";
+    EXPECT_EQ(Selected(page), QStringLiteral("a"));
+    page.LoadTemplates();
+    EXPECT_EQ(Names(page).first(), QStringLiteral("c")) << "a reload keeps the sort";
+
+    page.ResetSortCommand()->Execute();
+    EXPECT_TRUE(page.IsInDefaultSortOrder());
+    EXPECT_EQ(Names(page), (QStringList{QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("c")}))
+        << "the database's order";
+    EXPECT_EQ(Selected(page), QStringLiteral("a"));
+}
+
+TEST_F(TemplatesFileTest, LanguageChangeRenamesHeadersDropsTheSortAndKeepsTheSelection)
+{
+    Template(QStringLiteral("a"), bank, food);
+    Template(QStringLiteral("b"), bank, rent);
+    TemplatePageViewModel page;
+    Open();
+    page.SelectTemplateByName(QStringLiteral("b"));
+    page.Model()->sort(TemplateListModel::NameColumn, Qt::DescendingOrder);
+    UseCulture(QLocale(QLocale::French, QLocale::France));
+    MessageBus::Current().SendMessage(CultureChangedEvent(QLocale()));
+    EXPECT_EQ(page.Model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Modèle"));
+    EXPECT_EQ(page.Model()->index(0, TemplateListModel::TargetColumn).data().toString(),
+              QStringLiteral("Food"));
+    EXPECT_TRUE(page.IsInDefaultSortOrder());
+    EXPECT_EQ(Selected(page), QStringLiteral("b"));
+}

@@ -13,37 +13,11 @@
 #include <functional>
 #include <vector>
 
+#include "controls/CenteredCheckDelegate.h"
 #include "core/General.h"
 #include "mvvm/Bindings.h"
 #include "mvvm/Command.h"
 #include "mvvm/UiDispatcher.h"
-
-namespace {
-
-// The postable column shows a centred, read-only check mark.
-class CenteredCheckDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        const Qt::CheckState state = item.checkState;
-        item.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-        QStyle *style = item.widget ? item.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
-        QStyleOptionButton box;
-        const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, item.widget);
-        box.rect = QRect(option.rect.center() - QPoint(indicator.width() / 2, indicator.height() / 2),
-                         indicator.size());
-        box.state = QStyle::State_Enabled | (state == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, item.widget);
-    }
-};
-
-} // namespace
 
 AccountTab::AccountTab(QWidget *parent) : QWidget(parent)
 {

@@ -8,37 +8,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "controls/CenteredCheckDelegate.h"
 #include "core/General.h"
 #include "mvvm/Bindings.h"
 #include "mvvm/Command.h"
 #include "mvvm/UiDispatcher.h"
-
-namespace {
-
-// The hidden column shows a centred check mark the user cannot change here.
-class CenteredCheckDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        const Qt::CheckState state = item.checkState;
-        item.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-        QStyle *style = item.widget ? item.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
-        QStyleOptionButton box;
-        const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, item.widget);
-        box.rect = QRect(option.rect.center() - QPoint(indicator.width() / 2, indicator.height() / 2),
-                         indicator.size());
-        box.state = state == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
-        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, item.widget);
-    }
-};
-
-} // namespace
 
 TemplateTab::TemplateTab(QWidget *parent) : QWidget(parent)
 {
@@ -62,7 +36,7 @@ TemplateTab::TemplateTab(QWidget *parent) : QWidget(parent)
     _templates->header()->setStretchLastSection(false);
     _templates->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _templates->setItemDelegateForColumn(TemplateListModel::HiddenColumn,
-                                         new CenteredCheckDelegate(_templates));
+                                         new CenteredCheckDelegate(_templates, false));
     _templates->setStyleSheet(QStringLiteral(
         "QTreeView#templates { background: white; alternate-background-color: #F8F8F8; border: none; }"
         "QTreeView#templates::item { border-right: 1px solid #606060; padding: 4px 8px; }"

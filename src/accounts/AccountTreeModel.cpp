@@ -301,9 +301,7 @@ QVariant AccountTreeModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(Qt::AlignCenter);
     case Qt::ForegroundRole:
         if (isAmount && !(column == Column::StartBalance && node->Type() != AccountTyp::Asset)) {
-            // The income green is too light for text on white; a darker shade of it reads.
-            const QColor colour = node->TypeBrush();
-            return node->Type() == AccountTyp::Income ? colour.darker(150) : colour;
+            return AccountViewModel::TextBrushOf(node->TypeBrush());
         }
         return {};
     case Qt::ToolTipRole:

@@ -134,3 +134,8 @@ AccountViewModel *FindAccountById(const AccountTree &tree, int id)
     }
     return nullptr;
 }
+
+QColor AccountViewModel::TextBrushOf(const QColor &typeBrush)
+{
+    return typeBrush == IncomeBrush() ? typeBrush.darker(150) : typeBrush;
+}

@@ -88,6 +88,9 @@ public:
     static const QColor &AssetBrush();
     static const QColor &IncomeBrush();
     static const QColor &ExpenseBrush();
+    // The colour for amounts shown as text on a light background: the income green is too light
+    // to read there, so it gets a darker shade of itself; the others stay as they are.
+    static QColor TextBrushOf(const QColor &typeBrush);
 
 private:
     int _id = 0;

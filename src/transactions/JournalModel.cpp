@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "core/General.h"
+#include "services/AccountViewModel.h"
 #include "transactions/TransactionViewModel.h"
 
 namespace {
@@ -166,8 +167,8 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
         if (column == Column::Amount) {
             const AccountInfo *from = InfoOf(row.SourceAccountID);
             const AccountInfo *to = InfoOf(row.TargetAccountID);
-            return TransactionViewModel::BrushForRecordType(Defs::GetRecordTyp(
-                from ? from->Type : AccountTyp::Invalid, to ? to->Type : AccountTyp::Invalid));
+            return AccountViewModel::TextBrushOf(TransactionViewModel::BrushForRecordType(Defs::GetRecordTyp(
+                from ? from->Type : AccountTyp::Invalid, to ? to->Type : AccountTyp::Invalid)));
         }
         return {};
     case Qt::DecorationRole:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz.sh [seconds]: builds the CSV import fuzz target with clang (libFuzzer and AddressSanitizer)
-# and runs it for a bounded time (default 60 s) from a seed corpus of the statement fixtures.
+# and runs it for a limited time (60 s unless given), starting from the sample bank files of the tests.
 # A crash, leak or sanitizer report fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -110,13 +110,7 @@ void AccountPageViewModel::OnDatabaseOpened(SQLiteDatabaseInterface *db)
 {
     _dbInterface = db;
     QObject::disconnect(_figuresConnection);
-    _ownFigures.reset();
-    _figures = FileFigures::For(db);
-    if (!_figures && db) {
-        // Without a session that shares them (tests, tools), the page keeps its own.
-        _ownFigures = std::make_unique<FileFigures>(db);
-        _figures = _ownFigures.get();
-    }
+    _figures = FileFigures::SharedOrOwn(db, _ownFigures);
     if (_figures)
         _figuresConnection = connect(_figures, &FileFigures::Changed, this, [this] { CalculateBalances(); });
     SetAttached(true);

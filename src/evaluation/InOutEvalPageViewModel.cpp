@@ -219,12 +219,7 @@ void InOutEvalPageViewModel::OnDatabaseOpened(SQLiteDatabaseInterface *db)
 {
     _dbInterface = db;
     QObject::disconnect(_figuresConnection);
-    _ownFigures.reset();
-    _figures = FileFigures::For(db);
-    if (!_figures && db) {
-        _ownFigures = std::make_unique<FileFigures>(db);
-        _figures = _ownFigures.get();
-    }
+    _figures = FileFigures::SharedOrOwn(db, _ownFigures);
     if (_figures)
         _figuresConnection =
             connect(_figures, &FileFigures::Changed, this, [this] { Guarded([this] { LoadData(); }); });

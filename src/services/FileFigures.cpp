@@ -37,6 +37,15 @@ FileFigures::~FileFigures()
     if (registry.value(_db) == this) registry.remove(_db);
 }
 
+FileFigures *FileFigures::SharedOrOwn(SQLiteDatabaseInterface *db, std::unique_ptr<FileFigures> &own)
+{
+    own.reset();
+    if (FileFigures *shared = For(db)) return shared;
+    if (!db) return nullptr;
+    own = std::make_unique<FileFigures>(db);
+    return own.get();
+}
+
 FileFigures *FileFigures::For(const SQLiteDatabaseInterface *db)
 {
     return db ? Registry().value(db, nullptr) : nullptr;

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 #include "database/AccountFlows.h"
 #include "services/JournalFigures.h"
 
@@ -30,6 +32,9 @@ public:
 
     // The figures registered for the file, or null.
     static FileFigures *For(const SQLiteDatabaseInterface *db);
+    // The figures a page of `db` uses: the registered ones, or else (tests, tools, no session
+    // sharing them) new ones kept in `own`. `own` is reset first; null for a null `db`.
+    static FileFigures *SharedOrOwn(SQLiteDatabaseInterface *db, std::unique_ptr<FileFigures> &own);
 
     // Net flows per account. Scans first when stale; a failed scan throws (the figures stay stale).
     const AccountFlows &Flows();

@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 #include "accounts/AccountSelectorControl.h"
 #include "controls/CurrencyTextBox.h"
 #include "controls/DialogActionBar.h"
+#include "controls/DialogCard.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "mvvm/Bindings.h"
@@ -24,23 +24,12 @@ AccountPanel::AccountPanel(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
-    auto *card = new QFrame(this);
-    card->setObjectName(QStringLiteral("AccountCard"));
-    card->setMinimumWidth(420);
-    card->setMaximumWidth(630);
-    card->setStyleSheet(QStringLiteral(
-        "#AccountCard { background: #FFFFFF; border: 1px solid #DDDDDD; border-radius: 4px; }"
-        "#AccountTypeStrip { background: #FFFFFF; border: 1px solid #666666; border-radius: 4px; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 0x30));
-    card->setGraphicsEffect(shadow);
+    QVBoxLayout *cardLayout = nullptr;
+    QFrame *card = MakeDialogCard(
+        this, QStringLiteral("AccountCard"), 420, 630,
+        QStringLiteral("#AccountTypeStrip { background: #FFFFFF; border: 1px solid #666666; border-radius: 4px; }"),
+        &cardLayout);
     outer->addWidget(card);
-
-    auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(24, 20, 24, 20);
-    cardLayout->setSpacing(0);
 
     auto group = [&](const char *key, QWidget *input) {
         auto *label = new QLabel(card);

@@ -4,13 +4,13 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "controls/DialogCard.h"
 #include "mvvm/Bindings.h"
 
 namespace {
@@ -45,23 +45,8 @@ QFrame *Card(QWidget *panel, const QString &name, int minWidth, int maxWidth, QV
 {
     auto *outer = new QVBoxLayout(panel);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new QFrame(panel);
-    card->setObjectName(name);
-    card->setMinimumWidth(minWidth);
-    card->setMaximumWidth(maxWidth);
-    card->setStyleSheet(
-        QStringLiteral("#") + name +
-        QStringLiteral(" { background: #FFFFFF; border: 1px solid #DDDDDD; border-radius: 4px; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setOffset(0, 2);
-    shadow->setBlurRadius(8);
-    shadow->setColor(QColor(0, 0, 0, 0x30));
-    card->setGraphicsEffect(shadow);
+    QFrame *card = MakeDialogCard(panel, name, minWidth, maxWidth, QString(), content);
     outer->addWidget(card);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(0);
-    *content = layout;
     return card;
 }
 

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "controls/AddIcon.h"
 #include "controls/CurrencyTextBox.h"
 #include "controls/DialogActionBar.h"
+#include "controls/DialogCard.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "mvvm/Bindings.h"
@@ -51,24 +51,13 @@ TemplatePanel::TemplatePanel(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
-    auto *card = new QFrame(this);
-    card->setObjectName(QStringLiteral("TemplateCard"));
-    card->setMinimumWidth(420);
-    card->setMaximumWidth(630);
+    QVBoxLayout *cardLayout = nullptr;
+    QFrame *card = MakeDialogCard(this, QStringLiteral("TemplateCard"), 420, 630,
+                                  QStringLiteral("#TemplateImportSection { background: #F3F6FB; "
+                                                 "border: 1px solid #D6DEEA; border-radius: 4px; }"),
+                                  &cardLayout);
     card->resize(530, card->height());
-    card->setStyleSheet(QStringLiteral(
-        "#TemplateCard { background: #FFFFFF; border: 1px solid #DDDDDD; border-radius: 4px; }"
-        "#TemplateImportSection { background: #F3F6FB; border: 1px solid #D6DEEA; border-radius: 4px; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(8);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 0x30));
-    card->setGraphicsEffect(shadow);
     outer->addWidget(card);
-
-    auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(24, 20, 24, 20);
-    cardLayout->setSpacing(0);
     auto labelled = [&](QVBoxLayout *layout, QWidget *owner, const char *key, QWidget *input) {
         QLabel *label = SmallLabel(owner);
         _labels.append({label, key});

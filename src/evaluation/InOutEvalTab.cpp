@@ -65,8 +65,7 @@ public:
                 reference = row->IsExpenseReference();
                 color = ExpenseColor;
             }
-            const int available = std::max(0, rect.width() - 2 * BarHorizontalInset);
-            const int width = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * available);
+            const int width = InOutEvalTab::BarWidth(fraction, rect.width());
             if (width > 0) {
                 QColor fill = color;
                 fill.setAlphaF(0.2f);
@@ -205,6 +204,12 @@ QMenu *InOutEvalTab::CreateCellMenu(const QModelIndex &index)
     Command *reset = _dataContext->ResetReferenceValueCommand();
     connect(resetAction, &QAction::triggered, menu, [reset] { reset->Execute(); });
     return menu;
+}
+
+int InOutEvalTab::BarWidth(double fraction, int cellWidth)
+{
+    const int available = std::max(0, cellWidth - 2 * BarHorizontalInset);
+    return static_cast<int>(std::clamp(fraction, 0.0, 1.0) * available);
 }
 
 void InOutEvalTab::ResizeColumns()

@@ -106,6 +106,11 @@ MainWindow::MainWindow(const QString &fileToOpen, QWidget *parent) : QWidget(par
 
     Checkpoint("Finding TabControl");
     Tabs->tabBar()->installEventFilter(this);
+    // A closing dialog hands the focus back to the pages.
+    DraggableOverlay::SetFocusAfterCloseProvider([](QWidget *window) -> QWidget * {
+        auto *main = qobject_cast<MainWindow *>(window);
+        return main ? main->Tabs : nullptr;
+    });
 
     Checkpoint("Creating MainWindowViewModel");
     _storageProvider = std::make_unique<WidgetStorageProvider>(this);

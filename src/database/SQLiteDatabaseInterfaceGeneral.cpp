@@ -137,9 +137,14 @@ TemplateTable SQLiteDatabaseInterface::GetTemplateRows()
     TemplateTable table;
     table.SetAccounts(GetAccountPathLookup());
     // Ids are dense in practice: the highest one sizes the rows once instead of regrowing them.
-    const QVariant maxId = Scalar(QStringLiteral("SELECT MAX(TemplateId) FROM Templates"), {});
-    table.Reserve(static_cast<std::size_t>(
-        maxId.isValid() ? std::clamp<qint64>(maxId.toLongLong() + 1, 0, 100'000) : 0));
+    // Only a hint: should it fail, the query below reports the failure.
+    qint64 hint = 0;
+    try {
+        const QString sql = QStringLiteral("SELECT MAX(TemplateId) FROM Templates");
+        hint = _connector->Connection().QueryScalar(sql).toLongLong() + 1;
+    } catch (const std::exception &) {
+    }
+    table.Reserve(static_cast<std::size_t>(std::clamp<qint64>(hint, 0, 100'000)));
     _connector->ForEachRow(
         QStringLiteral("SELECT TemplateId, TemplateName, Amount, SourceAccountID, TargetAccountID, Text, "
                        "IsHidden FROM Templates"),

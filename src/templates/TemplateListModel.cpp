@@ -95,8 +95,20 @@ void TemplateListModel::BuildAccountCells()
 
 void TemplateListModel::TranslateAccountCells()
 {
+    // The three roots are looked up once; a path then only swaps its first segment.
+    const QString roots[] = {QStringLiteral("Assets"), QStringLiteral("Income"), QStringLiteral("Expenses")};
+    QString localizedRoots[3];
+    for (int i = 0; i < 3; ++i)
+        localizedRoots[i] = TemplateViewModel::LocalizeAccountPath(roots[i]);
+    const auto localize = [&](const QString &path) {
+        const qsizetype dot = path.indexOf(QLatin1Char('.'));
+        const QStringView first = dot < 0 ? QStringView(path) : QStringView(path).left(dot);
+        for (int i = 0; i < 3; ++i)
+            if (first == roots[i]) return localizedRoots[i] + path.mid(first.size());
+        return path;
+    };
     for (AccountCell &cell : _cells) {
-        cell.Localized = TemplateViewModel::LocalizeAccountPath(cell.Path);
+        cell.Localized = localize(cell.Path);
         cell.DisplayName = TemplateViewModel::StripRoot(cell.Localized);
         cell.Brush = TemplateViewModel::GetBrushForAccountPath(cell.Path);
         cell.Class = TemplateViewModel::GetClassForAccountPath(cell.Path);

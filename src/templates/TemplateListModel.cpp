@@ -177,6 +177,8 @@ QVariant TemplateListModel::headerData(int section, Qt::Orientation orientation,
     if (role == Qt::DisplayRole) return HeaderText(section);
     if (role == Qt::TextAlignmentRole && section == AmountColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    // Over the centred check boxes.
+    if (role == Qt::TextAlignmentRole && section == HiddenColumn) return QVariant::fromValue(Qt::AlignCenter);
     return {};
 }
 

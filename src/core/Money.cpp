@@ -1,9 +1,10 @@
 #include "core/Money.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
-#include "core/NumberFormatter.h"
 #include "core/PlatformExceptions.h"
 
 namespace {
@@ -107,7 +108,47 @@ Money Money::Abs() const
 
 QString Money::ToString(const QLocale &locale) const
 {
-    return NumberFormatter::FormatNumber(NumberFormatter::ToDecimal(*this), 2, locale);
+    // Lists format thousands of amounts per load: cents in integers, and the culture's marks
+    // looked up once per culture rather than per amount.
+    struct Marks
+    {
+        QLocale Locale;
+        QString Group, Decimal, Negative;
+    };
+    thread_local std::optional<Marks> marks;
+    if (!marks || !(marks->Locale == locale))
+        marks = Marks{locale, locale.groupSeparator(), locale.decimalPoint(), locale.negativeSign()};
+
+    std::uint64_t units, fraction;
+    Split(_ticks, units, fraction);
+    constexpr std::uint64_t ticksPerCent = TicksPerUnit / 100;
+    std::uint64_t cents = fraction / ticksPerCent + (fraction % ticksPerCent >= ticksPerCent / 2 ? 1 : 0);
+    if (cents == 100) {
+        ++units;
+        cents = 0;
+    }
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, units);
+    const qsizetype count = ec == std::errc() ? end - digits : 0;
+    QString result(count + (count / 3) * marks->Group.size() + marks->Negative.size() +
+                       marks->Decimal.size() + 2,
+                   Qt::Uninitialized);
+    QChar *out = result.data();
+    const auto put = [&out](const QString &text) {
+        for (const QChar c : text)
+            *out++ = c;
+    };
+    // A value that rounds to zero shows no sign.
+    if (_ticks < 0 && (units != 0 || cents != 0)) put(marks->Negative);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0) put(marks->Group);
+        *out++ = QLatin1Char(digits[i]);
+    }
+    put(marks->Decimal);
+    *out++ = QLatin1Char(static_cast<char>('0' + cents / 10));
+    *out++ = QLatin1Char(static_cast<char>('0' + cents % 10));
+    result.truncate(out - result.constData());
+    return result;
 }
 
 QString Money::ToInvariantString() const

@@ -21,6 +21,7 @@
 #include "database/ImportRule.h"
 #include "database/ImportRuleDisplayItem.h"
 #include "database/ImportTemplateData.h"
+#include "database/TemplateTable.h"
 #include "database/TransactionTable.h"
 
 class SQLiteDatabaseConnector;
@@ -147,6 +148,8 @@ public:
 
     // ---- Templates ----
     DataTable GetTemplates(const QString &templateName);
+    // Every template as typed rows with one query, ordered by name: what the template page lists.
+    TemplateTable GetTemplateRows();
     int CreateTemplate(const QString &templateName, int sourceAccountId, int targetAccountId,
                        const QString &strText, double amount, bool isHidden);
     void UpdateTemplate(int iTemplateId, const QString &templateName, int sourceAccountId,

@@ -1,9 +1,15 @@
 // The general record and the templates.
 #include "database/SQLiteDatabaseInterface.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <QScopeGuard>
+
 #include "core/LocalizedExceptions.h"
+#include "core/NumberParser.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterfaceSql.h"
@@ -32,6 +38,18 @@ QVariant TemplateAmount(double amount)
 }
 
 // A count query's answer; `onFailure` when it fails.
+QString ValueText(sqlite3_value *value)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return text ? QString::fromUtf8(text, sqlite3_value_bytes(value)) : QStringLiteral("");
+}
+
+std::optional<std::int32_t> ValueAccount(sqlite3_value *value)
+{
+    if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+    return JournalId(sqlite3_value_int64(value));
+}
+
 bool CountAboveZero(SQLiteDatabaseConnector &connector, const QString &sql, const QVariantList &values,
                     bool onFailure)
 {
@@ -111,6 +129,71 @@ DataTable SQLiteDatabaseInterface::GetTemplates(const QString &templateName)
               Defs::TableTemplates);
     FillWithAccPath(table, Defs::V_SourceAccountID, Defs::T_SourceAccountPath, Defs::V_TargetAccountID,
                     Defs::T_TargetAccountPath);
+    return table;
+}
+
+TemplateTable SQLiteDatabaseInterface::GetTemplateRows()
+{
+    TemplateTable table;
+    table.SetAccounts(GetAccountPathLookup());
+    // Ids are dense in practice: the highest one sizes the rows once instead of regrowing them.
+    // Only a hint: should it fail, the query below reports the failure.
+    qint64 hint = 0;
+    try {
+        const QString sql = QStringLiteral("SELECT MAX(TemplateId) FROM Templates");
+        hint = _connector->Connection().QueryScalar(sql).toLongLong() + 1;
+    } catch (const std::exception &) {
+    }
+    table.Reserve(static_cast<std::size_t>(std::clamp<qint64>(hint, 0, 100'000)));
+    _connector->ForEachRow(
+        QStringLiteral("SELECT TemplateId, TemplateName, Amount, SourceAccountID, TargetAccountID, Text, "
+                       "IsHidden FROM Templates"),
+        {}, [&](const SQLiteStatement &statement) {
+            sqlite3_stmt *stmt = statement.Handle();
+            // The cells are read as values under the connection's mutex, taken once per row
+            // instead of once per column call.
+            sqlite3_mutex *mutex = sqlite3_db_mutex(sqlite3_db_handle(stmt));
+            sqlite3_mutex_enter(mutex);
+            auto leave = qScopeGuard([mutex] { sqlite3_mutex_leave(mutex); });
+            TemplateRow row;
+            row.TemplateId = JournalId(sqlite3_value_int64(sqlite3_column_value(stmt, 0)));
+            row.TemplateName = ValueText(sqlite3_column_value(stmt, 1));
+            sqlite3_value *amount = sqlite3_column_value(stmt, 2);
+            switch (sqlite3_value_type(amount)) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_TEXT:
+                // Older files may hold the amount as text.
+                if (const std::optional<Money> parsed =
+                        NumberParser::TryParseInvariantMoney(ValueText(amount))) {
+                    row.HasAmount = true;
+                    row.Amount = parsed->Ticks();
+                }
+                break;
+            default:
+                row.HasAmount = true;
+                row.Amount = Money::FromDouble(sqlite3_value_double(amount)).Ticks();
+            }
+            row.SourceAccountID = ValueAccount(sqlite3_column_value(stmt, 3));
+            row.TargetAccountID = ValueAccount(sqlite3_column_value(stmt, 4));
+            row.Text = ValueText(sqlite3_column_value(stmt, 5));
+            // Hidden exactly when the cell reads "1".
+            sqlite3_value *hidden = sqlite3_column_value(stmt, 6);
+            switch (sqlite3_value_type(hidden)) {
+            case SQLITE_INTEGER:
+                row.IsHidden = sqlite3_value_int64(hidden) == 1;
+                break;
+            case SQLITE_TEXT:
+                row.IsHidden = sqlite3_value_bytes(hidden) == 1 && sqlite3_value_text(hidden)[0] == '1';
+                break;
+            default:
+                row.IsHidden = false;
+            }
+            table.Append(std::move(row));
+        });
+    // SQLite's ORDER BY would walk the name index and look every row up; a sort of the rows read
+    // in table order gives the same (binary) order at a fraction of the cost.
+    table.SortByName();
     return table;
 }
 

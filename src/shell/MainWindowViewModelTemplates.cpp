@@ -91,6 +91,9 @@ void MainWindowViewModel::SetTemplateDialog(const QString &title, ::TemplatePane
                 &MainWindowViewModel::OnTemplateOperationCompleted);
     connect(dialog, &::TemplatePanelViewModel::Cancelled, this,
             &MainWindowViewModel::OnTemplatePanelCancelled);
+    connect(dialog, &::TemplatePanelViewModel::CreateAccountRequested, this,
+            &MainWindowViewModel::OnCreateAccountFromTemplatePanel);
+    _templateRequester = dialog;
     Raise(QStringLiteral("TemplatePanelViewModel"));
 }
 
@@ -99,6 +102,7 @@ void MainWindowViewModel::DropTemplateDialog()
     if (!_templatePanelViewModel) return;
     ::TemplatePanelViewModel *dialog = _templatePanelViewModel;
     _templatePanelViewModel = nullptr;
+    if (_templateRequester == dialog) _templateRequester = nullptr;
     disconnect(dialog, nullptr, this, nullptr);
     dialog->Dispose();
     // It may be ending inside its own signal.

@@ -1,6 +1,7 @@
 #include "templates/TemplateListModel.h"
 
 #include <QCollator>
+#include <QHash>
 
 #include <algorithm>
 #include <numeric>
@@ -36,17 +37,82 @@ TemplateListModel::TemplateListModel(QObject *parent) : QAbstractTableModel(pare
 {
 }
 
-void TemplateListModel::SetRows(std::vector<TemplateViewModel> rows)
+std::vector<TemplateViewModel> TemplateListModel::SetRows(std::vector<TemplateViewModel> rows)
 {
     beginResetModel();
-    _rows = std::move(rows);
+    std::swap(_rows, rows);
+    BuildAccountCells();
     ApplySort();
     endResetModel();
+    return rows;
 }
 
 void TemplateListModel::Retranslate()
 {
+    TranslateAccountCells();
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+void TemplateListModel::BuildAccountCells()
+{
+    // Rows of one load share few accounts: one cell per distinct path, found by account id
+    // first (then the path is only compared), by path otherwise.
+    _cells.clear();
+    _sourceCell.resize(_rows.size());
+    _targetCell.resize(_rows.size());
+    constexpr int denseLimit = 1 << 20;
+    std::vector<std::int32_t> byId; // account id -> cell + 1 (0: none yet)
+    QHash<QString, std::uint32_t> byPath;
+    const auto cellOf = [&](const std::optional<int> &id, const QString &path) {
+        const bool dense = id && *id >= 0 && *id < denseLimit;
+        if (dense) {
+            const auto slot = static_cast<std::size_t>(*id);
+            if (slot >= byId.size()) byId.resize(slot + 1, 0);
+            const std::int32_t known = byId[slot];
+            if (known > 0 && _cells[static_cast<std::size_t>(known - 1)].Path == path)
+                return static_cast<std::uint32_t>(known - 1);
+        }
+        std::uint32_t index;
+        const auto found = byPath.constFind(path);
+        if (found != byPath.constEnd()) {
+            index = *found;
+        } else {
+            index = static_cast<std::uint32_t>(_cells.size());
+            AccountCell cell;
+            cell.Path = path;
+            _cells.push_back(std::move(cell));
+            byPath.insert(path, index);
+        }
+        if (dense) byId[static_cast<std::size_t>(*id)] = static_cast<std::int32_t>(index + 1);
+        return index;
+    };
+    for (std::size_t i = 0; i < _rows.size(); ++i) {
+        _sourceCell[i] = cellOf(_rows[i].SourceAccountId, _rows[i].SourceAccountPath);
+        _targetCell[i] = cellOf(_rows[i].TargetAccountId, _rows[i].TargetAccountPath);
+    }
+    TranslateAccountCells();
+}
+
+void TemplateListModel::TranslateAccountCells()
+{
+    // The three roots are looked up once; a path then only swaps its first segment.
+    const QString roots[] = {QStringLiteral("Assets"), QStringLiteral("Income"), QStringLiteral("Expenses")};
+    QString localizedRoots[3];
+    for (int i = 0; i < 3; ++i)
+        localizedRoots[i] = TemplateViewModel::LocalizeAccountPath(roots[i]);
+    const auto localize = [&](const QString &path) {
+        const qsizetype dot = path.indexOf(QLatin1Char('.'));
+        const QStringView first = dot < 0 ? QStringView(path) : QStringView(path).left(dot);
+        for (int i = 0; i < 3; ++i)
+            if (first == roots[i]) return localizedRoots[i] + path.mid(first.size());
+        return path;
+    };
+    for (AccountCell &cell : _cells) {
+        cell.Localized = localize(cell.Path);
+        cell.DisplayName = TemplateViewModel::StripRoot(cell.Localized);
+        cell.Brush = TemplateViewModel::GetBrushForAccountPath(cell.Path);
+        cell.Class = TemplateViewModel::GetClassForAccountPath(cell.Path);
+    }
 }
 
 int TemplateListModel::rowCount(const QModelIndex &parent) const
@@ -62,7 +128,8 @@ int TemplateListModel::columnCount(const QModelIndex &parent) const
 QVariant TemplateListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const TemplateViewModel &row = RowAt(index.row());
+    const std::size_t rowIndex = RowIndex(index.row());
+    const TemplateViewModel &row = _rows[rowIndex];
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -70,9 +137,9 @@ QVariant TemplateListModel::data(const QModelIndex &index, int role) const
         case NameColumn:
             return row.TemplateName;
         case SourceColumn:
-            return row.SourceAccountDisplayName();
+            return SourceCell(rowIndex).DisplayName;
         case TargetColumn:
-            return row.TargetAccountDisplayName();
+            return TargetCell(rowIndex).DisplayName;
         case TextColumn:
             return row.Text;
         case AmountColumn:
@@ -88,15 +155,15 @@ QVariant TemplateListModel::data(const QModelIndex &index, int role) const
         if (column == HiddenColumn) return QVariant::fromValue(Qt::AlignCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::DecorationRole:
-        if (column == SourceColumn && !row.SourceAccountPath.isEmpty()) return row.SourceAccountBrush();
-        if (column == TargetColumn && !row.TargetAccountPath.isEmpty()) return row.TargetAccountBrush();
+        if (column == SourceColumn && !row.SourceAccountPath.isEmpty()) return SourceCell(rowIndex).Brush;
+        if (column == TargetColumn && !row.TargetAccountPath.isEmpty()) return TargetCell(rowIndex).Brush;
         return {};
     case Qt::ForegroundRole:
         if (column == AmountColumn) return row.AmountBrush();
         return {};
     case StyleClassRole:
-        if (column == SourceColumn) return row.SourceAccountClass();
-        if (column == TargetColumn) return row.TargetAccountClass();
+        if (column == SourceColumn) return SourceCell(rowIndex).Class;
+        if (column == TargetColumn) return TargetCell(rowIndex).Class;
         if (column == AmountColumn) return row.AmountClass();
         return {};
     default:
@@ -110,6 +177,8 @@ QVariant TemplateListModel::headerData(int section, Qt::Orientation orientation,
     if (role == Qt::DisplayRole) return HeaderText(section);
     if (role == Qt::TextAlignmentRole && section == AmountColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    // Over the centred check boxes.
+    if (role == Qt::TextAlignmentRole && section == HiddenColumn) return QVariant::fromValue(Qt::AlignCenter);
     return {};
 }
 
@@ -157,9 +226,9 @@ void TemplateListModel::ApplySort()
         case NameColumn:
             return row.TemplateName;
         case SourceColumn:
-            return row.SourceAccountPathLocalized();
+            return SourceCell(i).Localized;
         case TargetColumn:
-            return row.TargetAccountPathLocalized();
+            return TargetCell(i).Localized;
         default:
             return row.Text;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 
 #include <vector>
 
@@ -8,7 +9,8 @@
 
 // The template page's grid: a flat model over the rows it owns. Filled and reset once per load;
 // a column sort permutes an index vector (the rows keep the database order, which is the
-// default order). The hidden column is not sortable. UI thread only.
+// default order). The hidden column is not sortable. The texts of an account path are worked
+// out once per load and language, not per cell. UI thread only.
 class TemplateListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -28,15 +30,14 @@ public:
 
     explicit TemplateListModel(QObject *parent = nullptr);
 
-    // Takes the rows and resets the model, keeping the current sort.
-    void SetRows(std::vector<TemplateViewModel> rows);
+    // Takes the rows and resets the model, keeping the current sort. Returns the previous rows,
+    // whose storage a reload can fill again.
+    std::vector<TemplateViewModel> SetRows(std::vector<TemplateViewModel> rows);
     // Rows in database order.
     const std::vector<TemplateViewModel> &Rows() const { return _rows; }
     // The row shown at a view row.
-    const TemplateViewModel &RowAt(int viewRow) const
-    {
-        return _rows[_order[static_cast<std::size_t>(viewRow)]];
-    }
+    const TemplateViewModel &RowAt(int viewRow) const { return _rows[RowIndex(viewRow)]; }
+    std::size_t RowIndex(int viewRow) const { return _order[static_cast<std::size_t>(viewRow)]; }
 
     int SortColumn() const { return _sortColumn; }
     Qt::SortOrder SortOrder() const { return _sortOrder; }
@@ -55,10 +56,26 @@ signals:
     void SortChanged();
 
 private:
+    // What the cells show of one account path, worked out once per load and language.
+    struct AccountCell
+    {
+        QString Path;
+        QString Localized;
+        QString DisplayName;
+        QColor Brush;
+        QString Class;
+    };
+    void BuildAccountCells();
+    void TranslateAccountCells();
+    const AccountCell &SourceCell(std::size_t row) const { return _cells[_sourceCell[row]]; }
+    const AccountCell &TargetCell(std::size_t row) const { return _cells[_targetCell[row]]; }
+
     void ApplySort();
 
     std::vector<TemplateViewModel> _rows;
     std::vector<std::size_t> _order;
     int _sortColumn = -1;
     Qt::SortOrder _sortOrder = Qt::AscendingOrder;
+    std::vector<AccountCell> _cells;
+    std::vector<std::uint32_t> _sourceCell, _targetCell; // by row
 };

@@ -27,10 +27,11 @@ struct TemplateSelectionKey
     friend bool operator==(const TemplateSelectionKey &, const TemplateSelectionKey &) = default;
 };
 
-// The template page: every template of the open file in a sortable list, read with one query
-// per load. It owns the list model and its selection; the view only binds. Reloads on changes
-// of the templates table of the open file, keeps the selected row across reloads (and selects
-// a template just saved), and rebuilds headers and drops the sort on a language change.
+// The template page: every template of the open file in a sortable list, read as typed rows with
+// one query per load (account paths resolved once, not per template). It owns the list model and
+// its selection; the view only binds. Reloads on changes of the templates table of the open file,
+// keeps the selected row across reloads (and selects a template just saved), and rebuilds headers
+// and drops the sort on a language change.
 // A failed load is written to standard output and leaves the rows as they were. UI thread only.
 class TemplatePageViewModel : public ViewModelBase
 {
@@ -75,6 +76,7 @@ private:
     void SelectViewRow(int viewRow);
 
     TemplateListModel *_model;
+    std::vector<TemplateViewModel> _spareRows;
     QItemSelectionModel *_selection;
     SQLiteDatabaseInterface *_dbInterface = nullptr;
     Subscriptions _subscriptions;

@@ -5,8 +5,10 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -71,9 +73,11 @@ TemplatePanel::TemplatePanel(QWidget *parent) : QWidget(parent)
         button->setObjectName(QString::fromLatin1(name));
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedSize(36, 36);
-        auto *icon = new AddIcon(button);
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        icon->setGeometry(10, 10, 16, 16);
+        // As the button's own icon, so that it greys out with the button.
+        AddIcon glyph(nullptr);
+        glyph.SetFill(QColor(0x00, 0x66, 0xAA));
+        button->setIcon(QIcon(QPixmap::fromImage(glyph.ToImage(QSize(32, 32)))));
+        button->setIconSize(QSize(16, 16));
         return button;
     };
     auto pickerRow = [&](AccountSelectorControl *&picker, const char *pickerName, QToolButton *&button,

@@ -288,14 +288,11 @@ void TemplatePanelViewModel::Validate()
 
 bool TemplatePanelViewModel::IsTemplateNameDuplicate(const QString &trimmedName) const
 {
-    const DataTable table = _dbInterface->GetTemplates(QString());
-    for (const DataRow &row : table.Rows()) {
-        const QVariant id = row.Value(QStringLiteral("TemplateId"));
-        if (_isEditMode && !id.isNull() && id.toInt() == _originalTemplateId) continue;
-        if (TextOf(row.Value(QStringLiteral("TemplateName")))
-                .trimmed()
-                .compare(trimmedName, Qt::CaseInsensitive) == 0)
-            return true;
+    // Runs on every keystroke: the typed read skips the generic table and the path columns.
+    const TemplateTable table = _dbInterface->GetTemplateRows();
+    for (const TemplateRow &row : table.Rows()) {
+        if (_isEditMode && row.TemplateId == _originalTemplateId) continue;
+        if (row.TemplateName.trimmed().compare(trimmedName, Qt::CaseInsensitive) == 0) return true;
     }
     return false;
 }
@@ -402,6 +399,11 @@ void TemplatePanelViewModel::RefreshAccountsAndSelect(int newAccountId, bool isS
     _targetSelector->SetParentAccounts(_tree);
     if (targetId >= 0) _targetSelector->SelectAccountById(targetId);
     Validate();
+}
+
+int TemplatePanelViewModel::SelectedAccountId(bool isSource) const
+{
+    return std::max(SelectedId(isSource ? _sourceSelector : _targetSelector), 0);
 }
 
 void TemplatePanelViewModel::InsertAutoText()

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "accounts/AccountSelectorViewModel.h"
+#include "accounts/IAccountCreationRequester.h"
 #include "core/Money.h"
 #include "core/TextMacros.h"
 #include "mvvm/Command.h"
@@ -21,8 +22,10 @@ class SQLiteDatabaseInterface;
 // or an import line (then it also captures the import rule's patterns). Every rule of the OK
 // button is in OKCommand's can-execute, so Enter cannot save what the button refuses; OK runs
 // the rules again before saving and, once a save succeeded, cannot run again. A failed load or
-// save is shown in the validation area and keeps every entered value. UI thread only.
-class TemplatePanelViewModel : public ViewModelBase
+// save is shown in the validation area and keeps every entered value. Either account field can
+// ask for a new account (CreateAccountRequested); the shell then hands the new id back through
+// RefreshAccountsAndSelect. UI thread only.
+class TemplatePanelViewModel : public ViewModelBase, public IAccountCreationRequester
 {
     Q_OBJECT
 
@@ -120,7 +123,9 @@ public:
                                 const QString &importPattern1, const QString &importPattern2,
                                 const QString &importPattern3, std::optional<double> importMatchAmount,
                                 std::optional<double> importAmountTolerancePercent);
-    void RefreshAccountsAndSelect(int newAccountId, bool isSource);
+    void RefreshAccountsAndSelect(int newAccountId, bool isSource) override;
+    // The account chosen on that side (the parent offered for a new account); 0 when none.
+    int SelectedAccountId(bool isSource) const override;
     void AddSelectedTextToPattern(int patternNumber);
     void InsertAutoText();
     void Validate();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "core/General.h"
@@ -126,7 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"en_US", 49, "0.00"}, FormatCase{"en_US", -49, "0.00"},
                       FormatCase{"en_US", 10050, "1.01"}, FormatCase{"en_US", 25050, "2.51"},
                       FormatCase{"en_US", 99999950, "10,000.00"}, FormatCase{"en_US", 0, "0.00"},
-                      FormatCase{"en_US", 9999999999990000, "999,999,999,999.00"}),
+                      FormatCase{"en_US", 9999999999990000, "999,999,999,999.00"},
+                      FormatCase{"en_US", 999999950, "100,000.00"},
+                      FormatCase{"de_DE", std::numeric_limits<std::int64_t>::max(), "922.337.203.685.477,58"},
+                      FormatCase{"de_DE", std::numeric_limits<std::int64_t>::min(),
+                                 "-922.337.203.685.477,58"}),
     [](const ::testing::TestParamInfo<FormatCase> &info) {
         return TestNameFrom({QString::fromLatin1(info.param.culture), QString::number(info.param.ticks)});
     });

@@ -134,3 +134,43 @@ TEST_F(DaoTest, DeletingATemplateOrphansItsRules)
     EXPECT_TRUE(items[0].IsOrphaned);
     EXPECT_FALSE(items[1].IsOrphaned);
 }
+
+TEST_F(DaoTest, TypedTemplateRowsAgreeWithTheTemplateTable)
+{
+    const int bank = Account(QStringLiteral("Bank"), AccountTyp::Asset, 1);
+    const int food = Account(QStringLiteral("Food"), AccountTyp::Expense, 3);
+    Db().CreateTemplate(QStringLiteral("rent"), bank, food, QStringLiteral("Rent $$_MM/JJJJ_$$"), 750.25,
+                        true);
+    Db().CreateTemplate(QStringLiteral("Lunch"), -1, food, {}, 0, false);
+    // States only older files or other programs leave: a text amount, an account that is gone.
+    Raw(QStringLiteral("INSERT INTO Templates (TemplateName, SourceAccountID, Amount, IsHidden) "
+                       "VALUES ('Old', 9999, '12.5', '0')"));
+    // Beyond ASCII the order is by code point: U+1F600 after U+FF21, though UTF-16 puts it first.
+    Db().CreateTemplate(QStringLiteral("\U0001F600 Smile"), bank, -1, {}, 0, false);
+    Db().CreateTemplate(QStringLiteral("\uFF21 Wide"), bank, -1, {}, 0, false);
+    Db().CreateTemplate(QStringLiteral("\u00C4rger"), bank, -1, {}, 0, false);
+
+    const DataTable table = Db().GetTemplates(QString());
+    const TemplateTable rows = Db().GetTemplateRows();
+    ASSERT_EQ(rows.RowCount(), table.RowCount());
+    for (int i = 0; i < rows.RowCount(); ++i) {
+        const TemplateRow &row = rows.Row(i);
+        SCOPED_TRACE(row.TemplateName.toStdString());
+        EXPECT_EQ(row.TemplateId, table.Value(i, QStringLiteral("TemplateId")).toInt());
+        EXPECT_EQ(row.TemplateName, table.Value(i, QStringLiteral("TemplateName")).toString());
+        EXPECT_EQ(row.Text, table.Value(i, QStringLiteral("Text")).toString());
+        EXPECT_EQ(row.SourceAccountID.has_value(), !table.IsNull(i, QStringLiteral("SourceAccountID")));
+        EXPECT_EQ(row.TargetAccountID.has_value(), !table.IsNull(i, QStringLiteral("TargetAccountID")));
+        EXPECT_EQ(rows.SourceAccountPath(i), table.Value(i, QStringLiteral("SourceAccountPath")).toString());
+        EXPECT_EQ(rows.TargetAccountPath(i), table.Value(i, QStringLiteral("TargetAccountPath")).toString());
+        EXPECT_EQ(row.IsHidden, table.Value(i, QStringLiteral("IsHidden")).toString() == QStringLiteral("1"));
+    }
+    // Binary name order: capitals first.
+    EXPECT_EQ(rows.Row(0).TemplateName, QStringLiteral("Lunch"));
+    EXPECT_FALSE(rows.Row(0).AmountValue().has_value());
+    EXPECT_EQ(rows.Row(1).AmountValue(), Money::FromCents(1250));
+    EXPECT_EQ(rows.Row(1).SourceAccountID, 9999);
+    EXPECT_EQ(rows.SourceAccountPath(1), QString()) << "an account that is gone has no path";
+    EXPECT_EQ(rows.Row(2).AmountValue(), Money::FromCents(75025));
+    EXPECT_EQ(rows.TargetAccountPath(2), QStringLiteral("Expenses.Food"));
+}

@@ -11,6 +11,7 @@
 #include "services/FileFigures.h"
 #include "shell/MainWindowViewModel.h"
 #include "support/TestEnvironment.h"
+#include "templates/TemplatePanelViewModel.h"
 
 namespace {
 
@@ -165,6 +166,32 @@ TEST_F(AccountHostingTest, NestedCreationReturnsTheNewAccountToTheAskingDialogs)
     ASSERT_TRUE(Dialog()->OKCommand()->Execute());
     EXPECT_EQ(transaction.Refreshed.size(), 2u);
     EXPECT_EQ(templ.Refreshed.size(), 1u);
+}
+
+TEST_F(AccountHostingTest, TheTemplateDialogGetsTheAccountItAskedFor)
+{
+    Open();
+    ASSERT_TRUE(vm->AddTemplateCommand()->Execute());
+    ::TemplatePanelViewModel *templ = vm->TemplatePanelViewModel();
+    ASSERT_NE(templ, nullptr);
+    templ->SourceAccountSelectorVM()->SelectAccountById(cash);
+    templ->TargetAccountSelectorVM()->SelectAccountById(food);
+
+    // The target side: asset and expense accounts only, under the account chosen there.
+    ASSERT_TRUE(templ->CreateTargetAccountCommand()->Execute());
+    ASSERT_TRUE(DialogShown());
+    EXPECT_TRUE(vm->IsOverlayVisible(QStringLiteral("IsTemplatePanelVisible")));
+    EXPECT_FALSE(Dialog()->IsIncomeTypeAllowed());
+    EXPECT_EQ(Dialog()->SelectedParentAccount()->Id(), food);
+    Dialog()->SetAccountName(QStringLiteral("Snacks"));
+    ASSERT_TRUE(Dialog()->OKCommand()->Execute());
+    EXPECT_FALSE(DialogShown());
+    ASSERT_EQ(vm->TemplatePanelViewModel(), templ) << "the template dialog stays open";
+    const AccountViewModel *target = templ->TargetAccountSelectorVM()->SelectedParentAccount();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->Name(), QStringLiteral("Snacks"));
+    EXPECT_EQ(templ->SourceAccountSelectorVM()->SelectedParentAccount()->Id(), cash)
+        << "the other side keeps its account";
 }
 
 TEST_F(AccountHostingTest, TheSessionOwnsTheSharedFigures)

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "ShellFixture.h"
+#include "controls/CurrencyTextBox.h"
+#include "controls/DialogActionBar.h"
 #include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
 #include "core/UserSettings.h"
@@ -17,6 +19,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 #include "support/FastKdf.h"
+#include "templates/TemplatePanel.h"
 
 namespace {
 
@@ -82,4 +85,32 @@ TEST_F(PanelViewsTest, TermsIgnoreEnterAndEscape)
     panel->DisclaimerAcceptButton->click();
     EXPECT_FALSE(window->DisclaimerOverlay->isVisible());
     EXPECT_EQ(UserSettings::DisclaimerAcceptedVersion(), 1);
+}
+
+TEST_F(PanelViewsTest, EnterInTheTemplateDialogSavesOnlyWhatOkAllows)
+{
+    UserSettings::SetDisclaimerAcceptedVersion(1);
+    const QString path = MakeDataFile(QStringLiteral("home.quorvell"));
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    vm->OpenFileByPathAsync(path);
+    vm->AddTemplateCommand()->Execute();
+    ASSERT_TRUE(window->TemplateOverlay->isVisible());
+    auto *panel = qobject_cast<TemplatePanel *>(window->TemplateOverlay->Overlay()->DialogContent());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == panel->TemplateNameTextBox; }));
+
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(window->TemplateOverlay->isVisible()) << "no name yet";
+    QTest::keyClicks(panel->TemplateNameTextBox, QStringLiteral("Rent"));
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(window->TemplateOverlay->isVisible()) << "a name alone is not a template";
+    EXPECT_FALSE(panel->ActionBar->findChild<QPushButton *>(QStringLiteral("TemplateDlgOK"))->isEnabled());
+
+    panel->TemplateAmountTextBox->SetText(QStringLiteral("850"));
+    panel->TemplateNameTextBox->setFocus();
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(window->TemplateOverlay->isVisible());
+    ASSERT_EQ(vm->DbInterface()->GetTemplates(QString()).RowCount(), 1) << "saved once";
 }

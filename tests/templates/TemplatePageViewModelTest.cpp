@@ -138,3 +138,51 @@ TEST_F(TemplatesFileTest, LanguageChangeRenamesHeadersDropsTheSortAndKeepsTheSel
     EXPECT_TRUE(page.IsInDefaultSortOrder());
     EXPECT_EQ(Selected(page), QStringLiteral("b"));
 }
+
+TEST(TemplateListModelTest, CellsShowWhatTheRowsDeriveInEveryLanguage)
+{
+    // Paths the cache must not confuse: one id with two paths, roots in another case, a root
+    // alone, empty segments, no account.
+    const struct
+    {
+        std::optional<int> id;
+        const char *path;
+    } accounts[] = {{7, "Assets.Bank"},   {7, "Assets.Bank.Old"}, {8, "assets.Cash"},  {2, "Income"},
+                    {9, "Expenses..Car"}, {std::nullopt, ""},     {12, "Other.Thing"}, {13, "Income.Salary"}};
+    std::vector<TemplateViewModel> rows;
+    for (const auto &source : accounts) {
+        TemplateViewModel row;
+        row.TemplateName = QString::fromUtf8(source.path);
+        row.SourceAccountId = source.id;
+        row.SourceAccountPath = QString::fromUtf8(source.path);
+        row.TargetAccountId = 13;
+        row.TargetAccountPath = QStringLiteral("Income.Salary");
+        row.Amount = Money::FromCents(123456);
+        rows.push_back(row);
+    }
+    TemplateListModel model;
+    model.SetRows(rows);
+    for (const QLocale &culture :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+          QLocale(QLocale::French, QLocale::France)}) {
+        UseCulture(culture);
+        model.Retranslate();
+        for (int i = 0; i < model.rowCount(); ++i) {
+            const TemplateViewModel &row = model.RowAt(i);
+            SCOPED_TRACE((culture.name() + QLatin1Char(' ') + row.SourceAccountPath).toStdString());
+            const auto cell = [&](int column, int role = Qt::DisplayRole) {
+                return model.index(i, column).data(role);
+            };
+            EXPECT_EQ(cell(TemplateListModel::SourceColumn).toString(), row.SourceAccountDisplayName());
+            EXPECT_EQ(cell(TemplateListModel::TargetColumn).toString(), row.TargetAccountDisplayName());
+            EXPECT_EQ(cell(TemplateListModel::SourceColumn, TemplateListModel::StyleClassRole).toString(),
+                      row.SourceAccountClass());
+            if (!row.SourceAccountPath.isEmpty()) {
+                EXPECT_EQ(cell(TemplateListModel::SourceColumn, Qt::DecorationRole).value<QColor>(),
+                          row.SourceAccountBrush());
+            }
+            EXPECT_EQ(cell(TemplateListModel::AmountColumn).toString(), row.AmountFormatted());
+        }
+    }
+    UseCulture(QLocale(QLocale::English, QLocale::UnitedStates));
+}

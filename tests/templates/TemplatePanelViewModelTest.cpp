@@ -267,6 +267,37 @@ TEST_F(TemplatesFileTest, PreFillFromAnImportLineMakesAHiddenTemplateWithAnAmoun
     EXPECT_EQ(saved.AmountTolerancePercent, 5.0);
 }
 
+TEST_F(TemplatesFileTest, EditWithDataDuringAnImportKeepsTheStoredTemplateAndShowsThePatterns)
+{
+    const int id = Template(QStringLiteral("Rent"), bank, rent, QStringLiteral("rent"), 850);
+    auto dialog = EditDialog(_db.get(), QStringLiteral("Rent"));
+    const QString text = QStringLiteral("$$_PATTERN1_$$ rent $$_MM/JJJJ_$$");
+    dialog->PreFillFromTransaction(cash, std::nullopt, text, Money(),
+                                   QStringLiteral("02.05.2024;LANDLORD LTD;-850,00"),
+                                   QStringLiteral("Landlord Ltd"), QString(), QString(), 850.0, 2.5);
+    EXPECT_EQ(dialog->TemplateName(), QStringLiteral("Rent")) << "no suggestion over a stored name";
+    EXPECT_EQ(dialog->Text(), text);
+    EXPECT_EQ(dialog->TextCaretIndex(), text.size());
+    EXPECT_EQ(dialog->Amount(), Money::FromUnits(850)) << "the stored amount stays";
+    EXPECT_FALSE(dialog->IsHidden()) << "an edited template keeps its flag";
+    EXPECT_EQ(dialog->SourceAccountSelectorVM()->SelectedParentAccount()->Id(), cash);
+    EXPECT_EQ(dialog->TargetAccountSelectorVM()->SelectedParentAccount()->Id(), rent);
+    EXPECT_EQ(dialog->ImportPattern1(), QStringLiteral("Landlord Ltd"));
+    EXPECT_EQ(dialog->ImportAmountTolerancePercent(), Money::FromCents(250));
+
+    // In import mode OK does not wait for a change of the stored values.
+    dialog->SetText(QStringLiteral("rent"));
+    dialog->SourceAccountSelectorVM()->SelectAccountById(bank);
+    ASSERT_TRUE(dialog->OKCommand()->CanExecute());
+    QSignalSpy data(dialog.get(), &TemplatePanelViewModel::TemplateOperationCompletedWithData);
+    dialog->OKCommand()->Execute();
+    ASSERT_EQ(data.size(), 1);
+    const SavedTemplateData saved = data[0][0].value<SavedTemplateData>();
+    EXPECT_EQ(saved.TemplateId, id);
+    EXPECT_EQ(saved.ImportPattern1, QStringLiteral("Landlord Ltd"));
+    EXPECT_FALSE(saved.MatchAmount.has_value()) << "the amount match is off until ticked";
+}
+
 TEST(TemplateTextRulesTest, NameSuggestionKeepsUpToThreeWordsWithin32Characters)
 {
     const struct
@@ -274,6 +305,7 @@ TEST(TemplateTextRulesTest, NameSuggestionKeepsUpToThreeWordsWithin32Characters)
         const char *text, *name;
     } cases[] = {
         {"$$_MM/JJJJ_$$$$_JJJJ_$$ Rent", "Rent"},
+        {"$$_PATTERN1_$$ $$Card$$ payment $$_PATTERN2_$$", "Card payment"},
         {"Insurance premium   monthly extra", "Insurance premium monthly"},
         {"Abcdefghijklmnopqrstuvwxyz0123456789ABCD more", "Abcdefghijklmnopqrstuvwxyz012345"},
         {"Abcdefghijklmnop Qrstuvwxyz0123 Third", "Abcdefghijklmnop Qrstuvwxyz0123"},

@@ -10,7 +10,7 @@
 #include "accounts/AccountPageViewModel.h"
 #include "services/FileFigures.h"
 #include "controls/DraggableOverlay.h"
-#include "controls/FocusFacade.h"
+#include "controls/GlobalFocusTracker.h"
 #include "core/CompositeFormatter.h"
 #include "core/DocumentPortalPathResolver.h"
 #include "core/FileLockManager.h"
@@ -562,7 +562,7 @@ bool MainWindowViewModel::ConsumeSuppressNextProgrammaticTabFocusRestore()
 
 void MainWindowViewModel::PrepareForModalFocus()
 {
-    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    GlobalFocusTracker::ReleaseStickyHeaderLatchForModal();
 }
 
 void MainWindowViewModel::UpdateWindowTitle()
@@ -711,7 +711,7 @@ void MainWindowViewModel::OpenEditTemplateDialogWithData(
     bool isSourceAccountLocked, bool isTargetAccountLocked)
 {
     if (!DbInterface()) return;
-    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    GlobalFocusTracker::ReleaseStickyHeaderLatchForModal();
     const bool isEdit = !templateName.isEmpty();
     SetTemplateDialog(Res(isEdit ? "EditTemplate" : "NewTemplate"),
                       new ::TemplatePanelViewModel(DbInterface(), isEdit, templateId, templateName, this),
@@ -734,7 +734,7 @@ void MainWindowViewModel::OpenEditTemplateDialogWithData(
 void MainWindowViewModel::OpenNewTemplateDialog()
 {
     if (!DbInterface()) return;
-    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    GlobalFocusTracker::ReleaseStickyHeaderLatchForModal();
     SetTemplateDialog(Res("NewTemplate"),
                       new ::TemplatePanelViewModel(DbInterface(), false, 0, QString(), this), true);
     SetOverlayVisible(QStringLiteral("IsTemplatePanelVisible"), true);
@@ -743,7 +743,7 @@ void MainWindowViewModel::OpenNewTemplateDialog()
 void MainWindowViewModel::OpenEditTemplateDialog(const QString &templateName)
 {
     if (!DbInterface() || templateName.isEmpty()) return;
-    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    GlobalFocusTracker::ReleaseStickyHeaderLatchForModal();
     const QString title =
         _isWriteProtected ? Res("ViewTemplate") + QStringLiteral(" [") + Res("ReadOnly") + QStringLiteral("]")
                           : Res("EditTemplate");

@@ -545,7 +545,7 @@ bool GlobalFocusTracker::OnKeyPress(QWidget *source, QKeyEvent *event)
 {
     _state.HoldHeaderOnce = false;
     _state.ForceStickHeaderOnce = false;
-    if (ShouldSkipGlobalKeyOverrides(source)) return false;
+    if (ShouldSkipGlobalKeyOverrides(source) || QApplication::activePopupWidget()) return false;
 
     const int key = event->key();
     const Qt::KeyboardModifiers held = HeldModifiers(event);

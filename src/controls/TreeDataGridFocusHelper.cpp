@@ -40,6 +40,12 @@ bool IsRowSelected(const QAbstractItemView *grid, const QModelIndex &index)
     return selection->isRowSelected(index.row(), index.parent()) || selection->isSelected(index);
 }
 
+// Only a single selection follows the focus; a multiple one is the user's and stays as it is.
+bool FollowsFocus(const QAbstractItemView *grid)
+{
+    return grid->selectionMode() == QAbstractItemView::SingleSelection;
+}
+
 int LastRowIndex(const QAbstractItemView *grid)
 {
     const QAbstractItemModel *model = grid->model();
@@ -74,7 +80,7 @@ bool TreeDataGridFocusHelper::HasFocusedCell(const QWidget *widget)
     if (!grid) return false;
     const QModelIndex current = grid->currentIndex();
     if (!current.isValid()) return false;
-    return grid->selectionMode() == QAbstractItemView::NoSelection || IsRowSelected(grid, current);
+    return !FollowsFocus(grid) || IsRowSelected(grid, current);
 }
 
 QAbstractItemView *TreeDataGridFocusHelper::TryFindUsableTreeDataGrid(QWidget *widget)
@@ -196,7 +202,7 @@ bool TreeDataGridFocusHelper::FocusRow(QAbstractItemView *grid, int rowIndex, Na
     }
     grid->scrollTo(index);
     if (QItemSelectionModel *selection = grid->selectionModel()) {
-        const auto command = IsRowSelected(grid, index)
+        const auto command = !FollowsFocus(grid) || IsRowSelected(grid, index)
                                  ? QItemSelectionModel::NoUpdate
                                  : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
         selection->setCurrentIndex(index, command);
@@ -230,9 +236,7 @@ void TreeDataGridFocusHelper::TrySyncSelectionToFocusedElement(QWidget *focusedE
 
 void TreeDataGridFocusHelper::TryEnsureTreeDataGridRowSelectionByIndex(QAbstractItemView *grid, int rowIndex)
 {
-    if (!grid || rowIndex < 0 || !grid->selectionModel() ||
-        grid->selectionMode() == QAbstractItemView::NoSelection)
-        return;
+    if (!grid || rowIndex < 0 || !grid->selectionModel() || !FollowsFocus(grid)) return;
     QModelIndex index = grid->currentIndex();
     if (RowIndexOf(grid, index) != rowIndex) index = IndexAtRow(grid, rowIndex);
     if (!index.isValid() || IsRowSelected(grid, index)) return;

@@ -20,7 +20,8 @@ public:
     // A tree or table view.
     static QAbstractItemView *AsGrid(QWidget *widget);
     static bool IsTreeDataGrid(const QWidget *widget);
-    // The grid stands on a cell: it has a current index and that row is selected.
+    // The grid stands on a cell: it has a current index whose row is selected. Only a single
+    // selection follows the focus; in other grids a current index is enough.
     static bool HasFocusedCell(const QWidget *widget);
     // The grid when it is visible and enabled.
     static QAbstractItemView *TryFindUsableTreeDataGrid(QWidget *widget);

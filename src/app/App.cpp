@@ -4,6 +4,7 @@
 
 #include "app/Program.h"
 #include "controls/AppIcon.h"
+#include "controls/GlobalFocusTracker.h"
 #include "controls/MessageBoxFallback.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
@@ -66,6 +67,7 @@ void App::OnFrameworkInitializationCompleted()
         App *app = App::Current();
         return app && app->DataContext() ? app->DataContext()->DbInterface() : nullptr;
     });
+    GlobalFocusTracker::Initialize();
     General::LogStartupCheckpoint(QStringLiteral("GlobalFocusTracker initialized"));
     General::StopStartupTimer();
 }

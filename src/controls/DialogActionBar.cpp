@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "controls/DraggableOverlay.h"
+#include "controls/GlobalFocusTracker.h"
 #include "controls/InfoIcon.h"
 #include "controls/SvgPath.h"
 #include "core/General.h"
@@ -380,8 +381,8 @@ void DialogActionBar::CaptureFocusBeforeToggle()
 {
     try {
         _overlayAncestor = FindOverlay();
-        QWidget *previous = FocusFacade::LastFocused();
-        _capturedNavigationMethod = FocusFacade::CurrentNavigationMethod();
+        QWidget *previous = GlobalFocusTracker::LastFocused();
+        _capturedNavigationMethod = GlobalFocusTracker::CurrentNavigationMethod();
         if (previous && _overlayAncestor &&
             (previous == _overlayAncestor || _overlayAncestor->isAncestorOf(previous)))
             _savedFocus = previous;

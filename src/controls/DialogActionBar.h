@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "controls/FocusFacade.h"
+#include "controls/NavigationMethod.h"
 #include "mvvm/Command.h"
 
 class DraggableOverlay;

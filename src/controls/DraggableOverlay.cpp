@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-#include "controls/FocusFacade.h"
+#include "controls/GlobalFocusTracker.h"
 #include "core/General.h"
 #include "mvvm/Bindings.h"
 #include "mvvm/Command.h"
@@ -227,6 +227,8 @@ void DraggableOverlay::SetFocusAfterCloseProvider(std::function<QWidget *(QWidge
 
 DraggableOverlay::DraggableOverlay(QWidget *host) : QWidget(host)
 {
+    // The tracker's filter goes first, so the frames' own key filter runs before it.
+    GlobalFocusTracker::Initialize();
     OverlayKeyFilter::Install();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_StyledBackground, true);
@@ -379,12 +381,13 @@ void DraggableOverlay::OnOverlayVisibilityChanged(bool visible)
     if (!_isModal || !_overlayContainer) return;
     auto &stack = ModalStackList();
     if (visible) {
-        FocusFacade::PushFocus();
+        GlobalFocusTracker::PushFocus();
         _pushedFocus = true;
         General::DoTrace(General::TraceMask::FocusChange, [] {
             return QStringLiteral("OnOverlayVisibilityChanged Current ") +
-                   FocusFacade::GetElementDebugName(FocusFacade::CurrentFocused()) +
-                   QStringLiteral(" Last ") + FocusFacade::GetElementDebugName(FocusFacade::LastFocused());
+                   GlobalFocusTracker::GetElementDebugName(GlobalFocusTracker::CurrentFocused()) +
+                   QStringLiteral(" Last ") +
+                   GlobalFocusTracker::GetElementDebugName(GlobalFocusTracker::LastFocused());
         });
         if (std::find(stack.begin(), stack.end(), this) == stack.end()) {
             // Ordered by the hosts' z-index: a dialog shown beneath a higher one stays beneath it.
@@ -415,7 +418,7 @@ void DraggableOverlay::OnOverlayVisibilityChanged(bool visible)
     stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
     if (_pushedFocus) {
         _pushedFocus = false;
-        FocusFacade::PopFocus();
+        GlobalFocusTracker::PopFocus();
     }
     if (wasTop) {
         UiDispatcher::Post(DispatcherPriority::Input, [] {
@@ -532,7 +535,7 @@ void DraggableOverlay::UpdateGeometry()
 
 void DraggableOverlay::FocusInitialElement()
 {
-    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    GlobalFocusTracker::ReleaseStickyHeaderLatchForModal();
     General::DoTrace(General::TraceMask::FocusChangeDetail, "[Overlay] FocusInitialElement invoked");
     if (TryFocusOnce()) return;
     UiDispatcher::Post(

@@ -17,6 +17,7 @@
 
 #include "accounts/AccountTab.h"
 #include "controls/DraggableOverlay.h"
+#include "controls/GlobalFocusTracker.h"
 #include "controls/OverlayHost.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
@@ -29,7 +30,6 @@
 #include "shell/MainWindowViewModel.h"
 #include "shell/MessagePanel.h"
 #include "shell/MessagePanelHost.h"
-#include "shell/ShellFocus.h"
 #include "shell/ShellIcons.h"
 #include "shell/StartTab.h"
 #include "shell/WidgetStorageProvider.h"
@@ -211,7 +211,7 @@ bool MainWindow::IsAnyModalActive() const
 
 void MainWindow::RestoreFocusToGrid(bool force)
 {
-    ShellFocus::RestoreFocusToGrid(this, force);
+    GlobalFocusTracker::RestoreFocusToGrid(this, force);
 }
 
 void MainWindow::CloseWindow()
@@ -350,7 +350,9 @@ void MainWindow::FocusSelectedTab()
             if (tabs && tabs->currentIndex() == index) {
                 QWidget *tabBar = tabs->tabBar();
                 const bool headerFocused = QApplication::focusWidget() == tabBar;
-                const bool pointerSelected = headerFocused && _isPointerTabSelectionPending;
+                const bool pointerSelected =
+                    headerFocused && (_isPointerTabSelectionPending ||
+                                      GlobalFocusTracker::CurrentNavigationMethod() == NavigationMethod::Pointer);
                 TraceDetail(QStringLiteral("[MW] FocusSelectedTab (in Post): focusedElement=") +
                             (QApplication::focusWidget()
                                  ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
@@ -367,8 +369,8 @@ void MainWindow::FocusSelectedTab()
                                 QStringLiteral(" for tab ") + QString::number(index));
                     QWidget *page = tabs->currentWidget();
                     if (page && page->isVisible()) {
-                        if (ShellFocus::FindGrid(page))
-                            ShellFocus::RestoreFocusToGrid(this, pointerSelected);
+                        if (GlobalFocusTracker::TryFindSelectedTabContentGrid(this))
+                            GlobalFocusTracker::RestoreFocusToGrid(this, pointerSelected);
                         else if (QWidget *content = page->findChild<QWidget *>())
                             content->setFocus(Qt::TabFocusReason);
                         else

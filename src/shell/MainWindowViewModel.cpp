@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "accounts/AccountPageViewModel.h"
-#include "controls/FocusFacade.h"
+#include "controls/GlobalFocusTracker.h"
 #include "core/DocumentPortalPathResolver.h"
 #include "core/FileLockManager.h"
 #include "core/FileSettings.h"
@@ -364,7 +364,7 @@ bool MainWindowViewModel::ConsumeSuppressNextProgrammaticTabFocusRestore()
 
 void MainWindowViewModel::PrepareForModalFocus()
 {
-    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    GlobalFocusTracker::ReleaseStickyHeaderLatchForModal();
 }
 
 void MainWindowViewModel::UpdateWindowTitle()

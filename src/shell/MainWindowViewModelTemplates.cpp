@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "controls/FocusFacade.h"
+#include "controls/GlobalFocusTracker.h"
 #include "shell/MainWindowViewModelSupport.h"
 #include "templates/TemplatePanelViewModel.h"
 
@@ -32,7 +32,7 @@ void MainWindowViewModel::OpenEditTemplateDialogWithData(
     bool isSourceAccountLocked, bool isTargetAccountLocked)
 {
     if (!DbInterface()) return;
-    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    GlobalFocusTracker::ReleaseStickyHeaderLatchForModal();
     const bool isEdit = !templateName.isEmpty();
     SetTemplateDialog(Res(isEdit ? "EditTemplate" : "NewTemplate"),
                       new ::TemplatePanelViewModel(DbInterface(), isEdit, templateId, templateName, this),
@@ -55,7 +55,7 @@ void MainWindowViewModel::OpenEditTemplateDialogWithData(
 void MainWindowViewModel::OpenNewTemplateDialog()
 {
     if (!DbInterface()) return;
-    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    GlobalFocusTracker::ReleaseStickyHeaderLatchForModal();
     SetTemplateDialog(Res("NewTemplate"),
                       new ::TemplatePanelViewModel(DbInterface(), false, 0, QString(), this), true);
     SetOverlayVisible(OverlayId::Template, true);
@@ -64,7 +64,7 @@ void MainWindowViewModel::OpenNewTemplateDialog()
 void MainWindowViewModel::OpenEditTemplateDialog(const QString &templateName)
 {
     if (!DbInterface() || templateName.isEmpty()) return;
-    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    GlobalFocusTracker::ReleaseStickyHeaderLatchForModal();
     const QString title =
         _isWriteProtected ? Res("ViewTemplate") + QStringLiteral(" [") + Res("ReadOnly") + QStringLiteral("]")
                           : Res("EditTemplate");

@@ -1,0 +1,280 @@
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "ShellFixture.h"
+#include "accounts/AccountTab.h"
+#include "controls/GlobalFocusTracker.h"
+#include "controls/OverlayHost.h"
+#include "controls/TreeDataGridFocusHelper.h"
+#include "database/Defs.h"
+#include "shell/IconToolbar.h"
+#include "shell/MainWindow.h"
+#include "shell/MainWindowViewModel.h"
+#include "support/XvfbSession.h"
+#include "transactions/TransactionTab.h"
+
+namespace {
+
+const bool kdfHook =
+    TestEnvironment::AddProcessHook([] { SQLiteDatabaseConnector::SetTestKdfIterations(1); });
+
+// Set in the copy of this program that runs the paths again on a private X server.
+const char *const kUnderX = "QUORVELL_KEYBOARD_PATHS_UNDER_X";
+
+bool UnderX()
+{
+    return qEnvironmentVariableIsSet(kUnderX);
+}
+
+// On the X server the keys go through the server (xdotool's XTEST), as a user's would.
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    if (!UnderX()) {
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : QApplication::activeWindow(), key, modifiers);
+        return;
+    }
+    QString name;
+    switch (key) {
+    case Qt::Key_Tab:
+        name = QStringLiteral("Tab");
+        break;
+    case Qt::Key_Backtab:
+        name = QStringLiteral("ISO_Left_Tab");
+        break;
+    case Qt::Key_Up:
+        name = QStringLiteral("Up");
+        break;
+    case Qt::Key_Down:
+        name = QStringLiteral("Down");
+        break;
+    case Qt::Key_Escape:
+        name = QStringLiteral("Escape");
+        break;
+    default:
+        ADD_FAILURE() << "no X name for key " << key;
+        return;
+    }
+    if (modifiers & Qt::ControlModifier) name.prepend(QStringLiteral("ctrl+"));
+    if ((modifiers & Qt::ShiftModifier) && key != Qt::Key_Backtab) name.prepend(QStringLiteral("shift+"));
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+    EXPECT_TRUE(xdotool.waitForFinished(10000) && xdotool.exitCode() == 0) << name.toStdString();
+    // Let the server's events arrive before the next step looks.
+    QTest::qWait(60);
+}
+
+class KeyboardFocus : public ::testing::Test, public ShellTestBase
+{
+protected:
+    void SetUp() override
+    {
+        UserSettings::SetDisclaimerAcceptedVersion(1);
+        GlobalFocusTracker::ResetForTests();
+        const QString path = HomePath(QStringLiteral("keys.quorvell"));
+        std::shared_ptr<SQLiteDatabaseConnector> connector =
+            SQLiteDatabaseCreator().CreateDB(path, QString());
+        {
+            SQLiteDatabaseInterface db(connector);
+            const int bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, true, 100);
+            const int food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
+            const QString year = QString::number(QDate::currentDate().year());
+            for (int day = 1; day <= 5; ++day)
+                db.CreateTransaction(year + QStringLiteral("-01-0") + QString::number(day), bank, food,
+                                     QStringLiteral("Lunch %1").arg(day), {}, day, {});
+        }
+        connector->Close();
+        _window = std::make_unique<MainWindow>();
+        _window->show();
+        if (UnderX()) {
+            // No window manager runs on the private server: give the window the input focus there.
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(_window.get()));
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                      QString::number(_window->winId())});
+            ASSERT_TRUE(xdotool.waitForFinished(10000) && xdotool.exitCode() == 0);
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+        Vm()->OpenFileByPathAsync(path);
+        ASSERT_TRUE(Vm()->IsFileOpen());
+        ASSERT_EQ(_window->Tabs->currentIndex(), 1);
+        _journal = _window->TransactionPage->findChild<QTableView *>(QStringLiteral("transactions"));
+        ASSERT_NE(_journal, nullptr);
+        ASSERT_EQ(_journal->model()->rowCount(), 5);
+        ASSERT_TRUE(WaitUntil([&] { return Focus() != nullptr; }));
+        Settle();
+    }
+
+    void TearDown() override
+    {
+        if (_window) Vm()->CloseFile();
+        _window.reset();
+        QCoreApplication::processEvents();
+        GlobalFocusTracker::ResetForTests();
+    }
+
+    MainWindowViewModel *Vm() const { return _window->DataContext(); }
+    static QWidget *Focus() { return QApplication::focusWidget(); }
+    QTabBar *Header() const { return _window->Tabs->tabBar(); }
+    QToolButton *Settings() const { return _window->Toolbar->SettingsButton; }
+    int Row() const { return TreeDataGridFocusHelper::CurrentRowIndex(_journal); }
+    int SelectedRow() const
+    {
+        const QModelIndexList rows = _journal->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.first().row() : -1;
+    }
+    static void Settle()
+    {
+        QTest::qWait(UnderX() ? 50 : 1);
+        QCoreApplication::processEvents();
+        GlobalFocusTracker::ProcessPendingFocusChange();
+        QCoreApplication::processEvents();
+    }
+    bool FocusInsideDialog() const
+    {
+        const QWidget *host = _window->TransactionFilterOverlay;
+        return Focus() && host->isVisible() && host->isAncestorOf(Focus());
+    }
+
+    std::unique_ptr<MainWindow> _window;
+    QTableView *_journal = nullptr;
+};
+
+struct Step
+{
+    const char *Name;
+    std::function<void()> Act;
+    std::function<bool()> Holds;
+};
+
+void RunSteps(const std::vector<Step> &steps)
+{
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Act();
+        const bool held = WaitUntil(step.Holds, 3000);
+        EXPECT_TRUE(held)
+            << "focus on "
+            << GlobalFocusTracker::GetElementDebugName(QApplication::focusWidget()).toStdString();
+        if (!held) return;
+        QTest::qWait(UnderX() ? 50 : 1);
+        QCoreApplication::processEvents();
+        GlobalFocusTracker::ProcessPendingFocusChange();
+        EXPECT_TRUE(step.Holds()) << "did not stay";
+    }
+}
+
+} // namespace
+
+TEST_F(KeyboardFocus, KeyboardPathsOfTheMainWindow)
+{
+    // Start without a selection, as after a reload: the grid is entered at its first row.
+    _journal->selectionModel()->clear();
+    Settings()->setFocus(Qt::OtherFocusReason);
+    Settle();
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return [k, m] { Press(k, m); };
+    };
+    const auto on = [](QWidget *w) { return [w] { return Focus() == w; }; };
+    const auto inGrid = [this](int row) {
+        return [this, row] { return Focus() == _journal && Row() == row && SelectedRow() == row; };
+    };
+    QTabBar *header = Header();
+    QToolButton *settings = Settings();
+    RunSteps({
+        {"Tab from the tool bar", key(Qt::Key_Tab), on(header)},
+        {"Backtab back to the tool bar", key(Qt::Key_Backtab, Qt::ShiftModifier), on(settings)},
+        {"Tab again", key(Qt::Key_Tab), on(header)},
+        {"Tab with Shift back to the tool bar", key(Qt::Key_Tab, Qt::ShiftModifier), on(settings)},
+        {"Tab to the header", key(Qt::Key_Tab), on(header)},
+        {"Tab into the grid at the first row", key(Qt::Key_Tab), inGrid(0)},
+        {"Down", key(Qt::Key_Down), inGrid(1)},
+        {"Down", key(Qt::Key_Down), inGrid(2)},
+        {"Shift+Tab from the grid", key(Qt::Key_Tab, Qt::ShiftModifier), on(header)},
+        {"Tab into the grid at the selected row", key(Qt::Key_Tab), inGrid(2)},
+        {"Backtab from the grid", key(Qt::Key_Backtab, Qt::ShiftModifier), on(header)},
+        {"Down into the grid at the selected row", key(Qt::Key_Down), inGrid(2)},
+        {"Up", key(Qt::Key_Up), inGrid(1)},
+        {"Up", key(Qt::Key_Up), inGrid(0)},
+        {"Up on the first row", key(Qt::Key_Up), on(header)},
+        {"Down into the grid", key(Qt::Key_Down), inGrid(0)},
+        {"Down", key(Qt::Key_Down), inGrid(1)},
+        {"Down", key(Qt::Key_Down), inGrid(2)},
+        {"Down", key(Qt::Key_Down), inGrid(3)},
+        {"Backtab to the header", key(Qt::Key_Backtab, Qt::ShiftModifier), on(header)},
+        // A reload takes the selection away; the grid's remembered row takes its place.
+        {"Reload", [this] { _journal->selectionModel()->clear(); }, [this] { return SelectedRow() == -1; }},
+        {"Tab into the grid at the remembered row", key(Qt::Key_Tab), inGrid(3)},
+        {"Backtab to the header", key(Qt::Key_Backtab, Qt::ShiftModifier), on(header)},
+        {"Reload", [this] { _journal->selectionModel()->clear(); }, [this] { return SelectedRow() == -1; }},
+        {"Down into the grid at the remembered row", key(Qt::Key_Down), inGrid(3)},
+    });
+
+    // Dialogs keep Tab inside and give the focus back where it was: to the grid's row, or from
+    // a tool bar button to the header.
+    RunSteps({
+        {"Open the filter from the grid", [this] { Vm()->FilterTransactionsCommand()->Execute(); },
+         [this] { return FocusInsideDialog(); }},
+        {"Tab stays inside", key(Qt::Key_Tab), [this] { return FocusInsideDialog(); }},
+        {"Tab stays inside", key(Qt::Key_Tab), [this] { return FocusInsideDialog(); }},
+        {"Backtab stays inside", key(Qt::Key_Backtab, Qt::ShiftModifier),
+         [this] { return FocusInsideDialog(); }},
+        {"Tab with Shift stays inside", key(Qt::Key_Tab, Qt::ShiftModifier),
+         [this] { return FocusInsideDialog(); }},
+        {"Up stays inside", key(Qt::Key_Up), [this] { return FocusInsideDialog(); }},
+        {"Ctrl+Tab does nothing", key(Qt::Key_Tab, Qt::ControlModifier),
+         [this] { return FocusInsideDialog() && _window->Tabs->currentIndex() == 1; }},
+        {"Escape returns to the grid's row", key(Qt::Key_Escape), inGrid(3)},
+        {"Open the filter from the tool bar",
+         [this] { QTest::mouseClick(_window->Toolbar->FilterTransactionsButton, Qt::LeftButton); },
+         [this] { return FocusInsideDialog(); }},
+        {"Escape returns to the header", key(Qt::Key_Escape), on(header)},
+    });
+    EXPECT_EQ(GlobalFocusTracker::FocusStackDepth(), 0);
+
+    // A tab chosen with the mouse puts the focus into its grid.
+    auto *accounts = _window->AccountPage->findChild<QTreeView *>(QStringLiteral("accounts"));
+    ASSERT_NE(accounts, nullptr);
+    RunSteps({
+        {"Click the accounts tab",
+         [this] { QTest::mouseClick(Header(), Qt::LeftButton, {}, Header()->tabRect(2).center()); },
+         [accounts] { return Focus() == accounts && accounts->currentIndex().isValid(); }},
+        {"Up to the header", key(Qt::Key_Up), on(header)},
+    });
+}
+
+// Offscreen focus can differ from a real display: the same paths once more on an X server.
+TEST(KeyboardFocusOnX, KeyboardPathsHoldOnARealXServer)
+{
+    if (UnderX()) GTEST_SKIP() << "already on the X server";
+    if (!XvfbSession::IsAvailable()) GTEST_SKIP() << "Xvfb is not installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    XvfbSession x;
+    QString error;
+    ASSERT_TRUE(x.Start(&error)) << error.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kUnderX), QStringLiteral("1"));
+    QProcess *run = x.StartProgram(QCoreApplication::applicationFilePath(),
+                                   {QStringLiteral("--gtest_filter=KeyboardFocus.*")}, env);
+    ASSERT_TRUE(run->waitForStarted(10000));
+    ASSERT_TRUE(run->waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(run->readAll());
+    EXPECT_EQ(run->exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}

@@ -30,6 +30,7 @@
 #include "services/FileOpenService.h"
 #include "services/IStorageProvider.h"
 #include "shell/MessagePanelHost.h"
+#include "shell/CsvImportHosting.h"
 #include "shell/PanelHosting.h"
 #include "shell/PlatformHooks.h"
 #include "shell/ShellFocus.h"
@@ -117,6 +118,7 @@ MainWindowViewModel::MainWindowViewModel(IStorageProvider *storageProvider, cons
     CreateCommands();
     RegisterAccountHandlers();
     _panels = new PanelHosting(this);
+    _csvImport = new CsvImportHosting(this);
     _yearEndClose = new YearEndCloseFlow(this);
     Checkpoint("MainWindowViewModel ctor: Commands created");
 

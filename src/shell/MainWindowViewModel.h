@@ -30,6 +30,7 @@ class IStorageProvider;
 class MessagePanelHost;
 class InOutEvalPageViewModel;
 class NewFileWizardViewModel;
+class CsvImportHosting;
 class PanelHosting;
 class YearEndCloseFlow;
 class SQLiteDatabaseConnector;
@@ -180,6 +181,7 @@ public:
 
     // The settings, file settings, import rules, About and terms panels, and the year-end close.
     PanelHosting *Panels() const { return _panels; }
+    CsvImportHosting *CsvImport() const { return _csvImport; }
     YearEndCloseFlow *YearEndClose() const { return _yearEndClose; }
 
     // --- Commands ---
@@ -367,6 +369,7 @@ private:
     NewFileWizardViewModel *_newFileWizardViewModel = nullptr;
     QPointer<PasswordInputPanelViewModel> _passwordInputPanelViewModel;
     PanelHosting *_panels = nullptr;
+    CsvImportHosting *_csvImport = nullptr;
     YearEndCloseFlow *_yearEndClose = nullptr;
     QPointer<TransactionFilterPanelViewModel> _transactionFilterPanelViewModel;
 

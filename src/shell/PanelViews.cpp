@@ -22,6 +22,9 @@
 #include "dialogs/SettingsPanelViewModel.h"
 #include "dialogs/UnusedAccountsPanel.h"
 #include "dialogs/UnusedAccountsPanelViewModel.h"
+#include "import/CsvImportPanel.h"
+#include "import/ImportRulesPanel.h"
+#include "shell/CsvImportHosting.h"
 #include "mvvm/Bindings.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
@@ -74,20 +77,25 @@ void PanelViews::Attach(MainWindow *window, MainWindowViewModel *vm)
                *cancel = dialog->CancelCommand();
                return view;
            });
+    // The import dialog has Cancel only: Enter runs nothing in it.
+    CsvImportHosting *csvImport = vm->CsvImport();
+    Follow(csvImport, QStringLiteral("CsvImportPanelViewModel"), window->CsvImportOverlay,
+           [csvImport](Command **, Command **cancel) -> QWidget * {
+               CsvImportPanelViewModel *dialog = csvImport->GetCsvImportPanelViewModel();
+               if (!dialog) return nullptr;
+               auto *view = new CsvImportPanel;
+               view->SetDataContext(dialog);
+               *cancel = csvImport->CsvImportPanelCancelCommand();
+               return view;
+           });
+    // The editor has no OK: Escape and the close button run its Close.
     Follow(panels, QStringLiteral("ImportRulesPanelViewModel"), window->ImportRulesOverlay,
-           [panels](Command **ok, Command **cancel) -> QWidget * {
-               auto *view = new QWidget;
-               view->setObjectName(QStringLiteral("ImportRulesPanel"));
-               QVBoxLayout *content = nullptr;
-               DialogViewKit::Card(view, QStringLiteral("ImportRulesCard"), 420, 600, &content);
-               auto *bar = new DialogActionBar;
-               bar->SetCanExecuteOK(true);
-               bar->SetShowCancelButton(false);
-               bar->SetOkButtonContent(General::GetResource(QStringLiteral("ImportRulesClose")));
-               bar->SetOkCommand(panels->ImportRulesCloseCommand());
-               content->addWidget(bar);
-               *ok = panels->ImportRulesCloseCommand();
-               *cancel = panels->ImportRulesCloseCommand();
+           [panels](Command **, Command **cancel) -> QWidget * {
+               ImportRulesPanelViewModel *dialog = panels->GetImportRulesPanelViewModel();
+               if (!dialog) return nullptr;
+               auto *view = new ImportRulesPanel;
+               view->SetDataContext(dialog);
+               *cancel = dialog->CloseCommand();
                return view;
            });
     Follow(panels, QStringLiteral("AboutPanelViewModel"), window->AboutOverlay,

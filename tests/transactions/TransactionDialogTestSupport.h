@@ -12,6 +12,7 @@
 #include "core/LocalizedException.h"
 #include "core/OverlayDialogHelper.h"
 #include "core/StringTables.h"
+#include "database/TransactionTable.h"
 #include "services/SavedTemplateData.h"
 #include "transactions/TransactionPanelViewModel.h"
 
@@ -113,6 +114,7 @@ protected:
     {
         return std::make_unique<TransactionPanelViewModel>(_db.get(), false, -1);
     }
+    int Stored() { return _db->GetTransactionRows().RowCount(); }
     static QString Res(const char *key) { return General::GetResource(QString::fromLatin1(key)); }
     static QStringList Names(const TransactionPanelViewModel &dialog)
     {

@@ -42,7 +42,6 @@ protected:
         });
         return dialog;
     }
-    int Stored() { return _db->GetTransactionRows().RowCount(); }
 
     QStringList RuleCalls;
 };

@@ -38,12 +38,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
         host->show();
         // A read-only card has nothing to focus.
-        if (vm->IsEditable())
+        if (vm->IsEditable()) {
             ASSERT_TRUE(WaitUntil([] {
                 QWidget *focus = QApplication::focusWidget();
                 return focus && focus->parentWidget() &&
                        focus->parentWidget()->objectName() == QLatin1String("TransactionAmountTextBox");
             }));
+        }
         // The amount box starts listening once it has been shown.
         QCoreApplication::processEvents();
     }

@@ -4,32 +4,9 @@
 #include <exception>
 
 #include "core/MessageBus.h"
-#include "core/NumberParser.h"
 #include "database/DataTable.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseInterface.h"
-
-namespace {
-
-QString TextOf(const QVariant &cell)
-{
-    return cell.isNull() ? QStringLiteral("") : cell.toString();
-}
-
-std::optional<int> IdOf(const QVariant &cell)
-{
-    if (cell.isNull()) return std::nullopt;
-    return cell.toInt();
-}
-
-std::optional<Money> AmountOf(const QVariant &cell)
-{
-    if (cell.isNull()) return std::nullopt;
-    if (cell.typeId() == QMetaType::QString) return NumberParser::TryParseInvariantMoney(cell.toString());
-    return Money::FromDouble(cell.toDouble());
-}
-
-} // namespace
 
 TemplatePageViewModel::TemplatePageViewModel(QObject *parent) : ViewModelBase(parent)
 {
@@ -104,31 +81,7 @@ void TemplatePageViewModel::LoadTemplates(std::optional<TemplateSelectionKey> ke
     AttachSource();
     try {
         const DataTable table = _dbInterface->GetTemplates(QString());
-        const int id = table.ColumnIndex(QStringLiteral("TemplateId"));
-        const int name = table.ColumnIndex(QStringLiteral("TemplateName"));
-        const int source = table.ColumnIndex(QStringLiteral("SourceAccountID"));
-        const int target = table.ColumnIndex(QStringLiteral("TargetAccountID"));
-        const int text = table.ColumnIndex(QStringLiteral("Text"));
-        const int amount = table.ColumnIndex(QStringLiteral("Amount"));
-        const int sourcePath = table.ColumnIndex(QStringLiteral("SourceAccountPath"));
-        const int targetPath = table.ColumnIndex(QStringLiteral("TargetAccountPath"));
-        const int hidden = table.ColumnIndex(QStringLiteral("IsHidden"));
-        std::vector<TemplateViewModel> rows;
-        rows.reserve(static_cast<std::size_t>(table.RowCount()));
-        for (const DataRow &dataRow : table.Rows()) {
-            TemplateViewModel row;
-            const QVariant idCell = dataRow.Value(id);
-            row.TemplateId = idCell.isNull() ? 0 : idCell.toInt();
-            row.TemplateName = TextOf(dataRow.Value(name));
-            row.SourceAccountId = IdOf(dataRow.Value(source));
-            row.TargetAccountId = IdOf(dataRow.Value(target));
-            row.Text = TextOf(dataRow.Value(text));
-            row.Amount = AmountOf(dataRow.Value(amount));
-            row.SourceAccountPath = TextOf(dataRow.Value(sourcePath));
-            row.TargetAccountPath = TextOf(dataRow.Value(targetPath));
-            row.IsHidden = TextOf(dataRow.Value(hidden)) == QLatin1String("1");
-            rows.push_back(std::move(row));
-        }
+        std::vector<TemplateViewModel> rows = TemplateViewModel::FromTable(table);
         _model->SetRows(std::move(rows));
     } catch (const std::exception &e) {
         std::printf("Error loading templates: %s\n", e.what());

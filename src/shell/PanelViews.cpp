@@ -24,12 +24,13 @@
 #include "dialogs/UnusedAccountsPanelViewModel.h"
 #include "import/CsvImportPanel.h"
 #include "import/ImportRulesPanel.h"
-#include "shell/CsvImportHosting.h"
 #include "mvvm/Bindings.h"
+#include "shell/CsvImportHosting.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/PanelHosting.h"
 #include "shell/YearEndCloseFlow.h"
+#include "transactions/TransactionPanel.h"
 
 namespace {
 
@@ -88,6 +89,15 @@ void PanelViews::Attach(MainWindow *window, MainWindowViewModel *vm)
                *cancel = csvImport->CsvImportPanelCancelCommand();
                return view;
            });
+    // The transaction dialog of an import line: Apply imports the line, Cancel stops the run.
+    Bind::Property(csvImport, {QStringLiteral("TransactionPanelViewModel")}, window->TransactionOverlay,
+                   [csvImport, frame = window->TransactionOverlay->Overlay()] {
+                       TransactionPanelViewModel *dialog = csvImport->GetImportTransactionPanelViewModel();
+                       frame->SetOkCommand(csvImport->TransactionPanelOkCommand());
+                       frame->SetApplyCommand(csvImport->TransactionPanelApplyCommand());
+                       frame->SetCancelCommand(csvImport->TransactionPanelCancelCommand());
+                       frame->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
+                   });
     // The editor has no OK: Escape and the close button run its Close.
     Follow(panels, QStringLiteral("ImportRulesPanelViewModel"), window->ImportRulesOverlay,
            [panels](Command **, Command **cancel) -> QWidget * {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -12,9 +14,13 @@
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "dialogs/AppLanguage.h"
+#include "controls/DraggableOverlay.h"
+#include "controls/OverlayHost.h"
 #include "dialogs/DisclaimerPanelViewModel.h"
+#include "import/CsvImportPanel.h"
 #include "import/CsvImportPanelViewModel.h"
 #include "import/ImportRulesPanelViewModel.h"
+#include "import/ImportRulesTableModel.h"
 #include "shell/CsvImportHosting.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
@@ -50,12 +56,15 @@ QString MakeFile(const QString &folder)
     const int pay =
         db.CreateTemplate(QStringLiteral("Pay"), salary, checking, QStringLiteral("Salary"), 0, true);
     ImportProfile profile;
+    // Formats that match neither statement, so the pictures show what detection found.
     profile.ProfileName = QStringLiteral("Bank.Checking");
     profile.AccountId = checking;
+    profile.DateFormat = QStringLiteral("yyyy-MM-dd");
     const int a = db.SaveImportProfile(profile);
     profile.ProfileName = QStringLiteral("Credit card");
     profile.Separator = QLatin1Char(',');
     profile.DecimalMark = QLatin1Char('.');
+    profile.SkipLines = 4;
     const int b = db.SaveImportProfile(profile);
     db.CreateImportRule(a, QStringLiteral("REWE"), QStringLiteral("MARKT"), QString(), groceries, 10, 42.5,
                         10.0, QString());
@@ -120,7 +129,12 @@ int main(int argc, char **argv)
             import->SetFilePath(csv + QLatin1Char('/') + QString::fromLatin1(statement));
             Wait(2000, [import] { return !import->IsRefreshing(); });
             import->SetIsDetailsExpanded(true);
-            shot(QStringLiteral("import_") + QString::fromLatin1(statement).section(QLatin1Char('.'), 0, 0));
+            const QString name = QString::fromLatin1(statement).section(QLatin1Char('.'), 0, 0);
+            shot(QStringLiteral("import_") + name);
+            if (auto *panel = qobject_cast<CsvImportPanel *>(window.CsvImportOverlay->Overlay()->DialogContent())) {
+                panel->Scroller->verticalScrollBar()->setValue(panel->Scroller->verticalScrollBar()->maximum());
+                shot(QStringLiteral("import_bottom_") + name);
+            }
             import->CancelCommand()->Execute();
             Wait(200);
         }
@@ -130,7 +144,8 @@ int main(int argc, char **argv)
         if (!rules) return 1;
         rules->OnGridSelectionChanged(0);
         shot(QStringLiteral("rules"));
-        rules->OnGridSelectionChanged(4);
+        for (const ImportRuleDisplayItem &rule : rules->FilteredRules())
+            if (rule.IsOrphaned) rules->OnGridSelectionChanged(rules->Source()->RowOfRule(rule.RuleId));
         shot(QStringLiteral("rules_orphaned"));
         rules->CloseCommand()->Execute();
         Wait(200);

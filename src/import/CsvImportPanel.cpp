@@ -23,6 +23,7 @@
 #include "accounts/AccountSelectorControl.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
+#include "import/ColumnSeparatorDelegate.h"
 #include "import/CsvPreviewTableModel.h"
 #include "mvvm/Bindings.h"
 
@@ -66,8 +67,10 @@ const QString PanelStyle = QStringLiteral(
     "#ImportCsvDetailsToggleButton { background: transparent; border: none; color: #5577AA; "
     "  font-size: 12px; text-align: left; padding: 2px 0; }"
     "#ImportCsvDetailsToggleButton:hover { color: #3355AA; }"
-    "#ImportCsvPreviewTreeDataGrid { font-size: 11px; gridline-color: #D0D0D0; "
-    "  alternate-background-color: #F0F0F0; background: #FFFFFF; border: 1px solid #E0E0E0; }"
+    "#CsvImportContent { background: #FFFFFF; }"
+    "#ImportCsvPreviewTreeDataGrid { font-size: 11px; alternate-background-color: #F0F0F0; "
+    "  background: #FFFFFF; border: 1px solid #E0E0E0; }"
+    "#ImportCsvPreviewTreeDataGrid::item { padding: 3px 6px; }"
     "#ImportCsvPreviewTreeDataGrid QHeaderView::section { background: #E8E8E8; padding: 3px 6px; "
     "  font-size: 11px; border: none; border-right: 1px solid #D0D0D0; }"
     "#ImportCsvHeaderTextBox { font-family: Consolas, 'Courier New', monospace; font-size: 11px; "
@@ -92,6 +95,7 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
 
     _content = new QWidget;
     _content->setObjectName(QStringLiteral("CsvImportContent"));
+    _content->setAttribute(Qt::WA_StyledBackground);
     _content->setStyleSheet(PanelStyle);
     _content->setMinimumWidth(800);
     _content->setMaximumWidth(1200);
@@ -258,6 +262,9 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
     ImportCsvPreviewTreeDataGrid->setObjectName(QStringLiteral("ImportCsvPreviewTreeDataGrid"));
     ImportCsvPreviewTreeDataGrid->setFocusPolicy(Qt::NoFocus);
     ImportCsvPreviewTreeDataGrid->setAlternatingRowColors(true);
+    ImportCsvPreviewTreeDataGrid->setShowGrid(false);
+    ImportCsvPreviewTreeDataGrid->setItemDelegate(
+        new ColumnSeparatorDelegate(QColor(0xD0, 0xD0, 0xD0), ImportCsvPreviewTreeDataGrid));
     ImportCsvPreviewTreeDataGrid->setSelectionMode(QAbstractItemView::NoSelection);
     ImportCsvPreviewTreeDataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ImportCsvPreviewTreeDataGrid->setTextElideMode(Qt::ElideRight);
@@ -267,8 +274,6 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
     ImportCsvPreviewTreeDataGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     ImportCsvPreviewTreeDataGrid->horizontalHeader()->setHighlightSections(false);
     ImportCsvPreviewTreeDataGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ImportCsvPreviewTreeDataGrid->setMinimumHeight(80);
-    ImportCsvPreviewTreeDataGrid->setMaximumHeight(180);
     ImportCsvPreviewTreeDataGrid->setFixedHeight(180);
     previewLayout->addWidget(ImportCsvPreviewTreeDataGrid);
     grid->addWidget(DetailsPanel);
@@ -405,8 +410,16 @@ void CsvImportPanel::FitPreviewColumns()
     if (!view->model()) return;
     view->resizeColumnsToContents();
     // A cell is at most 200 wide (plus its padding); its tool tip shows the rest.
-    for (int c = 0; c < view->model()->columnCount(); ++c)
-        view->setColumnWidth(c, std::min(view->columnWidth(c) + 8, 208));
+    int width = 0;
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        view->setColumnWidth(c, std::min(view->columnWidth(c), 212));
+        width += view->columnWidth(c);
+    }
+    // As high as its rows need, between 80 and 180.
+    int height = view->horizontalHeader()->sizeHint().height() + 2 * view->frameWidth() +
+                 view->model()->rowCount() * view->verticalHeader()->defaultSectionSize();
+    if (width > view->viewport()->width()) height += view->horizontalScrollBar()->sizeHint().height();
+    view->setFixedHeight(std::clamp(height, 80, 180));
 }
 
 void CsvImportPanel::SetDataContext(CsvImportPanelViewModel *vm)

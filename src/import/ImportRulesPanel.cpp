@@ -19,6 +19,7 @@
 #include "core/CompositeFormatter.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
+#include "import/ColumnSeparatorDelegate.h"
 #include "import/ImportRulesTableModel.h"
 #include "mvvm/Bindings.h"
 
@@ -38,8 +39,9 @@ const QString PanelStyle = QStringLiteral(
     "#ImportRulesFilterBox { background: #F8F8F8; border-radius: 4px; }"
     "#ImportRulesListBorder { border: 1px solid #DDDDDD; border-radius: 4px; }"
     "#ImportRulesEditBorder { background: #F8F8F8; border: 1px solid #DDDDDD; border-radius: 4px; }"
-    "#ImportRulesDataGrid { border: none; gridline-color: #606060; alternate-background-color: #F8F8F8; "
-    "  background: #FFFFFF; }"
+    "#ImportRulesPanel { background: #FFFFFF; }"
+    "#ImportRulesDataGrid { border: none; alternate-background-color: #F8F8F8; background: #FFFFFF; }"
+    "#ImportRulesDataGrid::item { padding: 4px 8px; }"
     "#ImportRulesDataGrid QHeaderView::section { background: #F0F0F0; padding: 4px 8px; border: none; "
     "  border-right: 1px solid #606060; border-bottom: 1px solid #DDDDDD; }"
     "#ImportRulesSaveButton { background: #4CAF50; color: white; font-weight: bold; border: none; "
@@ -69,6 +71,7 @@ ImportRulesPanel::ImportRulesPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ImportRulesPanel"));
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(PanelStyle);
     setFixedWidth(770);
     auto *outer = new QVBoxLayout(this);
@@ -123,6 +126,9 @@ ImportRulesPanel::ImportRulesPanel(QWidget *parent) : QWidget(parent)
     ImportRulesDataGrid->setObjectName(QStringLiteral("ImportRulesDataGrid"));
     ImportRulesDataGrid->setMinimumHeight(200);
     ImportRulesDataGrid->setAlternatingRowColors(true);
+    ImportRulesDataGrid->setShowGrid(false);
+    ImportRulesDataGrid->setItemDelegate(
+        new ColumnSeparatorDelegate(QColor(0x60, 0x60, 0x60), ImportRulesDataGrid));
     ImportRulesDataGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ImportRulesDataGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     ImportRulesDataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -63,8 +63,6 @@ CsvImportHosting::CsvImportHosting(MainWindowViewModel *main) : ViewModelBase(ma
         else
             OnCsvImportPanelCancelled();
     });
-    main->SetCommandHandler(QStringLiteral("ImportCsvCommand"),
-                            [this](const QVariant &) { OpenCsvImportDialog(); });
     // The dialog works on the open file's data-access object: it may not outlive the file.
     MessageBus::Current().Listen<DatabaseClosingEvent>(this, [this] {
         if (_import) OnCsvImportPanelCancelled();
@@ -75,7 +73,7 @@ void CsvImportHosting::OpenCsvImportDialog()
 {
     if (!_main->DbInterface()) return;
     _main->PrepareForModalFocus();
-    _main->SetDialogTitle(QStringLiteral("CsvImportDialogTitle"), Res("ImportCsvDialogTitle"));
+    _main->SetOverlayTitle(OverlayId::CsvImport, Res("ImportCsvDialogTitle"));
     CsvImportPanelViewModel *vm = nullptr;
     try {
         vm = new CsvImportPanelViewModel(_main->DbInterface(), this);
@@ -94,7 +92,7 @@ void CsvImportHosting::OpenCsvImportDialog()
     connect(vm, &CsvImportPanelViewModel::TransactionRequested, this,
             [this](const ImportLineAction &action) { OnCsvImportTransactionRequested(action); });
     Raise(QStringLiteral("CsvImportPanelViewModel"));
-    _main->SetOverlayVisible(QStringLiteral("IsCsvImportPanelVisible"), true);
+    _main->SetOverlayVisible(OverlayId::CsvImport, true);
 }
 
 void CsvImportHosting::OnCsvImportPanelCancelled()
@@ -102,7 +100,7 @@ void CsvImportHosting::OnCsvImportPanelCancelled()
     // The line on display goes first, unsaved: after this nothing of the run can be booked.
     CloseImportTransactionPanel();
     if (_import && _import->IsImporting()) _import->StopImport();
-    _main->SetOverlayVisible(QStringLiteral("IsCsvImportPanelVisible"), false);
+    _main->SetOverlayVisible(OverlayId::CsvImport, false);
     if (CsvImportPanelViewModel *vm = _import) {
         vm->disconnect(this);
         _import = nullptr;
@@ -185,9 +183,9 @@ void CsvImportHosting::OnCsvImportTransactionRequested(const ImportLineAction &a
     connect(vm, &TransactionPanelViewModel::CreateAccountRequested, this,
             [this](bool isSource) { _main->OnCreateAccountFromTransactionPanel(isSource); });
     _main->SetTransactionPanelRequester(vm);
-    _main->SetDialogTitle(QStringLiteral("TransactionDialogTitle"), title);
+    _main->SetOverlayTitle(OverlayId::Transaction, title);
     Raise(QStringLiteral("TransactionPanelViewModel"));
-    _main->SetOverlayVisible(QStringLiteral("IsTransactionPanelVisible"), true);
+    _main->SetOverlayVisible(OverlayId::Transaction, true);
 }
 
 TransactionPanelViewModel::PreImportSaveFn CsvImportHosting::ToleranceCallback(const ImportRule &rule,
@@ -260,7 +258,7 @@ void CsvImportHosting::CloseImportTransactionPanel()
 {
     TransactionPanelViewModel *vm = _transaction;
     if (!vm) return;
-    _main->SetOverlayVisible(QStringLiteral("IsTransactionPanelVisible"), false);
+    _main->SetOverlayVisible(OverlayId::Transaction, false);
     vm->disconnect(this);
     _main->SetTransactionPanelRequester(nullptr);
     vm->ClearTemplates();

@@ -19,7 +19,8 @@ class MainWindowViewModel;
 // unsaved, so nothing is booked after the user closed the dialog. The question whether a rule's
 // amount should follow a tolerance match always ends: a replaced message answers "no" (the line
 // is still saved), a message dropped without an answer (the window closing) leaves the line
-// unsaved and the dialog usable. Part of MainWindowViewModel; it registers ImportCsvCommand.
+// unsaved and the dialog usable. Part of MainWindowViewModel; its command and views are
+// registered in ShellParts.cpp.
 class CsvImportHosting : public ViewModelBase
 {
     Q_OBJECT

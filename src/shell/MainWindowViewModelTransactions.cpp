@@ -17,8 +17,7 @@ void MainWindowViewModel::OpenTransactionFilterDialog()
     if (!_dbInterface) return;
     CloseTransactionFilterPanel();
     PrepareForModalFocus();
-    Set(_transactionFilterDialogTitle, General::GetResource(QStringLiteral("FilterTransactions")),
-        QStringLiteral("TransactionFilterDialogTitle"));
+    SetOverlayTitle(OverlayId::TransactionFilter, General::GetResource(QStringLiteral("FilterTransactions")));
     auto *dialog = new TransactionFilterPanelViewModel(this);
     dialog->InitializeAccountSelectors(
         std::make_shared<AccountTree>(AccountHierarchy::Build(_dbInterface->GetAllAccounts())));
@@ -34,7 +33,7 @@ void MainWindowViewModel::OpenTransactionFilterDialog()
             [this] { CloseTransactionFilterPanel(); });
     _transactionFilterPanelViewModel = dialog;
     Raise(QStringLiteral("TransactionFilterPanelViewModel"));
-    SetOverlayVisible(QStringLiteral("IsTransactionFilterPanelVisible"), true);
+    SetOverlayVisible(OverlayId::TransactionFilter, true);
 }
 
 void MainWindowViewModel::ToggleTransactionFilter()
@@ -53,5 +52,5 @@ void MainWindowViewModel::CloseTransactionFilterPanel()
         dialog->deleteLater();
         Raise(QStringLiteral("TransactionFilterPanelViewModel"));
     }
-    SetOverlayVisible(QStringLiteral("IsTransactionFilterPanelVisible"), false);
+    SetOverlayVisible(OverlayId::TransactionFilter, false);
 }

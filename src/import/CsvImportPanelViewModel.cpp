@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "accounts/AccountSelectorViewModel.h"
 #include "core/CompositeFormatter.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
@@ -20,7 +21,9 @@
 #include "database/DataTable.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseInterface.h"
+#include "import/CsvPreviewTableModel.h"
 #include "mvvm/Command.h"
+#include "services/AccountHierarchy.h"
 #include "services/CsvAutoDetector.h"
 #include "services/CsvFileReader.h"
 #include "services/IStorageProvider.h"
@@ -76,6 +79,7 @@ CsvImportPanelViewModel::CsvImportPanelViewModel(SQLiteDatabaseInterface *dbInte
     : ViewModelBase(parent), _dbInterface(dbInterface), _selectedSeparatorItem(SeparatorItem::All().front()),
       _selectedDecimalMarkItem(DecimalMarkItem::All().front())
 {
+    _previewModel = new CsvPreviewTableModel(this);
     if (_dbInterface) {
         _importDataAccess = std::make_unique<SqliteImportDataAccess>(*_dbInterface);
         _importDataAccess->EnsureImportTablesExist();
@@ -117,6 +121,11 @@ CsvImportPanelViewModel::CsvImportPanelViewModel(SQLiteDatabaseInterface *dbInte
 }
 
 CsvImportPanelViewModel::~CsvImportPanelViewModel() = default;
+
+QAbstractItemModel *CsvImportPanelViewModel::PreviewSource() const
+{
+    return _hasPreviewSource ? _previewModel : nullptr;
+}
 
 // ---- Setters ----
 
@@ -225,6 +234,14 @@ void CsvImportPanelViewModel::SetSelectedBankAccount(const std::optional<ImportA
     // Choosing an account names the profile after it; applying or matching a profile does not
     // come through here with a different name afterwards (ApplyProfile sets its own name last).
     if (item) SetProfileName(item->AccountPath.isNull() ? item->DisplayName : item->AccountPath);
+    if (!_syncingBankAccount && _bankAccountSelectorVM) {
+        _syncingBankAccount = true;
+        if (item)
+            _bankAccountSelectorVM->SelectAccountById(item->AccountId);
+        else
+            _bankAccountSelectorVM->ClearSelection();
+        _syncingBankAccount = false;
+    }
     UpdateCanPreview();
     UpdateCanSaveProfile();
     UpdateShowProfileSelector();
@@ -301,9 +318,28 @@ void CsvImportPanelViewModel::SetStatusDetail(const QString &message)
 void CsvImportPanelViewModel::LoadBankAccounts()
 {
     _bankAccounts.clear();
+    _bankAccountSelectorVM = new AccountSelectorViewModel({}, this);
+    _bankAccountSelectorVM->SetAutoSelectFirst(false);
+    connect(_bankAccountSelectorVM, &ViewModelBase::propertyChanged, this, [this](const QString &name) {
+        if (name != QLatin1String("SelectedParentAccount") || _syncingBankAccount) return;
+        _syncingBankAccount = true;
+        const AccountViewModel *picked = _bankAccountSelectorVM->SelectedParentAccount();
+        std::optional<ImportAccountItem> match;
+        if (picked)
+            for (const ImportAccountItem &item : _bankAccounts)
+                if (item.AccountId == picked->Id()) {
+                    match = item;
+                    break;
+                }
+        SetSelectedBankAccount(match);
+        _syncingBankAccount = false;
+    });
     if (!_dbInterface) return;
     try {
         const DataTable table = _dbInterface->GetAllAccounts();
+        _bankAccountSelectorVM->SetParentAccounts(
+            std::make_shared<AccountTree>(AccountHierarchy::Build(table)));
+        _bankAccountSelectorVM->SetAllowedAccountTypes({AccountTyp::Asset});
         QHash<qint64, QPair<QString, qint64>> byId;
         for (const DataRow &row : table.Rows()) {
             const qint64 id = row.Value(Defs::A_AccountID).toLongLong();
@@ -565,6 +601,8 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
     _previewRows.clear();
     _previewRawRows.clear();
     _previewColumnTitles.clear();
+    _hasPreviewSource = false;
+    _previewModel->Clear();
     Raise({QStringLiteral("PreviewRows"), QStringLiteral("PreviewRawRows"), QStringLiteral("PreviewSource")});
     SetFlag(_hasLivePreview, false, QStringLiteral("HasLivePreview"));
     SetFlag(_canImport, false, QStringLiteral("CanImport"));
@@ -620,6 +658,8 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
             _previewColumnTitles.append(cell.isEmpty() ? QStringLiteral("Col %1").arg(i + 1) : cell);
         }
         if (_voucherSourceCol) _previewColumnTitles.append(QString::fromUtf16(u"\U0001F50D Voucher"));
+        _previewModel->Reset(_previewColumnTitles, _previewRawRows, _voucherSourceCol.has_value());
+        _hasPreviewSource = true;
         Raise({QStringLiteral("PreviewRawRows"), QStringLiteral("PreviewSource")});
         int parseable = 0;
         for (const CsvRow &row : parsed.Rows)

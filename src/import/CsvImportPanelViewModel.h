@@ -23,8 +23,11 @@
 #include "services/CsvImportEngine.h"
 #include "services/CsvParser.h"
 
+class AccountSelectorViewModel;
 class Command;
+class CsvPreviewTableModel;
 class IStorageProvider;
+class QAbstractItemModel;
 class SQLiteDatabaseInterface;
 class SqliteImportDataAccess;
 
@@ -84,6 +87,8 @@ public:
     void SetSelectedBankAccount(const std::optional<ImportAccountItem> &item);
     // Chooses the entry of BankAccounts with this id (none when there is none).
     void SelectBankAccountById(int accountId);
+    // The picker the view shows for the bank account; kept in step with SelectedBankAccount.
+    AccountSelectorViewModel *BankAccountSelectorVM() const { return _bankAccountSelectorVM; }
     const QList<ImportAccountItem> &BankAccounts() const { return _bankAccounts; }
     const std::vector<ImportProfile> &Profiles() const { return _profiles; }
     const std::optional<ImportProfile> &SelectedProfile() const { return _selectedProfile; }
@@ -106,6 +111,8 @@ public:
 
     const std::vector<CsvPreviewRow> &PreviewRawRows() const { return _previewRawRows; }
     const QStringList &PreviewColumnTitles() const { return _previewColumnTitles; }
+    // The preview grid's rows and columns; null while no preview is on display.
+    QAbstractItemModel *PreviewSource() const;
     const std::vector<ImportPreviewRow> &PreviewRows() const { return _previewRows; }
     int DuplicateCount() const { return _duplicateCount; }
     bool HasDuplicates() const { return _duplicateCount > 0; }
@@ -238,6 +245,10 @@ private:
     DecimalMarkItem _selectedDecimalMarkItem;
     QList<ColumnMappingItem> _columnItems[6];
     std::optional<ColumnMappingItem> _selectedColumns[6];
+    AccountSelectorViewModel *_bankAccountSelectorVM = nullptr;
+    bool _syncingBankAccount = false;
+    CsvPreviewTableModel *_previewModel = nullptr;
+    bool _hasPreviewSource = false;
     bool _isDebitColumnEnabled = true;
     QString _debitColumnTooltip;
     std::vector<CsvPreviewRow> _previewRawRows;

@@ -25,6 +25,7 @@
 #include "services/IStorageProvider.h"
 #include "shell/MainWindowViewModelSupport.h"
 #include "shell/MessagePanelHost.h"
+#include "shell/CsvImportHosting.h"
 #include "shell/PanelHosting.h"
 #include "shell/PlatformHooks.h"
 #include "shell/YearEndCloseFlow.h"
@@ -71,6 +72,7 @@ MainWindowViewModel::MainWindowViewModel(IStorageProvider *storageProvider, cons
         for (const auto &[id, handler] : part.Commands)
             SetCommandHandler(id, handler);
     _panels = new PanelHosting(this);
+    _csvImport = new CsvImportHosting(this);
     _yearEndClose = new YearEndCloseFlow(this);
     Checkpoint("MainWindowViewModel ctor: Commands created");
 

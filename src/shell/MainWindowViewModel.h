@@ -31,6 +31,7 @@ class IStorageProvider;
 class MessagePanelHost;
 class InOutEvalPageViewModel;
 class NewFileWizardViewModel;
+class CsvImportHosting;
 class PanelHosting;
 class YearEndCloseFlow;
 class SQLiteDatabaseConnector;
@@ -198,6 +199,7 @@ public:
 
     // The settings, file settings, import rules, About and terms panels, and the year-end close.
     PanelHosting *Panels() const { return _panels; }
+    CsvImportHosting *CsvImport() const { return _csvImport; }
     YearEndCloseFlow *YearEndClose() const { return _yearEndClose; }
 
     // --- Commands ---
@@ -390,6 +392,7 @@ private:
     NewFileWizardViewModel *_newFileWizardViewModel = nullptr;
     QPointer<PasswordInputPanelViewModel> _passwordInputPanelViewModel;
     PanelHosting *_panels = nullptr;
+    CsvImportHosting *_csvImport = nullptr;
     YearEndCloseFlow *_yearEndClose = nullptr;
     QPointer<TransactionFilterPanelViewModel> _transactionFilterPanelViewModel;
 

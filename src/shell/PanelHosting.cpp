@@ -32,7 +32,6 @@ void Drop(QPointer<T> &vm, QObject *receiver)
 
 PanelHosting::PanelHosting(MainWindowViewModel *main) : ViewModelBase(main), _main(main)
 {
-    _importRulesClose = Command::Create(this, [this] { OnImportRulesPanelCompleted(); });
 }
 
 void PanelHosting::Open(OverlayId overlay, const char *titleKey)
@@ -115,12 +114,25 @@ void PanelHosting::OnDatabaseSettingsCompleted(bool result)
     if (result) _main->LoadWriteProtectionState();
 }
 
-// --- Import rules (the editor comes later) ---
+// --- Import rules ---
 
 void PanelHosting::ShowImportRulesPanel()
 {
     if (!_main->DbInterface()) return;
-    _importRulesReadOnly = _main->IsWriteProtected();
+    ImportRulesPanelViewModel *vm = nullptr;
+    try {
+        vm = new ImportRulesPanelViewModel(_main->DbInterface(), this);
+    } catch (const LocalizedException &e) {
+        _main->ShowErrorMessage(e.Message(), Res("ImportRulesDialogTitle"));
+        return;
+    } catch (const std::exception &e) {
+        _main->ShowErrorMessage(QString::fromUtf8(e.what()), Res("ImportRulesDialogTitle"));
+        return;
+    }
+    Drop(_importRules, this);
+    _importRules = vm;
+    vm->SetIsReadOnly(_main->IsWriteProtected());
+    connect(vm, &ImportRulesPanelViewModel::Completed, this, [this](bool) { OnImportRulesPanelCompleted(); });
     Raise(QStringLiteral("ImportRulesPanelViewModel"));
     Open(OverlayId::ImportRules, "ImportRulesDialogTitle");
 }
@@ -128,6 +140,8 @@ void PanelHosting::ShowImportRulesPanel()
 void PanelHosting::OnImportRulesPanelCompleted()
 {
     _main->SetOverlayVisible(OverlayId::ImportRules, false);
+    Drop(_importRules, this);
+    Raise(QStringLiteral("ImportRulesPanelViewModel"));
 }
 
 // --- About and terms ---

@@ -7,6 +7,7 @@
 #include "dialogs/DatabaseSettingsPanelViewModel.h"
 #include "dialogs/DisclaimerPanelViewModel.h"
 #include "dialogs/SettingsPanelViewModel.h"
+#include "import/ImportRulesPanelViewModel.h"
 #include "mvvm/Command.h"
 #include "mvvm/ViewModelBase.h"
 #include "shell/ShellHub.h"
@@ -28,9 +29,7 @@ public:
     DatabaseSettingsPanelViewModel *GetDatabaseSettingsPanelViewModel() const { return _databaseSettings; }
     AboutPanelViewModel *GetAboutPanelViewModel() const { return _about; }
     DisclaimerPanelViewModel *GetDisclaimerPanelViewModel() const { return _disclaimer; }
-    // The import-rules editor's place until the editor exists: a panel that only closes.
-    Command *ImportRulesCloseCommand() const { return _importRulesClose; }
-    bool IsImportRulesReadOnly() const { return _importRulesReadOnly; }
+    ImportRulesPanelViewModel *GetImportRulesPanelViewModel() const { return _importRules; }
 
     void ShowSettingsPanel();
     void ShowFileSettingsPanel();
@@ -55,7 +54,6 @@ private:
     QPointer<DatabaseSettingsPanelViewModel> _databaseSettings;
     QPointer<AboutPanelViewModel> _about;
     QPointer<DisclaimerPanelViewModel> _disclaimer;
-    Command *_importRulesClose = nullptr;
-    bool _importRulesReadOnly = false;
+    QPointer<ImportRulesPanelViewModel> _importRules;
     ProgressDialogHandles _passwordProgress;
 };

@@ -26,7 +26,10 @@
 #include "dialogs/SettingsPanelViewModel.h"
 #include "dialogs/UnusedAccountsPanel.h"
 #include "dialogs/UnusedAccountsPanelViewModel.h"
+#include "import/CsvImportPanel.h"
+#include "import/ImportRulesPanel.h"
 #include "mvvm/Bindings.h"
+#include "shell/CsvImportHosting.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/PanelHosting.h"
 #include "shell/ShellHub.h"
@@ -35,6 +38,7 @@
 #include "templates/TemplatePanelViewModel.h"
 #include "transactions/TransactionFilterPanel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
+#include "transactions/TransactionPanel.h"
 
 namespace {
 
@@ -211,7 +215,7 @@ ShellPart DatabaseSettingsPart()
             }};
 }
 
-// The import-rules editor's place until the editor exists: a panel that only closes.
+// The editor has no OK: Escape and the close button run its Close.
 ShellPart ImportRulesPart()
 {
     return {OverlayId::ImportRules,
@@ -220,21 +224,50 @@ ShellPart ImportRulesPart()
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 PanelHosting *panels = vm.Panels();
                 Follow(panels, QStringLiteral("ImportRulesPanelViewModel"), frame,
-                       [panels](Command **ok, Command **cancel) -> QWidget * {
-                           auto *view = new QWidget;
-                           view->setObjectName(QStringLiteral("ImportRulesPanel"));
-                           QVBoxLayout *content = nullptr;
-                           DialogViewKit::Card(view, QStringLiteral("ImportRulesCard"), 420, 600, &content);
-                           auto *bar = new DialogActionBar;
-                           bar->SetCanExecuteOK(true);
-                           bar->SetShowCancelButton(false);
-                           bar->SetOkButtonContent(General::GetResource(QStringLiteral("ImportRulesClose")));
-                           bar->SetOkCommand(panels->ImportRulesCloseCommand());
-                           content->addWidget(bar);
-                           *ok = panels->ImportRulesCloseCommand();
-                           *cancel = panels->ImportRulesCloseCommand();
+                       [panels](Command **, Command **cancel) -> QWidget * {
+                           ImportRulesPanelViewModel *dialog = panels->GetImportRulesPanelViewModel();
+                           if (!dialog) return nullptr;
+                           auto *view = new ImportRulesPanel;
+                           view->SetDataContext(dialog);
+                           *cancel = dialog->CloseCommand();
                            return view;
                        });
+            }};
+}
+
+// The import dialog has Cancel only: Enter runs nothing in it.
+ShellPart CsvImportPart()
+{
+    return {OverlayId::CsvImport,
+            {{Id::ImportCsv, [](MainWindowViewModel &vm, const QVariant &) { vm.CsvImport()->OpenCsvImportDialog(); }}},
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                CsvImportHosting *host = vm.CsvImport();
+                Follow(host, QStringLiteral("CsvImportPanelViewModel"), frame,
+                       [host](Command **, Command **cancel) -> QWidget * {
+                           CsvImportPanelViewModel *dialog = host->GetCsvImportPanelViewModel();
+                           if (!dialog) return nullptr;
+                           auto *view = new CsvImportPanel;
+                           view->SetDataContext(dialog);
+                           *cancel = host->CsvImportPanelCancelCommand();
+                           return view;
+                       });
+            }};
+}
+
+// The transaction dialog of an import line: Apply imports the line, Cancel stops the run. It
+// sets the frame only when the line changes, so it leaves the dialog's other uses alone.
+ShellPart ImportLinePart()
+{
+    return {OverlayId::Transaction, {}, [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                CsvImportHosting *host = vm.CsvImport();
+                DraggableOverlay *target = &frame;
+                Bind::Property(host, {QStringLiteral("TransactionPanelViewModel")}, target, [host, target] {
+                    TransactionPanelViewModel *dialog = host->GetImportTransactionPanelViewModel();
+                    target->SetOkCommand(host->TransactionPanelOkCommand());
+                    target->SetApplyCommand(host->TransactionPanelApplyCommand());
+                    target->SetCancelCommand(host->TransactionPanelCancelCommand());
+                    target->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
+                });
             }};
 }
 
@@ -315,6 +348,8 @@ const std::vector<ShellPart> &ShellParts::All()
         SettingsPart(),
         DatabaseSettingsPart(),
         ImportRulesPart(),
+        CsvImportPart(),
+        ImportLinePart(),
         AboutPart(),
         DisclaimerPart(),
         CarryForwardOptionsPart(),

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "templates/TemplateViewModel.h"
+#include "services/TemplateViewModel.h"
 
 // The template page's grid: a flat model over the rows it owns. Filled and reset once per load;
 // a column sort permutes an index vector (the rows keep the database order, which is the

@@ -14,7 +14,7 @@
 #include "mvvm/Command.h"
 #include "mvvm/Subscriptions.h"
 #include "mvvm/ViewModelBase.h"
-#include "templates/SavedTemplateData.h"
+#include "services/SavedTemplateData.h"
 
 class SQLiteDatabaseInterface;
 

@@ -1,10 +1,17 @@
 #include "transactions/TransactionPanelViewModel.h"
 
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <exception>
 
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/NumberParser.h"
+#include "core/OverlayDialogHelper.h"
+#include "core/TextMacros.h"
+#include "core/UserSettings.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
@@ -19,6 +26,11 @@ QString ErrorText(const std::exception &ex)
     return QString::fromUtf8(ex.what());
 }
 
+QString Quoted(const QString &pattern)
+{
+    return QLatin1Char('\'') + pattern + QLatin1Char('\'');
+}
+
 } // namespace
 
 TransactionPanelViewModel::TransactionPanelViewModel(SQLiteDatabaseInterface *db, bool isEditMode,
@@ -30,6 +42,7 @@ TransactionPanelViewModel::TransactionPanelViewModel(SQLiteDatabaseInterface *db
     _validationMessage = QStringLiteral("");
     _date = QDate::currentDate();
     if (!isEditMode && _lastCreatedDate) _date = *_lastCreatedDate;
+    _isVoucherSectionExpanded = UserSettings::IsVoucherSectionExpanded();
 
     _tree = std::make_shared<AccountTree>(AccountHierarchy::Build(db->GetAllAccounts()));
     _source = new AccountSelectorViewModel(_tree, this);
@@ -48,17 +61,39 @@ TransactionPanelViewModel::TransactionPanelViewModel(SQLiteDatabaseInterface *db
             }));
 
     // OK's condition lives in its can-execute, so Enter follows the same rule as the button.
+    // While a save (or the import's question before it) is pending, neither runs again.
     _okCommand = new Command([this](const QVariant &) { HandleOK(); },
                              [this](const QVariant &) { return _canExecuteOK && !_isSaving; }, this);
     _applyCommand =
         new Command([this](const QVariant &) { HandleApply(); },
                     [this](const QVariant &) { return !_isEditMode && _canExecuteOK && !_isSaving; }, this);
-    _cancelCommand = Command::Create(this, [this] { emit Cancelled(); });
+    _cancelCommand = Command::Create(this, [this] { HandleCancel(); });
+    _skipCommand = Command::Create(this, [this] { HandleSkip(); });
+    _toggleVoucherSectionCommand = Command::Create(this, [this] {
+        Set(_isVoucherSectionExpanded, !_isVoucherSectionExpanded,
+            QStringLiteral("IsVoucherSectionExpanded"));
+        UserSettings::SetIsVoucherSectionExpanded(_isVoucherSectionExpanded);
+    });
+    _updateTemplateCommand = Command::Create(this, [this] { HandleUpdateTemplate(); });
+    _createSourceAccountCommand = Command::Create(this, [this] { emit CreateAccountRequested(true); });
+    _createTargetAccountCommand = Command::Create(this, [this] { emit CreateAccountRequested(false); });
+    _copyRawTextToTextCommand = Command::Create(this, [this] { HandleCopyRawTextToText(); });
     _decrementDateCommand = Command::Create(this, [this] { SetDate(_date.addDays(-1)); });
     _incrementDateCommand = Command::Create(this, [this] { SetDate(_date.addDays(1)); });
 
-    if (isEditMode && journalEntryId >= 0) LoadTransaction();
+    if (!isEditMode)
+        LoadTemplates();
+    else if (journalEntryId >= 0)
+        LoadTransaction();
     Validate();
+}
+
+TransactionPanelViewModel::~TransactionPanelViewModel() = default;
+
+void TransactionPanelViewModel::Dispose()
+{
+    ClearTemplates();
+    _subscriptions.Dispose();
 }
 
 void TransactionPanelViewModel::SetIsReadOnly(bool value)
@@ -211,8 +246,31 @@ bool TransactionPanelViewModel::ValidateInput()
 
 void TransactionPanelViewModel::HandleOK()
 {
-    if (!ValidateInput()) return;
-    SaveTransaction();
+    if (_isSaving || !ValidateInput()) return;
+    if (!_isImportMode || !_preImportSaveCallback) {
+        SaveTransaction();
+        return;
+    }
+    _isSaving = true;
+    RaiseCommandStates();
+    const QPointer<TransactionPanelViewModel> self(this);
+    auto answered = std::make_shared<bool>(false);
+    try {
+        _preImportSaveCallback([self, answered](bool proceed) {
+            if (*answered || !self) return;
+            *answered = true;
+            if (proceed) {
+                self->SaveTransaction();
+                return;
+            }
+            self->_isSaving = false;
+            self->RaiseCommandStates();
+        });
+    } catch (const std::exception &ex) {
+        // The line stays open unsaved; the user sees why.
+        *answered = true;
+        ShowSaveError(ErrorText(ex));
+    }
 }
 
 void TransactionPanelViewModel::SaveTransaction()
@@ -220,41 +278,66 @@ void TransactionPanelViewModel::SaveTransaction()
     const QString date = _date.toString(QStringLiteral("yyyy-MM-dd"));
     const QString voucher = _voucherId.isEmpty() ? QString() : _voucherId;
     _isSaving = true;
+    RaiseCommandStates();
     try {
         if (_isEditMode) {
             _db->UpdateTransaction(_journalEntryId, date, SelectedId(_source), SelectedId(_target), _text,
                                    voucher, _amount.ToDouble());
         } else {
             _db->CreateTransaction(date, SelectedId(_source), SelectedId(_target), _text, voucher,
-                                   _amount.ToDouble());
+                                   _amount.ToDouble(), _isImportMode ? _importRawLineText : QString());
             _lastCreatedDate = _date;
         }
     } catch (const std::exception &ex) {
-        _isSaving = false;
-        SetValidation(
-            LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"), {ErrorText(ex)}),
-            true);
+        ShowSaveError(ErrorText(ex));
         return;
     }
     emit TransactionOperationCompleted(true);
 }
 
+void TransactionPanelViewModel::ShowSaveError(const QString &reason)
+{
+    _isSaving = false;
+    SetValidation(LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"), {reason}),
+                  true);
+    RaiseCommandStates();
+}
+
 void TransactionPanelViewModel::HandleApply()
 {
-    if (_isEditMode || !ValidateInput()) return;
+    if (_isEditMode) return;
+    if (_isImportMode) {
+        HandleOK();
+        return;
+    }
+    if (_isSaving || !ValidateInput()) return;
     int id = -1;
     try {
         const QString voucher = _voucherId.isEmpty() ? QString() : _voucherId;
         id = _db->CreateTransaction(_date.toString(QStringLiteral("yyyy-MM-dd")), SelectedId(_source),
                                     SelectedId(_target), _text, voucher, _amount.ToDouble());
     } catch (const std::exception &ex) {
-        SetValidation(
-            LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"), {ErrorText(ex)}),
-            true);
+        ShowSaveError(ErrorText(ex));
         return;
     }
     emit TransactionApplied(id);
     ResetForNewEntry();
+}
+
+void TransactionPanelViewModel::HandleCancel()
+{
+    General::DoTrace(General::TraceMask::FocusChange, "[TransactionPanelVM] HandleCancel invoked");
+    if (_isImportMode)
+        emit ImportCancelled();
+    else
+        emit Cancelled();
+}
+
+void TransactionPanelViewModel::HandleSkip()
+{
+    General::DoTrace(General::TraceMask::FocusChange,
+                     "[TransactionPanelVM] HandleSkip invoked (import skip)");
+    emit Cancelled();
 }
 
 void TransactionPanelViewModel::ResetForNewEntry()
@@ -265,8 +348,18 @@ void TransactionPanelViewModel::ResetForNewEntry()
     if (Set(_amount, Money(), QStringLiteral("Amount"))) Raise(QStringLiteral("AmountText"));
     _source->ClearSelection();
     _target->ClearSelection();
+    if (!_templates.empty() && _templates.front()->IsCreateNewPlaceholder &&
+        _selectedTemplate != _templates.front()) {
+        _selectedTemplate = _templates.front();
+        Raise(QStringLiteral("SelectedTemplate"));
+    }
     Validate();
     SetValidation(QStringLiteral(""), false);
+}
+
+int TransactionPanelViewModel::SelectedAccountId(bool isSource) const
+{
+    return std::max(0, SelectedId(isSource ? _source : _target));
 }
 
 void TransactionPanelViewModel::RefreshAccountsAndSelect(int newAccountId, bool isSource)
@@ -290,7 +383,342 @@ void TransactionPanelViewModel::SetValidation(const QString &message, bool visib
 void TransactionPanelViewModel::SetCanExecuteOK(bool value)
 {
     if (Set(_canExecuteOK, value, QStringLiteral("CanExecuteOK")))
-        Raise(QStringLiteral("ShowValidationInfo"));
+        Raise({QStringLiteral("ShowValidationInfo"), QStringLiteral("CanExecuteOkSlot")});
+    RaiseCommandStates();
+}
+
+void TransactionPanelViewModel::RaiseCommandStates()
+{
     _okCommand->RaiseCanExecuteChanged();
     _applyCommand->RaiseCanExecuteChanged();
+}
+
+// --- Templates ---
+
+void TransactionPanelViewModel::ClearTemplates()
+{
+    const bool hadSelection = _selectedTemplate != nullptr;
+    _selectedTemplate.reset();
+    if (!_templates.empty()) {
+        _templates.clear();
+        Raise(QStringLiteral("Templates"));
+    }
+    if (hadSelection) Raise(QStringLiteral("SelectedTemplate"));
+}
+
+void TransactionPanelViewModel::LoadTemplates()
+{
+    ClearTemplates();
+    auto placeholder = std::make_shared<TemplateViewModel>();
+    placeholder->IsCreateNewPlaceholder = true;
+    placeholder->TemplateName = General::GetResource(QStringLiteral("CreateNewTemplatePlaceholder"));
+    _templates.push_back(placeholder);
+    try {
+        for (TemplateViewModel &entry : TemplateViewModel::FromTable(_db->GetTemplates(QString()))) {
+            if (entry.IsHidden && !_isImportMode) continue;
+            _templates.push_back(std::make_shared<TemplateViewModel>(std::move(entry)));
+        }
+    } catch (const std::exception &ex) {
+        // The dialog stays usable without templates.
+        General::DoTrace(General::TraceMask::SqlErrors,
+                         QStringLiteral("Loading the templates failed: ") + ErrorText(ex));
+    }
+    Raise(QStringLiteral("Templates"));
+    _selectedTemplate = placeholder;
+    Raise(QStringLiteral("SelectedTemplate"));
+}
+
+void TransactionPanelViewModel::SetSelectedTemplate(const TemplateEntry &value)
+{
+    if (_selectedTemplate != value) {
+        _selectedTemplate = value;
+        Raise(QStringLiteral("SelectedTemplate"));
+    }
+    if (value && !value->IsCreateNewPlaceholder) ApplyTemplate(*value);
+}
+
+void TransactionPanelViewModel::SelectFlatById(AccountSelectorViewModel *selector, int accountId)
+{
+    // Only what the side lists: a template's account of a type the side refuses is ignored.
+    for (const AccountEntry &entry : selector->FilteredParentAccountsFlat()) {
+        if (entry->Id() != accountId) continue;
+        selector->SetSelectedParentAccountFlat(entry);
+        return;
+    }
+}
+
+void TransactionPanelViewModel::ApplyTemplate(const TemplateViewModel &entry)
+{
+    if (entry.SourceAccountId) SelectFlatById(_source, *entry.SourceAccountId);
+    if (entry.TargetAccountId) SelectFlatById(_target, *entry.TargetAccountId);
+    if (!entry.Text.isEmpty()) {
+        const QString text = AutoText::GetAutoText(entry.Text, _date).value_or(entry.Text);
+        if (_isImportMode && _importAutoMatchedRule)
+            SetText(AutoText::ResolvePatternMacros(text, _importAutoMatchedRule->TextPattern1,
+                                                   _importAutoMatchedRule->TextPattern2,
+                                                   _importAutoMatchedRule->TextPattern3));
+        else
+            SetText(AutoText::ResolvePatternMacros(text, QString(), QString(), QString()));
+    }
+    // An imported line keeps the statement's amount.
+    if (entry.Amount && !_isImportMode) SetAmount(*entry.Amount);
+}
+
+void TransactionPanelViewModel::HandleUpdateTemplate()
+{
+    std::optional<int> sourceId, targetId;
+    if (const int id = SelectedId(_source); id >= 0) sourceId = id;
+    if (const int id = SelectedId(_target); id >= 0) targetId = id;
+    QString text = _text;
+    QString rawText, pattern1, pattern2, pattern3;
+    const bool isRealTemplate = _selectedTemplate && !_selectedTemplate->IsCreateNewPlaceholder;
+    if (_isImportMode && !_importOriginalCsvText.trimmed().isEmpty()) {
+        rawText = _importOriginalCsvText;
+        const QString csv = _importOriginalCsvText.trimmed();
+        const QString expanded =
+            AutoText::GetAutoText(_importOriginalCsvText, _date).value_or(_importOriginalCsvText).trimmed();
+        // A text that only repeats the statement's text is not offered as the template's text.
+        if (_text.isEmpty() || _text.trimmed() == csv || _text.trimmed() == expanded) text = QString();
+        if (_importAutoMatchedRule && isRealTemplate &&
+            _selectedTemplate->TemplateId == _importAutoMatchedRule->TemplateId) {
+            pattern1 = _importAutoMatchedRule->TextPattern1;
+            pattern2 = _importAutoMatchedRule->TextPattern2;
+            pattern3 = _importAutoMatchedRule->TextPattern3;
+        }
+        if (isRealTemplate && !_selectedTemplate->Text.isEmpty()) text = _selectedTemplate->Text;
+    }
+    const Money amount = _isImportMode ? Money() : _amount;
+    std::optional<double> matchAmount;
+    if (_isImportMode && _amount > Money()) matchAmount = _amount.ToDouble();
+    IOverlayDialogHost *host = OverlayDialogHelper::GetMainWindowViewModel();
+    if (!host) return;
+    const QPointer<TransactionPanelViewModel> self(this);
+    auto completion = [self](const SavedTemplateData &data) {
+        if (self) self->OnTemplateSaved(data);
+    };
+    if (!isRealTemplate)
+        host->OpenNewTemplateDialogWithData(sourceId, targetId, text, amount, completion, rawText, pattern1,
+                                            pattern2, pattern3, matchAmount, std::nullopt,
+                                            _isSourceAccountLocked, _isTargetAccountLocked);
+    else
+        host->OpenEditTemplateDialogWithData(_selectedTemplate->TemplateId, _selectedTemplate->TemplateName,
+                                             sourceId, targetId, text, amount, completion, rawText, pattern1,
+                                             pattern2, pattern3, matchAmount, std::nullopt,
+                                             _isSourceAccountLocked, _isTargetAccountLocked);
+}
+
+void TransactionPanelViewModel::OnTemplateSaved(const SavedTemplateData &data)
+{
+    LoadTemplates();
+    TemplateEntry saved;
+    for (const TemplateEntry &entry : _templates)
+        if (!entry->IsCreateNewPlaceholder && entry->TemplateName == data.TemplateName) {
+            saved = entry;
+            break;
+        }
+    SetSelectedTemplate(saved);
+    ApplyTemplateDataToTransaction(data);
+    if (_isImportMode) CreateImportRuleFromTemplate(data);
+}
+
+void TransactionPanelViewModel::ApplyTemplateDataToTransaction(const SavedTemplateData &data)
+{
+    if (!data.Text.isEmpty()) {
+        const QString text = AutoText::GetAutoText(data.Text, _date).value_or(data.Text);
+        SetText(AutoText::ResolvePatternMacros(text, data.ImportPattern1, data.ImportPattern2,
+                                               data.ImportPattern3));
+    }
+    if (data.Amount > Money() && !_isImportMode) SetAmount(data.Amount);
+    if (data.SourceAccountId && *data.SourceAccountId >= 0) _source->SelectAccountById(*data.SourceAccountId);
+    if (data.TargetAccountId && *data.TargetAccountId >= 0) _target->SelectAccountById(*data.TargetAccountId);
+}
+
+void TransactionPanelViewModel::CreateImportRuleFromTemplate(const SavedTemplateData &data)
+{
+    QString p1 = data.ImportPattern1, p2 = data.ImportPattern2, p3 = data.ImportPattern3;
+    if (p1.trimmed().isEmpty()) {
+        const QStringList snippets = ExtractSnippetPatterns(data.Text);
+        if (snippets.size() >= 1) p1 = snippets[0];
+        if (snippets.size() >= 2) p2 = snippets[1];
+        if (snippets.size() >= 3) p3 = snippets[2];
+    }
+    if (p1.isEmpty()) return;
+    const int existingRuleId = _importAutoMatchedRule ? _importAutoMatchedRule->RuleId : 0;
+    const int ruleId = _createImportRuleCallback
+                           ? _createImportRuleCallback(existingRuleId, data.TemplateId, p1, p2, p3,
+                                                       data.MatchAmount, data.AmountTolerancePercent)
+                           : 0;
+    ImportRule rule;
+    rule.RuleId = ruleId;
+    rule.TemplateId = data.TemplateId;
+    rule.TemplateName = data.TemplateName;
+    rule.TextPattern1 = p1;
+    rule.TextPattern2 = p2;
+    rule.TextPattern3 = p3;
+    rule.MatchAmount = data.MatchAmount;
+    rule.AmountTolerancePercent = data.AmountTolerancePercent;
+    SetImportAutoMatchedRule(rule);
+    if (!_text.isEmpty()) SetText(AutoText::ResolvePatternMacros(_text, p1, p2, p3));
+}
+
+QStringList TransactionPanelViewModel::ExtractSnippetPatterns(const QString &text)
+{
+    // A macro is consumed whole, so that the text between a macro and a snippet is never taken
+    // for a snippet.
+    static const QRegularExpression snippet(QStringLiteral("\\$\\$_[^$]*\\$\\$|\\$\\$([^$]+)\\$\\$"));
+    QStringList snippets;
+    if (text.trimmed().isEmpty()) return snippets;
+    for (const QRegularExpressionMatch &match : snippet.globalMatch(text))
+        if (match.hasCaptured(1)) snippets.append(match.captured(1));
+    return snippets;
+}
+
+// --- Import mode ---
+
+void TransactionPanelViewModel::SetIsImportMode(bool value)
+{
+    if (!Set(_isImportMode, value, QStringLiteral("IsImportMode"))) return;
+    Raise({QStringLiteral("CanExecuteOkSlot"), QStringLiteral("OkSlotCommand"),
+           QStringLiteral("ApplySlotCommand")});
+    // Lines may use templates that are hidden elsewhere.
+    if (value) LoadTemplates();
+}
+
+void TransactionPanelViewModel::SetOkButtonText(const QString &value)
+{
+    Set(_okButtonText, value, QStringLiteral("OkButtonText"));
+}
+
+void TransactionPanelViewModel::SetApplyButtonText(const QString &value)
+{
+    Set(_applyButtonText, value, QStringLiteral("ApplyButtonText"));
+}
+
+void TransactionPanelViewModel::SetCancelButtonText(const QString &value)
+{
+    Set(_cancelButtonText, value, QStringLiteral("CancelButtonText"));
+}
+
+void TransactionPanelViewModel::SetImportRawText(const QString &value)
+{
+    Set(_importRawText, value, QStringLiteral("ImportRawText"));
+}
+
+void TransactionPanelViewModel::SetImportRawTextSelectionStart(int value)
+{
+    Set(_importRawTextSelectionStart, value, QStringLiteral("ImportRawTextSelectionStart"));
+    RememberRawSelection();
+}
+
+void TransactionPanelViewModel::SetImportRawTextSelectionEnd(int value)
+{
+    Set(_importRawTextSelectionEnd, value, QStringLiteral("ImportRawTextSelectionEnd"));
+    RememberRawSelection();
+}
+
+void TransactionPanelViewModel::RememberRawSelection()
+{
+    // A click on the copy button may clear the live selection before the command runs.
+    const int low = std::min(_importRawTextSelectionStart, _importRawTextSelectionEnd);
+    const int high = std::max(_importRawTextSelectionStart, _importRawTextSelectionEnd);
+    if (low >= high) return;
+    _savedRawSelectionStart = low;
+    _savedRawSelectionEnd = high;
+}
+
+void TransactionPanelViewModel::SetImportRawLineText(const QString &value)
+{
+    Set(_importRawLineText, value, QStringLiteral("ImportRawLineText"));
+}
+
+void TransactionPanelViewModel::SetImportIsDuplicate(bool value)
+{
+    Set(_importIsDuplicate, value, QStringLiteral("ImportIsDuplicate"));
+}
+
+void TransactionPanelViewModel::SetIsSourceAccountLocked(bool value)
+{
+    Set(_isSourceAccountLocked, value, QStringLiteral("IsSourceAccountLocked"));
+}
+
+void TransactionPanelViewModel::SetIsTargetAccountLocked(bool value)
+{
+    Set(_isTargetAccountLocked, value, QStringLiteral("IsTargetAccountLocked"));
+}
+
+void TransactionPanelViewModel::SetImportAutoMatchedRule(const std::optional<ImportRule> &rule)
+{
+    _importAutoMatchedRule = rule;
+    Raise(QStringLiteral("ImportAutoMatchedRule"));
+    UpdateRuleMatchStatusText();
+}
+
+void TransactionPanelViewModel::UpdateRuleMatchStatusText()
+{
+    QString status;
+    if (!_importAutoMatchedRule) {
+        status = General::GetResource(QStringLiteral("ImportRuleNoAutoMatch"));
+    } else {
+        const ImportRule &rule = *_importAutoMatchedRule;
+        QStringList patterns{Quoted(rule.TextPattern1)};
+        for (const QString &pattern : {rule.TextPattern2, rule.TextPattern3})
+            if (!pattern.isEmpty()) patterns.append(Quoted(pattern));
+        const QString list = patterns.join(QStringLiteral(" + "));
+        if (rule.MatchAmount && rule.AmountTolerancePercent && *rule.AmountTolerancePercent > 0) {
+            const double delta = *rule.AmountTolerancePercent * *rule.MatchAmount / 100.0;
+            status = LocalizedException::GetLocalizedMessage(
+                QStringLiteral("ImportRuleAutoMatchedAmount"),
+                {list, General::FormatMoney(Money::FromDouble(*rule.MatchAmount - delta)),
+                 General::FormatMoney(Money::FromDouble(*rule.MatchAmount + delta))});
+        } else {
+            status = LocalizedException::GetLocalizedMessage(QStringLiteral("ImportRuleAutoMatched"), {list});
+        }
+    }
+    Set(_ruleMatchStatusText, status, QStringLiteral("RuleMatchStatusText"));
+}
+
+void TransactionPanelViewModel::PreFillForImport(const QDate &date, Money amount,
+                                                 std::optional<int> sourceAccountId,
+                                                 std::optional<int> targetAccountId, const QString &text,
+                                                 const QString &voucherId)
+{
+    SetDate(date);
+    SetAmount(amount);
+    SetImportRawText(text);
+    _importOriginalCsvText = text;
+    SetVoucherId(voucherId.isNull() ? QStringLiteral("") : voucherId);
+    _source->SetAutoSelectFirst(false);
+    _source->SetAllowedAccountTypes({AccountTyp::Asset, AccountTyp::Income});
+    _target->SetAutoSelectFirst(false);
+    _target->SetAllowedAccountTypes({AccountTyp::Asset, AccountTyp::Expense});
+    if (sourceAccountId) _source->SelectAccountById(*sourceAccountId);
+    if (targetAccountId) _target->SelectAccountById(*targetAccountId);
+    UpdateRuleMatchStatusText();
+}
+
+void TransactionPanelViewModel::FilterTemplatesForImport(int fixedAccountId, bool isSourceFixed)
+{
+    const auto misfits =
+        std::remove_if(_templates.begin(), _templates.end(), [&](const TemplateEntry &entry) {
+            if (entry->IsCreateNewPlaceholder) return false;
+            const std::optional<int> &side = isSourceFixed ? entry->SourceAccountId : entry->TargetAccountId;
+            return side && *side != fixedAccountId;
+        });
+    if (misfits == _templates.end()) return;
+    _templates.erase(misfits, _templates.end());
+    Raise(QStringLiteral("Templates"));
+}
+
+void TransactionPanelViewModel::HandleCopyRawTextToText()
+{
+    if (_importRawText.isEmpty()) return;
+    const int length = static_cast<int>(_importRawText.size());
+    int start = std::clamp(_importRawTextSelectionStart, 0, length);
+    int end = std::clamp(_importRawTextSelectionEnd, 0, length);
+    if (start > end) std::swap(start, end);
+    if (start == end && _savedRawSelectionStart != _savedRawSelectionEnd) {
+        start = std::clamp(_savedRawSelectionStart, 0, length);
+        end = std::clamp(_savedRawSelectionEnd, 0, length);
+    }
+    SetText(end > start ? _importRawText.mid(start, end - start) : _importRawText);
 }

@@ -513,12 +513,12 @@ TEST_F(MainViewModelTest, TemplateDialogsOpenTitledAndEndOnTheirEvents)
 TEST_F(MainViewModelTest, CommandHandlersArePluggedByIdOnceEach)
 {
     auto vm = MakeViewModel();
-    // The CSV import has no dialog yet: its command runs nothing until one registers.
-    EXPECT_NO_THROW(vm->RunHandler(ShellCommandId::ImportCsv));
+    // Deleting a transaction has no dialog yet: its command runs nothing until one registers.
+    EXPECT_NO_THROW(vm->RunHandler(ShellCommandId::DeleteTransaction));
     QVariant received;
-    vm->SetCommandHandler(ShellCommandId::ImportCsv,
+    vm->SetCommandHandler(ShellCommandId::DeleteTransaction,
                           [&](MainWindowViewModel &, const QVariant &p) { received = p; });
-    vm->RunHandler(ShellCommandId::ImportCsv, QStringLiteral("x"));
+    vm->RunHandler(ShellCommandId::DeleteTransaction, QStringLiteral("x"));
     EXPECT_EQ(received, QVariant(QStringLiteral("x")));
 
     const ShellCommandHandler any = [](MainWindowViewModel &, const QVariant &) {};
@@ -527,7 +527,8 @@ TEST_F(MainViewModelTest, CommandHandlersArePluggedByIdOnceEach)
         ShellCommandId Id;
         const char *Why;
     } faults[] = {
-        {ShellCommandId::ImportCsv, "registered above"},
+        {ShellCommandId::DeleteTransaction, "registered above"},
+        {ShellCommandId::ImportCsv, "the import dialog's part"},
         {ShellCommandId::OpenFile, "built in"},
         {ShellCommandId::NewAccount, "the account dialog's part"},
         {ShellCommandId::ShowDisclaimerPanel, "the terms panel's part"},

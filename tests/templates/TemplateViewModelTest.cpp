@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TemplatesTestSupport.h"
-#include "templates/TemplateViewModel.h"
+#include "services/TemplateViewModel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "templates/SavedTemplateData.h"
+#include "services/SavedTemplateData.h"
 
 namespace {
 

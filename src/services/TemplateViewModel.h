@@ -4,9 +4,12 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include "core/Money.h"
 #include "database/Defs.h"
+
+class DataTable;
 
 // One transaction template as the views show it: a row of the template page and an entry of the
 // transaction dialog's template list. A plain value: the creators fill it completely before a
@@ -46,6 +49,9 @@ public:
     QColor TargetAccountBrush() const { return GetBrushForAccountPath(TargetAccountPath); }
 
     QString ToString() const;
+
+    // One entry per row of a template query (GetTemplates), in the table's order.
+    static std::vector<TemplateViewModel> FromTable(const DataTable &table);
 
     // The type root (first segment, exact case) replaced by its localized name.
     static QString LocalizeAccountPath(const QString &path);

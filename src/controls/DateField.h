@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QLocale>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QCalendarWidget;
+class QLineEdit;
+class QToolButton;
+
+// A date entry: a text box showing the date in a custom format, and a calendar button. Typed
+// text is read leniently (ParseTypedDate) as the user types; text that does not read as a date
+// leaves the last valid date, and the box shows that date again when it loses the focus.
+// UI thread only.
+class DateField : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DateField(QWidget *parent = nullptr);
+
+    QDate Date() const { return _date; }
+    // Shows the date; raises no DateChanged.
+    void SetDate(const QDate &date);
+    QString CustomFormat() const { return _customFormat; }
+    void SetCustomFormat(const QString &format);
+    void SetFirstDayOfWeek(Qt::DayOfWeek day);
+    void SetDateRange(const QDate &minimum, const QDate &maximum);
+    QLineEdit *Editor() const { return _editor; }
+    QToolButton *CalendarButton() const { return _calendarButton; }
+
+    // Reads what a user types for a date in `locale`: with a custom format "ddd, <short date>"
+    // the part after the first comma in that short date; otherwise the locale's short date with
+    // two- or four-digit years, day and month without leading zeros, day and month alone (this
+    // year), or yyyy-MM-dd. None for anything else, invalid dates included.
+    static std::optional<QDate> ParseTypedDate(const QString &text, const QLocale &locale,
+                                               const QString &customFormat);
+
+signals:
+    // A date the user typed or picked.
+    void DateChanged(const QDate &date);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void ShowDate();
+    void OnTextEdited(const QString &text);
+    void ShowCalendar();
+    void Commit(const QDate &date);
+
+    QDate _date;
+    QString _customFormat = QStringLiteral("yyyy-MM-dd");
+    Qt::DayOfWeek _firstDayOfWeek = Qt::Monday;
+    QDate _minimum = QDate(1980, 1, 1);
+    QDate _maximum = QDate(2200, 12, 31);
+    QLineEdit *_editor;
+    QToolButton *_calendarButton;
+    QPointer<QCalendarWidget> _calendar;
+};

@@ -1,0 +1,92 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "controls/DateField.h"
+#include "core/General.h"
+
+namespace {
+
+QDate ThisYear(int month, int day)
+{
+    return QDate(QDate::currentDate().year(), month, day);
+}
+
+} // namespace
+
+TEST(DateFieldTest, TypedDatesAreReadAsTheUserMeantThemInEachCulture)
+{
+    const QDate jan3(2024, 1, 3);
+    const struct
+    {
+        const char *culture;
+        const char *typed;
+        QDate expected; // invalid: refused
+    } cases[] = {
+        {"de_DE", "3.1.24", jan3},
+        {"de_DE", "03.01.2024", jan3},
+        {"de_DE", "Mi., 03.01.2024", jan3},
+        {"de_DE", "Mo, 3.1.2024", jan3}, // any day name before the comma
+        {"de_DE", "3.1.", ThisYear(1, 3)},
+        {"de_DE", "3.1.99", QDate(1999, 1, 3)},
+        {"de_DE", "2024-01-03", jan3},
+        {"de_DE", "31.2.2024", {}},
+        {"de_DE", "1/3/2024", QDate(2024, 3, 1)}, // other separators keep the order
+        {"de_DE", "3.1.202", {}},
+        {"en_US", "1/3/2024", jan3},
+        {"en_US", "1/3/24", jan3},
+        {"en_US", "Wed, 1/3/2024", jan3},
+        {"en_US", " 01/03/2024 ", jan3},
+        {"en_US", "13/1/2024", {}},
+        {"en_US", "soon", {}},
+        {"fr_FR", "3/1/2024", jan3},
+        {"fr_FR", "03/01/24", jan3},
+        {"fr_FR", "mer., 03/01/2024", jan3},
+        {"fr_FR", "3.1.2024", jan3},
+        {"fr_FR", "", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.culture) + " " + c.typed);
+        const QLocale locale(QString::fromLatin1(c.culture));
+        const QString format = QStringLiteral("ddd, ") + General::GetLocalizedShortDateFormat(locale);
+        const auto parsed = DateField::ParseTypedDate(QString::fromUtf8(c.typed), locale, format);
+        EXPECT_EQ(parsed.value_or(QDate()), c.expected);
+    }
+}
+
+TEST(DateFieldTest, TypingTakesAValidDateAtOnceAndLeavingRestoresTheShownOne)
+{
+    const QLocale old;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new DateField(&window);
+    auto *other = new QLineEdit(&window);
+    layout->addWidget(field);
+    layout->addWidget(other);
+    field->SetCustomFormat(QStringLiteral("ddd, ") + General::GetLocalizedShortDateFormat());
+    field->SetDate(QDate(2024, 5, 1));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy changed(field, &DateField::DateChanged);
+
+    field->Editor()->setFocus();
+    field->Editor()->selectAll();
+    QTest::keyClicks(field->Editor(), QStringLiteral("3.1.24"));
+    EXPECT_EQ(field->Date(), QDate(2024, 1, 3));
+    ASSERT_GE(changed.count(), 1);
+    EXPECT_EQ(changed.last().at(0).toDate(), QDate(2024, 1, 3));
+
+    // Nonsense keeps the last date; leaving the box shows it in full again.
+    QTest::keyClicks(field->Editor(), QStringLiteral("xx"));
+    other->setFocus();
+    EXPECT_EQ(field->Date(), QDate(2024, 1, 3));
+    EXPECT_EQ(field->Editor()->text(), QLocale().toString(QDate(2024, 1, 3), field->CustomFormat()));
+    EXPECT_TRUE(field->Editor()->text().endsWith(QStringLiteral("03.01.2024")));
+    QLocale::setDefault(old);
+}

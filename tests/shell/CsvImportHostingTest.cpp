@@ -1,0 +1,253 @@
+#include <QFile>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ShellFixture.h"
+#include "core/OverlayDialogHelper.h"
+#include "core/StringTables.h"
+#include "database/DataTable.h"
+#include "database/Defs.h"
+#include "import/CsvImportPanelViewModel.h"
+#include "mvvm/Command.h"
+#include "shell/CsvImportHosting.h"
+#include "shell/MessagePanelHost.h"
+#include "shell/MessagePanelViewModel.h"
+#include "transactions/TransactionPanelViewModel.h"
+
+namespace {
+
+const QByteArray Statement = "Datum;Betrag;Text\n"
+                             "01.03.2024;-12,50;REWE Markt\n"
+                             "02.03.2024;-40,00;Bakery\n"
+                             "03.03.2024;1000,00;Salary ACME\n";
+
+class CsvImportHostingTest : public ::testing::Test, public ShellTestBase
+{
+protected:
+    void SetUp() override
+    {
+        StringTables::LoadLanguages({QStringLiteral("en")});
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        UserSettings::SetDisclaimerAcceptedVersion(1);
+        const QString path = MakeDataFile(QStringLiteral("Import.quorvell"));
+        vm = std::make_unique<MainWindowViewModel>(&_storage, QString());
+        vm->SetMessageHost(&_messages);
+        OverlayDialogHelper::SetHost(vm.get());
+        vm->OpenFileByPathAsync(path);
+        ASSERT_NE(vm->DbInterface(), nullptr);
+        SQLiteDatabaseInterface &db = *vm->DbInterface();
+        const int bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, false, 0);
+        checking = db.CreateAccount(QStringLiteral("Checking"), {}, AccountTyp::Asset, bank, true, 0);
+        food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
+        salary = db.CreateAccount(QStringLiteral("Salary"), {}, AccountTyp::Income, 2, true, 0);
+        groceries =
+            db.CreateTemplate(QStringLiteral("Groceries"), checking, food, QStringLiteral("Food"), 0, true);
+        statement = HomePath(QStringLiteral("statement.csv"));
+        QFile file(statement);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Statement);
+    }
+    void TearDown() override { OverlayDialogHelper::SetHost(nullptr); }
+
+    CsvImportHosting *Host() const { return vm->CsvImport(); }
+    CsvImportPanelViewModel *Import() const { return Host()->GetCsvImportPanelViewModel(); }
+    TransactionPanelViewModel *Line() const { return Host()->GetImportTransactionPanelViewModel(); }
+    bool LineShown() const { return vm->IsOverlayVisible(QStringLiteral("IsTransactionPanelVisible")); }
+
+    // Opens the dialog over the statement; a profile (with a rule, when asked) exists before.
+    void OpenDialog()
+    {
+        ASSERT_TRUE(vm->ImportCsvCommand()->Execute());
+        ASSERT_NE(Import(), nullptr);
+        Import()->SelectBankAccountById(checking);
+        Import()->SetFilePath(statement);
+        ASSERT_TRUE(WaitUntil([this] { return !Import()->IsRefreshing(); }));
+        ASSERT_TRUE(Import()->CanImport());
+    }
+    int SaveProfileWithRule(const QString &flag)
+    {
+        Import()->SaveProfileCommand()->Execute();
+        const int profile = Import()->CurrentProfileId();
+        EXPECT_GT(profile, 0);
+        return vm->DbInterface()->CreateImportRule(profile, QStringLiteral("REWE"), QString(), QString(),
+                                                   groceries, 0, 12.0, 10.0, flag);
+    }
+    void Start()
+    {
+        ASSERT_TRUE(Import()->ImportCommand()->Execute());
+        ASSERT_TRUE(WaitUntil([this] { return Line() != nullptr; }));
+    }
+    DataTable Journal() const { return vm->DbInterface()->GetAllTransactions(); }
+    ImportRule Rule(int ruleId) const
+    {
+        for (const ImportRule &r : vm->DbInterface()->GetRulesForProfile(Import()->CurrentProfileId()))
+            if (r.RuleId == ruleId) return r;
+        ADD_FAILURE() << "no rule " << ruleId;
+        return {};
+    }
+    MessagePanelViewModel *Message() const { return vm->GetMessagePanelHost()->MessagePanelViewModel(); }
+
+    FakeStorageProvider _storage;
+    RecordingMessageHost _messages;
+    std::unique_ptr<MainWindowViewModel> vm;
+    QString statement;
+    int checking = 0, food = 0, salary = 0, groceries = 0;
+};
+
+} // namespace
+
+TEST_F(CsvImportHostingTest, EachLineIsOfferedLockedAndAnsweredBySaveSkipAndCancel)
+{
+    OpenDialog();
+    EXPECT_EQ(vm->CsvImportDialogTitle(), QStringLiteral("Import CSV Transactions"));
+    Start();
+    TransactionPanelViewModel *first = Line();
+    EXPECT_TRUE(LineShown());
+    EXPECT_EQ(vm->TransactionDialogTitle(), QStringLiteral("Import Line 1 of 3"));
+    EXPECT_TRUE(first->IsImportMode());
+    EXPECT_TRUE(first->IsSourceAccountLocked()); // money leaves the bank account
+    EXPECT_FALSE(first->IsTargetAccountLocked());
+    EXPECT_EQ(first->ApplyButtonText(), QStringLiteral("Import 1 of 3"));
+    EXPECT_EQ(first->OkButtonText(), QStringLiteral("Skip"));
+    EXPECT_EQ(first->ImportRawText(), QStringLiteral("REWE Markt"));
+    EXPECT_EQ(first->ImportRawLineText(), QStringLiteral("01.03.2024;-12,50;REWE Markt"));
+    EXPECT_EQ(first->Amount(), Money::FromCents(1250));
+    // Enter must not fall back to Skip: the frame's OK slot stays empty in import mode.
+    EXPECT_EQ(Host()->TransactionPanelOkCommand(), nullptr);
+    EXPECT_EQ(Host()->TransactionPanelApplyCommand(), first->ApplySlotCommand());
+
+    // Save: the user takes the statement's text, picks the other side and imports the line.
+    ASSERT_TRUE(first->CopyRawTextToTextCommand()->Execute());
+    first->TargetAccountSelectorVM()->SelectAccountById(food);
+    ASSERT_TRUE(first->ApplySlotCommand()->Execute());
+    ASSERT_TRUE(WaitUntil([&] { return Line() && Line() != first; }));
+    ASSERT_EQ(Journal().RowCount(), 1);
+    EXPECT_EQ(
+        vm->DbInterface()->GetTransactionsByImportText(QStringLiteral("01.03.2024;-12,50;REWE Markt")).size(),
+        1u);
+    EXPECT_EQ(vm->TransactionDialogTitle(), QStringLiteral("Import Line 2 of 3"));
+
+    // Skip.
+    TransactionPanelViewModel *second = Line();
+    ASSERT_TRUE(second->OkSlotCommand()->Execute());
+    ASSERT_TRUE(WaitUntil([&] { return Line() && Line() != second; }));
+    TransactionPanelViewModel *third = Line();
+    EXPECT_FALSE(third->IsSourceAccountLocked()); // money comes in: the bank is the target
+    EXPECT_TRUE(third->IsTargetAccountLocked());
+
+    // Cancel stops the whole run; the line on display counts as skipped.
+    ASSERT_TRUE(Host()->TransactionPanelCancelCommand()->Execute());
+    EXPECT_FALSE(LineShown());
+    EXPECT_EQ(Line(), nullptr);
+    EXPECT_FALSE(Import()->IsImporting());
+    EXPECT_EQ(Import()->ImportedCount(), 1);
+    EXPECT_EQ(Import()->SkippedCount(), 2);
+    EXPECT_EQ(Journal().RowCount(), 1);
+    EXPECT_TRUE(Import()->ShowImportButton());
+}
+
+TEST_F(CsvImportHostingTest, ClosingTheImportDialogDuringARunStopsItAndBooksNothing)
+{
+    OpenDialog();
+    Start();
+    const QPointer<TransactionPanelViewModel> line = Line();
+    line->TargetAccountSelectorVM()->SelectAccountById(food);
+    ASSERT_TRUE(line->CopyRawTextToTextCommand()->Execute());
+    ASSERT_TRUE(line->ApplySlotCommand()->CanExecute());
+    const QPointer<CsvImportPanelViewModel> dialog = Import();
+
+    ASSERT_TRUE(Host()->CsvImportPanelCancelCommand()->Execute());
+    EXPECT_FALSE(vm->IsOverlayVisible(QStringLiteral("IsCsvImportPanelVisible")));
+    EXPECT_FALSE(LineShown());
+    EXPECT_EQ(Line(), nullptr);
+    EXPECT_EQ(Import(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !line && !dialog; }));
+    EXPECT_EQ(Journal().RowCount(), 0);
+}
+
+TEST_F(CsvImportHostingTest, ToleranceMatchUpdatesTheRuleByItsFlagAndTheAnswer)
+{
+    struct Case
+    {
+        const char *name;
+        QString flag;
+        bool yes, tick;
+        bool asked;
+        double amount;
+        QString storedFlag;
+    };
+    const Case cases[] = {
+        {"1 updates silently", QStringLiteral("1"), false, false, false, 12.5, QStringLiteral("1")},
+        {"1, ticked", QStringLiteral("1"), true, true, false, 12.5, QStringLiteral("1")},
+        {"0 never updates", QStringLiteral("0"), true, false, false, 12.0, QStringLiteral("0")},
+        {"0, ticked", QStringLiteral("0"), false, true, false, 12.0, QStringLiteral("0")},
+        {"unset, yes", QString(), true, false, true, 12.5, QString()},
+        {"unset, yes, ticked", QString(), true, true, true, 12.5, QStringLiteral("1")},
+        {"unset, no", QString(), false, false, true, 12.0, QString()},
+        {"unset, no, ticked", QString(), false, true, true, 12.0, QStringLiteral("0")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDialog();
+        const int rule = SaveProfileWithRule(c.flag);
+        Start();
+        TransactionPanelViewModel *line = Line();
+        ASSERT_TRUE(line->ImportAutoMatchedRule());
+        ASSERT_TRUE(line->ApplySlotCommand()->CanExecute()) << "the rule's template fills the line";
+        ASSERT_TRUE(line->ApplySlotCommand()->Execute());
+        if (c.asked) {
+            ASSERT_TRUE(WaitUntil([&] { return Message() != nullptr; }));
+            EXPECT_EQ(Message()->Message(),
+                      QStringLiteral("The rule amount (12.00) differs from the CSV amount "
+                                     "(12.50). Update the rule's amount to match?"));
+            Message()->SetIsCheckboxChecked(c.tick);
+            (c.yes ? Message()->OKCommand() : Message()->CancelCommand())->Execute();
+        } else {
+            EXPECT_EQ(Message(), nullptr);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Line() != line; }));
+        EXPECT_EQ(Journal().RowCount(), 1) << "the line is saved whatever the answer";
+        const ImportRule stored = Rule(rule);
+        EXPECT_EQ(stored.MatchAmount, c.amount);
+        EXPECT_EQ(stored.AutoUpdateMatchAmount, c.storedFlag);
+        EXPECT_EQ(stored.AutoUpdateMatchAmount.isNull(), c.storedFlag.isNull());
+        Host()->CsvImportPanelCancelCommand()->Execute();
+        vm->DbInterface()->DeleteTransaction(Journal().Rows().front().Value(Defs::T_TransactionID).toInt());
+        vm->DbInterface()->DeleteImportProfile(stored.ProfileId);
+        WaitUntil([] { return false; }, 20);
+    }
+}
+
+TEST_F(CsvImportHostingTest, ToleranceQuestionAlwaysEnds)
+{
+    // Replaced by another message: the answer is "no", and the line is still saved.
+    OpenDialog();
+    const int rule = SaveProfileWithRule(QString());
+    Start();
+    TransactionPanelViewModel *line = Line();
+    ASSERT_TRUE(line->ApplySlotCommand()->Execute());
+    ASSERT_TRUE(WaitUntil([&] { return Message() != nullptr; }));
+    EXPECT_TRUE(line->IsSavePending());
+    OverlayDialogHelper::ShowWarningMessage(QStringLiteral("Something else"));
+    ASSERT_TRUE(WaitUntil([&] { return Line() != line; }));
+    EXPECT_EQ(Journal().RowCount(), 1);
+    EXPECT_EQ(Rule(rule).MatchAmount, 12.0);
+
+    // Dropped without an answer (the window going): the line stays unsaved and usable.
+    Host()->CsvImportPanelCancelCommand()->Execute();
+    vm->DbInterface()->DeleteTransaction(Journal().Rows().front().Value(Defs::T_TransactionID).toInt());
+    OpenDialog(); // the saved profile is found again by its format
+    Start();
+    line = Line();
+    ASSERT_TRUE(line->ImportAutoMatchedRule());
+    ASSERT_TRUE(line->ApplySlotCommand()->Execute());
+    ASSERT_TRUE(WaitUntil([&] { return Message() != nullptr; }));
+    vm->GetMessagePanelHost()->SetMessagePanelViewModel(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !line->IsSavePending(); }));
+    EXPECT_EQ(Line(), line);
+    EXPECT_EQ(Journal().RowCount(), 0);
+    EXPECT_TRUE(line->ApplySlotCommand()->CanExecute());
+}

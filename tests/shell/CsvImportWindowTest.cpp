@@ -1,0 +1,165 @@
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ShellFixture.h"
+#include "accounts/AccountSelectorControl.h"
+#include "controls/DialogActionBar.h"
+#include "controls/DraggableOverlay.h"
+#include "controls/OverlayHost.h"
+#include "core/StringTables.h"
+#include "database/DataTable.h"
+#include "database/Defs.h"
+#include "import/CsvImportPanel.h"
+#include "shell/CsvImportHosting.h"
+#include "shell/IconToolbar.h"
+#include "shell/MainWindow.h"
+#include "transactions/TransactionPanel.h"
+
+namespace {
+
+class CsvImportWindowTest : public ::testing::Test, public ShellTestBase
+{
+protected:
+    void SetUp() override
+    {
+        StringTables::LoadLanguages({QStringLiteral("en")});
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        UserSettings::SetDisclaimerAcceptedVersion(1);
+    }
+
+    static void PressEnter()
+    {
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : QApplication::activeWindow(), Qt::Key_Return);
+    }
+};
+
+} // namespace
+
+// The whole road through the real window: toolbar, import dialog, one transaction dialog per
+// line, and the journal of the file on disk afterwards.
+TEST_F(CsvImportWindowTest, ImportsAThreeLineStatementThroughTheDialogs)
+{
+    const QString path = HomePath(QStringLiteral("Household.quorvell"));
+    int checking = 0, food = 0, salary = 0;
+    {
+        auto connector = SQLiteDatabaseCreator().CreateDB(path, QString());
+        SQLiteDatabaseInterface db(connector);
+        checking = db.CreateAccount(QStringLiteral("Checking"), {}, AccountTyp::Asset, 1, true, 0);
+        food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
+        salary = db.CreateAccount(QStringLiteral("Salary"), {}, AccountTyp::Income, 2, true, 0);
+        connector->Close();
+    }
+    const QString csv = HomePath(QStringLiteral("statement.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Date;Amount;Text\n"
+                   "01.03.2024;-12,50;Supermarket\n"
+                   "02.03.2024;-40,00;Bakery\n"
+                   "03.03.2024;1.000,00;Salary March\n");
+    }
+
+    MainWindow window;
+    window.resize(1280, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    MainWindowViewModel *vm = window.DataContext();
+    vm->OpenFileByPathAsync(path);
+    ASSERT_TRUE(WaitUntil([vm] { return vm->IsFileOpen(); }));
+
+    window.Toolbar->ImportCsvButton->click();
+    ASSERT_TRUE(WaitUntil([&] { return window.CsvImportOverlay->isVisible(); }));
+    auto *dialog = qobject_cast<CsvImportPanel *>(window.CsvImportOverlay->Overlay()->DialogContent());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(window.CsvImportOverlay->Overlay()->Title(), QStringLiteral("Import CSV Transactions"));
+    dialog->ImportCsvBankAccountSelector->ViewModel()->SelectAccountById(checking);
+    dialog->ImportCsvFilePathTextBox->setFocus();
+    QTest::keyClicks(dialog->ImportCsvFilePathTextBox, csv);
+    ASSERT_TRUE(WaitUntil([&] { return dialog->ImportCsvImportButton->isEnabled(); }));
+    QTest::mouseClick(dialog->ImportCsvImportButton, Qt::LeftButton);
+
+    auto line = [&]() {
+        return qobject_cast<TransactionPanel *>(window.TransactionOverlay->Overlay()->DialogContent());
+    };
+    ASSERT_TRUE(WaitUntil([&] { return window.TransactionOverlay->isVisible() && line(); }));
+    EXPECT_EQ(window.TransactionOverlay->Overlay()->Title(), QStringLiteral("Import Line 1 of 3"));
+
+    // Line 1: the bank pays; the user picks the expense and presses Enter.
+    TransactionPanel *first = line();
+    EXPECT_FALSE(first->SourceAccountSelector->isEnabled()) << "the bank side is locked";
+    QTest::mouseClick(first->CopyRawTextToTextButton, Qt::LeftButton);
+    first->TargetAccountSelector->ViewModel()->SelectAccountById(food);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    PressEnter();
+    ASSERT_TRUE(WaitUntil([&] { return line() && line() != first; }));
+
+    // Line 2 cannot be imported yet: Enter does nothing (it never skips the line).
+    TransactionPanel *second = line();
+    EXPECT_EQ(window.TransactionOverlay->Overlay()->Title(), QStringLiteral("Import Line 2 of 3"));
+    PressEnter();
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(line(), second);
+    EXPECT_EQ(vm->CsvImport()->GetCsvImportPanelViewModel()->SkippedCount(), 0);
+    QTest::mouseClick(second->CopyRawTextToTextButton, Qt::LeftButton);
+    second->TargetAccountSelector->ViewModel()->SelectAccountById(food);
+    PressEnter();
+    ASSERT_TRUE(WaitUntil([&] { return line() && line() != second; }));
+
+    // Line 3: money comes in; the user picks the income and clicks the import button.
+    TransactionPanel *third = line();
+    EXPECT_FALSE(third->TargetAccountSelector->isEnabled());
+    QTest::mouseClick(third->CopyRawTextToTextButton, Qt::LeftButton);
+    third->SourceAccountSelector->ViewModel()->SelectAccountById(salary);
+    ASSERT_TRUE(WaitUntil([&] { return third->ActionBar->ApplyButton()->isEnabled(); }));
+    EXPECT_EQ(third->ActionBar->ApplyButton()->text(), QStringLiteral("Import 3 of 3"));
+    QTest::mouseClick(third->ActionBar->ApplyButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !window.TransactionOverlay->isVisible(); }));
+    EXPECT_EQ(dialog->ImportCsvStatusTextBlock->text(),
+              QStringLiteral("3 transactions imported successfully."));
+    EXPECT_FALSE(dialog->ImportCsvImportButton->isVisible());
+    QTest::mouseClick(dialog->ImportCsvCloseButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !window.CsvImportOverlay->isVisible(); }));
+    vm->CloseFile();
+
+    auto connector =
+        std::make_shared<SQLiteDatabaseConnector>(QFileInfo(path).fileName(), QFileInfo(path).absolutePath());
+    connector->Open();
+    SQLiteDatabaseInterface db(connector);
+    const DataTable journal = db.GetAllTransactions();
+    ASSERT_EQ(journal.RowCount(), 3);
+    struct Expected
+    {
+        int source, target;
+        double amount;
+        const char *importText;
+    };
+    const Expected expected[] = {{checking, food, 12.5, "01.03.2024;-12,50;Supermarket"},
+                                 {checking, food, 40.0, "02.03.2024;-40,00;Bakery"},
+                                 {salary, checking, 1000.0, "03.03.2024;1.000,00;Salary March"}};
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.importText);
+        // The line is recognised by its raw text, stored as the transaction's import text.
+        const auto imported = db.GetTransactionsByImportText(QString::fromUtf8(e.importText));
+        ASSERT_EQ(imported.size(), 1u);
+        EXPECT_EQ(imported.front().second, Money::FromDouble(e.amount));
+        bool found = false;
+        for (const DataRow &row : journal.Rows())
+            if (row.Value(Defs::T_TransactionID).toInt() == imported.front().first) {
+                found = true;
+                EXPECT_EQ(row.Value(Defs::T_SourceAccountID).toInt(), e.source);
+                EXPECT_EQ(row.Value(Defs::T_TargetAccountID).toInt(), e.target);
+            }
+        EXPECT_TRUE(found);
+    }
+}

@@ -1,0 +1,155 @@
+// Saves pictures of the CSV import dialog (a German and a UK statement, details open) and of the
+// import rules editor in the given languages:  import_shots OUTDIR CSVDIR [en de fr]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "core/UserSettings.h"
+#include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseCreator.h"
+#include "database/SQLiteDatabaseInterface.h"
+#include "dialogs/AppLanguage.h"
+#include "controls/DraggableOverlay.h"
+#include "controls/OverlayHost.h"
+#include "dialogs/DisclaimerPanelViewModel.h"
+#include "import/CsvImportPanel.h"
+#include "import/CsvImportPanelViewModel.h"
+#include "import/ImportRulesPanelViewModel.h"
+#include "import/ImportRulesTableModel.h"
+#include "shell/CsvImportHosting.h"
+#include "shell/MainWindow.h"
+#include "shell/MainWindowViewModel.h"
+#include "shell/PanelHosting.h"
+
+namespace {
+
+void Wait(int ms, const std::function<bool()> &until = {})
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms && !(until && until()))
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QString MakeFile(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/Household.quorvell");
+    SQLiteDatabaseInterface db(SQLiteDatabaseCreator().CreateDB(path, QString()));
+    db.ChangeGeneral(QStringLiteral("Alex Example"), QStringLiteral("Household"), 2024, false,
+                     QStringLiteral("EUR"), false);
+    const int bank = db.CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, false, 0);
+    const int checking =
+        db.CreateAccount(QStringLiteral("Checking"), QString(), AccountTyp::Asset, bank, true, 0);
+    const int food = db.CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+    const int rent = db.CreateAccount(QStringLiteral("Rent"), QString(), AccountTyp::Expense, 3, true, 0);
+    const int salary = db.CreateAccount(QStringLiteral("Salary"), QString(), AccountTyp::Income, 2, true, 0);
+    db.EnsureImportTablesExist();
+    const int groceries =
+        db.CreateTemplate(QStringLiteral("Groceries"), checking, food, QStringLiteral("Food"), 0, true);
+    const int rentTemplate =
+        db.CreateTemplate(QStringLiteral("Monthly rent"), checking, rent, QStringLiteral("Rent"), 850, true);
+    const int pay =
+        db.CreateTemplate(QStringLiteral("Pay"), salary, checking, QStringLiteral("Salary"), 0, true);
+    ImportProfile profile;
+    // Formats that match neither statement, so the pictures show what detection found.
+    profile.ProfileName = QStringLiteral("Bank.Checking");
+    profile.AccountId = checking;
+    profile.DateFormat = QStringLiteral("yyyy-MM-dd");
+    const int a = db.SaveImportProfile(profile);
+    profile.ProfileName = QStringLiteral("Credit card");
+    profile.Separator = QLatin1Char(',');
+    profile.DecimalMark = QLatin1Char('.');
+    profile.SkipLines = 4;
+    const int b = db.SaveImportProfile(profile);
+    db.CreateImportRule(a, QStringLiteral("REWE"), QStringLiteral("MARKT"), QString(), groceries, 10, 42.5,
+                        10.0, QString());
+    db.CreateImportRule(a, QStringLiteral("LIDL"), QString(), QString(), groceries, 5);
+    db.CreateImportRule(a, QStringLiteral("Landlord Ltd"), QString(), QString(), rentTemplate, 0, 850.0,
+                        std::nullopt, QStringLiteral("1"));
+    db.CreateImportRule(b, QStringLiteral("ACME PAYROLL"), QString(), QString(), pay, 0);
+    const int gone =
+        db.CreateTemplate(QStringLiteral("Old shop"), checking, food, QStringLiteral("x"), 0, true);
+    db.CreateImportRule(b, QStringLiteral("CORNER SHOP"), QString(), QString(), gone, 1);
+    db.DeleteTemplate(gone);
+    db.Connector()->Close();
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) return 2;
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString csv = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+    QStringList languages;
+    for (int i = 3; i < argc; ++i)
+        languages << QString::fromLocal8Bit(argv[i]);
+    if (languages.isEmpty()) languages = {QStringLiteral("en"), QStringLiteral("de")};
+
+    for (const QString &language : languages) {
+        QTemporaryDir home;
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+        UserSettings::Initialize();
+        UserSettings::SetLanguage(language);
+        UserSettings::SetDisclaimerAcceptedVersion(DisclaimerPanelViewModel::CurrentDisclaimerVersion);
+        AppLanguage::SetLanguage(language);
+        const QString file = MakeFile(home.path());
+
+        MainWindow window;
+        window.resize(1280, 900);
+        window.show();
+        Wait(800);
+        auto shot = [&](const QString &name) {
+            Wait(500);
+            window.grab().save(out + QLatin1Char('/') + name + QLatin1Char('_') + language +
+                               QStringLiteral(".png"));
+        };
+        MainWindowViewModel *vm = window.DataContext();
+        vm->OpenFileByPathAsync(file, QString(), QString(), QString(), false);
+        Wait(3000, [vm] { return vm->IsFileOpen(); });
+
+        for (const char *statement : {"de_commercial.csv", "uk_paid_in_out.csv"}) {
+            vm->ImportCsvCommand()->Execute();
+            CsvImportPanelViewModel *import = vm->CsvImport()->GetCsvImportPanelViewModel();
+            if (!import) return 1;
+            shot(QStringLiteral("import_empty"));
+            for (const ImportAccountItem &item : import->BankAccounts())
+                if (item.DisplayName == QStringLiteral("Checking"))
+                    import->SelectBankAccountById(item.AccountId);
+            import->SetFilePath(csv + QLatin1Char('/') + QString::fromLatin1(statement));
+            Wait(2000, [import] { return !import->IsRefreshing(); });
+            import->SetIsDetailsExpanded(true);
+            const QString name = QString::fromLatin1(statement).section(QLatin1Char('.'), 0, 0);
+            shot(QStringLiteral("import_") + name);
+            if (auto *panel = qobject_cast<CsvImportPanel *>(window.CsvImportOverlay->Overlay()->DialogContent())) {
+                panel->Scroller->verticalScrollBar()->setValue(panel->Scroller->verticalScrollBar()->maximum());
+                shot(QStringLiteral("import_bottom_") + name);
+            }
+            import->CancelCommand()->Execute();
+            Wait(200);
+        }
+
+        vm->ShowImportRulesCommand()->Execute();
+        ImportRulesPanelViewModel *rules = vm->Panels()->GetImportRulesPanelViewModel();
+        if (!rules) return 1;
+        rules->OnGridSelectionChanged(0);
+        shot(QStringLiteral("rules"));
+        for (const ImportRuleDisplayItem &rule : rules->FilteredRules())
+            if (rule.IsOrphaned) rules->OnGridSelectionChanged(rules->Source()->RowOfRule(rule.RuleId));
+        shot(QStringLiteral("rules_orphaned"));
+        rules->CloseCommand()->Execute();
+        Wait(200);
+        vm->CloseFile();
+    }
+    return 0;
+}

@@ -43,6 +43,8 @@
 #include "templates/TemplateTab.h"
 #include "transactions/TransactionFilterPanel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
+#include "transactions/TransactionPanel.h"
+#include "transactions/TransactionPanelViewModel.h"
 #include "transactions/TransactionTab.h"
 
 namespace {
@@ -295,6 +297,20 @@ void MainWindow::BindViewModel()
         frame->SetOkCommand(filter ? filter->ApplyCommand() : nullptr);
         frame->SetCancelCommand(filter ? filter->CancelCommand() : nullptr);
         frame->SetDialogContent(filter ? new TransactionFilterPanel(filter) : nullptr);
+    });
+
+    // A fresh card per transaction dialog: its bindings end with the view model it was made for.
+    Bind::Property(vm, {QStringLiteral("TransactionPanelViewModel")}, TransactionOverlay, [this] {
+        DraggableOverlay *frame = TransactionOverlay->Overlay();
+        ::TransactionPanelViewModel *dialog = _viewModel->TransactionPanelViewModel();
+        frame->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
+        frame->SetApplyCommand(dialog ? dialog->ApplyCommand() : nullptr);
+        frame->SetCancelCommand(dialog ? dialog->CancelCommand() : nullptr);
+        frame->SetOkCommand(dialog ? dialog->OkSlotCommand() : nullptr);
+        // Import mode moves the OK slot to Skip.
+        if (dialog)
+            Bind::Property(dialog, {QStringLiteral("OkSlotCommand")}, frame->DialogContent(),
+                           [frame, dialog] { frame->SetOkCommand(dialog->OkSlotCommand()); });
     });
 
     const struct

@@ -116,6 +116,7 @@ MainWindowViewModel::MainWindowViewModel(IStorageProvider *storageProvider, cons
 
     CreateCommands();
     RegisterAccountHandlers();
+    RegisterTransactionHandlers();
     _panels = new PanelHosting(this);
     _yearEndClose = new YearEndCloseFlow(this);
     Checkpoint("MainWindowViewModel ctor: Commands created");

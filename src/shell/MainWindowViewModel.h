@@ -37,6 +37,7 @@ class SQLiteDatabaseInterface;
 class TemplatePageViewModel;
 class TemplatePanelViewModel;
 class TransactionPageViewModel;
+class TransactionPanelViewModel;
 
 // The hub of the user interface: the open file's state, the tabs, the commands of the tool
 // bar and start page, and the visibility of every overlay dialog. One per main window.
@@ -160,6 +161,15 @@ public:
     void OpenTransactionFilterDialog();
     void ToggleTransactionFilter();
     void CloseTransactionFilterPanel();
+
+    // The transaction dialog: one view model per opening, dropped when it ends.
+    ::TransactionPanelViewModel *TransactionPanelViewModel() const { return _transactionPanelViewModel; }
+    void OpenNewTransactionDialog();
+    void OpenEditTransactionDialog(int journalEntryId);
+    void OpenDeleteTransactionDialog(int journalEntryId);
+    void OnTransactionOperationCompleted(bool success);
+    void OnTransactionApplied(int newId);
+    void OnTransactionPanelCancelled();
 
     // --- Dialog titles ---
     QString AccountDialogTitle() const { return _accountDialogTitle; }
@@ -322,6 +332,9 @@ private:
     void RaiseWriteProtectionDependents();
     void RunHandler(const QString &commandName, const QVariant &parameter);
     void RegisterAccountHandlers();
+    void RegisterTransactionHandlers();
+    void ShowTransactionPanel(::TransactionPanelViewModel *dialog, const QString &title);
+    void DropTransactionPanel();
     void ShowAccountPanel(AccountPanelViewModel *viewModel, const QString &title);
     void MoveAccount(int accountId, int direction);
     void OnAccountOperationCompleted(bool success);
@@ -369,6 +382,7 @@ private:
     PanelHosting *_panels = nullptr;
     YearEndCloseFlow *_yearEndClose = nullptr;
     QPointer<TransactionFilterPanelViewModel> _transactionFilterPanelViewModel;
+    ::TransactionPanelViewModel *_transactionPanelViewModel = nullptr;
 
     QString _accountDialogTitle, _transactionDialogTitle, _transactionFilterDialogTitle, _templateDialogTitle,
         _newFileDialogTitle, _settingsDialogTitle, _databaseSettingsDialogTitle, _unusedAccountsDialogTitle,

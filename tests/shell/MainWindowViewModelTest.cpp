@@ -15,10 +15,11 @@
 #include "dialogs/AppLanguage.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "shell/MainWindowViewModel.h"
-#include "transactions/TransactionFilterPanelViewModel.h"
-#include "transactions/TransactionPageViewModel.h"
 #include "support/TestEnvironment.h"
 #include "templates/TemplatePanelViewModel.h"
+#include "transactions/TransactionFilterPanelViewModel.h"
+#include "transactions/TransactionPageViewModel.h"
+#include "transactions/TransactionPanelViewModel.h"
 
 namespace {
 
@@ -505,5 +506,63 @@ TEST_F(MainViewModelTest, TemplateDialogsOpenTitledAndEndOnTheirEvents)
     EXPECT_EQ(vm->TemplateDialogTitle(), Res("ViewTemplate") + QStringLiteral(" [") + Res("ReadOnly") + "]");
     EXPECT_TRUE(vm->TemplatePanelViewModel()->IsReadOnly());
     EXPECT_FALSE(vm->TemplatePanelViewModel()->OKCommand()->CanExecute());
+    vm->CloseFile();
+}
+
+TEST_F(MainViewModelTest, TransactionDialogsOpenTitledAndEndOnTheirEvents)
+{
+    const QString path = MakeDataFile("Journal.quorvell");
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path);
+    const QString visible = QStringLiteral("IsTransactionPanelVisible");
+    QSignalSpy focus(vm.get(), &MainWindowViewModel::RequestFocusInitialElement);
+    auto fill = [](TransactionPanelViewModel *dialog) {
+        auto first = [](AccountSelectorViewModel *selector, AccountTyp type) {
+            for (const AccountEntry &entry : selector->FilteredParentAccountsFlat())
+                if (entry->Account && entry->Account->IsBookable() && entry->Account->Type() == type)
+                    return selector->SetSelectedParentAccountFlat(entry);
+        };
+        first(dialog->SourceAccountSelectorVM(), AccountTyp::Asset);
+        first(dialog->TargetAccountSelectorVM(), AccountTyp::Expense);
+        dialog->SetText(QStringLiteral("Lunch"));
+        dialog->SetAmountText(QStringLiteral("4.20"));
+    };
+
+    vm->AddRecordCommand()->Execute();
+    QPointer<TransactionPanelViewModel> dialog = vm->TransactionPanelViewModel();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(vm->IsOverlayVisible(visible));
+    EXPECT_EQ(vm->TransactionDialogTitle(), Res("NewTransaction"));
+    // Apply keeps the dialog for the next entry and puts the focus back on its first field.
+    fill(dialog);
+    ASSERT_TRUE(dialog->ApplyCommand()->Execute());
+    EXPECT_EQ(focus.count(), 1);
+    EXPECT_EQ(focus.last().at(0).toString(), QStringLiteral("TransactionOverlay"));
+    EXPECT_TRUE(vm->IsOverlayVisible(visible));
+    fill(dialog);
+    ASSERT_TRUE(dialog->OKCommand()->Execute());
+    EXPECT_FALSE(vm->IsOverlayVisible(visible));
+    EXPECT_EQ(vm->TransactionPanelViewModel(), nullptr);
+    ASSERT_EQ(vm->DbInterface()->GetTransactionRows().RowCount(), 2);
+
+    const int id = vm->DbInterface()->GetTransactionRows().Row(0).TransactionID;
+    vm->EditTransactionCommand()->Execute(id);
+    ASSERT_NE(vm->TransactionPanelViewModel(), nullptr);
+    EXPECT_EQ(vm->TransactionDialogTitle(), Res("EditTransaction"));
+    EXPECT_EQ(vm->TransactionPanelViewModel()->Text(), QStringLiteral("Lunch"));
+    vm->TransactionPanelViewModel()->CancelCommand()->Execute();
+    EXPECT_FALSE(vm->IsOverlayVisible(visible));
+    EXPECT_EQ(vm->TransactionPanelViewModel(), nullptr);
+
+    // A write-protected file shows the transaction read-only.
+    vm->DbInterface()->ChangeWriteProtection(true);
+    vm->CloseFile();
+    vm->OpenFileByPathAsync(path);
+    vm->EditTransactionCommand()->Execute(id);
+    ASSERT_NE(vm->TransactionPanelViewModel(), nullptr);
+    EXPECT_EQ(vm->TransactionDialogTitle(),
+              Res("ViewTransaction") + QStringLiteral(" [") + Res("ReadOnly") + "]");
+    EXPECT_TRUE(vm->TransactionPanelViewModel()->IsReadOnly());
+    EXPECT_FALSE(vm->TransactionPanelViewModel()->OKCommand()->CanExecute());
     vm->CloseFile();
 }

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/Money.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "support/RawBaseline.h"
@@ -87,7 +88,7 @@ void BM_ImportText_Lookup(benchmark::State &state)
     // 10,000 statement lines: half were imported before (their raw line is stored), half are new.
     QList<QDate> dates;
     QStringList texts;
-    std::vector<std::tuple<QDate, double, int, int>> fields;
+    std::vector<std::tuple<QDate, Money, int, int>> fields;
     {
         RawConnection raw(Reference().Path);
         sqlite3_stmt *stmt = nullptr;
@@ -103,12 +104,12 @@ void BM_ImportText_Lookup(benchmark::State &state)
                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 4)));
             dates << date;
             texts << import;
-            fields.emplace_back(date, sqlite3_column_double(stmt, 1),
+            fields.emplace_back(date, Money::FromDouble(sqlite3_column_double(stmt, 1)),
                                 static_cast<int>(sqlite3_column_int64(stmt, 2)),
                                 static_cast<int>(sqlite3_column_int64(stmt, 3)));
             dates << date.addDays(1);
             texts << import + QStringLiteral(";new");
-            fields.emplace_back(date.addDays(1), 1.23, 5, 6);
+            fields.emplace_back(date.addDays(1), Money::FromCents(123), 5, 6);
         }
         sqlite3_finalize(stmt);
     }

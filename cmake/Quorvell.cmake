@@ -20,14 +20,24 @@ function(quorvell_autogen_depends target sources)
     endif()
 endfunction()
 
-# quorvell_library(<name> DEPS <targets...>)
-# Builds src/<name> as the static library quorvell_<name> from every source in the folder.
+# quorvell_library(<name> [TARGET <target>] [ONLY <regex>] [EXCLUDE <regex>] DEPS <targets...>)
+# Builds src/<name> as the static library quorvell_<name> (or <target>) from every source in the
+# folder, or from those that match ONLY and do not match EXCLUDE.
 function(quorvell_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TARGET;ONLY;EXCLUDE" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    if(ARG_ONLY)
+        list(FILTER sources INCLUDE REGEX "${ARG_ONLY}")
+    endif()
+    if(ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+    endif()
     set(target quorvell_${name})
+    if(ARG_TARGET)
+        set(target ${ARG_TARGET})
+    endif()
     add_library(${target} STATIC ${sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_compile_definitions(${target} PUBLIC SQLITE_HAS_CODEC)

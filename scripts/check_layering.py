@@ -5,6 +5,10 @@ Order (a folder may include itself and any folder of a lower rank; folders of on
 include each other):
   core, mvvm -> database -> services -> controls -> accounts -> evaluation, transactions
   -> templates -> import -> dialogs -> shell -> app
+
+Libraries link the same way (see the top CMakeLists.txt): core, mvvm, database and services link
+no Qt Widgets; the widgets come in with mvvm's bindings library, which controls and the folders
+above it link.
 """
 import pathlib
 import re

@@ -4,7 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 build="$root/build/test"
-"$root/scripts/configure.sh" "$build" RelWithDebInfo -DQUORVELL_BUILD_TESTS=ON
+# The benchmarks are built (not run) so that they keep compiling.
+"$root/scripts/configure.sh" "$build" RelWithDebInfo -DQUORVELL_BUILD_TESTS=ON -DQUORVELL_BUILD_BENCH=ON
 cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"

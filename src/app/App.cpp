@@ -4,6 +4,7 @@
 
 #include "app/Program.h"
 #include "controls/AppIcon.h"
+#include "controls/MessageBoxFallback.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/OverlayDialogHelper.h"
@@ -23,6 +24,7 @@ App::~App()
 {
     Command::SetErrorHandler({});
     LocalizedException::SetErrorDisplay(nullptr);
+    MessageBoxFallback::Unregister();
     OverlayDialogHelper::SetHost(nullptr);
     General::SetDbInterfaceProvider({});
     delete _mainWindow;
@@ -35,6 +37,7 @@ void App::Initialize()
     General::LogStartupCheckpoint(QStringLiteral("App layout loaded"));
     _fileToOpen = Program::GetFileToOpen();
     AppIcon::RegisterWithCore();
+    MessageBoxFallback::Register();
     try {
         const QString language = UserSettings::Language();
         const QLocale culture = AppLanguage::CultureForCode(language, QLocale::system());

@@ -1,6 +1,7 @@
 #include "controls/AppIcon.h"
 
 #include <QBuffer>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>

@@ -212,7 +212,18 @@ private:
     }
 };
 
+std::function<QWidget *(QWidget *)> &FocusAfterCloseProvider()
+{
+    static std::function<QWidget *(QWidget *)> provider;
+    return provider;
+}
+
 } // namespace
+
+void DraggableOverlay::SetFocusAfterCloseProvider(std::function<QWidget *(QWidget *window)> provider)
+{
+    FocusAfterCloseProvider() = std::move(provider);
+}
 
 DraggableOverlay::DraggableOverlay(QWidget *host) : QWidget(host)
 {
@@ -390,7 +401,7 @@ void DraggableOverlay::OnOverlayVisibilityChanged(bool visible)
         QWidget *focused = FocusedIn(this);
         if (IsDescendantOf(focused, this)) {
             QWidget *window = this->window();
-            auto *tabs = window->findChild<QWidget *>(QStringLiteral("Tabs"));
+            QWidget *tabs = FocusAfterCloseProvider() ? FocusAfterCloseProvider()(window) : nullptr;
             if (!tabs || !FocusControl(tabs)) {
                 window->setFocus(Qt::OtherFocusReason);
                 if (IsDescendantOf(FocusedIn(this), this) && focused) focused->clearFocus();
@@ -602,9 +613,9 @@ bool DraggableOverlay::HandleTabNavigation(QWidget *focused, bool backwards)
         if (index < 0)
             target = backwards ? stops.back() : stops.front();
         else if (backwards)
-            target = index == 0 ? stops.back() : stops[index - 1];
+            target = index == 0 ? stops.back() : stops[static_cast<std::size_t>(index - 1)];
         else
-            target = index == last ? stops.front() : stops[index + 1];
+            target = index == last ? stops.front() : stops[static_cast<std::size_t>(index + 1)];
     }
     TryFocusControl(target, backwards);
     return true;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 #include "mvvm/Command.h"
@@ -56,6 +57,11 @@ public:
     static bool IsAnyModalActive();
     // The modal stack, bottom first.
     static std::vector<DraggableOverlay *> ModalStack();
+
+    // Where the focus goes when a modal dialog closes with the focus inside it: the window's
+    // main content (the shell registers its tab control). Without one, or when it takes no focus,
+    // the window itself.
+    static void SetFocusAfterCloseProvider(std::function<QWidget *(QWidget *window)> provider);
 
     // Puts the focus on the dialog's first element, retrying through the dispatcher.
     void FocusInitialElement();

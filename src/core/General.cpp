@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QIcon>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QIcon>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -16,6 +15,7 @@
 
 #include "core/Money.h"
 
+class QIcon;
 class SQLiteDatabaseInterface;
 
 // Process-wide helpers every layer uses: resource texts, amount and date conversion, database

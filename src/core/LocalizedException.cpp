@@ -1,10 +1,7 @@
 #include "core/LocalizedException.h"
 
-#include <QApplication>
 #include <QAtomicPointer>
-#include <QMessageBox>
-#include <QPointer>
-#include <QWidget>
+#include <QMutex>
 
 #include <cstdio>
 
@@ -17,25 +14,37 @@ namespace {
 
 QAtomicPointer<IErrorDisplay> _errorDisplay;
 
-QString MessageOf(const std::exception &e)
+QMutex &FallbackMutex()
 {
-    if (const auto *localized = dynamic_cast<const LocalizedException *>(&e)) return localized->Message();
-    return ExceptionMessage(e);
+    static QMutex mutex;
+    return mutex;
+}
+
+LocalizedException::FallbackDisplay &Fallback()
+{
+    static LocalizedException::FallbackDisplay fallback;
+    return fallback;
 }
 
 void ShowMessageBox(QWidget *owner, const QString &title, const QString &text, std::function<void()> done)
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        // No widgets to show it with: standard error is the last place the message can go.
-        const QByteArray line = (title + QStringLiteral(": ") + text).toUtf8() + '\n';
-        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-        if (done) done();
-        return;
+    LocalizedException::FallbackDisplay fallback;
+    {
+        QMutexLocker lock(&FallbackMutex());
+        fallback = Fallback();
     }
-    auto *box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    if (done) QObject::connect(box, &QMessageBox::finished, box, [done](int) { done(); });
-    box->show();
+    if (fallback) {
+        try {
+            fallback(owner, title, text, done);
+            return;
+        } catch (...) {
+            // standard error below
+        }
+    }
+    // No widgets to show it with: standard error is the last place the message can go.
+    const QByteArray line = (title + QStringLiteral(": ") + text).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    if (done) done();
 }
 
 } // namespace
@@ -68,13 +77,13 @@ void LocalizedException::ShowError(const std::exception *ex, QWidget *owner, con
 {
     QString errorMessage;
     if (ex) {
-        errorMessage = MessageOf(*ex);
+        errorMessage = ExceptionMessage(*ex);
     } else {
         errorMessage = General::GetResource(QStringLiteral("UnknownError"));
         if (errorMessage.isEmpty()) errorMessage = QStringLiteral("Unknown error");
     }
 
-    QPointer<QWidget> ownerGuard(owner);
+    QWidget *ownerGuard = owner;
     try {
         QString title = titleKey.isNull() ? QString() : General::GetResource(titleKey);
         if (title.isEmpty()) title = QStringLiteral("Error");
@@ -87,7 +96,7 @@ void LocalizedException::ShowError(const std::exception *ex, QWidget *owner, con
         ShowMessageBox(ownerGuard, title, errorMessage, std::move(done));
     } catch (const std::exception &e) {
         ShowMessageBox(ownerGuard, QStringLiteral("Error"),
-                       QStringLiteral("Error displaying error message\n") + MessageOf(e) +
+                       QStringLiteral("Error displaying error message\n") + ExceptionMessage(e) +
                            QStringLiteral("\n\nOriginal error:\n") + errorMessage,
                        std::move(done));
     } catch (...) {
@@ -116,6 +125,12 @@ void LocalizedException::ShowError(std::exception_ptr ex, QWidget *owner, const 
 void LocalizedException::SetErrorDisplay(IErrorDisplay *display)
 {
     _errorDisplay.storeRelease(display);
+}
+
+void LocalizedException::SetFallbackDisplay(FallbackDisplay display)
+{
+    QMutexLocker lock(&FallbackMutex());
+    Fallback() = std::move(display);
 }
 
 IErrorDisplay *LocalizedException::ErrorDisplay()

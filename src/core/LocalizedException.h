@@ -33,8 +33,8 @@ public:
     static QString GetLocalizedMessage(const QString &key, const QVariantList &parameters);
 
     // Shows `ex` (nullptr: none) under the text of `titleKey` through the registered error
-    // display, or a message box when that fails. Never throws. `done` runs once the error
-    // is shown (the overlay) or the message box is closed. UI thread only.
+    // display, or the fallback display (a message box) when that fails. Never throws. `done` runs once the
+    // error is shown (the overlay) or the message box is closed. UI thread only.
     static void ShowError(const std::exception *ex, QWidget *owner, const QString &titleKey,
                           std::function<void()> done = {});
     static void ShowError(std::exception_ptr ex, QWidget *owner, const QString &titleKey,
@@ -42,6 +42,12 @@ public:
 
     // Not owned; pass nullptr to unregister.
     static void SetErrorDisplay(IErrorDisplay *display);
+    // Shows (owner, title, text) when the error display cannot, and runs `done` once it is
+    // dismissed. The widget layer registers its message box; without one the text goes to
+    // standard error. An empty function unregisters.
+    using FallbackDisplay = std::function<void(QWidget *owner, const QString &title, const QString &text,
+                                               std::function<void()> done)>;
+    static void SetFallbackDisplay(FallbackDisplay display);
     static IErrorDisplay *ErrorDisplay();
 
 private:

@@ -237,19 +237,26 @@ void EvaluationPageViewModel::LoadData(std::optional<QSet<int>> collapsedIds)
     std::map<int, std::unique_ptr<EvaluationViewModel>> nodes;
     std::map<int, std::optional<int>> sortOrders;
     std::vector<std::pair<int, int>> links; // id, parent in table order
+    // Columns by position, looked up once rather than by name in every row.
+    const int idColumn = accounts.ColumnIndex(Defs::A_AccountID);
+    const int nameColumn = accounts.ColumnIndex(Defs::A_AccountName);
+    const int typeColumn = accounts.ColumnIndex(QStringLiteral("AccountType"));
+    const int startColumn = accounts.ColumnIndex(QStringLiteral("StartBalance"));
+    const int orderColumn = accounts.ColumnIndex(QStringLiteral("SortOrder"));
+    const int parentColumn = accounts.ColumnIndex(QStringLiteral("ParentAccountID"));
     for (const DataRow &row : accounts.Rows()) {
-        const int id = static_cast<int>(row.GetInt(Defs::A_AccountID));
+        const int id = row.Value(idColumn).toInt();
         if (id == 0) continue;
         auto node = std::make_unique<EvaluationViewModel>();
         node->SetId(id);
-        node->SetName(row.Value(Defs::A_AccountName).toString());
-        node->SetType(static_cast<AccountTyp>(row.GetInt(QStringLiteral("AccountType"))));
-        const QVariant start = row.Value(QStringLiteral("StartBalance"));
+        node->SetName(row.Value(nameColumn).toString());
+        node->SetType(static_cast<AccountTyp>(row.Value(typeColumn).toInt()));
+        const QVariant start = row.Value(startColumn);
         node->SetOwnStartBalance(start.isNull() ? Money() : Money::FromDouble(start.toDouble()));
         node->SetIsExpanded(!collapsed.contains(id));
-        const QVariant order = row.Value(QStringLiteral("SortOrder"));
+        const QVariant order = row.Value(orderColumn);
         sortOrders[id] = order.isNull() ? std::nullopt : std::optional<int>(order.toInt());
-        links.emplace_back(id, static_cast<int>(row.GetInt(QStringLiteral("ParentAccountID"))));
+        links.emplace_back(id, row.Value(parentColumn).toInt());
         nodes[id] = std::move(node);
     }
     std::map<int, EvaluationViewModel *> byId;

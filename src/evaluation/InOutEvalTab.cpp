@@ -20,6 +20,7 @@ const QColor ExpenseColor(0xC5, 0x28, 0x28);
 const QColor ReferenceColor(0xDA, 0xA5, 0x20);
 const QColor SeparatorColor(0xD8, 0xCF, 0xB0);
 const QColor SummaryBackground(0xEA, 0xE2, 0xC6, 0x24);
+const QColor GridLineColor(0x60, 0x60, 0x60);
 constexpr int BarHorizontalInset = 3;
 constexpr int BarVerticalInset = 4;
 
@@ -65,8 +66,7 @@ public:
                 reference = row->IsExpenseReference();
                 color = ExpenseColor;
             }
-            const int available = std::max(0, rect.width() - 2 * BarHorizontalInset);
-            const int width = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * available);
+            const int width = InOutEvalTab::BarWidth(fraction, rect.width());
             if (width > 0) {
                 QColor fill = color;
                 fill.setAlphaF(0.2f);
@@ -88,6 +88,10 @@ public:
             painter->setPen(SeparatorColor);
             painter->drawLine(rect.topLeft(), rect.topRight());
         }
+        // The delegate draws the whole cell, so the grid's line on the right of every cell but
+        // the last is drawn here as well.
+        if (column < InOutEvalTableModel::ColumnCount - 1)
+            painter->fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), GridLineColor);
         QFont font = option.font;
         if (column == InOutEvalTableModel::Month) {
             font.setWeight(row->IsSummaryRow ? QFont::Bold : QFont::DemiBold);
@@ -205,6 +209,12 @@ QMenu *InOutEvalTab::CreateCellMenu(const QModelIndex &index)
     Command *reset = _dataContext->ResetReferenceValueCommand();
     connect(resetAction, &QAction::triggered, menu, [reset] { reset->Execute(); });
     return menu;
+}
+
+int InOutEvalTab::BarWidth(double fraction, int cellWidth)
+{
+    const int available = std::max(0, cellWidth - 2 * BarHorizontalInset);
+    return static_cast<int>(std::clamp(fraction, 0.0, 1.0) * available);
 }
 
 void InOutEvalTab::ResizeColumns()

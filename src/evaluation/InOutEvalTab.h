@@ -22,6 +22,9 @@ public:
     QTableView *Grid() const { return _grid; }
     // The cell menu of a bar cell (null for other cells); the caller owns it.
     QMenu *CreateCellMenu(const QModelIndex &index);
+    // Width in pixels of a bar for a fraction of the reference in a cell of the given width:
+    // never wider than the cell's inner width, never negative.
+    static int BarWidth(double fraction, int cellWidth);
 
 private:
     void ResizeColumns();

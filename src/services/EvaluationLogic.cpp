@@ -1,7 +1,7 @@
 #include "services/EvaluationLogic.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <memory>
 
 #include "services/FileFigures.h"
 
@@ -10,8 +10,10 @@ namespace {
 struct EvaluationContext
 {
     const JournalFigures &Figures;
-    const std::vector<PeriodKey> &Periods;
-    // Net flow per period index and account slot.
+    // The distinct periods, in the order given, and their shared index.
+    std::vector<PeriodKey> Periods;
+    std::shared_ptr<const PeriodMap::Index> Index;
+    // Net flow per period position and account slot.
     std::vector<std::vector<Money>> PeriodNet;
     bool HasTransactions;
 };
@@ -25,29 +27,29 @@ void UpdateEvaluationBalance(EvaluationViewModel &node, const EvaluationContext 
     node.SetOwnBalance(node.OwnStartBalance() + flow);
 
     const int slot = context.Figures.SlotOf(node.Id());
-    auto own = std::make_shared<EvaluationViewModel::PeriodMap>();
-    std::vector<Money> childSums(context.Periods.size());
-    for (std::size_t p = 0; p < context.Periods.size(); ++p) {
-        Money value = slot < 0 ? Money() : context.PeriodNet[p][static_cast<std::size_t>(slot)];
-        if (income) value = -value;
-        own->emplace(context.Periods[p], value);
+    const std::size_t periodCount = context.Periods.size();
+    std::vector<Money> own(periodCount);
+    if (slot >= 0) {
+        for (std::size_t p = 0; p < periodCount; ++p)
+            own[p] = income ? -context.PeriodNet[p][static_cast<std::size_t>(slot)]
+                            : context.PeriodNet[p][static_cast<std::size_t>(slot)];
     }
-    node.SetPeriodDeltaOwn(own);
+    std::vector<Money> total = own;
+    node.SetPeriodDeltaOwn(std::make_shared<const PeriodMap>(context.Index, std::move(own)));
 
     Money startSum, balanceSum;
     for (const auto &child : node.Items()) {
         UpdateEvaluationBalance(*child, context);
         balanceSum += child->Balance();
         startSum += child->StartBalance();
-        for (std::size_t p = 0; p < context.Periods.size(); ++p)
-            childSums[p] += child->PeriodDeltaBalanceOf(context.Periods[p]);
+        // The child's map was made in this calculation, over the same index.
+        const PeriodMap &childTotal = *child->PeriodDeltaBalance();
+        for (std::size_t p = 0; p < periodCount; ++p)
+            total[p] += childTotal.ValueAt(p);
     }
     node.SetStartBalance(node.OwnStartBalance() + startSum);
     node.SetBalance(node.OwnBalance() + balanceSum);
-    auto total = std::make_shared<EvaluationViewModel::PeriodMap>();
-    for (std::size_t p = 0; p < context.Periods.size(); ++p)
-        total->emplace(context.Periods[p], own->at(context.Periods[p]) + childSums[p]);
-    node.SetPeriodDeltaBalance(total);
+    node.SetPeriodDeltaBalance(std::make_shared<const PeriodMap>(context.Index, std::move(total)));
     node.SetDeltaOwn(node.OwnBalance() - node.OwnStartBalance());
     node.SetDeltaBalance(node.Balance() - node.StartBalance());
 }
@@ -126,18 +128,19 @@ std::vector<PeriodKey> EvaluationLogic::AvailablePeriods(const JournalFigures &f
 void EvaluationLogic::ApplyEvaluation(const EvaluationTree &roots, const JournalFigures &figures,
                                       EvaluationPeriodMode mode, const std::vector<PeriodKey> &periods)
 {
-    static const std::vector<PeriodKey> none;
-    const std::vector<PeriodKey> &used = mode == EvaluationPeriodMode::All ? none : periods;
-    EvaluationContext context{figures, used, {}, figures.HasTransactions()};
+    EvaluationContext context{figures, {}, {}, {}, figures.HasTransactions()};
+    auto index = std::make_shared<PeriodMap::Index>();
+    if (mode != EvaluationPeriodMode::All) {
+        for (const PeriodKey &key : periods)
+            if (index->emplace(key, context.Periods.size()).second) context.Periods.push_back(key);
+    }
+    context.Index = index;
     const std::size_t slotCount = figures.AccountIds().size();
-    context.PeriodNet.assign(used.size(), std::vector<Money>(slotCount));
-    if (!used.empty()) {
-        std::unordered_map<PeriodKey, std::size_t> index;
-        for (std::size_t p = 0; p < used.size(); ++p)
-            index.emplace(used[p], p);
+    context.PeriodNet.assign(context.Periods.size(), std::vector<Money>(slotCount));
+    if (!context.Periods.empty()) {
         for (const MonthFigures &month : figures.Months()) {
-            const auto it = index.find(CreatePeriodKey(month.Year, month.Month, mode));
-            if (it == index.end()) continue;
+            const auto it = index->find(CreatePeriodKey(month.Year, month.Month, mode));
+            if (it == index->end()) continue;
             std::vector<Money> &net = context.PeriodNet[it->second];
             for (std::size_t s = 0; s < slotCount; ++s)
                 net[s] += month.Accounts[s].Net;

@@ -108,8 +108,8 @@ int EvaluationViewModel::IndexOf(const EvaluationViewModel *child) const
 
 Money EvaluationViewModel::ValueOf(const PeriodMap &map, const PeriodKey &key)
 {
-    const auto it = map.find(key);
-    return it == map.end() ? Money() : it->second;
+    const Money *value = map.Find(key);
+    return value ? *value : Money();
 }
 
 QString EvaluationViewModel::DeltaText(Money value) const

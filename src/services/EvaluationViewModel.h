@@ -4,13 +4,13 @@
 #include <QString>
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/Money.h"
 #include "database/Defs.h"
 #include "mvvm/ViewModelBase.h"
 #include "services/PeriodKey.h"
+#include "services/PeriodMap.h"
 
 // One account as the evaluation page shows it: identity, opening, closing and change figures
 // over the whole journal and per period. Nodes own their children. UI thread only.
@@ -20,7 +20,7 @@ class EvaluationViewModel : public ViewModelBase
 
 public:
     using NodeList = std::vector<std::unique_ptr<EvaluationViewModel>>;
-    using PeriodMap = std::unordered_map<PeriodKey, Money>;
+    using PeriodMap = ::PeriodMap;
 
     explicit EvaluationViewModel(QObject *parent = nullptr);
 

@@ -20,12 +20,16 @@ struct Ranked
 std::vector<AccountAmount> TopThree(std::vector<Ranked> &entries, const std::vector<QString> &names,
                                     const std::vector<std::int64_t> &ids)
 {
-    std::sort(entries.begin(), entries.end(), [](const Ranked &a, const Ranked &b) {
-        if (a.Amount != b.Amount) return a.Amount > b.Amount;
-        return a.Latest > b.Latest;
-    });
+    // Amount, then the latest transaction, is a strict order (positions are unique), so only
+    // the first three need sorting.
+    const std::size_t count = std::min<std::size_t>(entries.size(), 3);
+    std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(count), entries.end(),
+                      [](const Ranked &a, const Ranked &b) {
+                          if (a.Amount != b.Amount) return a.Amount > b.Amount;
+                          return a.Latest > b.Latest;
+                      });
     std::vector<AccountAmount> top;
-    for (std::size_t i = 0; i < entries.size() && i < 3; ++i)
+    for (std::size_t i = 0; i < count; ++i)
         top.push_back({entries[i].Slot < names.size() ? names[entries[i].Slot] : QString(), entries[i].Amount,
                        ids[entries[i].Slot]});
     return top;
@@ -45,8 +49,10 @@ std::vector<MonthlyInOutData> InOutEvalLogic::CalculateMonthlyData()
 
     std::unordered_map<qint64, QString> byId;
     const DataTable accounts = _db->GetAllAccounts();
+    const int idColumn = accounts.ColumnIndex(Defs::A_AccountID);
+    const int nameColumn = accounts.ColumnIndex(Defs::A_AccountName);
     for (const DataRow &row : accounts.Rows())
-        byId[row.GetInt(Defs::A_AccountID)] = row.Value(Defs::A_AccountName).toString();
+        byId[row.Value(idColumn).toLongLong()] = row.Value(nameColumn).toString();
     std::vector<QString> names;
     names.reserve(figures->AccountIds().size());
     for (const std::int64_t id : figures->AccountIds()) {

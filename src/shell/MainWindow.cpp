@@ -15,17 +15,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "accounts/AccountPanel.h"
 #include "accounts/AccountTab.h"
 #include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "core/UserSettings.h"
-#include "dialogs/NewFileWizard.h"
-#include "dialogs/NewFileWizardViewModel.h"
-#include "dialogs/PasswordInputPanel.h"
-#include "dialogs/PasswordInputPanelViewModel.h"
 #include "evaluation/EvaluationTab.h"
 #include "evaluation/InOutEvalTab.h"
 #include "mvvm/Bindings.h"
@@ -34,17 +29,11 @@
 #include "shell/MainWindowViewModel.h"
 #include "shell/MessagePanel.h"
 #include "shell/MessagePanelHost.h"
-#include "shell/PanelViews.h"
 #include "shell/ShellFocus.h"
 #include "shell/ShellIcons.h"
 #include "shell/StartTab.h"
 #include "shell/WidgetStorageProvider.h"
-#include "templates/TemplatePanel.h"
 #include "templates/TemplateTab.h"
-#include "transactions/TransactionFilterPanel.h"
-#include "transactions/TransactionFilterPanelViewModel.h"
-#include "transactions/TransactionPanel.h"
-#include "transactions/TransactionPanelViewModel.h"
 #include "transactions/TransactionTab.h"
 
 namespace {
@@ -68,20 +57,31 @@ void TraceDetail(const QString &message)
 
 struct TabInfo
 {
+    ShellTab Tab;
     const char *Name;
     const char *HeaderKey;
     const char *Icon;
     QColor Selected;
 };
 
-const TabInfo kTabs[] = {
-    {"StartTabItem", "StartTab", nullptr, QColor()},
-    {"TransactionsTabItem", "Transactions", "TransactionIcon", QColor(0x44, 0x06, 0x2C)},
-    {"AccountsTabItem", "AccountTab", "AccountIcon", QColor(0x28, 0xC5, 0x42)},
-    {"TemplatesTabItem", "TemplateTab", "TemplateIcon", QColor(0x42, 0x3D, 0x83)},
-    {"EvaluationTabItem", "EvaluationTab", "EvaluationIcon", QColor(0x00, 0x66, 0xAA)},
-    {"InOutEvalTabItem", "InOutEvalTab", "MonthlyOverviewIcon", QColor(0x00, 0x66, 0xAA)},
+// One row per ShellTab, in the enum's order.
+const TabInfo kTabs[ShellTabCount] = {
+    {ShellTab::Start, "StartTabItem", "StartTab", nullptr, QColor()},
+    {ShellTab::Transactions, "TransactionsTabItem", "Transactions", "TransactionIcon",
+     QColor(0x44, 0x06, 0x2C)},
+    {ShellTab::Accounts, "AccountsTabItem", "AccountTab", "AccountIcon", QColor(0x28, 0xC5, 0x42)},
+    {ShellTab::Templates, "TemplatesTabItem", "TemplateTab", "TemplateIcon", QColor(0x42, 0x3D, 0x83)},
+    {ShellTab::Evaluation, "EvaluationTabItem", "EvaluationTab", "EvaluationIcon", QColor(0x00, 0x66, 0xAA)},
+    {ShellTab::InOutEval, "InOutEvalTabItem", "InOutEvalTab", "MonthlyOverviewIcon",
+     QColor(0x00, 0x66, 0xAA)},
 };
+
+const TabInfo &TabOf(ShellTab tab)
+{
+    const TabInfo &info = kTabs[static_cast<int>(tab)];
+    Q_ASSERT(info.Tab == tab);
+    return info;
+}
 
 QWidget *TabItem(QWidget *page, const char *name)
 {
@@ -106,6 +106,11 @@ MainWindow::MainWindow(const QString &fileToOpen, QWidget *parent) : QWidget(par
 
     Checkpoint("Finding TabControl");
     Tabs->tabBar()->installEventFilter(this);
+    // A closing dialog hands the focus back to the pages.
+    DraggableOverlay::SetFocusAfterCloseProvider([](QWidget *window) -> QWidget * {
+        auto *main = qobject_cast<MainWindow *>(window);
+        return main ? main->Tabs : nullptr;
+    });
 
     Checkpoint("Creating MainWindowViewModel");
     _storageProvider = std::make_unique<WidgetStorageProvider>(this);
@@ -144,12 +149,12 @@ void MainWindow::InitializeComponent()
     TemplatePage = new TemplateTab;
     EvaluationPage = new EvaluationTab;
     InOutEvalPage = new InOutEvalTab;
-    StartTabItem = TabItem(StartPage, kTabs[0].Name);
-    TransactionsTabItem = TabItem(TransactionPage, kTabs[1].Name);
-    AccountsTabItem = TabItem(AccountPage, kTabs[2].Name);
-    TemplatesTabItem = TabItem(TemplatePage, kTabs[3].Name);
-    EvaluationTabItem = TabItem(EvaluationPage, kTabs[4].Name);
-    InOutEvalTabItem = TabItem(InOutEvalPage, kTabs[5].Name);
+    StartTabItem = TabItem(StartPage, TabOf(ShellTab::Start).Name);
+    TransactionsTabItem = TabItem(TransactionPage, TabOf(ShellTab::Transactions).Name);
+    AccountsTabItem = TabItem(AccountPage, TabOf(ShellTab::Accounts).Name);
+    TemplatesTabItem = TabItem(TemplatePage, TabOf(ShellTab::Templates).Name);
+    EvaluationTabItem = TabItem(EvaluationPage, TabOf(ShellTab::Evaluation).Name);
+    InOutEvalTabItem = TabItem(InOutEvalPage, TabOf(ShellTab::InOutEval).Name);
     for (QWidget *item : {StartTabItem, TransactionsTabItem, AccountsTabItem, TemplatesTabItem,
                           EvaluationTabItem, InOutEvalTabItem})
         Tabs->addTab(item, QString());
@@ -168,42 +173,50 @@ void MainWindow::InitializeComponent()
     MessageBus::Current().Listen<CultureChangedEvent>(this, [this] { Retranslate(); });
 }
 
-OverlayHost *MainWindow::AddHost(const char *name, const QString &flag, int zIndex)
-{
-    auto *host = new OverlayHost(this, zIndex, name ? QString::fromLatin1(name) : QString());
-    _hostsByFlag.insert(flag, host);
-    return host;
-}
-
 void MainWindow::CreateOverlayHosts()
 {
-    NewFileOverlay = AddHost("NewFileOverlay", QStringLiteral("IsNewFileWizardVisible"), 1000);
-    AccountOverlay = AddHost("AccountOverlay", QStringLiteral("IsAccountPanelVisible"), 1300);
-    TransactionOverlay = AddHost("TransactionOverlay", QStringLiteral("IsTransactionPanelVisible"), 1100);
-    TransactionFilterOverlay =
-        AddHost("TransactionFilterOverlay", QStringLiteral("IsTransactionFilterPanelVisible"), 1000);
-    TemplateOverlay = AddHost("TemplateOverlay", QStringLiteral("IsTemplatePanelVisible"), 1200);
-    MessageOverlay = AddHost(nullptr, QStringLiteral("IsMessagePanelVisible"), 2000);
-    CarryForwardOptionsOverlay = AddHost(nullptr, QStringLiteral("IsCarryForwardOptionsPanelVisible"), 1001);
-    UnusedAccountsOverlay = AddHost(nullptr, QStringLiteral("IsUnusedAccountsPanelVisible"), 1001);
-    CsvImportOverlay = AddHost("CsvImportOverlay", QStringLiteral("IsCsvImportPanelVisible"), 1000);
-    ImportRulesOverlay = AddHost("ImportRulesOverlay", QStringLiteral("IsImportRulesPanelVisible"), 1002);
-    SettingsOverlay = AddHost("SettingsOverlay", QStringLiteral("IsSettingsPanelVisible"), 1002);
-    AboutOverlay = AddHost("AboutOverlay", QStringLiteral("IsAboutPanelVisible"), 1002);
-    DatabaseSettingsOverlay =
-        AddHost("DatabaseSettingsOverlay", QStringLiteral("IsDatabaseSettingsPanelVisible"), 1002);
-    PasswordInputOverlay =
-        AddHost("PasswordInputOverlay", QStringLiteral("IsPasswordInputPanelVisible"), 1003);
-    DisclaimerOverlay = AddHost("DisclaimerOverlay", QStringLiteral("IsDisclaimerPanelVisible"), 2500);
+    for (const OverlaySpec &spec : OverlaySpecs()) {
+        auto *host = new OverlayHost(this, spec.ZIndex,
+                                     spec.HostName ? QString::fromLatin1(spec.HostName) : QString());
+        if (spec.FirstFocus) host->Overlay()->SetFirstFocusElementName(QString::fromLatin1(spec.FirstFocus));
+        _hosts.at(static_cast<std::size_t>(spec.Id)) = host;
+    }
+    NewFileOverlay = Host(OverlayId::NewFile);
+    AccountOverlay = Host(OverlayId::Account);
+    TransactionOverlay = Host(OverlayId::Transaction);
+    TransactionFilterOverlay = Host(OverlayId::TransactionFilter);
+    TemplateOverlay = Host(OverlayId::Template);
+    MessageOverlay = Host(OverlayId::Message);
+    CarryForwardOptionsOverlay = Host(OverlayId::CarryForwardOptions);
+    UnusedAccountsOverlay = Host(OverlayId::UnusedAccounts);
+    CsvImportOverlay = Host(OverlayId::CsvImport);
+    ImportRulesOverlay = Host(OverlayId::ImportRules);
+    SettingsOverlay = Host(OverlayId::Settings);
+    AboutOverlay = Host(OverlayId::About);
+    DatabaseSettingsOverlay = Host(OverlayId::DatabaseSettings);
+    PasswordInputOverlay = Host(OverlayId::PasswordInput);
+    DisclaimerOverlay = Host(OverlayId::Disclaimer);
+}
 
-    AccountOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("AccountNameTextBox"));
-    TransactionOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("TransactionAmountTextBox"));
-    // The filter dialog's first control.
-    TransactionFilterOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("FilterUseDateMinCheckBox"));
-    TemplateOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("TemplateNameTextBox"));
-    CsvImportOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("ImportCsvFilePathTextBox"));
-    NewFileOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("FolderPathTextBox"));
-    PasswordInputOverlay->Overlay()->SetFirstFocusElementName(QStringLiteral("PasswordInputBox"));
+OverlayHost *MainWindow::HostForFlag(const QString &flagName) const
+{
+    const OverlaySpec *spec = SpecOfFlag(flagName);
+    return spec ? Host(spec->Id) : nullptr;
+}
+
+bool MainWindow::IsAnyModalActive() const
+{
+    return DraggableOverlay::IsAnyModalActive();
+}
+
+void MainWindow::RestoreFocusToGrid(bool force)
+{
+    ShellFocus::RestoreFocusToGrid(this, force);
+}
+
+void MainWindow::CloseWindow()
+{
+    close();
 }
 
 void MainWindow::Retranslate()
@@ -226,14 +239,6 @@ void MainWindow::BindViewModel()
     TemplatePage->SetDataContext(vm->TemplateViewModel());
     TemplatePage->SetHost({vm->EditTemplateCommand(), vm->AddTemplateCommand(), vm->DeleteTemplateCommand(),
                            [vm](const QString &name) { vm->SetSelectedTemplateName(name); }});
-    auto *templatePanel = new TemplatePanel;
-    TemplateOverlay->Overlay()->SetDialogContent(templatePanel);
-    Bind::Property(vm, {QStringLiteral("TemplatePanelViewModel")}, templatePanel, [this, vm, templatePanel] {
-        ::TemplatePanelViewModel *dialog = vm->TemplatePanelViewModel();
-        templatePanel->SetDataContext(dialog);
-        TemplateOverlay->Overlay()->SetOkCommand(dialog ? dialog->OKCommand() : nullptr);
-        TemplateOverlay->Overlay()->SetCancelCommand(dialog ? dialog->CancelCommand() : nullptr);
-    });
     EvaluationPage->SetDataContext(vm->EvaluationViewModel());
     InOutEvalPage->SetDataContext(vm->InOutEvalViewModel());
 
@@ -257,31 +262,19 @@ void MainWindow::BindViewModel()
         if (_closeRequested) UiDispatcher::Post([this] { close(); }, this);
     });
 
-    for (auto it = _hostsByFlag.constBegin(); it != _hostsByFlag.constEnd(); ++it) {
-        const QString flag = it.key();
-        OverlayHost *host = it.value();
-        Bind::Property(vm, {flag}, host, [vm, flag, host] { host->setVisible(vm->IsOverlayVisible(flag)); });
+    // Every overlay follows its flag and title from the table; the parts put their views in.
+    for (const OverlaySpec &spec : OverlaySpecs()) {
+        OverlayHost *host = Host(spec.Id);
+        const OverlayId id = spec.Id;
+        Bind::Property(vm, {QString::fromLatin1(spec.Flag)}, host,
+                       [vm, id, host] { host->setVisible(vm->IsOverlayVisible(id)); });
+        if (spec.TitleProperty)
+            Bind::Property(vm, {QString::fromLatin1(spec.TitleProperty)}, host,
+                           [vm, id, host] { host->Overlay()->SetTitle(vm->OverlayTitle(id)); });
     }
+    for (const ShellPart &part : ShellParts::All())
+        if (part.AttachView) part.AttachView(*vm, *Host(part.Overlay)->Overlay());
 
-    // Directly built frames.
-    if (NewFileWizardViewModel *wizard = vm->GetNewFileWizardViewModel()) {
-        NewFileWizardView = new NewFileWizard;
-        NewFileWizardView->SetDataContext(wizard);
-        NewFileOverlay->Overlay()->SetDialogContent(NewFileWizardView);
-        NewFileOverlay->Overlay()->SetOkCommand(wizard->CreateCommand());
-        // Enter goes to Next on steps 1 to 4 (it cannot run on step 5, where Create takes over).
-        NewFileOverlay->Overlay()->SetApplyCommand(wizard->NextCommand());
-        NewFileOverlay->Overlay()->SetCancelCommand(wizard->CancelCommand());
-    }
-    Bind::Property(vm, {QStringLiteral("NewFileDialogTitle")}, NewFileOverlay,
-                   [this, vm] { NewFileOverlay->Overlay()->SetTitle(vm->NewFileDialogTitle()); });
-
-    PanelViews::Attach(this, vm);
-
-    // Templated frame: rebuilt for each prompt.
-    Bind::Property(vm, {QStringLiteral("PasswordInputPanelViewModel")}, PasswordInputOverlay,
-                   [this] { ShowPasswordPrompt(); });
-    Bind::Property(vm, {QStringLiteral("AccountPanelViewModel")}, AccountOverlay, [this] { ShowAccountPanel(); });
     AccountTabHost accountHost;
     accountHost.EditAccountCommand = vm->EditAccountCommand();
     accountHost.NewAccountCommand = vm->NewAccountCommand();
@@ -291,94 +284,6 @@ void MainWindow::BindViewModel()
     accountHost.IsAccountsInDefaultSortOrder = [vm] { return vm->IsAccountsInDefaultSortOrder(); };
     accountHost.SetSelectedAccountId = [vm](int id) { vm->SetSelectedAccountId(id); };
     AccountPage->SetHost(std::move(accountHost));
-    Bind::Property(vm, {QStringLiteral("TransactionFilterPanelViewModel")}, TransactionFilterOverlay, [this] {
-        DraggableOverlay *frame = TransactionFilterOverlay->Overlay();
-        TransactionFilterPanelViewModel *filter = _viewModel->GetTransactionFilterPanelViewModel();
-        frame->SetOkCommand(filter ? filter->ApplyCommand() : nullptr);
-        frame->SetCancelCommand(filter ? filter->CancelCommand() : nullptr);
-        frame->SetDialogContent(filter ? new TransactionFilterPanel(filter) : nullptr);
-    });
-
-    // A fresh card per transaction dialog: its bindings end with the view model it was made for.
-    Bind::Property(vm, {QStringLiteral("TransactionPanelViewModel")}, TransactionOverlay, [this] {
-        DraggableOverlay *frame = TransactionOverlay->Overlay();
-        ::TransactionPanelViewModel *dialog = _viewModel->TransactionPanelViewModel();
-        frame->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
-        frame->SetApplyCommand(dialog ? dialog->ApplyCommand() : nullptr);
-        frame->SetCancelCommand(dialog ? dialog->CancelCommand() : nullptr);
-        frame->SetOkCommand(dialog ? dialog->OkSlotCommand() : nullptr);
-        // Import mode moves the OK slot to Skip.
-        if (dialog)
-            Bind::Property(dialog, {QStringLiteral("OkSlotCommand")}, frame->DialogContent(),
-                           [frame, dialog] { frame->SetOkCommand(dialog->OkSlotCommand()); });
-    });
-
-    const struct
-    {
-        OverlayHost *Host;
-        const char *Title;
-        std::function<QString()> Get;
-    } titles[] = {
-        {AccountOverlay, "AccountDialogTitle", [vm] { return vm->AccountDialogTitle(); }},
-        {TransactionOverlay, "TransactionDialogTitle", [vm] { return vm->TransactionDialogTitle(); }},
-        {TransactionFilterOverlay, "TransactionFilterDialogTitle",
-         [vm] { return vm->TransactionFilterDialogTitle(); }},
-        {TemplateOverlay, "TemplateDialogTitle", [vm] { return vm->TemplateDialogTitle(); }},
-        {CarryForwardOptionsOverlay, "CarryForwardOptionsDialogTitle",
-         [vm] { return vm->CarryForwardOptionsDialogTitle(); }},
-        {UnusedAccountsOverlay, "UnusedAccountsDialogTitle",
-         [vm] { return vm->UnusedAccountsDialogTitle(); }},
-        {CsvImportOverlay, "CsvImportDialogTitle", [vm] { return vm->CsvImportDialogTitle(); }},
-        {ImportRulesOverlay, "ImportRulesDialogTitle", [vm] { return vm->ImportRulesDialogTitle(); }},
-        {SettingsOverlay, "SettingsDialogTitle", [vm] { return vm->SettingsDialogTitle(); }},
-        {AboutOverlay, "AboutDialogTitle", [vm] { return vm->AboutDialogTitle(); }},
-        {DatabaseSettingsOverlay, "DatabaseSettingsDialogTitle",
-         [vm] { return vm->DatabaseSettingsDialogTitle(); }},
-        {DisclaimerOverlay, "DisclaimerDialogTitle", [vm] { return vm->DisclaimerDialogTitle(); }},
-    };
-    for (const auto &t : titles) {
-        OverlayHost *host = t.Host;
-        auto get = t.Get;
-        Bind::Property(vm, {QString::fromLatin1(t.Title)}, host,
-                       [host, get] { host->Overlay()->SetTitle(get()); });
-    }
-}
-
-void MainWindow::ShowPasswordPrompt()
-{
-    PasswordInputPanelViewModel *prompt = _viewModel->GetPasswordInputPanelViewModel();
-    DraggableOverlay *frame = PasswordInputOverlay->Overlay();
-    if (!prompt) {
-        frame->SetOkCommand(nullptr);
-        frame->SetCancelCommand(nullptr);
-        // The typed password must not stay behind in the hidden boxes.
-        frame->SetDialogContent(nullptr);
-        return;
-    }
-    auto *panel = new PasswordInputPanel;
-    panel->SetDataContext(prompt);
-    frame->SetDialogContent(panel);
-    frame->SetTitle(prompt->Title());
-    frame->SetOkCommand(prompt->OKCommand());
-    frame->SetCancelCommand(prompt->CancelCommand());
-}
-
-void MainWindow::ShowAccountPanel()
-{
-    AccountPanelViewModel *dialog = _viewModel->GetAccountPanelViewModel();
-    DraggableOverlay *frame = AccountOverlay->Overlay();
-    if (!dialog) {
-        frame->SetOkCommand(nullptr);
-        frame->SetCancelCommand(nullptr);
-        frame->SetDialogContent(nullptr);
-        return;
-    }
-    // A fresh panel per dialog: its bindings end with the view model it was made for.
-    auto *panel = new AccountPanel;
-    panel->SetDataContext(dialog);
-    frame->SetDialogContent(panel);
-    frame->SetOkCommand(dialog->OKCommand());
-    frame->SetCancelCommand(dialog->CancelCommand());
 }
 
 void MainWindow::UpdateTabVisibility()
@@ -403,8 +308,8 @@ void MainWindow::UpdateTabVisibility()
 
 QString MainWindow::GetTabItemNameForIndex(int index)
 {
-    if (index < 0 || index >= int(std::size(kTabs))) return QString();
-    return QString::fromLatin1(kTabs[index].Name);
+    if (index < 0 || index >= ShellTabCount) return QString();
+    return QString::fromLatin1(TabOf(static_cast<ShellTab>(index)).Name);
 }
 
 bool MainWindow::ShouldSuppressProgrammaticTabFocusRestore(bool isLinux,

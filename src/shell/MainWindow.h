@@ -1,24 +1,24 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "shell/MainWindowViewModel.h"
+#include "shell/ShellHub.h"
 
 class AccountTab;
 class EvaluationTab;
 class IStorageProvider;
 class IconToolbar;
 class InOutEvalTab;
-class MainWindowViewModel;
-class NewFileWizard;
 class OverlayHost;
-class PasswordInputPanel;
 class QTabWidget;
 class StartTab;
 class TemplateTab;
@@ -27,7 +27,7 @@ class TransactionTab;
 // The application's one window: tool bar, the six tabs and one overlay host per dialog.
 // It restores and saves its bounds, moves the focus into the selected page, and closes the
 // open file when it closes.
-class MainWindow : public QWidget
+class MainWindow : public QWidget, public IShellView
 {
     Q_OBJECT
 
@@ -50,9 +50,16 @@ public:
     // A stored bound in whole pixels; none when it is not a finite value in a sane range.
     static std::optional<int> PixelsFromSettings(std::optional<double> value);
 
-    // The overlay host showing while the named flag of the view model is true.
-    OverlayHost *HostForFlag(const QString &flagName) const { return _hostsByFlag.value(flagName); }
-    QList<OverlayHost *> OverlayHosts() const { return _hostsByFlag.values(); }
+    // The overlay host of each OverlayId (see OverlaySpecs).
+    OverlayHost *Host(OverlayId id) const { return _hosts.at(static_cast<std::size_t>(id)); }
+    // The overlay host showing while the named flag of the view model is true; none for others.
+    OverlayHost *HostForFlag(const QString &flagName) const;
+    QList<OverlayHost *> OverlayHosts() const { return QList<OverlayHost *>(_hosts.begin(), _hosts.end()); }
+
+    // IShellView
+    bool IsAnyModalActive() const override;
+    void RestoreFocusToGrid(bool force) override;
+    void CloseWindow() override;
 
     QTabWidget *Tabs = nullptr;
     QWidget *StartTabItem = nullptr;
@@ -83,7 +90,6 @@ public:
     OverlayHost *MessageOverlay = nullptr;
     OverlayHost *UnusedAccountsOverlay = nullptr;
     OverlayHost *CarryForwardOptionsOverlay = nullptr;
-    NewFileWizard *NewFileWizardView = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -99,13 +105,10 @@ private:
     void ViewModelOnPropertyChanged(const QString &name);
     void OnRequestFocusInitialElement(const QString &overlayName);
     void UpdateTabVisibility();
-    void ShowPasswordPrompt();
-    void ShowAccountPanel();
-    OverlayHost *AddHost(const char *name, const QString &flag, int zIndex);
 
     std::unique_ptr<IStorageProvider> _storageProvider;
     MainWindowViewModel *_viewModel = nullptr;
-    QHash<QString, OverlayHost *> _hostsByFlag;
+    std::array<OverlayHost *, OverlayCount> _hosts{};
     bool _isPointerTabSelectionPending = false;
     bool _closeRequested = false;
     bool _closing = false;

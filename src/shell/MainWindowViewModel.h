@@ -3,8 +3,8 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +18,7 @@
 #include "mvvm/ViewModelBase.h"
 #include "services/FileOpenService.h"
 #include "shell/RecentFileListItem.h"
+#include "shell/ShellHub.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 
 class AccountPageViewModel;
@@ -39,8 +40,24 @@ class TemplatePanelViewModel;
 class TransactionPageViewModel;
 class TransactionPanelViewModel;
 
+// What the view model needs of its window, without touching a widget itself. The main window
+// implements it and registers itself with SetWindow.
+class IShellView
+{
+public:
+    virtual ~IShellView() = default;
+    // A modal overlay is open.
+    virtual bool IsAnyModalActive() const = 0;
+    // Puts the focus into the selected page's grid.
+    virtual void RestoreFocusToGrid(bool force) = 0;
+    virtual void CloseWindow() = 0;
+};
+
 // The hub of the user interface: the open file's state, the tabs, the commands of the tool
 // bar and start page, and the visibility of every overlay dialog. One per main window.
+// Pages and dialogs plug in through the ids and parts of ShellHub.h. The implementation is split
+// by concern: state and pages here, then MainWindowViewModelCommands.cpp, ...Overlays.cpp,
+// ...FileSession.cpp, ...Accounts.cpp, ...Templates.cpp and ...Transactions.cpp.
 class MainWindowViewModel : public ViewModelBase, public IOverlayDialogHost
 {
     Q_OBJECT
@@ -77,8 +94,9 @@ public:
     QString CurrentFilePath() const { return _currentFilePath; }
     QString WindowTitle() const { return _windowTitle; }
     QString SelectedLanguage() const { return _selectedLanguage; }
-    QWidget *Window() const { return _window; }
-    void SetWindow(QWidget *window) { _window = window; }
+    IShellView *Window() const { return _window; }
+    // Not owned; nullptr: no window (tests).
+    void SetWindow(IShellView *window) { _window = window; }
     QList<RecentFileListItem> RecentFiles() const;
     bool AutoOpenFile() const;
     void SetAutoOpenFile(bool value);
@@ -86,11 +104,14 @@ public:
     // --- Tabs and selection ---
     int SelectedTabIndex() const { return _selectedTabIndex; }
     void SetSelectedTabIndex(int value);
-    bool IsTransactionTabSelected() const { return _isFileOpen && _selectedTabIndex == 1; }
-    bool IsAccountTabSelected() const { return _isFileOpen && _selectedTabIndex == 2; }
-    bool IsTemplateTabSelected() const { return _isFileOpen && _selectedTabIndex == 3; }
-    bool IsEvaluationTabSelected() const { return _isFileOpen && _selectedTabIndex == 4; }
-    bool IsInOutEvalTabSelected() const { return _isFileOpen && _selectedTabIndex == 5; }
+    ShellTab SelectedTab() const { return static_cast<ShellTab>(_selectedTabIndex); }
+    void SetSelectedTab(ShellTab tab) { SetSelectedTabIndex(static_cast<int>(tab)); }
+    bool IsTabSelected(ShellTab tab) const { return _isFileOpen && SelectedTab() == tab; }
+    bool IsTransactionTabSelected() const { return IsTabSelected(ShellTab::Transactions); }
+    bool IsAccountTabSelected() const { return IsTabSelected(ShellTab::Accounts); }
+    bool IsTemplateTabSelected() const { return IsTabSelected(ShellTab::Templates); }
+    bool IsEvaluationTabSelected() const { return IsTabSelected(ShellTab::Evaluation); }
+    bool IsInOutEvalTabSelected() const { return IsTabSelected(ShellTab::InOutEval); }
     bool IsSwitchingTabsViaCtrlTab() const { return _isSwitchingTabsViaCtrlTab; }
     int SelectedAccountId() const { return _selectedAccountId; }
     void SetSelectedAccountId(int value);
@@ -131,22 +152,21 @@ public:
     bool HasStoredFilterCriteria() const;
     bool CanToggleTransactionFilter() const;
 
-    // --- Overlays (flags; the dialogs of later features set theirs through SetOverlayVisible) ---
-    bool IsNewFileWizardVisible() const { return _isNewFileWizardVisible; }
-    void SetIsNewFileWizardVisible(bool value)
-    {
-        Set(_isNewFileWizardVisible, value, QStringLiteral("IsNewFileWizardVisible"));
-    }
-    bool IsPasswordInputPanelVisible() const { return _isPasswordInputPanelVisible; }
-    void SetIsPasswordInputPanelVisible(bool value)
-    {
-        Set(_isPasswordInputPanelVisible, value, QStringLiteral("IsPasswordInputPanelVisible"));
-    }
-    // Generic flags of the hosts whose dialogs come with later features, by flag name
-    // ("IsAccountPanelVisible", "IsMessagePanelVisible", ...).
+    // --- Overlays (one flag and one title per OverlayId; see OverlaySpecs) ---
+    bool IsOverlayVisible(OverlayId id) const;
+    // Raises the overlay's flag property when it changes.
+    void SetOverlayVisible(OverlayId id, bool value);
+    QString OverlayTitle(OverlayId id) const { return _overlayTitles.at(Index(id)); }
+    // Raises the overlay's title property when it changes.
+    void SetOverlayTitle(OverlayId id, const QString &title);
+    // By flag name ("IsAccountPanelVisible"); an unknown name throws std::invalid_argument.
     bool IsOverlayVisible(const QString &flagName) const;
     void SetOverlayVisible(const QString &flagName, bool value);
     static const QStringList &OverlayFlagNames();
+    bool IsNewFileWizardVisible() const { return IsOverlayVisible(OverlayId::NewFile); }
+    void SetIsNewFileWizardVisible(bool value) { SetOverlayVisible(OverlayId::NewFile, value); }
+    bool IsPasswordInputPanelVisible() const { return IsOverlayVisible(OverlayId::PasswordInput); }
+    void SetIsPasswordInputPanelVisible(bool value) { SetOverlayVisible(OverlayId::PasswordInput, value); }
 
     NewFileWizardViewModel *GetNewFileWizardViewModel() const { return _newFileWizardViewModel; }
     PasswordInputPanelViewModel *GetPasswordInputPanelViewModel() const
@@ -172,59 +192,63 @@ public:
     void OnTransactionPanelCancelled();
 
     // --- Dialog titles ---
-    QString AccountDialogTitle() const { return _accountDialogTitle; }
-    QString TransactionDialogTitle() const { return _transactionDialogTitle; }
-    QString TransactionFilterDialogTitle() const { return _transactionFilterDialogTitle; }
-    QString TemplateDialogTitle() const { return _templateDialogTitle; }
-    QString NewFileDialogTitle() const { return _newFileDialogTitle; }
-    QString SettingsDialogTitle() const { return _settingsDialogTitle; }
-    QString DatabaseSettingsDialogTitle() const { return _databaseSettingsDialogTitle; }
-    QString UnusedAccountsDialogTitle() const { return _unusedAccountsDialogTitle; }
-    QString CarryForwardOptionsDialogTitle() const { return _carryForwardOptionsDialogTitle; }
-    QString AboutDialogTitle() const { return _aboutDialogTitle; }
-    QString DisclaimerDialogTitle() const { return _disclaimerDialogTitle; }
-    QString CsvImportDialogTitle() const { return _csvImportDialogTitle; }
-    QString ImportRulesDialogTitle() const { return _importRulesDialogTitle; }
-    // Sets one of the titles above by its property name ("SettingsDialogTitle", ...).
-    void SetDialogTitle(const QString &propertyName, const QString &title);
+    QString AccountDialogTitle() const { return OverlayTitle(OverlayId::Account); }
+    QString TransactionDialogTitle() const { return OverlayTitle(OverlayId::Transaction); }
+    QString TransactionFilterDialogTitle() const { return OverlayTitle(OverlayId::TransactionFilter); }
+    QString TemplateDialogTitle() const { return OverlayTitle(OverlayId::Template); }
+    QString NewFileDialogTitle() const { return OverlayTitle(OverlayId::NewFile); }
+    QString SettingsDialogTitle() const { return OverlayTitle(OverlayId::Settings); }
+    QString DatabaseSettingsDialogTitle() const { return OverlayTitle(OverlayId::DatabaseSettings); }
+    QString UnusedAccountsDialogTitle() const { return OverlayTitle(OverlayId::UnusedAccounts); }
+    QString CarryForwardOptionsDialogTitle() const { return OverlayTitle(OverlayId::CarryForwardOptions); }
+    QString AboutDialogTitle() const { return OverlayTitle(OverlayId::About); }
+    QString DisclaimerDialogTitle() const { return OverlayTitle(OverlayId::Disclaimer); }
+    QString CsvImportDialogTitle() const { return OverlayTitle(OverlayId::CsvImport); }
+    QString ImportRulesDialogTitle() const { return OverlayTitle(OverlayId::ImportRules); }
 
     // The settings, file settings, import rules, About and terms panels, and the year-end close.
     PanelHosting *Panels() const { return _panels; }
     YearEndCloseFlow *YearEndClose() const { return _yearEndClose; }
 
     // --- Commands ---
-    Command *ChangeLanguageCommand() const { return _changeLanguageCommand; }
-    Command *NewFileCommand() const { return _newFileCommand; }
-    Command *NewAccountCommand() const { return _newAccountCommand; }
-    Command *EditAccountCommand() const { return _editAccountCommand; }
-    Command *DeleteAccountCommand() const { return _deleteAccountCommand; }
-    Command *MoveAccountUpCommand() const { return _moveAccountUpCommand; }
-    Command *MoveAccountDownCommand() const { return _moveAccountDownCommand; }
-    Command *CloseFileCommand() const { return _closeFileCommand; }
-    Command *CloseAndCarryForwardCommand() const { return _closeAndCarryForwardCommand; }
-    Command *OpenFileCommand() const { return _openFileCommand; }
-    Command *AddRecordCommand() const { return _addRecordCommand; }
-    Command *NewTransactionCommand() const { return _newTransactionCommand; }
-    Command *EditTransactionCommand() const { return _editTransactionCommand; }
-    Command *DeleteTransactionCommand() const { return _deleteTransactionCommand; }
-    Command *FilterTransactionsCommand() const { return _filterTransactionsCommand; }
-    Command *AddTemplateCommand() const { return _addTemplateCommand; }
-    Command *EditTemplateCommand() const { return _editTemplateCommand; }
-    Command *DeleteTemplateCommand() const { return _deleteTemplateCommand; }
-    Command *ShowSettingsCommand() const { return _showSettingsCommand; }
-    Command *ShowFileSettingsCommand() const { return _showFileSettingsCommand; }
-    Command *ShowImportRulesCommand() const { return _showImportRulesCommand; }
-    Command *ShowAboutCommand() const { return _showAboutCommand; }
-    Command *ImportCsvCommand() const { return _importCsvCommand; }
-    Command *SwitchToNextTabCommand() const { return _switchToNextTabCommand; }
-    Command *OpenRecentFileCommand() const { return _openRecentFileCommand; }
-    Command *RemoveRecentFileCommand() const { return _removeRecentFileCommand; }
+    Command *ChangeLanguageCommand() const { return CommandOf(ShellCommandId::ChangeLanguage); }
+    Command *NewFileCommand() const { return CommandOf(ShellCommandId::NewFile); }
+    Command *NewAccountCommand() const { return CommandOf(ShellCommandId::NewAccount); }
+    Command *EditAccountCommand() const { return CommandOf(ShellCommandId::EditAccount); }
+    Command *DeleteAccountCommand() const { return CommandOf(ShellCommandId::DeleteAccount); }
+    Command *MoveAccountUpCommand() const { return CommandOf(ShellCommandId::MoveAccountUp); }
+    Command *MoveAccountDownCommand() const { return CommandOf(ShellCommandId::MoveAccountDown); }
+    Command *CloseFileCommand() const { return CommandOf(ShellCommandId::CloseFile); }
+    Command *CloseAndCarryForwardCommand() const { return CommandOf(ShellCommandId::CloseAndCarryForward); }
+    Command *OpenFileCommand() const { return CommandOf(ShellCommandId::OpenFile); }
+    Command *AddRecordCommand() const { return CommandOf(ShellCommandId::AddRecord); }
+    Command *NewTransactionCommand() const { return CommandOf(ShellCommandId::NewTransaction); }
+    Command *EditTransactionCommand() const { return CommandOf(ShellCommandId::EditTransaction); }
+    Command *DeleteTransactionCommand() const { return CommandOf(ShellCommandId::DeleteTransaction); }
+    Command *FilterTransactionsCommand() const { return CommandOf(ShellCommandId::FilterTransactions); }
+    Command *AddTemplateCommand() const { return CommandOf(ShellCommandId::AddTemplate); }
+    Command *EditTemplateCommand() const { return CommandOf(ShellCommandId::EditTemplate); }
+    Command *DeleteTemplateCommand() const { return CommandOf(ShellCommandId::DeleteTemplate); }
+    Command *ShowSettingsCommand() const { return CommandOf(ShellCommandId::ShowSettings); }
+    Command *ShowFileSettingsCommand() const { return CommandOf(ShellCommandId::ShowFileSettings); }
+    Command *ShowImportRulesCommand() const { return CommandOf(ShellCommandId::ShowImportRules); }
+    Command *ShowAboutCommand() const { return CommandOf(ShellCommandId::ShowAbout); }
+    Command *ImportCsvCommand() const { return CommandOf(ShellCommandId::ImportCsv); }
+    Command *SwitchToNextTabCommand() const { return CommandOf(ShellCommandId::SwitchToNextTab); }
+    Command *OpenRecentFileCommand() const { return CommandOf(ShellCommandId::OpenRecentFile); }
+    Command *RemoveRecentFileCommand() const { return CommandOf(ShellCommandId::RemoveRecentFile); }
     // The 26 commands in their fixed order, with their names (for tables and tests).
     QList<QPair<QString, Command *>> AllCommands() const;
 
-    // Work of the dialogs that come with later features; each is run by its command when set.
-    // Until then the commands keep their enabled rules and do nothing.
-    void SetCommandHandler(const QString &commandName, std::function<void(const QVariant &)> handler);
+    // The command of an id below ShellCommandCount; throws std::logic_error for any other.
+    Command *CommandOf(ShellCommandId id) const;
+
+    // The work behind a command, registered once per id (see ShellHub.h). A second handler for
+    // one id, or an id out of range, throws std::logic_error. Until its handler is registered a
+    // command keeps its enabled rule and does nothing.
+    void SetCommandHandler(ShellCommandId id, ShellCommandHandler handler);
+    // Runs the id's handler, if any; an id out of range throws std::logic_error.
+    void RunHandler(ShellCommandId id, const QVariant &parameter = QVariant());
 
     // --- Account dialogs ---
     AccountPanelViewModel *GetAccountPanelViewModel() const { return _accountPanelViewModel; }
@@ -330,9 +354,8 @@ private:
     void SetTemplateDialog(const QString &title, ::TemplatePanelViewModel *dialog, bool closeOnCompleted);
     void DropTemplateDialog();
     void RaiseWriteProtectionDependents();
-    void RunHandler(const QString &commandName, const QVariant &parameter);
-    void RegisterAccountHandlers();
-    void RegisterTransactionHandlers();
+    void RegisterBuiltInHandlers();
+    static std::size_t Index(OverlayId id) { return static_cast<std::size_t>(id); }
     void ShowTransactionPanel(::TransactionPanelViewModel *dialog, const QString &title);
     void DropTransactionPanel();
     void ShowAccountPanel(AccountPanelViewModel *viewModel, const QString &title);
@@ -351,7 +374,7 @@ private:
     std::unique_ptr<SQLiteDatabaseInterface> _dbInterface;
     IMessageHost *_messageHost = nullptr;
     MessagePanelHost *_messagePanelHost = nullptr;
-    QPointer<QWidget> _window;
+    IShellView *_window = nullptr;
     bool _disposed = false;
     int _workerFlows = 0;
 
@@ -373,9 +396,8 @@ private:
     EvaluationPageViewModel *_evaluationViewModel = nullptr;
     InOutEvalPageViewModel *_inOutEvalViewModel = nullptr;
 
-    bool _isNewFileWizardVisible = false;
-    bool _isPasswordInputPanelVisible = false;
-    QHash<QString, bool> _overlayFlags;
+    std::array<bool, OverlayCount> _overlayVisible{};
+    std::array<QString, OverlayCount> _overlayTitles;
     ::TemplatePanelViewModel *_templatePanelViewModel = nullptr;
     NewFileWizardViewModel *_newFileWizardViewModel = nullptr;
     QPointer<PasswordInputPanelViewModel> _passwordInputPanelViewModel;
@@ -384,12 +406,7 @@ private:
     QPointer<TransactionFilterPanelViewModel> _transactionFilterPanelViewModel;
     ::TransactionPanelViewModel *_transactionPanelViewModel = nullptr;
 
-    QString _accountDialogTitle, _transactionDialogTitle, _transactionFilterDialogTitle, _templateDialogTitle,
-        _newFileDialogTitle, _settingsDialogTitle, _databaseSettingsDialogTitle, _unusedAccountsDialogTitle,
-        _carryForwardOptionsDialogTitle, _aboutDialogTitle, _disclaimerDialogTitle, _csvImportDialogTitle,
-        _importRulesDialogTitle;
-
-    QHash<QString, std::function<void(const QVariant &)>> _commandHandlers;
+    std::array<ShellCommandHandler, ShellHandlerCount> _commandHandlers;
 
     std::unique_ptr<FileFigures> _fileFigures;
     QPointer<AccountPanelViewModel> _accountPanelViewModel;
@@ -398,16 +415,5 @@ private:
     std::optional<bool> _accountCreationForSource;
     bool _accountCreationFromTemplate = false;
 
-    Command *_changeLanguageCommand = nullptr, *_newFileCommand = nullptr, *_newAccountCommand = nullptr,
-            *_editAccountCommand = nullptr, *_deleteAccountCommand = nullptr,
-            *_moveAccountUpCommand = nullptr, *_moveAccountDownCommand = nullptr,
-            *_closeFileCommand = nullptr, *_closeAndCarryForwardCommand = nullptr,
-            *_openFileCommand = nullptr, *_addRecordCommand = nullptr, *_newTransactionCommand = nullptr,
-            *_editTransactionCommand = nullptr, *_deleteTransactionCommand = nullptr,
-            *_filterTransactionsCommand = nullptr, *_addTemplateCommand = nullptr,
-            *_editTemplateCommand = nullptr, *_deleteTemplateCommand = nullptr,
-            *_showSettingsCommand = nullptr, *_showFileSettingsCommand = nullptr,
-            *_showImportRulesCommand = nullptr, *_showAboutCommand = nullptr, *_importCsvCommand = nullptr,
-            *_switchToNextTabCommand = nullptr, *_openRecentFileCommand = nullptr,
-            *_removeRecentFileCommand = nullptr;
+    std::array<Command *, ShellCommandCount> _commands{};
 };

@@ -16,20 +16,6 @@ QString Text(const char *key)
 
 } // namespace
 
-void MainWindowViewModel::RegisterAccountHandlers()
-{
-    SetCommandHandler(QStringLiteral("NewAccountCommand"),
-                      [this](const QVariant &p) { OpenNewAccountDialog(p.toInt()); });
-    SetCommandHandler(QStringLiteral("EditAccountCommand"),
-                      [this](const QVariant &p) { OpenEditAccountDialog(p.toInt()); });
-    SetCommandHandler(QStringLiteral("DeleteAccountCommand"),
-                      [this](const QVariant &p) { OpenDeleteAccountDialog(p.toInt()); });
-    SetCommandHandler(QStringLiteral("MoveAccountUpCommand"),
-                      [this](const QVariant &p) { MoveAccountUp(p.toInt()); });
-    SetCommandHandler(QStringLiteral("MoveAccountDownCommand"),
-                      [this](const QVariant &p) { MoveAccountDown(p.toInt()); });
-}
-
 std::vector<AccountTyp> MainWindowViewModel::GetAllowedTypesForSelector(bool isSource)
 {
     if (isSource) return {AccountTyp::Asset, AccountTyp::Income};
@@ -39,14 +25,14 @@ std::vector<AccountTyp> MainWindowViewModel::GetAllowedTypesForSelector(bool isS
 void MainWindowViewModel::ShowAccountPanel(AccountPanelViewModel *viewModel, const QString &title)
 {
     DropAccountPanel();
-    Set(_accountDialogTitle, title, QStringLiteral("AccountDialogTitle"));
+    SetOverlayTitle(OverlayId::Account, title);
     _accountPanelViewModel = viewModel;
     connect(viewModel, &AccountPanelViewModel::AccountOperationCompleted, this,
             &MainWindowViewModel::OnAccountOperationCompleted);
     connect(viewModel, &AccountPanelViewModel::Cancelled, this,
             &MainWindowViewModel::OnAccountPanelCancelled);
     Raise(QStringLiteral("AccountPanelViewModel"));
-    SetOverlayVisible(QStringLiteral("IsAccountPanelVisible"), true);
+    SetOverlayVisible(OverlayId::Account, true);
 }
 
 void MainWindowViewModel::DropAccountPanel()
@@ -126,7 +112,7 @@ void MainWindowViewModel::OnCreateAccountFromTemplatePanel(bool isSource)
 
 void MainWindowViewModel::OnAccountOperationCompleted(bool success)
 {
-    SetOverlayVisible(QStringLiteral("IsAccountPanelVisible"), false);
+    SetOverlayVisible(OverlayId::Account, false);
     if (success && _accountPanelViewModel) {
         const std::optional<int> id = _accountPanelViewModel->LastInsertedId();
         if (_accountCreationForSource && id && *id > 0) {
@@ -146,7 +132,7 @@ void MainWindowViewModel::OnAccountOperationCompleted(bool success)
 
 void MainWindowViewModel::OnAccountPanelCancelled()
 {
-    SetOverlayVisible(QStringLiteral("IsAccountPanelVisible"), false);
+    SetOverlayVisible(OverlayId::Account, false);
     DropAccountPanel();
     _accountCreationForSource.reset();
     _accountCreationFromTemplate = false;

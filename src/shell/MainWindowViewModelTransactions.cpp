@@ -20,18 +20,6 @@ QString Res(const char *key)
 
 } // namespace
 
-void MainWindowViewModel::RegisterTransactionHandlers()
-{
-    SetCommandHandler(QStringLiteral("AddRecordCommand"),
-                      [this](const QVariant &) { OpenNewTransactionDialog(); });
-    SetCommandHandler(QStringLiteral("EditTransactionCommand"), [this](const QVariant &p) {
-        OpenEditTransactionDialog(p.isValid() ? p.toInt() : _selectedTransactionId);
-    });
-    SetCommandHandler(QStringLiteral("DeleteTransactionCommand"), [this](const QVariant &p) {
-        OpenDeleteTransactionDialog(p.isValid() ? p.toInt() : _selectedTransactionId);
-    });
-}
-
 void MainWindowViewModel::OpenNewTransactionDialog()
 {
     if (!_dbInterface) return;
@@ -62,7 +50,7 @@ void MainWindowViewModel::OpenDeleteTransactionDialog(int journalEntryId)
 void MainWindowViewModel::ShowTransactionPanel(::TransactionPanelViewModel *dialog, const QString &title)
 {
     DropTransactionPanel();
-    Set(_transactionDialogTitle, title, QStringLiteral("TransactionDialogTitle"));
+    SetOverlayTitle(OverlayId::Transaction, title);
     connect(dialog, &::TransactionPanelViewModel::TransactionOperationCompleted, this,
             &MainWindowViewModel::OnTransactionOperationCompleted);
     connect(dialog, &::TransactionPanelViewModel::Cancelled, this,
@@ -72,12 +60,12 @@ void MainWindowViewModel::ShowTransactionPanel(::TransactionPanelViewModel *dial
     _transactionPanelViewModel = dialog;
     SetTransactionPanelRequester(dialog);
     Raise(QStringLiteral("TransactionPanelViewModel"));
-    SetOverlayVisible(QStringLiteral("IsTransactionPanelVisible"), true);
+    SetOverlayVisible(OverlayId::Transaction, true);
 }
 
 void MainWindowViewModel::OnTransactionOperationCompleted(bool success)
 {
-    SetOverlayVisible(QStringLiteral("IsTransactionPanelVisible"), false);
+    SetOverlayVisible(OverlayId::Transaction, false);
     if (success) DropTransactionPanel();
 }
 
@@ -89,7 +77,7 @@ void MainWindowViewModel::OnTransactionApplied(int)
 void MainWindowViewModel::OnTransactionPanelCancelled()
 {
     General::DoTrace(General::TraceMask::FocusChange, "[MainWindowVM] Transaction panel cancelled invoked");
-    SetOverlayVisible(QStringLiteral("IsTransactionPanelVisible"), false);
+    SetOverlayVisible(OverlayId::Transaction, false);
     DropTransactionPanel();
 }
 
@@ -115,8 +103,7 @@ void MainWindowViewModel::OpenTransactionFilterDialog()
     if (!_dbInterface) return;
     CloseTransactionFilterPanel();
     PrepareForModalFocus();
-    Set(_transactionFilterDialogTitle, General::GetResource(QStringLiteral("FilterTransactions")),
-        QStringLiteral("TransactionFilterDialogTitle"));
+    SetOverlayTitle(OverlayId::TransactionFilter, General::GetResource(QStringLiteral("FilterTransactions")));
     auto *dialog = new TransactionFilterPanelViewModel(this);
     dialog->InitializeAccountSelectors(
         std::make_shared<AccountTree>(AccountHierarchy::Build(_dbInterface->GetAllAccounts())));
@@ -132,7 +119,7 @@ void MainWindowViewModel::OpenTransactionFilterDialog()
             [this] { CloseTransactionFilterPanel(); });
     _transactionFilterPanelViewModel = dialog;
     Raise(QStringLiteral("TransactionFilterPanelViewModel"));
-    SetOverlayVisible(QStringLiteral("IsTransactionFilterPanelVisible"), true);
+    SetOverlayVisible(OverlayId::TransactionFilter, true);
 }
 
 void MainWindowViewModel::ToggleTransactionFilter()
@@ -151,5 +138,5 @@ void MainWindowViewModel::CloseTransactionFilterPanel()
         dialog->deleteLater();
         Raise(QStringLiteral("TransactionFilterPanelViewModel"));
     }
-    SetOverlayVisible(QStringLiteral("IsTransactionFilterPanelVisible"), false);
+    SetOverlayVisible(OverlayId::TransactionFilter, false);
 }

@@ -1,7 +1,5 @@
 #include "shell/PanelHosting.h"
 
-#include <QWidget>
-
 #include <exception>
 
 #include "core/General.h"
@@ -35,23 +33,13 @@ void Drop(QPointer<T> &vm, QObject *receiver)
 PanelHosting::PanelHosting(MainWindowViewModel *main) : ViewModelBase(main), _main(main)
 {
     _importRulesClose = Command::Create(this, [this] { OnImportRulesPanelCompleted(); });
-    main->SetCommandHandler(QStringLiteral("ShowSettingsCommand"),
-                            [this](const QVariant &) { ShowSettingsPanel(); });
-    main->SetCommandHandler(QStringLiteral("ShowFileSettingsCommand"),
-                            [this](const QVariant &) { ShowFileSettingsPanel(); });
-    main->SetCommandHandler(QStringLiteral("ShowImportRulesCommand"),
-                            [this](const QVariant &) { ShowImportRulesPanel(); });
-    main->SetCommandHandler(QStringLiteral("ShowAboutCommand"),
-                            [this](const QVariant &) { ShowAboutPanel(); });
-    main->SetCommandHandler(QStringLiteral("ShowDisclaimerPanel"),
-                            [this](const QVariant &) { ShowDisclaimerPanel(); });
 }
 
-void PanelHosting::Open(const char *flag, const char *titleProperty, const char *titleKey)
+void PanelHosting::Open(OverlayId overlay, const char *titleKey)
 {
-    _main->SetDialogTitle(QString::fromLatin1(titleProperty), Res(titleKey));
+    _main->SetOverlayTitle(overlay, Res(titleKey));
     _main->PrepareForModalFocus();
-    _main->SetOverlayVisible(QString::fromLatin1(flag), true);
+    _main->SetOverlayVisible(overlay, true);
 }
 
 bool PanelHosting::IsBusy() const
@@ -68,12 +56,12 @@ void PanelHosting::ShowSettingsPanel()
     connect(_settings, &SettingsPanelViewModel::Completed, this,
             [this](bool r) { OnSettingsPanelCompleted(r); });
     Raise(QStringLiteral("SettingsPanelViewModel"));
-    Open("IsSettingsPanelVisible", "SettingsDialogTitle", "Settings");
+    Open(OverlayId::Settings, "Settings");
 }
 
 void PanelHosting::OnSettingsPanelCompleted(bool result)
 {
-    _main->SetOverlayVisible(QStringLiteral("IsSettingsPanelVisible"), false);
+    _main->SetOverlayVisible(OverlayId::Settings, false);
     if (result) _main->Raise(QStringLiteral("AutoOpenFile"));
     Drop(_settings, this);
     Raise(QStringLiteral("SettingsPanelViewModel"));
@@ -102,7 +90,7 @@ void PanelHosting::ShowFileSettingsPanel()
         if (name == QLatin1String("IsApplyingPassword")) OnPasswordWorkChanged();
     });
     Raise(QStringLiteral("DatabaseSettingsPanelViewModel"));
-    Open("IsDatabaseSettingsPanelVisible", "DatabaseSettingsDialogTitle", "DatabaseFileProperties");
+    Open(OverlayId::DatabaseSettings, "DatabaseFileProperties");
 }
 
 void PanelHosting::OnPasswordWorkChanged()
@@ -121,7 +109,7 @@ void PanelHosting::OnPasswordWorkChanged()
 
 void PanelHosting::OnDatabaseSettingsCompleted(bool result)
 {
-    _main->SetOverlayVisible(QStringLiteral("IsDatabaseSettingsPanelVisible"), false);
+    _main->SetOverlayVisible(OverlayId::DatabaseSettings, false);
     Drop(_databaseSettings, this);
     Raise(QStringLiteral("DatabaseSettingsPanelViewModel"));
     if (result) _main->LoadWriteProtectionState();
@@ -134,12 +122,12 @@ void PanelHosting::ShowImportRulesPanel()
     if (!_main->DbInterface()) return;
     _importRulesReadOnly = _main->IsWriteProtected();
     Raise(QStringLiteral("ImportRulesPanelViewModel"));
-    Open("IsImportRulesPanelVisible", "ImportRulesDialogTitle", "ImportRulesDialogTitle");
+    Open(OverlayId::ImportRules, "ImportRulesDialogTitle");
 }
 
 void PanelHosting::OnImportRulesPanelCompleted()
 {
-    _main->SetOverlayVisible(QStringLiteral("IsImportRulesPanelVisible"), false);
+    _main->SetOverlayVisible(OverlayId::ImportRules, false);
 }
 
 // --- About and terms ---
@@ -150,12 +138,12 @@ void PanelHosting::ShowAboutPanel()
     _about = new AboutPanelViewModel(this);
     connect(_about, &AboutPanelViewModel::Completed, this, [this](bool) { OnAboutPanelCompleted(); });
     Raise(QStringLiteral("AboutPanelViewModel"));
-    Open("IsAboutPanelVisible", "AboutDialogTitle", "AboutDialogTitle");
+    Open(OverlayId::About, "AboutDialogTitle");
 }
 
 void PanelHosting::OnAboutPanelCompleted()
 {
-    _main->SetOverlayVisible(QStringLiteral("IsAboutPanelVisible"), false);
+    _main->SetOverlayVisible(OverlayId::About, false);
     Drop(_about, this);
     Raise(QStringLiteral("AboutPanelViewModel"));
 }
@@ -167,17 +155,17 @@ void PanelHosting::ShowDisclaimerPanel()
     connect(_disclaimer, &DisclaimerPanelViewModel::Completed, this,
             [this](bool accepted) { OnDisclaimerCompleted(accepted); });
     Raise(QStringLiteral("DisclaimerPanelViewModel"));
-    Open("IsDisclaimerPanelVisible", "DisclaimerDialogTitle", "DisclaimerTitle");
+    Open(OverlayId::Disclaimer, "DisclaimerTitle");
 }
 
 void PanelHosting::OnDisclaimerCompleted(bool accepted)
 {
-    _main->SetOverlayVisible(QStringLiteral("IsDisclaimerPanelVisible"), false);
+    _main->SetOverlayVisible(OverlayId::Disclaimer, false);
     Drop(_disclaimer, this);
     Raise(QStringLiteral("DisclaimerPanelViewModel"));
     if (accepted) {
         UserSettings::SetDisclaimerAcceptedVersion(DisclaimerPanelViewModel::CurrentDisclaimerVersion);
         return;
     }
-    if (QWidget *window = _main->Window()) window->close();
+    if (IShellView *window = _main->Window()) window->CloseWindow();
 }

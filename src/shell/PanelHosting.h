@@ -9,13 +9,14 @@
 #include "dialogs/SettingsPanelViewModel.h"
 #include "mvvm/Command.h"
 #include "mvvm/ViewModelBase.h"
+#include "shell/ShellHub.h"
 
 class MainWindowViewModel;
 
 // The main view model's side of the settings, file settings, import rules, About and terms
 // panels: each is shown by creating its view model and raising its overlay flag, and ends
 // through its Completed event, after which the panel is hidden and its view model dropped.
-// Part of MainWindowViewModel; it registers the show commands there.
+// Part of MainWindowViewModel; its show commands are registered in ShellParts.cpp.
 class PanelHosting : public ViewModelBase
 {
     Q_OBJECT
@@ -41,7 +42,7 @@ public:
     bool IsBusy() const;
 
 private:
-    void Open(const char *flag, const char *titleProperty, const char *titleKey);
+    void Open(OverlayId overlay, const char *titleKey);
     void OnSettingsPanelCompleted(bool result);
     void OnDatabaseSettingsCompleted(bool result);
     void OnImportRulesPanelCompleted();

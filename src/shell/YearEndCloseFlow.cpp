@@ -53,8 +53,6 @@ struct Detection
 
 YearEndCloseFlow::YearEndCloseFlow(MainWindowViewModel *main) : ViewModelBase(main), _main(main)
 {
-    main->SetCommandHandler(QStringLiteral("CloseAndCarryForwardCommand"),
-                            [this](const QVariant &) { CloseAndCarryForward(); });
 }
 
 void YearEndCloseFlow::SetWorkerStepHookForTests(std::function<void(const char *, const QString &)> hook)
@@ -119,18 +117,17 @@ void YearEndCloseFlow::CloseAndCarryForward()
 {
     if (!FileIsOpen() || _isBusy || _options || _unused) return;
     _main->PrepareForModalFocus();
-    _main->SetDialogTitle(QStringLiteral("CarryForwardOptionsDialogTitle"),
-                          Res("CloseAndCarryForward_Title"));
+    _main->SetOverlayTitle(OverlayId::CarryForwardOptions, Res("CloseAndCarryForward_Title"));
     _options = CarryForwardOptionsPanelViewModel::Create(this);
     connect(_options, &CarryForwardOptionsPanelViewModel::Completed, this,
             [this](bool ok) { OnCarryForwardOptionsCompleted(ok); });
     Raise(QStringLiteral("CarryForwardOptionsPanelViewModel"));
-    _main->SetOverlayVisible(QStringLiteral("IsCarryForwardOptionsPanelVisible"), true);
+    _main->SetOverlayVisible(OverlayId::CarryForwardOptions, true);
 }
 
 void YearEndCloseFlow::OnCarryForwardOptionsCompleted(bool ok)
 {
-    _main->SetOverlayVisible(QStringLiteral("IsCarryForwardOptionsPanelVisible"), false);
+    _main->SetOverlayVisible(OverlayId::CarryForwardOptions, false);
     Choices choices;
     if (_options) {
         choices.IncludeTemplates = _options->IncludeTemplates();
@@ -178,19 +175,18 @@ void YearEndCloseFlow::OnCarryForwardOptionsCompleted(bool ok)
             return;
         }
         _main->PrepareForModalFocus();
-        _main->SetDialogTitle(QStringLiteral("UnusedAccountsDialogTitle"),
-                              Res("CloseAndCarryForward_UnusedAccountsTitle"));
+        _main->SetOverlayTitle(OverlayId::UnusedAccounts, Res("CloseAndCarryForward_UnusedAccountsTitle"));
         _unused = UnusedAccountsPanelViewModel::Create(choices.UnusedAccounts, this);
         connect(_unused, &UnusedAccountsPanelViewModel::Completed, this,
                 [this, choices](bool ok) { OnUnusedAccountsDialogCompleted(ok, choices); });
         Raise(QStringLiteral("UnusedAccountsPanelViewModel"));
-        _main->SetOverlayVisible(QStringLiteral("IsUnusedAccountsPanelVisible"), true);
+        _main->SetOverlayVisible(OverlayId::UnusedAccounts, true);
     });
 }
 
 void YearEndCloseFlow::OnUnusedAccountsDialogCompleted(bool ok, Choices choices)
 {
-    _main->SetOverlayVisible(QStringLiteral("IsUnusedAccountsPanelVisible"), false);
+    _main->SetOverlayVisible(OverlayId::UnusedAccounts, false);
     if (_unused) {
         _unused->UpdateUnusedAccounts(choices.UnusedAccounts);
         _unused->disconnect(this);

@@ -1,4 +1,5 @@
 #include <QDate>
+#include <QIcon>
 #include <QVariant>
 
 #include <gtest/gtest.h>

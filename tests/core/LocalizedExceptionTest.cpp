@@ -1,7 +1,3 @@
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -180,21 +176,23 @@ public:
 class ShowErrorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { LocalizedException::SetErrorDisplay(&display); }
+    void SetUp() override
+    {
+        LocalizedException::SetErrorDisplay(&display);
+        LocalizedException::SetFallbackDisplay(
+            [this](QWidget *, const QString &title, const QString &text, std::function<void()> done) {
+                fallback.push_back({title, text});
+                pendingDone = std::move(done);
+            });
+    }
     void TearDown() override
     {
         LocalizedException::SetErrorDisplay(nullptr);
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QMessageBox *>(w)) w->close();
-        QCoreApplication::processEvents();
-    }
-    static QMessageBox *OpenBox()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) return box;
-        return nullptr;
+        LocalizedException::SetFallbackDisplay({});
     }
     RecordingDisplay display;
+    std::vector<std::pair<QString, QString>> fallback;
+    std::function<void()> pendingDone;
     ScopedCulture culture{"en_US"};
 };
 
@@ -219,22 +217,20 @@ TEST_F(ShowErrorTest, GoesToTheRegisteredDisplayWithTheTitleText)
               std::make_pair(QStringLiteral("Error"), QStringLiteral("An unknown error occurred.")));
 }
 
-TEST_F(ShowErrorTest, FallsBackToAMessageBoxWhenTheDisplayFails)
+TEST_F(ShowErrorTest, FallsBackWhenTheDisplayFails)
 {
     display.Throw = true;
     bool done = false;
     const LocalizedException e = LE::Database::NotOpen();
     LocalizedException::ShowError(std::make_exception_ptr(e), nullptr, QStringLiteral("ErrorDialogTitle"),
                                   [&] { done = true; });
-    QMessageBox *box = OpenBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->windowTitle(), QStringLiteral("Error"));
-    EXPECT_EQ(box->text(),
-              QStringLiteral("Error displaying error message\noverlay broken\n\nOriginal error:\n"
-                             "Database is not open"));
-    EXPECT_FALSE(done);
-    box->button(QMessageBox::Ok)->click();
-    EXPECT_TRUE(WaitUntil([&] { return done; }));
+    ASSERT_EQ(fallback.size(), 1u);
+    EXPECT_EQ(fallback[0].first, QStringLiteral("Error"));
+    EXPECT_EQ(fallback[0].second, QStringLiteral("Error displaying error message\noverlay broken\n\nOriginal "
+                                                 "error:\nDatabase is not open"));
+    EXPECT_FALSE(done) << "done waits until the fallback is dismissed";
+    pendingDone();
+    EXPECT_TRUE(done);
 }
 
 TEST_F(ShowErrorTest, WithoutAMainWindowTheMessageStillReachesTheUser)
@@ -242,8 +238,12 @@ TEST_F(ShowErrorTest, WithoutAMainWindowTheMessageStillReachesTheUser)
     display.Accept = false;
     const LocalizedException e = LE::General::WriteProtected();
     LocalizedException::ShowError(&e, nullptr, QStringLiteral("ErrorDialogTitle"));
-    QMessageBox *box = OpenBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->windowTitle(), QStringLiteral("Error"));
-    EXPECT_EQ(box->text(), e.Message());
+    ASSERT_EQ(fallback.size(), 1u);
+    EXPECT_EQ(fallback[0], std::make_pair(QStringLiteral("Error"), e.Message()));
+
+    // Without any fallback the text still goes somewhere, and done still runs.
+    LocalizedException::SetFallbackDisplay({});
+    bool done = false;
+    LocalizedException::ShowError(&e, nullptr, QStringLiteral("ErrorDialogTitle"), [&] { done = true; });
+    EXPECT_TRUE(done);
 }

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "accounts/AccountsTestSupport.h"
+#include "core/IErrorDisplay.h"
+#include "core/LocalizedException.h"
 #include "evaluation/InOutEvalPageViewModel.h"
 #include "evaluation/InOutEvalTab.h"
 #include "support/TestEnvironment.h"
@@ -101,6 +103,37 @@ TEST_F(InOutPageTest, TotalRowOffersSetAsReferenceDisabled)
     EXPECT_EQ(tab.CreateCellMenu(page.Model()->index(0, InOutEvalTableModel::Month)), nullptr);
 }
 
+// Every way into a load (the shared figures' refresh, a bus event, a command) shows a failure
+// through the error display instead of letting it out into the event loop; the rows stay.
+TEST_F(InOutPageTest, LoadFailuresGoToTheErrorDisplay)
+{
+    struct Display : IErrorDisplay
+    {
+        int shown = 0;
+        bool ShowErrorDialog(const QString &, const QString &) override
+        {
+            ++shown;
+            return true;
+        }
+    } display;
+    LocalizedException::SetErrorDisplay(&display);
+    BookOn("2025-03-02", salary, bank, 250);
+    InOutEvalPageViewModel page;
+    Open();
+    ASSERT_EQ(page.Model()->rowCount(), 3);
+    ASSERT_TRUE(_connector->ExecuteSQLStatements(QStringList{QStringLiteral("DROP TABLE Transactions")}));
+    MessageBus::Current().SendMessage(
+        TableChangedEvent(QStringLiteral("Transactions"), TableChangeType::Updated).From(_db.get()));
+    EXPECT_TRUE(WaitUntil([&] { return display.shown == 1; }));
+    MessageBus::Current().SendMessage(
+        TableChangedEvent(QStringLiteral("Accounts"), TableChangeType::Updated).From(_db.get()));
+    EXPECT_EQ(display.shown, 2);
+    page.ResetSortCommand()->Execute();
+    EXPECT_EQ(display.shown, 3);
+    EXPECT_EQ(page.Model()->rowCount(), 3);
+    LocalizedException::SetErrorDisplay(nullptr);
+}
+
 TEST_F(InOutPageTest, MonthOrderPutsSummaryRowsLastAscending)
 {
     BookOn("2025-02-01", salary, bank, 10);
@@ -135,4 +168,20 @@ TEST(InOutFormatTest, TopAccountsAreAtMostThreeLines)
     EXPECT_EQ(InOutEvalPageViewModel::FormatTopAccounts(four),
               QStringLiteral("A: 1,234.56\nB: 0.05\nC: 0.00"));
     EXPECT_EQ(InOutEvalPageViewModel::FormatTopAccounts({}), QString());
+}
+
+TEST(InOutBarTest, BarsStayInsideTheirCell)
+{
+    struct Case
+    {
+        double fraction;
+        int cellWidth;
+        int expected;
+    };
+    // The bar keeps 3 pixels free on either side.
+    for (const Case &c : {Case{0.5, 106, 50}, Case{1.0, 106, 100}, Case{1.8, 106, 100}, Case{-0.3, 106, 0},
+                          Case{0.5, 0, 0}, Case{0.5, 4, 0}}) {
+        SCOPED_TRACE(c.fraction);
+        EXPECT_EQ(InOutEvalTab::BarWidth(c.fraction, c.cellWidth), c.expected);
+    }
 }

@@ -237,6 +237,32 @@ TEST_F(PeriodFileTest, FiguresPerPeriodAndOverTheWholeJournal)
     EXPECT_EQ(bankNode->Balance(), Cents(54970 + 106990));
 }
 
+// Maps handed out by one calculation keep their content through the next; a period listed
+// twice is one entry.
+TEST_F(PeriodFileTest, EachCalculationMakesNewPeriodMaps)
+{
+    const int bank = Account("Bank", AccountTyp::Asset, 1);
+    const int cash = Account("Cash", AccountTyp::Asset, bank);
+    const int food = Account("Food", AccountTyp::Expense, 3);
+    Book("2024-03-10", cash, food, 12.5);
+    Book("2023-07-01", bank, food, 1);
+    const EvaluationTree tree = Tree();
+    EvaluationLogic logic(_db.get());
+    logic.CalculateEvaluationData(tree, EvaluationPeriodMode::Monthly, {Month(2024, 3), Month(2024, 3)});
+    EvaluationViewModel *bankNode = Find(tree, bank);
+    const auto monthly = bankNode->PeriodDeltaBalance();
+    EXPECT_EQ(monthly->size(), 1u);
+
+    logic.CalculateEvaluationData(tree, EvaluationPeriodMode::Yearly, {Year(2024), Year(2023)});
+    EXPECT_EQ(monthly->size(), 1u);
+    ASSERT_NE(monthly->Find(Month(2024, 3)), nullptr);
+    EXPECT_EQ(*monthly->Find(Month(2024, 3)), Cents(-1250));
+    EXPECT_EQ(bankNode->PeriodDeltaBalance()->size(), 2u);
+    EXPECT_EQ(bankNode->PeriodDeltaBalanceOf(Year(2023)), Cents(-100));
+    EXPECT_EQ(bankNode->PeriodDeltaOwnOf(Year(2024)), Money());
+    EXPECT_EQ(bankNode->PeriodDeltaBalanceOf(Month(2024, 3)), Money());
+}
+
 TEST_F(PeriodFileTest, FileWithoutTransactionsShowsOpeningBalancesAndDashes)
 {
     const int bank = Account("Bank", AccountTyp::Asset, 1, 500);

@@ -1,11 +1,13 @@
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "ShellFixture.h"
 #include "core/FileLockManager.h"
@@ -509,6 +511,80 @@ TEST_F(MainViewModelTest, TemplateDialogsOpenTitledAndEndOnTheirEvents)
     vm->CloseFile();
 }
 
+TEST_F(MainViewModelTest, CommandHandlersArePluggedByIdOnceEach)
+{
+    auto vm = MakeViewModel();
+    // The CSV import has no dialog yet: its command runs nothing until one registers.
+    EXPECT_NO_THROW(vm->RunHandler(ShellCommandId::ImportCsv));
+    QVariant received;
+    vm->SetCommandHandler(ShellCommandId::ImportCsv,
+                          [&](MainWindowViewModel &, const QVariant &p) { received = p; });
+    vm->RunHandler(ShellCommandId::ImportCsv, QStringLiteral("x"));
+    EXPECT_EQ(received, QVariant(QStringLiteral("x")));
+
+    const ShellCommandHandler any = [](MainWindowViewModel &, const QVariant &) {};
+    const struct
+    {
+        ShellCommandId Id;
+        const char *Why;
+    } faults[] = {
+        {ShellCommandId::ImportCsv, "registered above"},
+        {ShellCommandId::OpenFile, "built in"},
+        {ShellCommandId::NewAccount, "the account dialog's part"},
+        {ShellCommandId::AddRecord, "the transaction dialog's part"},
+        {ShellCommandId::ShowDisclaimerPanel, "the terms panel's part"},
+        {static_cast<ShellCommandId>(ShellHandlerCount), "out of range"},
+        {static_cast<ShellCommandId>(-1), "out of range"},
+    };
+    for (const auto &fault : faults) {
+        SCOPED_TRACE(fault.Why);
+        EXPECT_THROW(vm->SetCommandHandler(fault.Id, any), std::logic_error);
+    }
+    EXPECT_THROW(vm->RunHandler(static_cast<ShellCommandId>(ShellHandlerCount)), std::logic_error);
+    EXPECT_THROW(vm->CommandOf(ShellCommandId::ShowDisclaimerPanel), std::logic_error) << "no command";
+    EXPECT_THROW(vm->SetOverlayVisible(QStringLiteral("IsNoSuchPanelVisible"), true), std::invalid_argument);
+
+    // The tool bar's new transaction is the page's add-record (see the transaction dialog's test).
+    EXPECT_THROW(vm->SetCommandHandler(ShellCommandId::NewTransaction, any), std::logic_error);
+}
+
+TEST_F(MainViewModelTest, EveryOverlayHasOneRowFlagAndFirstTitle)
+{
+    auto vm = MakeViewModel();
+    QStringList raised;
+    QObject::connect(vm.get(), &ViewModelBase::propertyChanged, [&](const QString &n) { raised << n; });
+    QSet<QString> flags;
+    QSet<int> ids;
+    for (const OverlaySpec &spec : OverlaySpecs()) {
+        SCOPED_TRACE(spec.Flag);
+        const QString flag = QString::fromLatin1(spec.Flag);
+        flags << flag;
+        ids << static_cast<int>(spec.Id);
+        EXPECT_EQ(&SpecOf(spec.Id), &spec);
+        EXPECT_EQ(SpecOfFlag(flag), &spec);
+        EXPECT_EQ(vm->OverlayTitle(spec.Id), spec.TitleKey ? Res(spec.TitleKey) : QString());
+        EXPECT_FALSE(vm->IsOverlayVisible(spec.Id));
+        raised.clear();
+        vm->SetOverlayVisible(spec.Id, true);
+        EXPECT_TRUE(vm->IsOverlayVisible(flag));
+        EXPECT_TRUE(raised.contains(flag));
+        vm->SetOverlayVisible(flag, false);
+        EXPECT_FALSE(vm->IsOverlayVisible(spec.Id));
+    }
+    EXPECT_EQ(ids.size(), static_cast<qsizetype>(OverlayCount)) << "one row per id";
+    EXPECT_EQ(flags.size(), static_cast<qsizetype>(OverlayCount)) << "flags are unique";
+    EXPECT_EQ(MainWindowViewModel::OverlayFlagNames().size(), static_cast<qsizetype>(OverlayCount));
+    EXPECT_THROW(SpecOf(static_cast<OverlayId>(OverlayCount)), std::logic_error);
+
+    // An existing dialog still opens and closes with its flag and sets its title.
+    vm->ShowAboutCommand()->Execute();
+    EXPECT_TRUE(vm->IsOverlayVisible(QStringLiteral("IsAboutPanelVisible")));
+    EXPECT_EQ(vm->AboutDialogTitle(), Res("AboutDialogTitle"));
+    vm->SetOverlayTitle(OverlayId::About, QStringLiteral("About it"));
+    EXPECT_TRUE(raised.contains(QStringLiteral("AboutDialogTitle")));
+    EXPECT_EQ(vm->AboutDialogTitle(), QStringLiteral("About it"));
+}
+
 TEST_F(MainViewModelTest, TransactionDialogsOpenTitledAndEndOnTheirEvents)
 {
     const QString path = MakeDataFile("Journal.quorvell");
@@ -528,7 +604,10 @@ TEST_F(MainViewModelTest, TransactionDialogsOpenTitledAndEndOnTheirEvents)
         dialog->SetAmountText(QStringLiteral("4.20"));
     };
 
-    vm->AddRecordCommand()->Execute();
+    vm->DbInterface()->CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, true, 0);
+    vm->DbInterface()->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+
+    vm->NewTransactionCommand()->Execute(); // the tool bar's; the page's add-record does the same
     QPointer<TransactionPanelViewModel> dialog = vm->TransactionPanelViewModel();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(vm->IsOverlayVisible(visible));

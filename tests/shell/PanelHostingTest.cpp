@@ -1,5 +1,4 @@
 #include <QSignalSpy>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,15 @@
 #include "support/TestEnvironment.h"
 
 namespace {
+
+// The window as the view model sees it.
+struct FakeShellView : IShellView
+{
+    bool IsAnyModalActive() const override { return false; }
+    void RestoreFocusToGrid(bool) override {}
+    void CloseWindow() override { Closed = true; }
+    bool Closed = false;
+};
 
 class PanelHostingTest : public ::testing::Test, public ShellTestBase
 {
@@ -53,14 +61,13 @@ TEST_F(PanelHostingTest, TermsShowUntilAcceptedAndDeclineClosesTheWindow)
 
     UserSettings::SetDisclaimerAcceptedVersion(0);
     auto vm = Make();
-    QWidget window;
-    window.show();
+    FakeShellView window;
     vm->SetWindow(&window);
     Flush();
     ASSERT_TRUE(vm->Panels()->GetDisclaimerPanelViewModel());
     EXPECT_EQ(vm->DisclaimerDialogTitle(), General::GetResource(QStringLiteral("DisclaimerTitle")));
     vm->Panels()->GetDisclaimerPanelViewModel()->DeclineCommand()->Execute();
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.Closed);
     EXPECT_FALSE(vm->IsOverlayVisible(QStringLiteral("IsDisclaimerPanelVisible")));
     UserSettings::Load();
     EXPECT_EQ(UserSettings::DisclaimerAcceptedVersion(), 0);

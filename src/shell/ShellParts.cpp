@@ -1,0 +1,362 @@
+// The pages' and dialogs' registrations with the shell: one ShellPart each (see ShellHub.h).
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include "accounts/AccountPanel.h"
+#include "accounts/AccountPanelViewModel.h"
+#include "controls/DialogActionBar.h"
+#include "controls/DraggableOverlay.h"
+#include "core/General.h"
+#include "dialogs/AboutPanel.h"
+#include "dialogs/AboutPanelViewModel.h"
+#include "dialogs/CarryForwardOptionsPanel.h"
+#include "dialogs/CarryForwardOptionsPanelViewModel.h"
+#include "dialogs/DatabaseSettingsPanel.h"
+#include "dialogs/DatabaseSettingsPanelViewModel.h"
+#include "dialogs/DialogViewKit.h"
+#include "dialogs/DisclaimerPanel.h"
+#include "dialogs/DisclaimerPanelViewModel.h"
+#include "dialogs/NewFileWizard.h"
+#include "dialogs/NewFileWizardViewModel.h"
+#include "dialogs/PasswordInputPanel.h"
+#include "dialogs/PasswordInputPanelViewModel.h"
+#include "dialogs/SettingsPanel.h"
+#include "dialogs/SettingsPanelViewModel.h"
+#include "dialogs/UnusedAccountsPanel.h"
+#include "dialogs/UnusedAccountsPanelViewModel.h"
+#include "mvvm/Bindings.h"
+#include "shell/MainWindowViewModel.h"
+#include "shell/PanelHosting.h"
+#include "shell/ShellHub.h"
+#include "shell/YearEndCloseFlow.h"
+#include "templates/TemplatePanel.h"
+#include "templates/TemplatePanelViewModel.h"
+#include "transactions/TransactionFilterPanel.h"
+#include "transactions/TransactionFilterPanelViewModel.h"
+#include "transactions/TransactionPanel.h"
+#include "transactions/TransactionPanelViewModel.h"
+
+namespace {
+
+using Id = ShellCommandId;
+using View = std::function<void(MainWindowViewModel &, DraggableOverlay &)>;
+
+// Rebuilds the frame's content whenever `property` changes on `source`: `build` makes the view
+// and names the frame's OK and Cancel commands, or returns nullptr when the dialog is gone.
+// A fresh view per dialog: its bindings end with the view model it was made for, and a dropped
+// dialog leaves no content behind (typed passwords included).
+void Follow(ViewModelBase *source, const QString &property, DraggableOverlay &frame,
+            std::function<QWidget *(Command **ok, Command **cancel)> build)
+{
+    DraggableOverlay *target = &frame;
+    Bind::Property(source, {property}, target, [target, build] {
+        Command *ok = nullptr;
+        Command *cancel = nullptr;
+        QWidget *view = build(&ok, &cancel);
+        target->SetOkCommand(ok);
+        target->SetCancelCommand(cancel);
+        target->SetDialogContent(view);
+    });
+}
+
+// A dialog whose view model has a data-context view and OK/Cancel commands.
+template <typename ViewT, typename ModelT>
+QWidget *Build(ModelT *dialog, Command *ok, Command *cancel, Command **okOut, Command **cancelOut)
+{
+    if (!dialog) return nullptr;
+    auto *view = new ViewT;
+    view->SetDataContext(dialog);
+    *okOut = ok;
+    *cancelOut = cancel;
+    return view;
+}
+
+ShellPart NewFileWizardPart()
+{
+    return {OverlayId::NewFile,
+            {{Id::NewFile, [](MainWindowViewModel &vm, const QVariant &) { vm.ShowNewFilePanel(); }}},
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                NewFileWizardViewModel *wizard = vm.GetNewFileWizardViewModel();
+                if (!wizard) return;
+                auto *view = new NewFileWizard;
+                view->SetDataContext(wizard);
+                frame.SetDialogContent(view);
+                frame.SetOkCommand(wizard->CreateCommand());
+                // Enter goes to Next on steps 1 to 4 (it cannot run on step 5, where Create takes over).
+                frame.SetApplyCommand(wizard->NextCommand());
+                frame.SetCancelCommand(wizard->CancelCommand());
+            }};
+}
+
+// The prompt's frame is rebuilt for each prompt and titled by it.
+ShellPart PasswordInputPart()
+{
+    return {OverlayId::PasswordInput, {}, [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                MainWindowViewModel *main = &vm;
+                DraggableOverlay *target = &frame;
+                Follow(main, QStringLiteral("PasswordInputPanelViewModel"), frame,
+                       [main, target](Command **ok, Command **cancel) -> QWidget * {
+                           PasswordInputPanelViewModel *prompt = main->GetPasswordInputPanelViewModel();
+                           if (!prompt) return nullptr;
+                           target->SetTitle(prompt->Title());
+                           return Build<PasswordInputPanel>(prompt, prompt->OKCommand(),
+                                                            prompt->CancelCommand(), ok, cancel);
+                       });
+            }};
+}
+
+ShellPart AccountPart()
+{
+    return {OverlayId::Account,
+            {
+                {Id::NewAccount,
+                 [](MainWindowViewModel &vm, const QVariant &p) { vm.OpenNewAccountDialog(p.toInt()); }},
+                {Id::EditAccount,
+                 [](MainWindowViewModel &vm, const QVariant &p) { vm.OpenEditAccountDialog(p.toInt()); }},
+                {Id::DeleteAccount,
+                 [](MainWindowViewModel &vm, const QVariant &p) { vm.OpenDeleteAccountDialog(p.toInt()); }},
+                {Id::MoveAccountUp,
+                 [](MainWindowViewModel &vm, const QVariant &p) { vm.MoveAccountUp(p.toInt()); }},
+                {Id::MoveAccountDown,
+                 [](MainWindowViewModel &vm, const QVariant &p) { vm.MoveAccountDown(p.toInt()); }},
+            },
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                MainWindowViewModel *main = &vm;
+                Follow(main, QStringLiteral("AccountPanelViewModel"), frame,
+                       [main](Command **ok, Command **cancel) -> QWidget * {
+                           AccountPanelViewModel *dialog = main->GetAccountPanelViewModel();
+                           return Build<AccountPanel>(dialog, dialog ? dialog->OKCommand() : nullptr,
+                                                      dialog ? dialog->CancelCommand() : nullptr, ok, cancel);
+                       });
+            }};
+}
+
+ShellPart TransactionFilterPart()
+{
+    return {OverlayId::TransactionFilter,
+            {{Id::FilterTransactions,
+              [](MainWindowViewModel &vm, const QVariant &) { vm.OpenTransactionFilterDialog(); }}},
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                MainWindowViewModel *main = &vm;
+                Follow(main, QStringLiteral("TransactionFilterPanelViewModel"), frame,
+                       [main](Command **ok, Command **cancel) -> QWidget * {
+                           TransactionFilterPanelViewModel *filter =
+                               main->GetTransactionFilterPanelViewModel();
+                           if (!filter) return nullptr;
+                           *ok = filter->ApplyCommand();
+                           *cancel = filter->CancelCommand();
+                           return new TransactionFilterPanel(filter);
+                       });
+            }};
+}
+
+// A fresh card per transaction dialog. The OK slot is Skip while importing a statement line.
+ShellPart TransactionPart()
+{
+    const auto selectedOr = [](MainWindowViewModel &vm, const QVariant &p) {
+        return p.isValid() ? p.toInt() : vm.SelectedTransactionId();
+    };
+    return {
+        OverlayId::Transaction,
+        {
+            {Id::AddRecord, [](MainWindowViewModel &vm, const QVariant &) { vm.OpenNewTransactionDialog(); }},
+            {Id::EditTransaction,
+             [selectedOr](MainWindowViewModel &vm, const QVariant &p) {
+                 vm.OpenEditTransactionDialog(selectedOr(vm, p));
+             }},
+            {Id::DeleteTransaction,
+             [selectedOr](MainWindowViewModel &vm, const QVariant &p) {
+                 vm.OpenDeleteTransactionDialog(selectedOr(vm, p));
+             }},
+        },
+        [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+            MainWindowViewModel *main = &vm;
+            DraggableOverlay *target = &frame;
+            Bind::Property(main, {QStringLiteral("TransactionPanelViewModel")}, target, [main, target] {
+                ::TransactionPanelViewModel *dialog = main->TransactionPanelViewModel();
+                target->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
+                target->SetApplyCommand(dialog ? dialog->ApplyCommand() : nullptr);
+                target->SetCancelCommand(dialog ? dialog->CancelCommand() : nullptr);
+                target->SetOkCommand(dialog ? dialog->OkSlotCommand() : nullptr);
+                if (dialog)
+                    Bind::Property(dialog, {QStringLiteral("OkSlotCommand")}, target->DialogContent(),
+                                   [target, dialog] { target->SetOkCommand(dialog->OkSlotCommand()); });
+            });
+        }};
+}
+
+// One panel serves every template dialog; it follows the view model of the one open.
+ShellPart TemplatePart()
+{
+    return {
+        OverlayId::Template,
+        {
+            {Id::AddTemplate, [](MainWindowViewModel &vm, const QVariant &) { vm.OpenNewTemplateDialog(); }},
+            {Id::EditTemplate,
+             [](MainWindowViewModel &vm, const QVariant &p) { vm.OpenEditTemplateDialog(p.toString()); }},
+            {Id::DeleteTemplate,
+             [](MainWindowViewModel &vm, const QVariant &p) { vm.OpenDeleteTemplateDialog(p.toString()); }},
+        },
+        [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+            auto *panel = new TemplatePanel;
+            frame.SetDialogContent(panel);
+            MainWindowViewModel *main = &vm;
+            DraggableOverlay *target = &frame;
+            Bind::Property(main, {QStringLiteral("TemplatePanelViewModel")}, panel, [main, target, panel] {
+                ::TemplatePanelViewModel *dialog = main->TemplatePanelViewModel();
+                panel->SetDataContext(dialog);
+                target->SetOkCommand(dialog ? dialog->OKCommand() : nullptr);
+                target->SetCancelCommand(dialog ? dialog->CancelCommand() : nullptr);
+            });
+        }};
+}
+
+ShellPart SettingsPart()
+{
+    return {OverlayId::Settings,
+            {{Id::ShowSettings,
+              [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowSettingsPanel(); }}},
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                PanelHosting *panels = vm.Panels();
+                Follow(panels, QStringLiteral("SettingsPanelViewModel"), frame,
+                       [panels](Command **ok, Command **cancel) -> QWidget * {
+                           SettingsPanelViewModel *dialog = panels->GetSettingsPanelViewModel();
+                           return Build<SettingsPanel>(dialog, dialog ? dialog->OkCommand() : nullptr,
+                                                       dialog ? dialog->CancelCommand() : nullptr, ok,
+                                                       cancel);
+                       });
+            }};
+}
+
+ShellPart DatabaseSettingsPart()
+{
+    return {OverlayId::DatabaseSettings,
+            {{Id::ShowFileSettings,
+              [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowFileSettingsPanel(); }}},
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                PanelHosting *panels = vm.Panels();
+                Follow(panels, QStringLiteral("DatabaseSettingsPanelViewModel"), frame,
+                       [panels](Command **ok, Command **cancel) -> QWidget * {
+                           DatabaseSettingsPanelViewModel *dialog =
+                               panels->GetDatabaseSettingsPanelViewModel();
+                           return Build<DatabaseSettingsPanel>(dialog, dialog ? dialog->OkCommand() : nullptr,
+                                                               dialog ? dialog->CancelCommand() : nullptr, ok,
+                                                               cancel);
+                       });
+            }};
+}
+
+// The import-rules editor's place until the editor exists: a panel that only closes.
+ShellPart ImportRulesPart()
+{
+    return {OverlayId::ImportRules,
+            {{Id::ShowImportRules,
+              [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowImportRulesPanel(); }}},
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                PanelHosting *panels = vm.Panels();
+                Follow(panels, QStringLiteral("ImportRulesPanelViewModel"), frame,
+                       [panels](Command **ok, Command **cancel) -> QWidget * {
+                           auto *view = new QWidget;
+                           view->setObjectName(QStringLiteral("ImportRulesPanel"));
+                           QVBoxLayout *content = nullptr;
+                           DialogViewKit::Card(view, QStringLiteral("ImportRulesCard"), 420, 600, &content);
+                           auto *bar = new DialogActionBar;
+                           bar->SetCanExecuteOK(true);
+                           bar->SetShowCancelButton(false);
+                           bar->SetOkButtonContent(General::GetResource(QStringLiteral("ImportRulesClose")));
+                           bar->SetOkCommand(panels->ImportRulesCloseCommand());
+                           content->addWidget(bar);
+                           *ok = panels->ImportRulesCloseCommand();
+                           *cancel = panels->ImportRulesCloseCommand();
+                           return view;
+                       });
+            }};
+}
+
+ShellPart AboutPart()
+{
+    return {
+        OverlayId::About,
+        {{Id::ShowAbout, [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowAboutPanel(); }}},
+        [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+            PanelHosting *panels = vm.Panels();
+            Follow(panels, QStringLiteral("AboutPanelViewModel"), frame,
+                   [panels](Command **ok, Command **cancel) -> QWidget * {
+                       AboutPanelViewModel *dialog = panels->GetAboutPanelViewModel();
+                       return Build<AboutPanel>(dialog, dialog ? dialog->OkCommand() : nullptr,
+                                                dialog ? dialog->CancelCommand() : nullptr, ok, cancel);
+                   });
+        }};
+}
+
+// The terms end only through Accept or Decline: Enter, Escape and the close button do nothing.
+ShellPart DisclaimerPart()
+{
+    return {OverlayId::Disclaimer,
+            {{Id::ShowDisclaimerPanel,
+              [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowDisclaimerPanel(); }}},
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                PanelHosting *panels = vm.Panels();
+                Follow(panels, QStringLiteral("DisclaimerPanelViewModel"), frame,
+                       [panels](Command **ok, Command **cancel) -> QWidget * {
+                           return Build<DisclaimerPanel>(panels->GetDisclaimerPanelViewModel(), nullptr,
+                                                         nullptr, ok, cancel);
+                       });
+            }};
+}
+
+ShellPart CarryForwardOptionsPart()
+{
+    return {OverlayId::CarryForwardOptions,
+            {{Id::CloseAndCarryForward,
+              [](MainWindowViewModel &vm, const QVariant &) { vm.YearEndClose()->CloseAndCarryForward(); }}},
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                YearEndCloseFlow *flow = vm.YearEndClose();
+                Follow(flow, QStringLiteral("CarryForwardOptionsPanelViewModel"), frame,
+                       [flow](Command **ok, Command **cancel) -> QWidget * {
+                           CarryForwardOptionsPanelViewModel *dialog =
+                               flow->GetCarryForwardOptionsPanelViewModel();
+                           return Build<CarryForwardOptionsPanel>(
+                               dialog, dialog ? dialog->ContinueCommand() : nullptr,
+                               dialog ? dialog->CancelCommand() : nullptr, ok, cancel);
+                       });
+            }};
+}
+
+ShellPart UnusedAccountsPart()
+{
+    return {OverlayId::UnusedAccounts, {}, [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                YearEndCloseFlow *flow = vm.YearEndClose();
+                Follow(flow, QStringLiteral("UnusedAccountsPanelViewModel"), frame,
+                       [flow](Command **ok, Command **cancel) -> QWidget * {
+                           UnusedAccountsPanelViewModel *dialog = flow->GetUnusedAccountsPanelViewModel();
+                           return Build<UnusedAccountsPanel>(
+                               dialog, dialog ? dialog->ContinueCommand() : nullptr,
+                               dialog ? dialog->CancelCommand() : nullptr, ok, cancel);
+                       });
+            }};
+}
+
+} // namespace
+
+const std::vector<ShellPart> &ShellParts::All()
+{
+    static const std::vector<ShellPart> parts = {
+        NewFileWizardPart(),
+        PasswordInputPart(),
+        AccountPart(),
+        TransactionFilterPart(),
+        TransactionPart(),
+        TemplatePart(),
+        SettingsPart(),
+        DatabaseSettingsPart(),
+        ImportRulesPart(),
+        AboutPart(),
+        DisclaimerPart(),
+        CarryForwardOptionsPart(),
+        UnusedAccountsPart(),
+    };
+    return parts;
+}

@@ -68,6 +68,7 @@ QToolButton *IconButton(QWidget *parent, const char *name, QWidget *icon)
         icon->setParent(button);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         icon->setGeometry(10, 10, 16, 16);
+        icon->show(); // a re-parented widget starts hidden
     }
     return button;
 }

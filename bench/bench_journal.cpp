@@ -1,16 +1,25 @@
-// Speed and memory of the shown journal on the reference file, beside a raw SQLCipher scan of
-// the journal measured in the same run.
-#include <QCoreApplication>
+// Speed and memory of the shown journal on the reference file, and the refresh of every page
+// after one saved transaction, beside a raw SQLCipher scan of the journal measured in the same run.
+#include <QApplication>
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 
+#include "accounts/AccountPageViewModel.h"
+#include "core/MessageBus.h"
+#include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
+#include "evaluation/EvaluationPageViewModel.h"
+#include "evaluation/InOutEvalPageViewModel.h"
+#include "services/FileFigures.h"
 #include "support/RawBaseline.h"
 #include "support/ReferenceFile.h"
 #include "transactions/JournalModel.h"
+#include "transactions/TransactionPageViewModel.h"
+#include "transactions/TransactionPanelViewModel.h"
 
 namespace {
 
@@ -53,14 +62,72 @@ void BM_Journal_Sort_Text(benchmark::State &state)
     ReportRatio(state, total, baseline);
 }
 
+int FirstBookable(const AccountSelectorViewModel &selector, AccountTyp type)
+{
+    for (const AccountEntry &entry : selector.FilteredParentAccountsFlat())
+        if (entry->Account && entry->Account->IsBookable() && entry->Account->Type() == type)
+            return entry->Id();
+    return -1;
+}
+
+// One transaction saved through the dialog's model, then every open page brought up to date
+// (the journal reloads; accounts, evaluation and monthly overview take the shared figures).
+// Runs on a copy of the reference file, which it grows by one transaction per iteration.
+void BM_Refresh_AfterInsert(benchmark::State &state)
+{
+    const double baseline = RawScanSeconds();
+    const QString path = ReferenceFile::MakeCopy(Reference(), QStringLiteral("refresh"));
+    {
+        SQLiteDatabaseInterface db(ReferenceFile::Open(path));
+        FileFigures figures(&db);
+        TransactionPageViewModel journal;
+        AccountPageViewModel accounts;
+        EvaluationPageViewModel evaluation;
+        InOutEvalPageViewModel monthly;
+        MessageBus::Current().SendMessage(DatabaseOpenedEvent(&db));
+        QCoreApplication::processEvents();
+        int source = -1, target = -1;
+        {
+            TransactionPanelViewModel probe(&db, false, -1);
+            source = FirstBookable(*probe.SourceAccountSelectorVM(), AccountTyp::Asset);
+            target = FirstBookable(*probe.TargetAccountSelectorVM(), AccountTyp::Expense);
+        }
+        double total = 0;
+        int rows = 0;
+        for (auto _ : state) {
+            total += Seconds([&] {
+                TransactionPanelViewModel dialog(&db, false, -1);
+                dialog.SourceAccountSelectorVM()->SelectAccountById(source);
+                dialog.TargetAccountSelectorVM()->SelectAccountById(target);
+                dialog.SetText(QStringLiteral("Bench"));
+                dialog.SetAmount(Money::FromCents(1234));
+                dialog.SetDate(QDate(2024, 6, 30));
+                dialog.OKCommand()->Execute();
+                // The coalesced refresh of the shared figures runs from the event loop.
+                while (figures.IsStale())
+                    QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+            });
+            rows = journal.Model()->rowCount();
+        }
+        state.counters["journal_rows"] = rows;
+        state.counters["scans"] = figures.ScanCount();
+        ReportRatio(state, total, baseline);
+        MessageBus::Current().SendMessage(DatabaseClosedEvent());
+    }
+    QFile::remove(path);
+}
+
 } // namespace
 
 BENCHMARK(BM_Journal_Show)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Journal_Sort_Text)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Refresh_AfterInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

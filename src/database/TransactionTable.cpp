@@ -251,6 +251,19 @@ QString TransactionTable::VoucherID(int index) const
     return voucher;
 }
 
+QByteArrayView TransactionTable::TextBytes(int index) const
+{
+    const TransactionRow &row = Row(index);
+    return QByteArrayView(_pool.data() + row.TextOffset, static_cast<qsizetype>(row.TextLength));
+}
+
+QByteArrayView TransactionTable::VoucherBytes(int index) const
+{
+    const TransactionRow &row = Row(index);
+    if (row.VoucherLength == TransactionRow::NullText) return {};
+    return QByteArrayView(_pool.data() + row.VoucherOffset, static_cast<qsizetype>(row.VoucherLength));
+}
+
 QDate TransactionTable::DateValue(int index) const
 {
     const TransactionRow &row = Row(index);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -111,6 +112,10 @@ public:
     QString ChangeDateText(int index) const; // null when none
     QString Text(int index) const;
     QString VoucherID(int index) const; // null when none
+    // The stored UTF-8 bytes of the text or voucher, valid while the table lives unchanged
+    // (a voucher of none is a null view).
+    QByteArrayView TextBytes(int index) const;
+    QByteArrayView VoucherBytes(int index) const;
     // The date as a calendar date; null when the stored text is not a valid date.
     QDate DateValue(int index) const;
     // Stored paths of the accounts; null when the account is unknown.

@@ -39,6 +39,7 @@ class SQLiteDatabaseInterface;
 class TemplatePageViewModel;
 class TemplatePanelViewModel;
 class TransactionPageViewModel;
+class TransactionPanelViewModel;
 
 // What the view model needs of its window, without touching a widget itself. The main window
 // implements it and registers itself with SetWindow.
@@ -181,6 +182,15 @@ public:
     void OpenTransactionFilterDialog();
     void ToggleTransactionFilter();
     void CloseTransactionFilterPanel();
+
+    // The transaction dialog: one view model per opening, dropped when it ends.
+    ::TransactionPanelViewModel *TransactionPanelViewModel() const { return _transactionPanelViewModel; }
+    void OpenNewTransactionDialog();
+    void OpenEditTransactionDialog(int journalEntryId);
+    void OpenDeleteTransactionDialog(int journalEntryId);
+    void OnTransactionOperationCompleted(bool success);
+    void OnTransactionApplied(int newId);
+    void OnTransactionPanelCancelled();
 
     // --- Dialog titles ---
     QString AccountDialogTitle() const { return OverlayTitle(OverlayId::Account); }
@@ -348,6 +358,8 @@ private:
     void RaiseWriteProtectionDependents();
     void RegisterBuiltInHandlers();
     static std::size_t Index(OverlayId id) { return static_cast<std::size_t>(id); }
+    void ShowTransactionPanel(::TransactionPanelViewModel *dialog, const QString &title);
+    void DropTransactionPanel();
     void ShowAccountPanel(AccountPanelViewModel *viewModel, const QString &title);
     void MoveAccount(int accountId, int direction);
     void OnAccountOperationCompleted(bool success);
@@ -395,6 +407,7 @@ private:
     CsvImportHosting *_csvImport = nullptr;
     YearEndCloseFlow *_yearEndClose = nullptr;
     QPointer<TransactionFilterPanelViewModel> _transactionFilterPanelViewModel;
+    ::TransactionPanelViewModel *_transactionPanelViewModel = nullptr;
 
     std::array<ShellCommandHandler, ShellHandlerCount> _commandHandlers;
 

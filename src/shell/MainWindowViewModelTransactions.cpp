@@ -2,11 +2,97 @@
 
 #include <memory>
 
+#include "controls/FocusFacade.h"
 #include "core/General.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPageViewModel.h"
+#include "transactions/TransactionPanel.h"
+#include "transactions/TransactionPanelViewModel.h"
+
+namespace {
+
+QString Res(const char *key)
+{
+    return General::GetResource(QString::fromLatin1(key));
+}
+
+} // namespace
+
+void MainWindowViewModel::OpenNewTransactionDialog()
+{
+    if (!_dbInterface) return;
+    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    auto *dialog = new ::TransactionPanelViewModel(_dbInterface.get(), false, -1, this);
+    connect(dialog, &::TransactionPanelViewModel::TransactionApplied, this,
+            &MainWindowViewModel::OnTransactionApplied);
+    ShowTransactionPanel(dialog, Res("NewTransaction"));
+}
+
+void MainWindowViewModel::OpenEditTransactionDialog(int journalEntryId)
+{
+    if (!_dbInterface || journalEntryId < 0) return;
+    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    const QString title = _isWriteProtected ? Res("ViewTransaction") + QStringLiteral(" [") +
+                                                  Res("ReadOnly") + QStringLiteral("]")
+                                            : Res("EditTransaction");
+    ShowTransactionPanel(
+        TransactionPanel::ShowEdit(_dbInterface.get(), journalEntryId, _isWriteProtected, this), title);
+}
+
+void MainWindowViewModel::OpenDeleteTransactionDialog(int journalEntryId)
+{
+    if (!_dbInterface || journalEntryId < 0) return;
+    TransactionPanel::ShowDeleteAsync(_dbInterface.get(), journalEntryId);
+}
+
+void MainWindowViewModel::ShowTransactionPanel(::TransactionPanelViewModel *dialog, const QString &title)
+{
+    DropTransactionPanel();
+    SetOverlayTitle(OverlayId::Transaction, title);
+    connect(dialog, &::TransactionPanelViewModel::TransactionOperationCompleted, this,
+            &MainWindowViewModel::OnTransactionOperationCompleted);
+    connect(dialog, &::TransactionPanelViewModel::Cancelled, this,
+            &MainWindowViewModel::OnTransactionPanelCancelled);
+    connect(dialog, &::TransactionPanelViewModel::CreateAccountRequested, this,
+            &MainWindowViewModel::OnCreateAccountFromTransactionPanel);
+    _transactionPanelViewModel = dialog;
+    SetTransactionPanelRequester(dialog);
+    Raise(QStringLiteral("TransactionPanelViewModel"));
+    SetOverlayVisible(OverlayId::Transaction, true);
+}
+
+void MainWindowViewModel::OnTransactionOperationCompleted(bool success)
+{
+    SetOverlayVisible(OverlayId::Transaction, false);
+    if (success) DropTransactionPanel();
+}
+
+void MainWindowViewModel::OnTransactionApplied(int)
+{
+    emit RequestFocusInitialElement(QStringLiteral("TransactionOverlay"));
+}
+
+void MainWindowViewModel::OnTransactionPanelCancelled()
+{
+    General::DoTrace(General::TraceMask::FocusChange, "[MainWindowVM] Transaction panel cancelled invoked");
+    SetOverlayVisible(OverlayId::Transaction, false);
+    DropTransactionPanel();
+}
+
+void MainWindowViewModel::DropTransactionPanel()
+{
+    if (!_transactionPanelViewModel) return;
+    ::TransactionPanelViewModel *dialog = _transactionPanelViewModel;
+    _transactionPanelViewModel = nullptr;
+    SetTransactionPanelRequester(nullptr);
+    disconnect(dialog, nullptr, this, nullptr);
+    dialog->Dispose();
+    // It may be ending inside its own signal.
+    dialog->deleteLater();
+    Raise(QStringLiteral("TransactionPanelViewModel"));
+}
 
 void MainWindowViewModel::OpenTransactionFilterDialog()
 {

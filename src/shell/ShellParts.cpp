@@ -39,6 +39,7 @@
 #include "transactions/TransactionFilterPanel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPanel.h"
+#include "transactions/TransactionPanelViewModel.h"
 
 namespace {
 
@@ -152,6 +153,41 @@ ShellPart TransactionFilterPart()
                            return new TransactionFilterPanel(filter);
                        });
             }};
+}
+
+// A fresh card per transaction dialog. The OK slot is Skip while importing a statement line.
+ShellPart TransactionPart()
+{
+    const auto selectedOr = [](MainWindowViewModel &vm, const QVariant &p) {
+        return p.isValid() ? p.toInt() : vm.SelectedTransactionId();
+    };
+    return {
+        OverlayId::Transaction,
+        {
+            {Id::AddRecord, [](MainWindowViewModel &vm, const QVariant &) { vm.OpenNewTransactionDialog(); }},
+            {Id::EditTransaction,
+             [selectedOr](MainWindowViewModel &vm, const QVariant &p) {
+                 vm.OpenEditTransactionDialog(selectedOr(vm, p));
+             }},
+            {Id::DeleteTransaction,
+             [selectedOr](MainWindowViewModel &vm, const QVariant &p) {
+                 vm.OpenDeleteTransactionDialog(selectedOr(vm, p));
+             }},
+        },
+        [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+            MainWindowViewModel *main = &vm;
+            DraggableOverlay *target = &frame;
+            Bind::Property(main, {QStringLiteral("TransactionPanelViewModel")}, target, [main, target] {
+                ::TransactionPanelViewModel *dialog = main->TransactionPanelViewModel();
+                target->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
+                target->SetApplyCommand(dialog ? dialog->ApplyCommand() : nullptr);
+                target->SetCancelCommand(dialog ? dialog->CancelCommand() : nullptr);
+                target->SetOkCommand(dialog ? dialog->OkSlotCommand() : nullptr);
+                if (dialog)
+                    Bind::Property(dialog, {QStringLiteral("OkSlotCommand")}, target->DialogContent(),
+                                   [target, dialog] { target->SetOkCommand(dialog->OkSlotCommand()); });
+            });
+        }};
 }
 
 // One panel serves every template dialog; it follows the view model of the one open.
@@ -344,6 +380,7 @@ const std::vector<ShellPart> &ShellParts::All()
         PasswordInputPart(),
         AccountPart(),
         TransactionFilterPart(),
+        TransactionPart(),
         TemplatePart(),
         SettingsPart(),
         DatabaseSettingsPart(),

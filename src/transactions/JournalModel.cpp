@@ -49,6 +49,8 @@ void JournalModel::SetTable(TransactionTable table)
 {
     beginResetModel();
     _table = std::move(table);
+    _textRanks.clear();
+    _voucherRanks.clear();
     BuildAccountInfo();
     ApplySort();
     endResetModel();
@@ -77,6 +79,9 @@ void JournalModel::Retranslate()
     beginResetModel();
     _sortColumn = -1;
     _sortOrder = Qt::AscendingOrder;
+    // Collation follows the language.
+    _textRanks.clear();
+    _voucherRanks.clear();
     BuildAccountInfo();
     ApplySort();
     endResetModel();
@@ -227,26 +232,28 @@ std::vector<std::uint32_t> JournalModel::AccountRanks() const
     return RankTexts(names);
 }
 
-std::vector<std::uint32_t> JournalModel::TextRanks(bool voucher) const
+const std::vector<std::uint32_t> &JournalModel::TextRanks(bool voucher) const
 {
-    // Journal texts repeat a lot: collate each distinct text once.
-    QHash<QString, std::uint32_t> distinct;
+    std::vector<std::uint32_t> &cached = voucher ? _voucherRanks : _textRanks;
+    if (cached.size() == static_cast<std::size_t>(_table.RowCount())) return cached;
+    // Journal texts repeat a lot: decode and collate each distinct text once, keyed by its bytes.
+    QHash<QByteArrayView, std::uint32_t> distinct;
     std::vector<QString> texts;
     std::vector<std::uint32_t> textOfRow(static_cast<std::size_t>(_table.RowCount()));
     for (int r = 0; r < _table.RowCount(); ++r) {
-        QString text = voucher ? _table.VoucherID(r) : _table.Text(r);
-        if (text.isNull()) text = QStringLiteral("");
-        auto it = distinct.constFind(text);
+        const QByteArrayView bytes = voucher ? _table.VoucherBytes(r) : _table.TextBytes(r);
+        auto it = distinct.constFind(bytes);
         if (it == distinct.constEnd()) {
-            it = distinct.insert(text, static_cast<std::uint32_t>(texts.size()));
-            texts.push_back(text);
+            it = distinct.insert(bytes, static_cast<std::uint32_t>(texts.size()));
+            texts.push_back(QString::fromUtf8(bytes));
         }
         textOfRow[static_cast<std::size_t>(r)] = *it;
     }
     const std::vector<std::uint32_t> rank = RankTexts(texts);
     for (auto &value : textOfRow)
         value = rank[value];
-    return textOfRow;
+    cached = std::move(textOfRow);
+    return cached;
 }
 
 void JournalModel::ApplySort()
@@ -269,7 +276,7 @@ void JournalModel::ApplySort()
             key[i] = index < 0 ? std::int64_t{-1} : std::int64_t{rank[static_cast<std::size_t>(index)]};
         }
     } else if (column == Column::Text || column == Column::VoucherID) {
-        const std::vector<std::uint32_t> rank = TextRanks(column == Column::VoucherID);
+        const std::vector<std::uint32_t> &rank = TextRanks(column == Column::VoucherID);
         std::copy(rank.begin(), rank.end(), key.begin());
     } else {
         for (std::size_t i = 0; i < key.size(); ++i) {

@@ -61,11 +61,14 @@ private:
     void ApplySort();
     const AccountInfo *InfoOf(std::int32_t accountId) const;
     std::vector<std::uint32_t> AccountRanks() const;
-    std::vector<std::uint32_t> TextRanks(bool voucher) const;
+    // Collation rank of each row's text (or voucher), computed once per load and language.
+    const std::vector<std::uint32_t> &TextRanks(bool voucher) const;
 
     TransactionTable _table;
     std::vector<int> _order;
     std::vector<AccountInfo> _accounts; // by the lookup's dense index
     int _sortColumn = -1;
     Qt::SortOrder _sortOrder = Qt::AscendingOrder;
+    mutable std::vector<std::uint32_t> _textRanks;
+    mutable std::vector<std::uint32_t> _voucherRanks;
 };

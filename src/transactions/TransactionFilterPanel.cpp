@@ -62,7 +62,8 @@ TransactionFilterPanel::TransactionFilterPanel(TransactionFilterPanelViewModel *
     setMinimumWidth(350);
     setMaximumWidth(480);
     auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
+    // Room between the fields and the frame, as on every other dialog.
+    grid->setContentsMargins(20, 16, 20, 16);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(4);
 

@@ -25,6 +25,7 @@
 #include "controls/DialogActionBar.h"
 #include "controls/DialogCard.h"
 #include "controls/SvgPath.h"
+#include "controls/VectorIcon.h"
 #include "core/Events.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
@@ -58,7 +59,7 @@ QIcon StrokeIcon(const QString &pathData)
     return QIcon(pixmap);
 }
 
-QToolButton *IconButton(QWidget *parent, const char *name, QWidget *icon)
+QToolButton *IconButton(QWidget *parent, const char *name, VectorIcon *icon)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -68,6 +69,8 @@ QToolButton *IconButton(QWidget *parent, const char *name, QWidget *icon)
         icon->setParent(button);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         icon->setGeometry(10, 10, 16, 16);
+        icon->SetFill(QColor(0x28, 0x54, 0xC5));
+        icon->show(); // a re-parented widget starts hidden
     }
     return button;
 }

@@ -17,10 +17,11 @@
 #include "dialogs/AppLanguage.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "shell/MainWindowViewModel.h"
-#include "transactions/TransactionFilterPanelViewModel.h"
-#include "transactions/TransactionPageViewModel.h"
 #include "support/TestEnvironment.h"
 #include "templates/TemplatePanelViewModel.h"
+#include "transactions/TransactionFilterPanelViewModel.h"
+#include "transactions/TransactionPageViewModel.h"
+#include "transactions/TransactionPanelViewModel.h"
 
 namespace {
 
@@ -531,6 +532,7 @@ TEST_F(MainViewModelTest, CommandHandlersArePluggedByIdOnceEach)
         {ShellCommandId::ImportCsv, "the import dialog's part"},
         {ShellCommandId::OpenFile, "built in"},
         {ShellCommandId::NewAccount, "the account dialog's part"},
+        {ShellCommandId::AddRecord, "the transaction dialog's part"},
         {ShellCommandId::ShowDisclaimerPanel, "the terms panel's part"},
         {static_cast<ShellCommandId>(ShellHandlerCount), "out of range"},
         {static_cast<ShellCommandId>(-1), "out of range"},
@@ -543,12 +545,8 @@ TEST_F(MainViewModelTest, CommandHandlersArePluggedByIdOnceEach)
     EXPECT_THROW(vm->CommandOf(ShellCommandId::ShowDisclaimerPanel), std::logic_error) << "no command";
     EXPECT_THROW(vm->SetOverlayVisible(QStringLiteral("IsNoSuchPanelVisible"), true), std::invalid_argument);
 
-    // The tool bar's new transaction is the page's add-record.
-    int added = 0;
-    vm->SetCommandHandler(ShellCommandId::AddRecord,
-                          [&](MainWindowViewModel &, const QVariant &) { ++added; });
-    vm->RunHandler(ShellCommandId::NewTransaction);
-    EXPECT_EQ(added, 1);
+    // The tool bar's new transaction is the page's add-record (see the transaction dialog's test).
+    EXPECT_THROW(vm->SetCommandHandler(ShellCommandId::NewTransaction, any), std::logic_error);
 }
 
 TEST_F(MainViewModelTest, EveryOverlayHasOneRowFlagAndFirstTitle)
@@ -586,4 +584,65 @@ TEST_F(MainViewModelTest, EveryOverlayHasOneRowFlagAndFirstTitle)
     vm->SetOverlayTitle(OverlayId::About, QStringLiteral("About it"));
     EXPECT_TRUE(raised.contains(QStringLiteral("AboutDialogTitle")));
     EXPECT_EQ(vm->AboutDialogTitle(), QStringLiteral("About it"));
+}
+
+TEST_F(MainViewModelTest, TransactionDialogsOpenTitledAndEndOnTheirEvents)
+{
+    const QString path = MakeDataFile("Journal.quorvell");
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path);
+    const QString visible = QStringLiteral("IsTransactionPanelVisible");
+    QSignalSpy focus(vm.get(), &MainWindowViewModel::RequestFocusInitialElement);
+    auto fill = [](TransactionPanelViewModel *dialog) {
+        auto first = [](AccountSelectorViewModel *selector, AccountTyp type) {
+            for (const AccountEntry &entry : selector->FilteredParentAccountsFlat())
+                if (entry->Account && entry->Account->IsBookable() && entry->Account->Type() == type)
+                    return selector->SetSelectedParentAccountFlat(entry);
+        };
+        first(dialog->SourceAccountSelectorVM(), AccountTyp::Asset);
+        first(dialog->TargetAccountSelectorVM(), AccountTyp::Expense);
+        dialog->SetText(QStringLiteral("Lunch"));
+        dialog->SetAmountText(QStringLiteral("4.20"));
+    };
+
+    vm->DbInterface()->CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, true, 0);
+    vm->DbInterface()->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+
+    vm->NewTransactionCommand()->Execute(); // the tool bar's; the page's add-record does the same
+    QPointer<TransactionPanelViewModel> dialog = vm->TransactionPanelViewModel();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(vm->IsOverlayVisible(visible));
+    EXPECT_EQ(vm->TransactionDialogTitle(), Res("NewTransaction"));
+    // Apply keeps the dialog for the next entry and puts the focus back on its first field.
+    fill(dialog);
+    ASSERT_TRUE(dialog->ApplyCommand()->Execute());
+    EXPECT_EQ(focus.count(), 1);
+    EXPECT_EQ(focus.last().at(0).toString(), QStringLiteral("TransactionOverlay"));
+    EXPECT_TRUE(vm->IsOverlayVisible(visible));
+    fill(dialog);
+    ASSERT_TRUE(dialog->OKCommand()->Execute());
+    EXPECT_FALSE(vm->IsOverlayVisible(visible));
+    EXPECT_EQ(vm->TransactionPanelViewModel(), nullptr);
+    ASSERT_EQ(vm->DbInterface()->GetTransactionRows().RowCount(), 2);
+
+    const int id = vm->DbInterface()->GetTransactionRows().Row(0).TransactionID;
+    vm->EditTransactionCommand()->Execute(id);
+    ASSERT_NE(vm->TransactionPanelViewModel(), nullptr);
+    EXPECT_EQ(vm->TransactionDialogTitle(), Res("EditTransaction"));
+    EXPECT_EQ(vm->TransactionPanelViewModel()->Text(), QStringLiteral("Lunch"));
+    vm->TransactionPanelViewModel()->CancelCommand()->Execute();
+    EXPECT_FALSE(vm->IsOverlayVisible(visible));
+    EXPECT_EQ(vm->TransactionPanelViewModel(), nullptr);
+
+    // A write-protected file shows the transaction read-only.
+    vm->DbInterface()->ChangeWriteProtection(true);
+    vm->CloseFile();
+    vm->OpenFileByPathAsync(path);
+    vm->EditTransactionCommand()->Execute(id);
+    ASSERT_NE(vm->TransactionPanelViewModel(), nullptr);
+    EXPECT_EQ(vm->TransactionDialogTitle(),
+              Res("ViewTransaction") + QStringLiteral(" [") + Res("ReadOnly") + "]");
+    EXPECT_TRUE(vm->TransactionPanelViewModel()->IsReadOnly());
+    EXPECT_FALSE(vm->TransactionPanelViewModel()->OKCommand()->CanExecute());
+    vm->CloseFile();
 }

@@ -1,0 +1,132 @@
+// Saves pictures of the journal, the filter and the transaction dialog (new, with a template
+// applied, edit, read-only) in the given languages:  transaction_shots OUTDIR [en de fr]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "core/UserSettings.h"
+#include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseCreator.h"
+#include "database/SQLiteDatabaseInterface.h"
+#include "dialogs/AppLanguage.h"
+#include "shell/MainWindow.h"
+#include "shell/MainWindowViewModel.h"
+#include "transactions/TransactionFilterPanelViewModel.h"
+#include "transactions/TransactionPanelViewModel.h"
+
+namespace {
+
+void Wait(int ms, const std::function<bool()> &until = {})
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms && !(until && until()))
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct File
+{
+    QString Path;
+    int Edited = 0;
+};
+
+File MakeFile(const QString &folder, bool writeProtected)
+{
+    File file;
+    file.Path = folder +
+                (writeProtected ? QStringLiteral("/Locked.quorvell") : QStringLiteral("/Household.quorvell"));
+    SQLiteDatabaseInterface db(SQLiteDatabaseCreator().CreateDB(file.Path, QString()));
+    db.ChangeGeneral(QStringLiteral("Alex Example"), QStringLiteral("Household 2024"), 2024, false,
+                     QStringLiteral("EUR"), false);
+    const int bank = db.CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, true, 1200);
+    const int cash = db.CreateAccount(QStringLiteral("Cash"), QString(), AccountTyp::Asset, 1, true, 50);
+    const int salary = db.CreateAccount(QStringLiteral("Salary"), QString(), AccountTyp::Income, 2, true, 0);
+    const int home = db.CreateAccount(QStringLiteral("Home"), QString(), AccountTyp::Expense, 3, false, 0);
+    const int rent = db.CreateAccount(QStringLiteral("Rent"), QString(), AccountTyp::Expense, home, true, 0);
+    const int food =
+        db.CreateAccount(QStringLiteral("Groceries"), QString(), AccountTyp::Expense, 3, true, 0);
+    db.CreateTransaction(QStringLiteral("2024-03-01"), salary, bank, QStringLiteral("Salary March"),
+                         QString(), 3250);
+    db.CreateTransaction(QStringLiteral("2024-03-02"), bank, rent, QStringLiteral("Rent March"),
+                         QStringLiteral("R-03"), 950);
+    file.Edited = db.CreateTransaction(QStringLiteral("2024-03-05"), bank, food,
+                                       QStringLiteral("Weekly shop at the market"),
+                                       QStringLiteral("B-2024-117"), 1234.56);
+    db.CreateTransaction(QStringLiteral("2024-03-06"), bank, cash, QStringLiteral("Cash machine"), QString(),
+                         100);
+    db.CreateTemplate(QStringLiteral("Rent"), bank, rent, QStringLiteral("Rent $$_MMMM/JJJJ_$$"), 950, false);
+    db.CreateTemplate(QStringLiteral("Groceries"), bank, food, QStringLiteral("Groceries"), 0, false);
+    if (writeProtected) db.ChangeWriteProtection(true);
+    db.Connector()->Close();
+    return file;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) return 2;
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    QStringList languages;
+    for (int i = 2; i < argc; ++i)
+        languages << QString::fromLocal8Bit(argv[i]);
+    if (languages.isEmpty()) languages = {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")};
+
+    for (const QString &language : languages) {
+        QTemporaryDir home;
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+        UserSettings::Initialize();
+        UserSettings::SetLanguage(language);
+        UserSettings::SetDisclaimerAcceptedVersion(1);
+        UserSettings::SetIsVoucherSectionExpanded(true);
+        AppLanguage::SetLanguage(language);
+        const File file = MakeFile(home.path(), false);
+        const File locked = MakeFile(home.path(), true);
+
+        MainWindow window;
+        window.resize(1100, 800);
+        window.show();
+        Wait(800);
+        auto shot = [&](const char *name) {
+            Wait(400);
+            window.grab().save(out + QLatin1Char('/') + QString::fromLatin1(name) + QLatin1Char('_') +
+                               language + QStringLiteral(".png"));
+        };
+        MainWindowViewModel *vm = window.DataContext();
+        vm->OpenFileByPathAsync(file.Path);
+        Wait(1500, [vm] { return vm->IsFileOpen(); });
+        shot("journal");
+
+        vm->AddRecordCommand()->Execute();
+        shot("transaction_new");
+        TransactionPanelViewModel *dialog = vm->TransactionPanelViewModel();
+        for (const TemplateEntry &entry : dialog->Templates())
+            if (entry->TemplateName == QLatin1String("Rent")) dialog->SetSelectedTemplate(entry);
+        shot("transaction_template");
+        dialog->CancelCommand()->Execute();
+
+        vm->FilterTransactionsCommand()->Execute();
+        shot("filter");
+        if (auto *filter = vm->GetTransactionFilterPanelViewModel()) filter->CancelCommand()->Execute();
+
+        vm->EditTransactionCommand()->Execute(file.Edited);
+        shot("transaction_edit");
+        vm->TransactionPanelViewModel()->CancelCommand()->Execute();
+        vm->CloseFile();
+
+        vm->OpenFileByPathAsync(locked.Path);
+        Wait(1500, [vm] { return vm->IsFileOpen(); });
+        vm->EditTransactionCommand()->Execute(locked.Edited);
+        shot("transaction_view");
+        vm->TransactionPanelViewModel()->CancelCommand()->Execute();
+        vm->CloseFile();
+    }
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "core/DocumentPortalPathResolver.h"
 
 #include "core/General.h"
+#include "core/PlatformExceptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -136,7 +137,7 @@ LinuxDocumentPortalPathResolver::TryGetHostPathFromExtendedAttribute(const QStri
         });
         return hostPath;
     } catch (const std::exception &e) {
-        const QString what = QString::fromUtf8(e.what());
+        const QString what = ExceptionMessage(e);
         TracePortal([&] {
             return QStringLiteral("xattr lookup failed for accessPath='%1', type='%2', message='%3'")
                 .arg(accessPath, QStringLiteral("std::exception"), what);

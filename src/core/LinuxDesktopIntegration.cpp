@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+#include "core/PlatformExceptions.h"
+
 namespace {
 
 constexpr int RunTimeoutMs = 5000;
@@ -193,7 +195,7 @@ void LinuxDesktopIntegration::RegisterFileAssociations()
         SetDefaultHandler(configFolder);
         UpdateDatabases(dataFolder);
     } catch (const std::exception &e) {
-        WriteLineToStdout(QStringLiteral("Linux desktop integration failed: ") + QString::fromUtf8(e.what()));
+        WriteLineToStdout(QStringLiteral("Linux desktop integration failed: ") + ExceptionMessage(e));
     } catch (...) {
         WriteLineToStdout(QStringLiteral("Linux desktop integration failed: unknown error"));
     }

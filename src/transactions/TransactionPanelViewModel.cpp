@@ -5,6 +5,7 @@
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/NumberParser.h"
+#include "core/PlatformExceptions.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
@@ -12,12 +13,6 @@
 std::optional<QDate> TransactionPanelViewModel::_lastCreatedDate;
 
 namespace {
-
-QString ErrorText(const std::exception &ex)
-{
-    if (const auto *localized = dynamic_cast<const LocalizedException *>(&ex)) return localized->Message();
-    return QString::fromUtf8(ex.what());
-}
 
 } // namespace
 
@@ -163,7 +158,7 @@ void TransactionPanelViewModel::LoadTransaction()
                QStringLiteral("AmountText"), QStringLiteral("VoucherId")});
     } catch (const std::exception &ex) {
         SetValidation(LocalizedException::GetLocalizedMessage(QStringLiteral("Error_LoadingJournalEntry"),
-                                                              {ErrorText(ex)}),
+                                                              {ExceptionMessage(ex)}),
                       true);
     }
 }
@@ -232,7 +227,7 @@ void TransactionPanelViewModel::SaveTransaction()
     } catch (const std::exception &ex) {
         _isSaving = false;
         SetValidation(
-            LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"), {ErrorText(ex)}),
+            LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"), {ExceptionMessage(ex)}),
             true);
         return;
     }
@@ -249,7 +244,7 @@ void TransactionPanelViewModel::HandleApply()
                                     SelectedId(_target), _text, voucher, _amount.ToDouble());
     } catch (const std::exception &ex) {
         SetValidation(
-            LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"), {ErrorText(ex)}),
+            LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"), {ExceptionMessage(ex)}),
             true);
         return;
     }

@@ -1,20 +1,19 @@
 #include "core/DocumentPortalPathResolver.h"
 
-#include "core/General.h"
-#include "core/PlatformExceptions.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
 
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <exception>
+#include <sys/xattr.h>
+#include <unistd.h>
 #include <vector>
+
+#include "core/General.h"
+#include "core/PlatformExceptions.h"
 
 QString LinuxDocumentPortalPathResolver::NormalizePath(const QString &path)
 {

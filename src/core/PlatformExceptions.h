@@ -30,8 +30,9 @@ class ArgumentNullException : public std::invalid_argument
 {
 public:
     explicit ArgumentNullException(const QString &paramName)
-        : std::invalid_argument((QStringLiteral("Value cannot be null. (Parameter '") + paramName + QStringLiteral("')"))
-                                    .toStdString())
+        : std::invalid_argument(
+              (QStringLiteral("Value cannot be null. (Parameter '") + paramName + QStringLiteral("')"))
+                  .toStdString())
     {
     }
 };

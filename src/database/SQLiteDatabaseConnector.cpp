@@ -1,7 +1,5 @@
 #include "database/SQLiteDatabaseConnector.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -9,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <sqlcipher/sqlite3.h>
 
 #include "core/General.h"
 #include "core/LocalizedException.h"
@@ -151,7 +150,8 @@ void SQLiteDatabaseConnector::ConfigureDefaultKdfIterationsIfNeeded()
         appliedKdfIterations = iterations;
         Trace(Mask::Startup, QStringLiteral("Set cipher_default_kdf_iter to ") + QString::number(iterations));
     } catch (const std::exception &e) {
-        Trace(Mask::SqlErrors, QStringLiteral("Failed to set cipher_default_kdf_iter: ") + ExceptionMessage(e));
+        Trace(Mask::SqlErrors,
+              QStringLiteral("Failed to set cipher_default_kdf_iter: ") + ExceptionMessage(e));
     }
     kdfConfigured.store(true, std::memory_order_release);
 }

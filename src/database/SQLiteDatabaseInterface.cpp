@@ -141,8 +141,7 @@ bool SQLiteDatabaseInterface::IsValueFree(const DataTable &table, const QString 
             if (locale.toUpper(DataTable::CellText(row.Value(index)).trimmed()) == wanted) return false;
         return true;
     } catch (const std::exception &e) {
-        throw LocalizedExceptions::Database::QueryFailed(ExceptionMessage(e),
-                                                         std::current_exception());
+        throw LocalizedExceptions::Database::QueryFailed(ExceptionMessage(e), std::current_exception());
     }
 }
 

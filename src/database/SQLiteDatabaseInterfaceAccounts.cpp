@@ -1,6 +1,4 @@
 // Accounts: reading with computed paths and order, creating, changing, moving, deleting.
-#include "database/SQLiteDatabaseInterface.h"
-
 #include <QLocale>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "core/LocalizedExceptions.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseInterface.h"
 #include "database/SQLiteDatabaseInterfaceSql.h"
 #include "database/SQLiteError.h"
 #include "database/SQLiteSchemaDefinition.h"

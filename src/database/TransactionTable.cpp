@@ -429,8 +429,10 @@ void TransactionTable::ApplyFilter(const JournalFilter &filter)
         std::int64_t AmountTicks() const { return Row.Amount; }
         RecordType Type() const
         {
-            const AccountTyp from = Source >= 0 ? PathType[static_cast<std::size_t>(Source)] : AccountTyp::Invalid;
-            const AccountTyp to = Target >= 0 ? PathType[static_cast<std::size_t>(Target)] : AccountTyp::Invalid;
+            const AccountTyp from =
+                Source >= 0 ? PathType[static_cast<std::size_t>(Source)] : AccountTyp::Invalid;
+            const AccountTyp to =
+                Target >= 0 ? PathType[static_cast<std::size_t>(Target)] : AccountTyp::Invalid;
             return Defs::GetRecordTyp(from, to);
         }
     };

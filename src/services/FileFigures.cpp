@@ -3,7 +3,6 @@
 #include <QHash>
 
 #include <unordered_map>
-
 #include <utility>
 
 #include "core/General.h"

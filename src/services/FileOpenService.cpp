@@ -1,5 +1,11 @@
 #include "services/FileOpenService.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
 #include "core/FileLockManager.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
@@ -8,12 +14,6 @@
 #include "database/DatabaseFileFormat.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <unistd.h>
 
 using FileOpenResult = FileOpenService::FileOpenResult;
 

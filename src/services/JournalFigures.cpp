@@ -73,7 +73,8 @@ void JournalFigures::SetAccounts(std::vector<std::int64_t> ids, std::vector<int>
 {
     _accountIds = std::move(ids);
     _accountTypes = std::move(types);
-    const std::int64_t maxId = _accountIds.empty() ? -1 : *std::max_element(_accountIds.begin(), _accountIds.end());
+    const std::int64_t maxId =
+        _accountIds.empty() ? -1 : *std::max_element(_accountIds.begin(), _accountIds.end());
     _slots = IdMap<int>(maxId, -1);
     for (std::size_t i = 0; i < _accountIds.size(); ++i)
         _slots.At(_accountIds[i]) = static_cast<int>(i);

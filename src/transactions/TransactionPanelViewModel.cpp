@@ -226,9 +226,9 @@ void TransactionPanelViewModel::SaveTransaction()
         }
     } catch (const std::exception &ex) {
         _isSaving = false;
-        SetValidation(
-            LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"), {ExceptionMessage(ex)}),
-            true);
+        SetValidation(LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"),
+                                                              {ExceptionMessage(ex)}),
+                      true);
         return;
     }
     emit TransactionOperationCompleted(true);
@@ -243,9 +243,9 @@ void TransactionPanelViewModel::HandleApply()
         id = _db->CreateTransaction(_date.toString(QStringLiteral("yyyy-MM-dd")), SelectedId(_source),
                                     SelectedId(_target), _text, voucher, _amount.ToDouble());
     } catch (const std::exception &ex) {
-        SetValidation(
-            LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"), {ExceptionMessage(ex)}),
-            true);
+        SetValidation(LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"),
+                                                              {ExceptionMessage(ex)}),
+                      true);
         return;
     }
     emit TransactionApplied(id);

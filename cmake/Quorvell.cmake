@@ -4,6 +4,13 @@ function(quorvell_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# The program's own code: no silent narrowing or sign change, and every text that becomes a
+# QString says how it is encoded.
+function(quorvell_strict target)
+    target_compile_options(${target} PRIVATE -Wconversion -Wsign-conversion)
+    target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
+endfunction()
+
 # AUTOMOC does not rescan when a re-glob adds a header, which leaves new Q_OBJECT classes
 # without their moc code in incremental builds. When the source list of a target changes,
 # dropping the moc step's stamp file makes it run again.
@@ -43,6 +50,7 @@ function(quorvell_library name)
     target_compile_definitions(${target} PUBLIC SQLITE_HAS_CODEC)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     quorvell_warnings(${target})
+    quorvell_strict(${target})
     quorvell_autogen_depends(${target} "${sources}")
 endfunction()
 

@@ -11,6 +11,7 @@
 #include "core/FileSettings.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
+#include "core/PlatformExceptions.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
@@ -162,7 +163,7 @@ void AccountPageViewModel::LoadAccounts()
             ApplyCollapsedState({});
         emit BalancesChanged();
     } catch (const std::exception &e) {
-        ReportLoadError(QString::fromUtf8(e.what()));
+        ReportLoadError(ExceptionMessage(e));
     }
     if (selectId && *selectId > 0) {
         const QModelIndex index = _model->IndexOfId(*selectId);
@@ -188,7 +189,7 @@ void AccountPageViewModel::ApplyBalances(const AccountTree &tree)
         else
             EvaluationLogic(_dbInterface).CalculateBalances(tree);
     } catch (const std::exception &e) {
-        ReportLoadError(QString::fromUtf8(e.what()));
+        ReportLoadError(ExceptionMessage(e));
     }
 }
 

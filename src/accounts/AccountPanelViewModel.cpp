@@ -9,6 +9,7 @@
 #include "core/LocalizedException.h"
 #include "core/NumberParser.h"
 #include "core/OverlayDialogHelper.h"
+#include "core/PlatformExceptions.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
 
@@ -250,7 +251,7 @@ void AccountPanelViewModel::OK()
         return;
     } catch (const std::exception &e) {
         _saveFailed = true;
-        SetValidationMessage(QString::fromUtf8(e.what()));
+        SetValidationMessage(ExceptionMessage(e));
         SetCanExecuteOK(false);
         return;
     }
@@ -318,7 +319,7 @@ void AccountPanelViewModel::ShowDeleteAsync(SQLiteDatabaseInterface *db, int acc
                 OverlayDialogHelper::ShowErrorMessage(
                     General::GetResource(QStringLiteral("DeleteAccountError")) + QLatin1Char('\n') +
                     General::GetResource(QStringLiteral("DeleteAccountErrorDetails")) + QLatin1Char('\n') +
-                    QString::fromUtf8(e.what()));
+                    ExceptionMessage(e));
         }
         finish();
     };

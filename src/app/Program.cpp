@@ -50,7 +50,7 @@ bool ParseDigits(const QString &digits, int base, quint32 &out)
             d = u - 'A' + 10;
         else
             return false;
-        value = value * base + d;
+        value = value * static_cast<quint64>(base) + static_cast<quint64>(d);
         if (value > 0xFFFFFFFFull) return false;
     }
     out = static_cast<quint32>(value);
@@ -191,14 +191,14 @@ QString Program::HelpText()
 void Program::ShowHelp()
 {
     const QByteArray bytes = HelpText().toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
 void Program::WriteLine(const QString &line)
 {
     const QByteArray bytes = line.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
 }
 

@@ -28,7 +28,8 @@ std::optional<Money> ParseAmount(const QString &text)
 QString EditForm(Money value)
 {
     const std::int64_t cents = value.RoundToCents().Ticks() / (Money::TicksPerUnit / 100);
-    const std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : cents;
+    const std::uint64_t magnitude =
+        cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
     QString text = QString::number(magnitude / 100) + QLocale().decimalPoint() +
                    QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
     if (cents < 0) text.prepend(QLocale().negativeSign());

@@ -1,19 +1,19 @@
 #include "core/DocumentPortalPathResolver.h"
 
-#include "core/General.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
 
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <exception>
+#include <sys/xattr.h>
+#include <unistd.h>
 #include <vector>
+
+#include "core/General.h"
+#include "core/PlatformExceptions.h"
 
 QString LinuxDocumentPortalPathResolver::NormalizePath(const QString &path)
 {
@@ -136,7 +136,7 @@ LinuxDocumentPortalPathResolver::TryGetHostPathFromExtendedAttribute(const QStri
         });
         return hostPath;
     } catch (const std::exception &e) {
-        const QString what = QString::fromUtf8(e.what());
+        const QString what = ExceptionMessage(e);
         TracePortal([&] {
             return QStringLiteral("xattr lookup failed for accessPath='%1', type='%2', message='%3'")
                 .arg(accessPath, QStringLiteral("std::exception"), what);

@@ -149,7 +149,8 @@ bool FileLockManager::TryAcquireLock(const QString &filePath)
             throw FileLockError(Describe(lockFilePath, refused).toStdString());
         }
         const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid()));
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), pid.size(), 0) != pid.size()) {
+        if (::ftruncate(fd, 0) != 0 ||
+            ::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0) != pid.size()) {
             const int error = errno;
             ::unlink(lockPath.constData());
             ::close(fd);

@@ -43,7 +43,7 @@ private:
 
     bool Literal(const char *word)
     {
-        const qsizetype n = qstrlen(word);
+        const auto n = static_cast<qsizetype>(qstrlen(word));
         if (_data.mid(_pos, n) != word) return false;
         _pos += n;
         return true;

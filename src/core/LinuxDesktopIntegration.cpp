@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+#include "core/PlatformExceptions.h"
+
 namespace {
 
 constexpr int RunTimeoutMs = 5000;
@@ -158,7 +160,7 @@ void StopProcess(QProcess &process)
 void WriteLineToStdout(const QString &line)
 {
     const QByteArray bytes = line.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
@@ -193,7 +195,7 @@ void LinuxDesktopIntegration::RegisterFileAssociations()
         SetDefaultHandler(configFolder);
         UpdateDatabases(dataFolder);
     } catch (const std::exception &e) {
-        WriteLineToStdout(QStringLiteral("Linux desktop integration failed: ") + QString::fromUtf8(e.what()));
+        WriteLineToStdout(QStringLiteral("Linux desktop integration failed: ") + ExceptionMessage(e));
     } catch (...) {
         WriteLineToStdout(QStringLiteral("Linux desktop integration failed: unknown error"));
     }

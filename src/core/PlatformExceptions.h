@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -29,13 +30,28 @@ class ArgumentNullException : public std::invalid_argument
 {
 public:
     explicit ArgumentNullException(const QString &paramName)
-        : std::invalid_argument(("Value cannot be null. (Parameter '" + paramName + "')").toStdString())
+        : std::invalid_argument(
+              (QStringLiteral("Value cannot be null. (Parameter '") + paramName + QStringLiteral("')"))
+                  .toStdString())
     {
     }
 };
 
-// Message of any exception as a QString (what() is UTF-8).
+// Message of any exception as a QString: the one way errors become text (what() is UTF-8;
+// for LocalizedException and SQLiteError it is their message).
 inline QString ExceptionMessage(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
+}
+
+// The same for a caught exception; empty for one that is not a std::exception.
+inline QString ExceptionMessage(const std::exception_ptr &error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return ExceptionMessage(e);
+    } catch (...) {
+    }
+    return QString();
 }

@@ -31,7 +31,7 @@ public:
     std::shared_ptr<RecentFileMetadata> Find(const QString &key) const
     {
         const int i = IndexOf(key);
-        return i < 0 ? nullptr : _entries[i].second;
+        return i < 0 ? nullptr : _entries[static_cast<std::size_t>(i)].second;
     }
     // Replaces the value of an existing key in place, or appends a new entry.
     void Set(const QString &key, std::shared_ptr<RecentFileMetadata> value)
@@ -40,7 +40,7 @@ public:
         if (i < 0)
             _entries.emplace_back(key, std::move(value));
         else
-            _entries[i].second = std::move(value);
+            _entries[static_cast<std::size_t>(i)].second = std::move(value);
     }
     void Remove(const QString &key)
     {

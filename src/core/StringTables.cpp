@@ -83,7 +83,8 @@ QHash<QString, QString> StringTables::ReadTable(const QString &language)
     for (const QString &key : TopLevelKeys(data)) {
         if (seen.contains(key))
             throw std::runtime_error(
-                ("Duplicate key in string table " + language + ": " + key).toStdString());
+                (QStringLiteral("Duplicate key in string table ") + language + QStringLiteral(": ") + key)
+                    .toStdString());
         seen.insert(key);
     }
     const QJsonObject object = QJsonDocument::fromJson(data).object();

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
 
 #include "core/Money.h"
+#include "database/IdMap.h"
 
 // What the journal moved through each account, gathered in one pass: the money that came in
 // (as target), the money that left (as source) and the number of transactions. Sums are
@@ -37,10 +36,5 @@ public:
     void Clear();
 
 private:
-    Entry &At(std::int64_t accountId);
-
-    // Account ids are small and dense in practice; others go to the map.
-    static constexpr std::int64_t DenseLimit = 1 << 20;
-    std::vector<Entry> _dense;
-    std::unordered_map<std::int64_t, Entry> _sparse;
+    IdMap<Entry> _entries;
 };

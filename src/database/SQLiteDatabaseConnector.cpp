@@ -1,7 +1,5 @@
 #include "database/SQLiteDatabaseConnector.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -9,10 +7,12 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <sqlcipher/sqlite3.h>
 
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/LocalizedExceptions.h"
+#include "core/PlatformExceptions.h"
 #include "database/DataFileOps.h"
 #include "database/SQLiteError.h"
 
@@ -70,13 +70,6 @@ QString QuoteIdentifier(const QString &name)
     return u'"' + quoted + u'"';
 }
 
-QString ErrorText(const std::exception &e)
-{
-    if (const auto *localized = dynamic_cast<const LocalizedException *>(&e)) return localized->Message();
-    if (const auto *sqlite = dynamic_cast<const SQLiteError *>(&e)) return sqlite->Message();
-    return QString::fromUtf8(e.what());
-}
-
 bool IsKey(const LocalizedException &e, const LocalizedException &sample)
 {
     return e.LocalizedMessageKey() == sample.LocalizedMessageKey();
@@ -101,7 +94,7 @@ bool IsKey(const LocalizedException &e, const LocalizedException &sample)
             throw DbErrors::QueryFailed(sqlite->Message(), std::make_exception_ptr(*sqlite));
         }
     }
-    throw DbErrors::QueryFailed(QString::fromUtf8(e.what()));
+    throw DbErrors::QueryFailed(ExceptionMessage(e));
 }
 } // namespace
 
@@ -157,7 +150,8 @@ void SQLiteDatabaseConnector::ConfigureDefaultKdfIterationsIfNeeded()
         appliedKdfIterations = iterations;
         Trace(Mask::Startup, QStringLiteral("Set cipher_default_kdf_iter to ") + QString::number(iterations));
     } catch (const std::exception &e) {
-        Trace(Mask::SqlErrors, QStringLiteral("Failed to set cipher_default_kdf_iter: ") + ErrorText(e));
+        Trace(Mask::SqlErrors,
+              QStringLiteral("Failed to set cipher_default_kdf_iter: ") + ExceptionMessage(e));
     }
     kdfConfigured.store(true, std::memory_order_release);
 }
@@ -245,7 +239,7 @@ int SQLiteDatabaseConnector::GetDatabaseVersion()
         if (!version.isValid() || version.isNull()) return CurrentDatabaseVersion;
         return version.toInt();
     } catch (const std::exception &e) {
-        Trace(Mask::SqlErrors, QStringLiteral("Failed to get database version: ") + ErrorText(e));
+        Trace(Mask::SqlErrors, QStringLiteral("Failed to get database version: ") + ExceptionMessage(e));
         return CurrentDatabaseVersion;
     }
 }
@@ -278,7 +272,7 @@ void SQLiteDatabaseConnector::MigrateIfNeeded()
         Trace(Mask::DatabaseOps, QStringLiteral("Database migration completed to version ") +
                                      QString::number(CurrentDatabaseVersion));
     } catch (const std::exception &e) {
-        Trace(Mask::SqlErrors, QStringLiteral("Database migration failed: ") + ErrorText(e));
+        Trace(Mask::SqlErrors, QStringLiteral("Database migration failed: ") + ExceptionMessage(e));
     }
 }
 
@@ -400,7 +394,7 @@ std::optional<DataTable> SQLiteDatabaseConnector::GetSQLQueryTable(const QString
         }
         return table;
     } catch (const std::exception &e) {
-        Trace(Mask::SqlErrors, QStringLiteral("Query failed: ") + ErrorText(e));
+        Trace(Mask::SqlErrors, QStringLiteral("Query failed: ") + ExceptionMessage(e));
         ThrowMappedQueryError(e, FullPath());
     }
 }
@@ -436,7 +430,7 @@ QString SQLiteDatabaseConnector::TestConnection()
         connection.Close();
         return QString();
     } catch (const std::exception &e) {
-        return ErrorText(e);
+        return ExceptionMessage(e);
     }
 }
 
@@ -477,7 +471,7 @@ bool SQLiteDatabaseConnector::EncryptDatabase(const QString &newPassword)
         Trace(Mask::DatabaseOps, QStringLiteral("Database encryption completed successfully"));
         return true;
     } catch (const std::exception &e) {
-        const QString text = ErrorText(e);
+        const QString text = ExceptionMessage(e);
         Trace(Mask::SqlErrors, QStringLiteral("Database encryption failed: ") + text);
         throw DbErrors::EncryptionFailed(text);
     }
@@ -493,7 +487,7 @@ bool SQLiteDatabaseConnector::ChangePassword(const QString &newPassword)
         Trace(Mask::DatabaseOps, QStringLiteral("Database password change completed successfully"));
         return true;
     } catch (const std::exception &e) {
-        const QString text = ErrorText(e);
+        const QString text = ExceptionMessage(e);
         Trace(Mask::SqlErrors, QStringLiteral("Database password change failed: ") + text);
         throw DbErrors::PasswordChangeFailed(text);
     }

@@ -10,8 +10,11 @@
 #include "core/General.h"
 #include "core/LocalizedExceptions.h"
 #include "core/MessageBus.h"
+#include "core/PlatformExceptions.h"
+#include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterfaceSql.h"
+#include "database/SQLiteError.h"
 
 SQLiteDatabaseInterface::SQLiteDatabaseInterface(std::shared_ptr<SQLiteDatabaseConnector> connector)
     : _connector(std::move(connector))
@@ -138,8 +141,7 @@ bool SQLiteDatabaseInterface::IsValueFree(const DataTable &table, const QString 
             if (locale.toUpper(DataTable::CellText(row.Value(index)).trimmed()) == wanted) return false;
         return true;
     } catch (const std::exception &e) {
-        throw LocalizedExceptions::Database::QueryFailed(QString::fromUtf8(e.what()),
-                                                         std::current_exception());
+        throw LocalizedExceptions::Database::QueryFailed(ExceptionMessage(e), std::current_exception());
     }
 }
 
@@ -192,4 +194,13 @@ DataTable SQLiteDatabaseInterface::Query(const SqlCommand &query, const QString 
 bool SQLiteDatabaseInterface::TableExists(const QString &name)
 {
     return _connector->TableExists(name);
+}
+
+void ExecuteChecked(const SQLiteConnection &connection, const QString &sql, const QVariantList &values)
+{
+    try {
+        connection.Execute(sql, values);
+    } catch (const SQLiteError &e) {
+        throw LocalizedExceptions::Database::SqlExecutionFailed(sql, e.Message());
+    }
 }

@@ -1,6 +1,4 @@
 // Accounts: reading with computed paths and order, creating, changing, moving, deleting.
-#include "database/SQLiteDatabaseInterface.h"
-
 #include <QLocale>
 
 #include <algorithm>
@@ -12,8 +10,10 @@
 #include "core/LocalizedExceptions.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseInterface.h"
 #include "database/SQLiteDatabaseInterfaceSql.h"
 #include "database/SQLiteError.h"
+#include "database/SQLiteSchemaDefinition.h"
 
 namespace {
 
@@ -448,9 +448,9 @@ void SQLiteDatabaseInterface::DeleteAccount(int accountId)
         });
     } catch (const LocalizedException &e) {
         const QString message = DatabaseMessage(e);
-        if (message.contains(QStringLiteral("Database is write protected")))
+        if (message == QLatin1String(SQLiteSchemaDefinition::WriteProtectedMessage))
             throw LocalizedExceptions::General::WriteProtected();
-        if (message.contains(QStringLiteral("Root account must have exactly 4 child nodes")))
+        if (message == QLatin1String(SQLiteSchemaDefinition::RootChildrenMessage))
             throw LocalizedException(QStringLiteral("Error_CannotDeleteRootAccount"));
         throw;
     }

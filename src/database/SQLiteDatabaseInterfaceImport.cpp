@@ -75,15 +75,6 @@ void RefuseDuplicatePatterns(const SQLiteConnection &connection, const QString &
         throw LocalizedExceptions::Database::SqlExecutionFailed(sql, DuplicatePatternsMessage);
 }
 
-void ExecuteChecked(const SQLiteConnection &connection, const QString &sql, const QVariantList &values)
-{
-    try {
-        connection.Execute(sql, values);
-    } catch (const SQLiteError &e) {
-        throw LocalizedExceptions::Database::SqlExecutionFailed(sql, e.Message());
-    }
-}
-
 } // namespace
 
 void SQLiteDatabaseInterface::EnsureImportTablesExist()

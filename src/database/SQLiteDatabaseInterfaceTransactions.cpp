@@ -22,16 +22,6 @@ const char *ColumnText(sqlite3_stmt *stmt, int column, int &length)
     return text;
 }
 
-// Runs one statement inside a transaction, reporting a refusal like the batch writer does.
-void ExecuteChecked(const SQLiteConnection &connection, const QString &sql, const QVariantList &values)
-{
-    try {
-        connection.Execute(sql, values);
-    } catch (const SQLiteError &e) {
-        throw LocalizedExceptions::Database::SqlExecutionFailed(sql, e.Message());
-    }
-}
-
 } // namespace
 
 QVariant SQLiteDatabaseInterface::Scalar(const QString &sql, const QVariantList &values)

@@ -6,9 +6,10 @@ QString WriteProtectTrigger(const char *name, const char *event, const char *tab
     return QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW\n"
                           "WHEN EXISTS (SELECT 1 FROM General WHERE WriteProtect <> '0')\n"
                           "BEGIN\n"
-                          "    SELECT RAISE(ABORT, 'Database is write protected');\n"
+                          "    SELECT RAISE(ABORT, '%4');\n"
                           "END")
-        .arg(QString::fromLatin1(name), QString::fromLatin1(event), QString::fromLatin1(table));
+        .arg(QString::fromLatin1(name), QString::fromLatin1(event), QString::fromLatin1(table),
+             QString::fromLatin1(SQLiteSchemaDefinition::WriteProtectedMessage));
 }
 
 QString FixedAccountExistsTrigger(const char *name, int id, const char *message)
@@ -52,9 +53,10 @@ QString RootChildrenTrigger(const char *name, const char *event)
     return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON Accounts FOR EACH ROW\n"
                           "WHEN (SELECT COUNT(*) FROM Accounts WHERE ParentAccountID = 0) <> 4\n"
                           "BEGIN\n"
-                          "    SELECT RAISE(ABORT, 'Root account must have exactly 4 child nodes');\n"
+                          "    SELECT RAISE(ABORT, '%3');\n"
                           "END")
-        .arg(QString::fromLatin1(name), QString::fromLatin1(event));
+        .arg(QString::fromLatin1(name), QString::fromLatin1(event),
+             QString::fromLatin1(SQLiteSchemaDefinition::RootChildrenMessage));
 }
 
 QString AbbreviationCheck(const char *name)

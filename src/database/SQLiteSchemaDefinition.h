@@ -9,6 +9,9 @@ class SQLiteSchemaDefinition
 {
 public:
     static constexpr int CurrentVersion = 1;
+    // Messages the triggers raise; the data-access object recognises the refusals by them.
+    static constexpr const char *WriteProtectedMessage = "Database is write protected";
+    static constexpr const char *RootChildrenMessage = "Root account must have exactly 4 child nodes";
 
     static QStringList GetGeneralTableSql();
     static QStringList GetGeneralDefaultDataSql();

@@ -55,36 +55,27 @@ std::shared_ptr<const AccountPathLookup> AccountPathLookup::FromAccounts(const D
     const int idIndex = accounts.ColumnIndex(QStringLiteral("AccountID"));
     const int typeIndex = accounts.ColumnIndex(QStringLiteral("AccountType"));
     const int pathIndex = accounts.ColumnIndex(QStringLiteral("PathName"));
-    std::int64_t maxSmall = -1;
+    std::int64_t maxId = -1;
+    for (const DataRow &row : accounts.Rows())
+        maxId = std::max<std::int64_t>(maxId, row.Value(idIndex).toLongLong());
+    lookup->_index = IdMap<std::int32_t>(maxId, -1);
     for (const DataRow &row : accounts.Rows()) {
         const std::int64_t id = row.Value(idIndex).toLongLong();
         Entry entry;
         entry.PathName = row.IsNull(pathIndex) ? QString() : row.Value(pathIndex).toString();
         const int type = static_cast<int>(row.Value(typeIndex).toLongLong());
         entry.Type = (type >= 0 && type <= 3) ? static_cast<AccountTyp>(type) : AccountTyp::Invalid;
-        const int index = static_cast<int>(lookup->_entries.size());
+        std::int32_t &slot = lookup->_index.At(id);
+        if (slot < 0) slot = static_cast<std::int32_t>(lookup->_entries.size());
         lookup->_entries.push_back(std::move(entry));
         lookup->_ids.push_back(id);
-        if (id >= 0 && id < (1 << 20))
-            maxSmall = std::max(maxSmall, id);
-        else
-            lookup->_sparse.insert(id, index);
-    }
-    lookup->_dense.assign(static_cast<std::size_t>(maxSmall + 1), -1);
-    for (std::size_t i = 0; i < lookup->_ids.size(); ++i) {
-        const std::int64_t id = lookup->_ids[i];
-        if (id >= 0 && id < (1 << 20) && lookup->_dense[static_cast<std::size_t>(id)] < 0)
-            lookup->_dense[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(i);
     }
     return lookup;
 }
 
 int AccountPathLookup::IndexOf(std::int64_t accountId) const
 {
-    if (accountId >= 0 && accountId < static_cast<std::int64_t>(_dense.size()))
-        return _dense[static_cast<std::size_t>(accountId)];
-    if (accountId >= 0 && accountId < (1 << 20)) return -1;
-    return _sparse.value(accountId, -1);
+    return _index.Get(accountId);
 }
 
 const AccountPathLookup::Entry *AccountPathLookup::Find(std::int64_t accountId) const
@@ -369,19 +360,43 @@ struct FilterEvaluation
         return General::StringFound(cell, criterion, Filter.WholeWordMatch, true);
     }
 
-    // Combines the tests of the active criteria; `test(i)` runs criterion i only when needed.
-    template <typename Test>
-    bool Keep(Test test) const
+    // Combines the tests of the active criteria, running each only when needed. `row` answers
+    // Date(), SourcePasses(), TargetPasses(), Text(), Voucher(), AmountTicks() and Type().
+    template <typename RowView>
+    bool Passes(const RowView &row) const
     {
         const bool active[] = {DateActive,    SourceActive, TargetActive, TextActive,
                                VoucherActive, AmountActive, TypeActive};
         for (int i = 0; i < 7; ++i) {
             if (!active[i]) continue;
-            const bool passed = test(i);
+            const bool passed = Test(i, row);
             if (Filter.UseOrLogic && passed) return true;
             if (!Filter.UseOrLogic && !passed) return false;
         }
         return !Filter.UseOrLogic;
+    }
+
+    template <typename RowView>
+    bool Test(int criterion, const RowView &row) const
+    {
+        switch (criterion) {
+        case 0:
+            return DateMin <= row.Date() && row.Date() <= DateMax;
+        case 1:
+            return row.SourcePasses();
+        case 2:
+            return row.TargetPasses();
+        case 3:
+            return Text(row.Text(), Filter.Text);
+        case 4:
+            return Text(row.Voucher(), Filter.VoucherId);
+        case 5: {
+            const std::int64_t amount = row.AmountTicks();
+            return AmountMin <= amount && amount <= AmountMax;
+        }
+        default:
+            return row.Type() == Filter.Type;
+        }
     }
 
     const JournalFilter &Filter;
@@ -410,6 +425,31 @@ void TransactionTable::ApplyFilter(const JournalFilter &filter)
         pathType[static_cast<std::size_t>(i)] = Defs::GetAccTypFromAccPathName(path);
     }
 
+    struct View
+    {
+        const TransactionTable &Table;
+        const TransactionRow &Row;
+        int Index, Source, Target;
+        QDate Day;
+        const std::vector<signed char> &SourcePass, &TargetPass;
+        const std::vector<AccountTyp> &PathType;
+
+        QDate Date() const { return Day; }
+        bool SourcePasses() const { return Source >= 0 && SourcePass[static_cast<std::size_t>(Source)] != 0; }
+        bool TargetPasses() const { return Target >= 0 && TargetPass[static_cast<std::size_t>(Target)] != 0; }
+        QString Text() const { return Table.Text(Index); }
+        QString Voucher() const { return Table.VoucherID(Index); }
+        std::int64_t AmountTicks() const { return Row.Amount; }
+        RecordType Type() const
+        {
+            const AccountTyp from =
+                Source >= 0 ? PathType[static_cast<std::size_t>(Source)] : AccountTyp::Invalid;
+            const AccountTyp to =
+                Target >= 0 ? PathType[static_cast<std::size_t>(Target)] : AccountTyp::Invalid;
+            return Defs::GetRecordTyp(from, to);
+        }
+    };
+
     RowVector kept;
     kept.reserve(_rows.size());
     for (int r = 0; r < RowCount(); ++r) {
@@ -421,30 +461,8 @@ void TransactionTable::ApplyFilter(const JournalFilter &filter)
         }
         const int source = _accounts ? _accounts->IndexOf(row.SourceAccountID) : -1;
         const int target = _accounts ? _accounts->IndexOf(row.TargetAccountID) : -1;
-        const bool keep = eval.Keep([&](int criterion) {
-            switch (criterion) {
-            case 0:
-                return eval.DateMin <= date && date <= eval.DateMax;
-            case 1:
-                return source >= 0 && sourcePass[static_cast<std::size_t>(source)] != 0;
-            case 2:
-                return target >= 0 && targetPass[static_cast<std::size_t>(target)] != 0;
-            case 3:
-                return eval.Text(Text(r), filter.Text);
-            case 4:
-                return eval.Text(VoucherID(r), filter.VoucherId);
-            case 5:
-                return eval.AmountMin <= row.Amount && row.Amount <= eval.AmountMax;
-            default: {
-                const AccountTyp from =
-                    source >= 0 ? pathType[static_cast<std::size_t>(source)] : AccountTyp::Invalid;
-                const AccountTyp to =
-                    target >= 0 ? pathType[static_cast<std::size_t>(target)] : AccountTyp::Invalid;
-                return Defs::GetRecordTyp(from, to) == filter.Type;
-            }
-            }
-        });
-        if (keep) kept.push_back(row);
+        if (eval.Passes(View{*this, row, r, source, target, date, sourcePass, targetPass, pathType}))
+            kept.push_back(row);
     }
     _rows = std::move(kept);
 }
@@ -460,38 +478,32 @@ void TransactionTable::ApplyFilter(DataTable &table, const JournalFilter &filter
                                ? dateCell.toDate()
                                : General::ParseDbDate(dateCell.toString());
         if (!date.isValid()) return false;
-        const QString sourcePath = row.IsNull(QStringLiteral("SourceAccountPath"))
-                                       ? QString()
-                                       : row.Value(QStringLiteral("SourceAccountPath")).toString();
-        const QString targetPath = row.IsNull(QStringLiteral("TargetAccountPath"))
-                                       ? QString()
-                                       : row.Value(QStringLiteral("TargetAccountPath")).toString();
-        const bool keep = eval.Keep([&](int criterion) {
-            switch (criterion) {
-            case 0:
-                return eval.DateMin <= date && date <= eval.DateMax;
-            case 1:
-                return eval.Text(sourcePath, filter.SourceAccountName);
-            case 2:
-                return eval.Text(targetPath, filter.TargetAccountName);
-            case 3:
-                return eval.Text(row.IsNull(QStringLiteral("Text")) ? QString()
-                                                                    : row.GetText(QStringLiteral("Text")),
-                                 filter.Text);
-            case 4:
-                return eval.Text(row.IsNull(QStringLiteral("VoucherID"))
-                                     ? QString()
-                                     : row.GetText(QStringLiteral("VoucherID")),
-                                 filter.VoucherId);
-            case 5: {
-                const std::int64_t amount = Money::FromDouble(row.GetDouble(QStringLiteral("Amount"))).Ticks();
-                return eval.AmountMin <= amount && amount <= eval.AmountMax;
+        struct View
+        {
+            const FilterEvaluation &Eval;
+            const DataRow &Row;
+            QDate Day;
+            QString SourcePath, TargetPath;
+
+            QString Cell(const QString &column) const
+            {
+                return Row.IsNull(column) ? QString() : Row.GetText(column);
             }
-            default:
-                return Defs::GetRecordTyp(sourcePath, targetPath) == filter.Type;
+            QDate Date() const { return Day; }
+            bool SourcePasses() const { return Eval.Text(SourcePath, Eval.Filter.SourceAccountName); }
+            bool TargetPasses() const { return Eval.Text(TargetPath, Eval.Filter.TargetAccountName); }
+            QString Text() const { return Cell(QStringLiteral("Text")); }
+            QString Voucher() const { return Cell(QStringLiteral("VoucherID")); }
+            std::int64_t AmountTicks() const
+            {
+                return Money::FromDouble(Row.GetDouble(QStringLiteral("Amount"))).Ticks();
             }
-        });
-        return !keep;
+            RecordType Type() const { return Defs::GetRecordTyp(SourcePath, TargetPath); }
+        };
+        View view{eval, row, date, {}, {}};
+        view.SourcePath = view.Cell(QStringLiteral("SourceAccountPath"));
+        view.TargetPath = view.Cell(QStringLiteral("TargetAccountPath"));
+        return !eval.Passes(view);
     });
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/Defs.h"
+#include "database/IdMap.h"
 #include "database/LargeBlockAllocator.h"
 
 class DataTable;
@@ -71,8 +72,7 @@ public:
 private:
     std::vector<Entry> _entries;
     std::vector<std::int64_t> _ids;
-    std::vector<std::int32_t> _dense; // id -> index, for small ids
-    QHash<std::int64_t, int> _sparse; // the rest
+    IdMap<std::int32_t> _index; // id -> index, -1 when unknown
 };
 
 // The criteria of the journal filter. Open values: null dates, blank texts, NaN amounts,

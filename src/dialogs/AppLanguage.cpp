@@ -27,7 +27,7 @@ void AppLanguage::ApplyCulture(const QLocale &culture)
 
 void AppLanguage::SetLanguage(const QString &language)
 {
-    qCDebug(languageTrace).noquote() << "SetLanguage called with: " + language;
+    qCDebug(languageTrace).noquote() << QStringLiteral("SetLanguage called with: ") + language;
     const QLocale culture = CultureForCode(language, QLocale::system());
     QLocale::setDefault(culture);
     if (!QCoreApplication::instance()) return;

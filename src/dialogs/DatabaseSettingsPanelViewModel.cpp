@@ -8,6 +8,7 @@
 
 #include "core/General.h"
 #include "core/LocalizedException.h"
+#include "core/PlatformExceptions.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -17,13 +18,6 @@ namespace {
 QString Res(const char16_t *key)
 {
     return General::GetResource(QString::fromUtf16(key));
-}
-
-QString ErrorText(const std::exception &e)
-{
-    if (const auto *localized = dynamic_cast<const LocalizedException *>(&e)) return localized->Message();
-    const QString text = QString::fromUtf8(e.what());
-    return text.isEmpty() ? QStringLiteral("?") : text;
 }
 
 QString Text(const QVariant &cell)
@@ -225,7 +219,7 @@ void DatabaseSettingsPanelViewModel::OnOk()
     try {
         connector->Close();
     } catch (const std::exception &e) {
-        Refuse(ErrorText(e));
+        Refuse(ExceptionMessage(e));
         return;
     }
     SetIsApplyingPassword(true);
@@ -240,7 +234,9 @@ void DatabaseSettingsPanelViewModel::OnOk()
             worker.Close();
             return QString();
         } catch (const std::exception &e) {
-            return ErrorText(e);
+            // An empty text would read as success.
+            const QString text = ExceptionMessage(e);
+            return text.isEmpty() ? QStringLiteral("?") : text;
         }
     }).then(this, [this, target](const QString &error) { FinishPasswordChange(error, target); });
 }
@@ -262,7 +258,7 @@ void DatabaseSettingsPanelViewModel::WriteGeneralAndComplete()
     try {
         _dbInterface->ChangeGeneral(_username, _comment, _year, _yearConstraint, _currency, _writeProtect);
     } catch (const std::exception &e) {
-        Refuse(ErrorText(e));
+        Refuse(ExceptionMessage(e));
         return;
     }
     emit Completed(true);

@@ -4,7 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-class NewFileWizardViewModel;
+#include "dialogs/NewFileWizardViewModel.h"
+
 class QCheckBox;
 class QFrame;
 class QLabel;

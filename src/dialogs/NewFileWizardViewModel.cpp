@@ -13,6 +13,7 @@
 #include "core/DocumentPortalPathResolver.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
+#include "core/PlatformExceptions.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -541,7 +542,7 @@ NewFileWizardViewModel::CreationResult NewFileWizardViewModel::RunCreation(const
             } catch (...) {
             }
         }
-        result.ErrorMessage = QString::fromUtf8(e.what());
+        result.ErrorMessage = ExceptionMessage(e);
         if (result.ErrorMessage.isEmpty()) result.ErrorMessage = QStringLiteral(" ");
     }
     return result;

@@ -17,6 +17,7 @@
 #include "core/MessageBus.h"
 #include "core/NumberParser.h"
 #include "core/OverlayDialogHelper.h"
+#include "core/PlatformExceptions.h"
 #include "core/UserSettings.h"
 #include "database/DataTable.h"
 #include "database/Defs.h"
@@ -49,12 +50,6 @@ QString Text(const char *key, const QVariantList &args = {})
 {
     const QString format = General::GetResource(QString::fromUtf8(key));
     return args.isEmpty() ? format : CompositeFormatter::Format(format, args);
-}
-
-QString ErrorMessage(const std::exception &e)
-{
-    if (const auto *localized = dynamic_cast<const LocalizedException *>(&e)) return localized->Message();
-    return QString::fromUtf8(e.what());
 }
 
 bool IsExistingFile(const QString &path)
@@ -369,7 +364,7 @@ void CsvImportPanelViewModel::LoadBankAccounts()
             _bankAccounts.append(item);
         }
     } catch (const std::exception &e) {
-        SetStatus(QStringLiteral("Error loading accounts: ") + ErrorMessage(e));
+        SetStatus(QStringLiteral("Error loading accounts: ") + ExceptionMessage(e));
     }
 }
 
@@ -450,7 +445,7 @@ void CsvImportPanelViewModel::AutoDetectSettings()
         // The refresh fails the same way: it empties the preview of the previous file, so
         // that nothing stale can be imported, and shows the error.
         UpdateCanPreview();
-        SetStatus(Text("ImportCsvParseError", {ErrorMessage(e)}));
+        SetStatus(Text("ImportCsvParseError", {ExceptionMessage(e)}));
         return;
     }
     _suppressLivePreview = false;
@@ -678,7 +673,7 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
         }
         FinishLivePreview(profile, parseable);
     } catch (const std::exception &e) {
-        SetStatus(Text("ImportCsvParseError", {ErrorMessage(e)}));
+        SetStatus(Text("ImportCsvParseError", {ExceptionMessage(e)}));
         SetStatusDetail(QStringLiteral(""));
         _insideUpdateLivePreview = false;
     }
@@ -689,7 +684,7 @@ void CsvImportPanelViewModel::FinishLivePreview(const ImportProfile &profile, in
     try {
         if (_lastParsed) UpdateStatusMessages(*_lastParsed, parseable, profile);
     } catch (const std::exception &e) {
-        SetStatus(Text("ImportCsvParseError", {ErrorMessage(e)}));
+        SetStatus(Text("ImportCsvParseError", {ExceptionMessage(e)}));
         SetStatusDetail(QStringLiteral(""));
     }
     _insideUpdateLivePreview = false;
@@ -1043,7 +1038,7 @@ void CsvImportPanelViewModel::ExecuteImport()
                           actions.end());
         preDuplicates = CsvImportEngine::CountPreDuplicateNonDuplicateLines(actions);
     } catch (const std::exception &e) {
-        SetStatus(Text("ImportCsvParseError", {ErrorMessage(e)}));
+        SetStatus(Text("ImportCsvParseError", {ExceptionMessage(e)}));
         return;
     }
     if (preDuplicates < 1) {
@@ -1107,7 +1102,7 @@ void CsvImportPanelViewModel::ContinueImportAfterPreDuplicates(std::vector<Impor
         if (Set(_duplicateCount, marked, QStringLiteral("DuplicateCount")))
             Raise(QStringLiteral("HasDuplicates"));
     } catch (const std::exception &e) {
-        SetStatus(Text("ImportCsvParseError", {ErrorMessage(e)}));
+        SetStatus(Text("ImportCsvParseError", {ExceptionMessage(e)}));
         return;
     }
     _pendingActions = std::move(actions);

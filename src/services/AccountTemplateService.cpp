@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/PlatformExceptions.h"
 #include "database/SQLiteDatabaseInterface.h"
 
 namespace {
@@ -55,7 +56,7 @@ bool AccountTemplateService::ApplyChart(SQLiteDatabaseInterface &db, const Templ
         CreateTransactionTemplates(db, *chart.Templates, accountIds);
         return true;
     } catch (const std::exception &e) {
-        SetError(errorMessage, QString::fromUtf8(e.what()));
+        SetError(errorMessage, ExceptionMessage(e));
     } catch (...) {
         SetError(errorMessage, QStringLiteral("Unknown error while writing the chart of accounts"));
     }

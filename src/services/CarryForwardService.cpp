@@ -20,6 +20,7 @@
 #include "database/DataFileOps.h"
 #include "database/DataTable.h"
 #include "database/Defs.h"
+#include "database/IdMap.h"
 #include "database/ImportProfile.h"
 #include "database/ImportRule.h"
 #include "database/SQLiteConnection.h"
@@ -45,20 +46,15 @@ struct AccountActivity
     bool Overflow = false;
 };
 
-// Usage and balance change of every account, from one pass over the
-// transactions. Account ids are small in practice, so they index a vector;
-// stray large ids go to a hash.
+// Usage and balance change of every account, from one pass over the transactions.
 class JournalActivity
 {
 public:
-    explicit JournalActivity(qint64 maxAccountId)
-        : _dense(static_cast<size_t>(std::clamp<qint64>(maxAccountId + 1, 0, DenseLimit)))
-    {
-    }
+    explicit JournalActivity(qint64 maxAccountId) : _activity(maxAccountId) {}
 
     void Add(qint64 accountId, Money change)
     {
-        AccountActivity &activity = At(accountId);
+        AccountActivity &activity = _activity.At(accountId);
         ++activity.Transactions;
         if (activity.Overflow) return;
         try {
@@ -68,29 +64,12 @@ public:
         }
     }
 
-    const AccountActivity &Get(qint64 accountId) const
-    {
-        static const AccountActivity none;
-        if (accountId >= 0 && accountId < static_cast<qint64>(_dense.size()))
-            return _dense[static_cast<size_t>(accountId)];
-        const auto it = _sparse.find(accountId);
-        return it == _sparse.end() ? none : it->second;
-    }
+    const AccountActivity &Get(qint64 accountId) const { return _activity.Get(accountId); }
 
     bool IsUsed(qint64 accountId) const { return Get(accountId).Transactions > 0; }
 
 private:
-    static constexpr qint64 DenseLimit = 1 << 20;
-
-    AccountActivity &At(qint64 accountId)
-    {
-        if (accountId >= 0 && accountId < static_cast<qint64>(_dense.size()))
-            return _dense[static_cast<size_t>(accountId)];
-        return _sparse[accountId];
-    }
-
-    std::vector<AccountActivity> _dense;
-    std::unordered_map<qint64, AccountActivity> _sparse;
+    IdMap<AccountActivity> _activity;
 };
 
 JournalActivity ScanJournal(SQLiteDatabaseConnector &connector, const DataTable &accounts)
@@ -189,12 +168,6 @@ Money RoundToCentsHalfEven(Money value)
 QVariant TextOrNull(const QString &text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *localized = dynamic_cast<const LocalizedException *>(&e)) return localized->Message();
-    return QString::fromUtf8(e.what());
 }
 
 std::mutex stepHookMutex;
@@ -530,7 +503,7 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &n
         result.Success = true;
         result.NewFilePath = newFilePath;
     } catch (const std::exception &e) {
-        result.ErrorMessage = MessageOf(e);
+        result.ErrorMessage = ExceptionMessage(e);
     } catch (...) {
         result.ErrorMessage = QStringLiteral("Unknown error");
     }

@@ -9,6 +9,7 @@
 
 #include "core/LocalizedException.h"
 #include "core/NumberParser.h"
+#include "core/PlatformExceptions.h"
 #include "core/TextMacros.h"
 #include "services/CsvAutoDetector.h"
 #include "services/IImportDataAccess.h"
@@ -179,7 +180,7 @@ LineExtractionResult CsvImportEngine::ExtractLine(const CsvRow &row, const Impor
         result.LineNumber = row.LineNumber;
         return result;
     } catch (const std::exception &e) {
-        return Fail(row.LineNumber, QString::fromUtf8(e.what()));
+        return Fail(row.LineNumber, ExceptionMessage(e));
     }
 }
 
@@ -403,7 +404,7 @@ int CsvImportEngine::ImportLine(const ImportLineAction &action, QString &error)
     } catch (const LocalizedException &e) {
         error = e.Message();
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+        error = ExceptionMessage(e);
     }
     return -1;
 }

@@ -3,11 +3,11 @@
 #include <QHash>
 
 #include <unordered_map>
-
 #include <utility>
 
 #include "core/General.h"
 #include "core/MessageBus.h"
+#include "core/PlatformExceptions.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -112,7 +112,7 @@ void FileFigures::Refresh()
         } catch (const std::exception &e) {
             // Readers scan again and see the error themselves.
             General::DoTrace(General::TraceMask::SqlErrors,
-                             QStringLiteral("Figures could not be read: ") + QString::fromUtf8(e.what()));
+                             QStringLiteral("Figures could not be read: ") + ExceptionMessage(e));
         }
     }
     emit Changed();

@@ -1,18 +1,19 @@
 #include "services/FileOpenService.h"
 
-#include "core/FileLockManager.h"
-#include "core/General.h"
-#include "core/LocalizedException.h"
-#include "database/DataFileOps.h"
-#include "database/DatabaseFileFormat.h"
-#include "database/SQLiteDatabaseConnector.h"
-#include "database/SQLiteDatabaseCreator.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <unistd.h>
+
+#include "core/FileLockManager.h"
+#include "core/General.h"
+#include "core/LocalizedException.h"
+#include "core/PlatformExceptions.h"
+#include "database/DataFileOps.h"
+#include "database/DatabaseFileFormat.h"
+#include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseCreator.h"
 
 using FileOpenResult = FileOpenService::FileOpenResult;
 
@@ -99,7 +100,7 @@ FileOpenResult FileOpenService::OpenFile(const QString &filePath, const QString 
                                                                      QStringLiteral("FolderNotWritableError"),
                                                                      {QFileInfo(filePath).fileName(),
                                                                       QDir::toNativeSeparators(folder)}));
-            return FileOpenResult::Error(OpenResult::Failed, QString::fromUtf8(e.what()));
+            return FileOpenResult::Error(OpenResult::Failed, ExceptionMessage(e));
         }
         // Under the lock nobody else is mid-way through a password operation on this file, so its
         // temp files are leftovers of a crash; one may be a plain copy of the content.
@@ -127,14 +128,13 @@ FileOpenResult FileOpenService::OpenSqliteDatabase(const QString &filePath, cons
         return FileOpenResult::Error(OpenResult::Failed);
     } catch (const LocalizedException &e) {
         const QString &key = e.LocalizedMessageKey();
-        if (key.contains(QLatin1String("DatabaseConnection")) ||
-            key.contains(QLatin1String("DatabaseOpen"))) {
+        if (key == QLatin1String("DatabaseConnectionError") || key == QLatin1String("DatabaseOpenError")) {
             if (!password.isEmpty()) return FileOpenResult::SqliteInvalidPassword();
             return FileOpenResult::Error(OpenResult::Failed, e.Message());
         }
         return FileOpenResult::Error(OpenResult::Failed, e.Message());
     } catch (const std::exception &e) {
-        return FileOpenResult::Error(OpenResult::Failed, QString::fromUtf8(e.what()));
+        return FileOpenResult::Error(OpenResult::Failed, ExceptionMessage(e));
     }
 }
 

@@ -66,17 +66,18 @@ JournalFigures JournalFigures::Scan(SQLiteDatabaseInterface &db)
 
 int JournalFigures::SlotOf(std::int64_t accountId) const
 {
-    const auto it = _slots.find(accountId);
-    return it == _slots.end() ? -1 : it->second;
+    return _slots.Get(accountId);
 }
 
 void JournalFigures::SetAccounts(std::vector<std::int64_t> ids, std::vector<int> types)
 {
     _accountIds = std::move(ids);
     _accountTypes = std::move(types);
-    _slots.clear();
+    const std::int64_t maxId =
+        _accountIds.empty() ? -1 : *std::max_element(_accountIds.begin(), _accountIds.end());
+    _slots = IdMap<int>(maxId, -1);
     for (std::size_t i = 0; i < _accountIds.size(); ++i)
-        _slots[_accountIds[i]] = static_cast<int>(i);
+        _slots.At(_accountIds[i]) = static_cast<int>(i);
 }
 
 void JournalFigures::Add(std::int64_t source, std::int64_t target, Money amount, int year, int month,

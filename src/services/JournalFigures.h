@@ -2,11 +2,11 @@
 
 #include <compare>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/Money.h"
 #include "database/AccountFlows.h"
+#include "database/IdMap.h"
 
 class SQLiteDatabaseInterface;
 
@@ -77,6 +77,6 @@ private:
     std::vector<MonthFigures> _months;
     std::vector<std::int64_t> _accountIds;
     std::vector<int> _accountTypes;
-    std::unordered_map<std::int64_t, int> _slots;
+    IdMap<int> _slots; // id -> slot, -1 when unknown
     std::size_t _lastMonth = 0;
 };

@@ -56,10 +56,12 @@ MessagePanel::MessagePanel(MessagePanelViewModel *viewModel, QWidget *parent)
     _actionBar->SetOkCommand(viewModel->OKCommand());
     _actionBar->SetCancelCommand(viewModel->CancelCommand());
 
-    Bind::Property(viewModel, {"Message"}, _message,
+    Bind::Property(viewModel, {QStringLiteral("Message")}, _message,
                    [this, viewModel] { _message->setText(WithBreaksAtSeparators(viewModel->Message())); });
-    Bind::Property(viewModel, {"ShowProgressBar", "IsProgressIndeterminate", "ProgressValue"}, _progress,
-                   [this, viewModel] {
+    Bind::Property(viewModel,
+                   {QStringLiteral("ShowProgressBar"), QStringLiteral("IsProgressIndeterminate"),
+                    QStringLiteral("ProgressValue")},
+                   _progress, [this, viewModel] {
                        _progress->setVisible(viewModel->ShowProgressBar());
                        if (viewModel->IsProgressIndeterminate()) {
                            _progress->setRange(0, 0);
@@ -68,15 +70,19 @@ MessagePanel::MessagePanel(MessagePanelViewModel *viewModel, QWidget *parent)
                            _progress->setValue(static_cast<int>(std::lround(viewModel->ProgressValue())));
                        }
                    });
-    Bind::Property(viewModel, {"ShowCheckbox", "CheckboxText"}, _checkbox, [this, viewModel] {
-        _checkbox->setVisible(viewModel->ShowCheckbox());
-        _checkbox->setText(viewModel->CheckboxText());
-    });
-    Bind::Checked(
-        _checkbox, viewModel, "IsCheckboxChecked", [viewModel] { return viewModel->IsCheckboxChecked(); },
-        [viewModel](bool checked) { viewModel->SetIsCheckboxChecked(checked); });
-    Bind::Property(viewModel, {"ShowCancelButton", "OkButtonText", "CancelButtonText"}, _actionBar,
+    Bind::Property(viewModel, {QStringLiteral("ShowCheckbox"), QStringLiteral("CheckboxText")}, _checkbox,
                    [this, viewModel] {
+                       _checkbox->setVisible(viewModel->ShowCheckbox());
+                       _checkbox->setText(viewModel->CheckboxText());
+                   });
+    Bind::Checked(
+        _checkbox, viewModel, QStringLiteral("IsCheckboxChecked"),
+        [viewModel] { return viewModel->IsCheckboxChecked(); },
+        [viewModel](bool checked) { viewModel->SetIsCheckboxChecked(checked); });
+    Bind::Property(viewModel,
+                   {QStringLiteral("ShowCancelButton"), QStringLiteral("OkButtonText"),
+                    QStringLiteral("CancelButtonText")},
+                   _actionBar, [this, viewModel] {
                        _actionBar->SetShowCancelButton(viewModel->ShowCancelButton());
                        _actionBar->SetOkButtonContent(viewModel->OkButtonText());
                        _actionBar->SetCancelButtonContent(viewModel->CancelButtonText());
@@ -102,7 +108,7 @@ void MessagePanel::Attach(MessagePanelHost *model, OverlayHost *host)
 {
     if (!model || !host) return;
     DraggableOverlay *overlay = host->Overlay();
-    Bind::Property(model, {"MessagePanelViewModel"}, host, [model, host, overlay] {
+    Bind::Property(model, {QStringLiteral("MessagePanelViewModel")}, host, [model, host, overlay] {
         MessagePanelViewModel *vm = model->MessagePanelViewModel();
         overlay->SetOkCommand(vm ? vm->OKCommand() : nullptr);
         overlay->SetCancelCommand(vm ? vm->CancelCommand() : nullptr);
@@ -114,10 +120,11 @@ void MessagePanel::Attach(MessagePanelHost *model, OverlayHost *host)
         overlay->SetDialogContent(panel);
         // A new message is not the one the user moved aside: it opens centred.
         overlay->ResetPosition();
-        Bind::Property(vm, {"Title"}, panel, [overlay, vm] { overlay->SetTitle(vm->Title()); });
+        Bind::Property(vm, {QStringLiteral("Title")}, panel,
+                       [overlay, vm] { overlay->SetTitle(vm->Title()); });
         // A message that replaces another while the layer stays up gets the focus as well.
         if (host->isVisible()) overlay->FocusInitialElement();
     });
-    Bind::Property(model, {"IsMessagePanelVisible"}, host,
+    Bind::Property(model, {QStringLiteral("IsMessagePanelVisible")}, host,
                    [model, host] { host->setVisible(model->IsMessagePanelVisible()); });
 }

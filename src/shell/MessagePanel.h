@@ -3,9 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "shell/MessagePanelViewModel.h"
+
 class DialogActionBar;
 class MessagePanelHost;
-class MessagePanelViewModel;
 class OverlayHost;
 class QCheckBox;
 class QLabel;

@@ -32,7 +32,7 @@ void MessagePanelHost::SetMessagePanelViewModel(class MessagePanelViewModel *vie
         if (_current) {
             auto *old = _current.data();
             _current = nullptr;
-            Raise("MessagePanelViewModel");
+            Raise(QStringLiteral("MessagePanelViewModel"));
             old->deleteLater();
         }
         return;
@@ -44,7 +44,7 @@ void MessagePanelHost::RetireCurrent()
 {
     auto *old = _current.data();
     _current = nullptr;
-    Raise("MessagePanelViewModel");
+    Raise(QStringLiteral("MessagePanelViewModel"));
     try {
         old->OnCancel();
     } catch (...) {
@@ -75,7 +75,7 @@ void MessagePanelHost::Present(class MessagePanelViewModel *viewModel, std::func
         },
         Qt::SingleShotConnection);
     _current = viewModel;
-    Raise("MessagePanelViewModel");
+    Raise(QStringLiteral("MessagePanelViewModel"));
     SetIsMessagePanelVisible(true);
 }
 
@@ -91,7 +91,7 @@ void MessagePanelHost::OnMessagePanelCompleted(bool)
     if (_current) {
         auto *vm = _current.data();
         _current = nullptr;
-        Raise("MessagePanelViewModel");
+        Raise(QStringLiteral("MessagePanelViewModel"));
         vm->deleteLater();
     }
 }

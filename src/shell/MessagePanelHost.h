@@ -30,7 +30,10 @@ public:
     // the message on display is replaced as by any show operation.
     void SetMessagePanelViewModel(class MessagePanelViewModel *viewModel);
     bool IsMessagePanelVisible() const { return _isVisible; }
-    void SetIsMessagePanelVisible(bool value) { Set(_isVisible, value, "IsMessagePanelVisible"); }
+    void SetIsMessagePanelVisible(bool value)
+    {
+        Set(_isVisible, value, QStringLiteral("IsMessagePanelVisible"));
+    }
 
     // A null title becomes the text of "ErrorDialogTitle", "Information" or "Warning".
     void ShowErrorMessage(const QString &message, const QString &title);

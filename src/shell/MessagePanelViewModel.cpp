@@ -81,7 +81,7 @@ MessagePanelViewModel *MessagePanelViewModel::CreateProgress(const QString &titl
 
 void MessagePanelViewModel::SetCanDismiss(bool value)
 {
-    if (Set(_canDismiss, value, "CanDismiss")) {
+    if (Set(_canDismiss, value, QStringLiteral("CanDismiss"))) {
         _okCommand->RaiseCanExecuteChanged();
         _cancelCommand->RaiseCanExecuteChanged();
     }

@@ -34,33 +34,42 @@ public:
     Command *CancelCommand() const { return _cancelCommand; }
 
     QString Title() const { return _title; }
-    void SetTitle(const QString &value) { Set(_title, value, "Title"); }
+    void SetTitle(const QString &value) { Set(_title, value, QStringLiteral("Title")); }
     QString Message() const { return _message; }
-    void SetMessage(const QString &value) { Set(_message, value, "Message"); }
+    void SetMessage(const QString &value) { Set(_message, value, QStringLiteral("Message")); }
     bool ShowOKButton() const { return _showOKButton; }
-    void SetShowOKButton(bool value) { Set(_showOKButton, value, "ShowOKButton"); }
+    void SetShowOKButton(bool value) { Set(_showOKButton, value, QStringLiteral("ShowOKButton")); }
     bool ShowCancelButton() const { return _showCancelButton; }
-    void SetShowCancelButton(bool value) { Set(_showCancelButton, value, "ShowCancelButton"); }
+    void SetShowCancelButton(bool value)
+    {
+        Set(_showCancelButton, value, QStringLiteral("ShowCancelButton"));
+    }
     bool ShowCheckbox() const { return _showCheckbox; }
-    void SetShowCheckbox(bool value) { Set(_showCheckbox, value, "ShowCheckbox"); }
+    void SetShowCheckbox(bool value) { Set(_showCheckbox, value, QStringLiteral("ShowCheckbox")); }
     QString CheckboxText() const { return _checkboxText; }
-    void SetCheckboxText(const QString &value) { Set(_checkboxText, value, "CheckboxText"); }
+    void SetCheckboxText(const QString &value) { Set(_checkboxText, value, QStringLiteral("CheckboxText")); }
     bool IsCheckboxChecked() const { return _isCheckboxChecked; }
-    void SetIsCheckboxChecked(bool value) { Set(_isCheckboxChecked, value, "IsCheckboxChecked"); }
+    void SetIsCheckboxChecked(bool value)
+    {
+        Set(_isCheckboxChecked, value, QStringLiteral("IsCheckboxChecked"));
+    }
     bool ShowProgressBar() const { return _showProgressBar; }
-    void SetShowProgressBar(bool value) { Set(_showProgressBar, value, "ShowProgressBar"); }
+    void SetShowProgressBar(bool value) { Set(_showProgressBar, value, QStringLiteral("ShowProgressBar")); }
     bool IsProgressIndeterminate() const { return _isProgressIndeterminate; }
     void SetIsProgressIndeterminate(bool value)
     {
-        Set(_isProgressIndeterminate, value, "IsProgressIndeterminate");
+        Set(_isProgressIndeterminate, value, QStringLiteral("IsProgressIndeterminate"));
     }
     double ProgressValue() const { return _progressValue; }
-    void SetProgressValue(double value) { Set(_progressValue, value, "ProgressValue"); }
+    void SetProgressValue(double value) { Set(_progressValue, value, QStringLiteral("ProgressValue")); }
     // Null: the localized default caption.
     QString OkButtonText() const { return _okButtonText; }
-    void SetOkButtonText(const QString &value) { Set(_okButtonText, value, "OkButtonText"); }
+    void SetOkButtonText(const QString &value) { Set(_okButtonText, value, QStringLiteral("OkButtonText")); }
     QString CancelButtonText() const { return _cancelButtonText; }
-    void SetCancelButtonText(const QString &value) { Set(_cancelButtonText, value, "CancelButtonText"); }
+    void SetCancelButtonText(const QString &value)
+    {
+        Set(_cancelButtonText, value, QStringLiteral("CancelButtonText"));
+    }
     bool DialogResult() const { return _dialogResult; }
     // False while the user may not end the message (a progress message at work).
     bool CanDismiss() const { return _canDismiss; }
@@ -75,7 +84,7 @@ signals:
     void Completed(bool result);
 
 private:
-    void SetDialogResult(bool value) { Set(_dialogResult, value, "DialogResult"); }
+    void SetDialogResult(bool value) { Set(_dialogResult, value, QStringLiteral("DialogResult")); }
 
     Command *_okCommand;
     Command *_cancelCommand;

@@ -4,6 +4,7 @@
 
 #include "core/General.h"
 #include "core/LocalizedException.h"
+#include "core/PlatformExceptions.h"
 #include "core/UserSettings.h"
 #include "dialogs/AboutPanelViewModel.h"
 #include "dialogs/DatabaseSettingsPanelViewModel.h"
@@ -78,7 +79,7 @@ void PanelHosting::ShowFileSettingsPanel()
         _main->ShowErrorMessage(e.Message(), Res("DatabaseFileProperties"));
         return;
     } catch (const std::exception &e) {
-        _main->ShowErrorMessage(QString::fromUtf8(e.what()), Res("DatabaseFileProperties"));
+        _main->ShowErrorMessage(ExceptionMessage(e), Res("DatabaseFileProperties"));
         return;
     }
     Drop(_databaseSettings, this);

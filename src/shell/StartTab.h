@@ -6,7 +6,8 @@
 #include <functional>
 #include <optional>
 
-class MainWindowViewModel;
+#include "shell/MainWindowViewModel.h"
+
 class QCheckBox;
 class QFrame;
 class QLabel;

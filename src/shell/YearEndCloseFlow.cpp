@@ -12,6 +12,7 @@
 #include "core/DocumentPortalPathResolver.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
+#include "core/PlatformExceptions.h"
 #include "database/DataFileOps.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
@@ -29,12 +30,6 @@ namespace {
 QString Res(const char *key)
 {
     return General::GetResource(QString::fromLatin1(key));
-}
-
-QString ErrorText(const std::exception &e)
-{
-    if (const auto *localized = dynamic_cast<const LocalizedException *>(&e)) return localized->Message();
-    return QString::fromUtf8(e.what());
 }
 
 std::function<void(const char *, const QString &)> &WorkerStepHook()
@@ -70,7 +65,7 @@ QString YearEndCloseFlow::CopyToNewFile(const QString &currentPath, const QStrin
         DataFileOps::CopyFileContents(currentPath, backupPath, DataFileOps::PermissionsOf(currentPath));
         if (WorkerStepHook()) WorkerStepHook()("backup", newPath);
     } catch (const std::exception &e) {
-        return ErrorText(e);
+        return ExceptionMessage(e);
     }
     const CarryForwardResult result = service.CarryForwardToNewPeriod(newPath, password, unusedAccounts,
                                                                       includeTemplates, includeImportRules);
@@ -91,7 +86,7 @@ QString YearEndCloseFlow::CopyToNewFile(const QString &currentPath, const QStrin
         created->Close();
     } catch (const std::exception &e) {
         QFile::remove(newPath);
-        return ErrorText(e);
+        return ExceptionMessage(e);
     }
     return QString();
 }
@@ -143,7 +138,7 @@ void YearEndCloseFlow::OnCarryForwardOptionsCompleted(bool ok)
     try {
         choices.Service = std::make_shared<CarryForwardService>(_main->DbInterface());
     } catch (const std::exception &e) {
-        _main->ShowErrorMessage(ErrorText(e), Res("CloseAndCarryForward_Error"));
+        _main->ShowErrorMessage(ExceptionMessage(e), Res("CloseAndCarryForward_Error"));
         return;
     }
     // The detection scans the whole journal: it runs on a worker behind the progress message.
@@ -157,7 +152,7 @@ void YearEndCloseFlow::OnCarryForwardOptionsCompleted(bool ok)
         try {
             detection.Accounts = service->DetectUnusedAccounts();
         } catch (const std::exception &e) {
-            detection.Error = ErrorText(e);
+            detection.Error = ExceptionMessage(e);
             if (detection.Error.isEmpty()) detection.Error = QStringLiteral("Unknown error");
         }
         return detection;
@@ -251,7 +246,7 @@ void YearEndCloseFlow::Finish(const QString &error, const QString &newFilePath, 
     try {
         service->SetWriteProtection(true);
     } catch (const std::exception &e) {
-        Fail(ErrorText(e), backupPath);
+        Fail(ExceptionMessage(e), backupPath);
         SetBusy(false);
         return;
     }
@@ -287,13 +282,13 @@ void YearEndCloseFlow::Fail(const QString &error, const QString &backupPath)
             QFile::remove(backupPath);
         } catch (const std::exception &e) {
             General::DoTrace(General::TraceMask::DatabaseOps,
-                             QStringLiteral("Restoring the backup failed: ") + ErrorText(e));
+                             QStringLiteral("Restoring the backup failed: ") + ExceptionMessage(e));
         }
         try {
             if (db) db->Connector()->Open();
         } catch (const std::exception &e) {
             General::DoTrace(General::TraceMask::DatabaseOps,
-                             QStringLiteral("Reopening after the restore failed: ") + ErrorText(e));
+                             QStringLiteral("Reopening after the restore failed: ") + ExceptionMessage(e));
         }
     }
     _main->LoadWriteProtectionState();

@@ -13,6 +13,7 @@
 #include "core/NumberFormatter.h"
 #include "core/NumberParser.h"
 #include "core/OverlayDialogHelper.h"
+#include "core/PlatformExceptions.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
@@ -56,19 +57,6 @@ std::optional<DataRow> FindExact(const DataTable &table, const QString &name)
     for (const DataRow &row : table.Rows())
         if (TextOf(row.Value(QStringLiteral("TemplateName"))) == name) return row;
     return std::nullopt;
-}
-
-QString MessageOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LocalizedException &e) {
-        return e.Message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString();
-    }
 }
 
 // Names whose delete confirmation is open.
@@ -270,7 +258,7 @@ void TemplatePanelViewModel::Validate()
     try {
         duplicate = IsTemplateNameDuplicate(_templateName.trimmed());
     } catch (...) {
-        ShowError(MessageOf(std::current_exception()));
+        ShowError(ExceptionMessage(std::current_exception()));
         SetCanExecuteOK(false);
         return;
     }
@@ -341,7 +329,7 @@ void TemplatePanelViewModel::LoadTemplateData(const QString &templateName)
         _originalIsHidden = _isHidden;
         Validate();
     } catch (...) {
-        ShowError(MessageOf(std::current_exception()));
+        ShowError(ExceptionMessage(std::current_exception()));
     }
 }
 
@@ -364,7 +352,7 @@ void TemplatePanelViewModel::OK()
                 _dbInterface->CreateTemplate(_templateName, source, target, text, amount, _isHidden);
         }
     } catch (...) {
-        ShowError(MessageOf(std::current_exception()));
+        ShowError(ExceptionMessage(std::current_exception()));
         return;
     }
     // The dialog closes on the events; until it is gone, OK stays off so Enter cannot save twice.

@@ -5,6 +5,7 @@
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/MessageBus.h"
+#include "core/PlatformExceptions.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseInterface.h"
 
@@ -99,7 +100,7 @@ void TransactionPageViewModel::LoadTransactions(std::optional<int> selectTransac
     } catch (const std::exception &ex) {
         _model->Clear();
         SetLoadError(LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"),
-                                                             {QString::fromUtf8(ex.what())}));
+                                                             {ExceptionMessage(ex)}));
     }
     RestoreSelection(id);
 }

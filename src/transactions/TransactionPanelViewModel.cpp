@@ -10,6 +10,7 @@
 #include "core/LocalizedException.h"
 #include "core/NumberParser.h"
 #include "core/OverlayDialogHelper.h"
+#include "core/PlatformExceptions.h"
 #include "core/TextMacros.h"
 #include "core/UserSettings.h"
 #include "database/DataTable.h"
@@ -19,12 +20,6 @@
 std::optional<QDate> TransactionPanelViewModel::_lastCreatedDate;
 
 namespace {
-
-QString ErrorText(const std::exception &ex)
-{
-    if (const auto *localized = dynamic_cast<const LocalizedException *>(&ex)) return localized->Message();
-    return QString::fromUtf8(ex.what());
-}
 
 QString Quoted(const QString &pattern)
 {
@@ -198,7 +193,7 @@ void TransactionPanelViewModel::LoadTransaction()
                QStringLiteral("AmountText"), QStringLiteral("VoucherId")});
     } catch (const std::exception &ex) {
         SetValidation(LocalizedException::GetLocalizedMessage(QStringLiteral("Error_LoadingJournalEntry"),
-                                                              {ErrorText(ex)}),
+                                                              {ExceptionMessage(ex)}),
                       true);
     }
 }
@@ -269,7 +264,7 @@ void TransactionPanelViewModel::HandleOK()
     } catch (const std::exception &ex) {
         // The line stays open unsaved; the user sees why.
         *answered = true;
-        ShowSaveError(ErrorText(ex));
+        ShowSaveError(ExceptionMessage(ex));
     }
 }
 
@@ -289,7 +284,7 @@ void TransactionPanelViewModel::SaveTransaction()
             _lastCreatedDate = _date;
         }
     } catch (const std::exception &ex) {
-        ShowSaveError(ErrorText(ex));
+        ShowSaveError(ExceptionMessage(ex));
         return;
     }
     emit TransactionOperationCompleted(true);
@@ -317,7 +312,7 @@ void TransactionPanelViewModel::HandleApply()
         id = _db->CreateTransaction(_date.toString(QStringLiteral("yyyy-MM-dd")), SelectedId(_source),
                                     SelectedId(_target), _text, voucher, _amount.ToDouble());
     } catch (const std::exception &ex) {
-        ShowSaveError(ErrorText(ex));
+        ShowSaveError(ExceptionMessage(ex));
         return;
     }
     emit TransactionApplied(id);
@@ -421,7 +416,7 @@ void TransactionPanelViewModel::LoadTemplates()
     } catch (const std::exception &ex) {
         // The dialog stays usable without templates.
         General::DoTrace(General::TraceMask::SqlErrors,
-                         QStringLiteral("Loading the templates failed: ") + ErrorText(ex));
+                         QStringLiteral("Loading the templates failed: ") + ExceptionMessage(ex));
     }
     Raise(QStringLiteral("Templates"));
     _selectedTemplate = placeholder;

@@ -12,6 +12,7 @@
 #include "core/MessageBus.h"
 #include "core/NumberFormatter.h"
 #include "core/OverlayDialogHelper.h"
+#include "core/PlatformExceptions.h"
 #include "core/TextMacros.h"
 #include "shell/MainWindowViewModel.h"
 
@@ -81,7 +82,7 @@ void CsvImportHosting::OpenCsvImportDialog()
         _main->ShowErrorMessage(e.Message(), Res("ImportCsvDialogTitle"));
         return;
     } catch (const std::exception &e) {
-        _main->ShowErrorMessage(QString::fromUtf8(e.what()), Res("ImportCsvDialogTitle"));
+        _main->ShowErrorMessage(ExceptionMessage(e), Res("ImportCsvDialogTitle"));
         return;
     }
     if (_import) OnCsvImportPanelCancelled();

@@ -11,6 +11,7 @@
 #include "core/FileLockManager.h"
 #include "core/FileSettings.h"
 #include "core/MessageBus.h"
+#include "core/PlatformExceptions.h"
 #include "core/UserSettings.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -70,12 +71,12 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
                 try {
                     handle(done.result());
                 } catch (const std::exception &e) {
-                    ShowErrorMessage(QString::fromUtf8(e.what()), Res("FileOpenError"));
+                    ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
                 }
             });
         }
     } catch (const std::exception &e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), Res("FileOpenError"));
+        ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
     }
 }
 
@@ -222,7 +223,7 @@ void MainWindowViewModel::OnFileCreated(std::shared_ptr<SQLiteDatabaseConnector>
                              QStringLiteral("New file could not be locked: ") + filePath);
     } catch (const std::exception &e) {
         General::DoTrace(General::TraceMask::DatabaseOps,
-                         QStringLiteral("New file lock failed: ") + QString::fromUtf8(e.what()));
+                         QStringLiteral("New file lock failed: ") + ExceptionMessage(e));
     }
     HandleSuccessfulOpen(std::move(connector), filePath);
 }
@@ -248,7 +249,7 @@ void MainWindowViewModel::CloseFile()
             dbInterface->Connector()->Close();
         } catch (const std::exception &e) {
             General::DoTrace(General::TraceMask::SqlErrors,
-                             QStringLiteral("Closing the data file failed: ") + QString::fromUtf8(e.what()));
+                             QStringLiteral("Closing the data file failed: ") + ExceptionMessage(e));
         }
     }
     Raise(QStringLiteral("DbInterface"));

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "controls/FocusFacade.h"
+#include "controls/GlobalFocusTracker.h"
 #include "core/General.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
@@ -23,7 +23,7 @@ QString Res(const char *key)
 void MainWindowViewModel::OpenNewTransactionDialog()
 {
     if (!_dbInterface) return;
-    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    GlobalFocusTracker::ReleaseStickyHeaderLatchForModal();
     auto *dialog = new ::TransactionPanelViewModel(_dbInterface.get(), false, -1, this);
     connect(dialog, &::TransactionPanelViewModel::TransactionApplied, this,
             &MainWindowViewModel::OnTransactionApplied);
@@ -33,7 +33,7 @@ void MainWindowViewModel::OpenNewTransactionDialog()
 void MainWindowViewModel::OpenEditTransactionDialog(int journalEntryId)
 {
     if (!_dbInterface || journalEntryId < 0) return;
-    FocusFacade::ReleaseStickyHeaderLatchForModal();
+    GlobalFocusTracker::ReleaseStickyHeaderLatchForModal();
     const QString title = _isWriteProtected ? Res("ViewTransaction") + QStringLiteral(" [") +
                                                   Res("ReadOnly") + QStringLiteral("]")
                                             : Res("EditTransaction");

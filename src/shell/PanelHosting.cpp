@@ -127,7 +127,7 @@ void PanelHosting::ShowImportRulesPanel()
         _main->ShowErrorMessage(e.Message(), Res("ImportRulesDialogTitle"));
         return;
     } catch (const std::exception &e) {
-        _main->ShowErrorMessage(QString::fromUtf8(e.what()), Res("ImportRulesDialogTitle"));
+        _main->ShowErrorMessage(ExceptionMessage(e), Res("ImportRulesDialogTitle"));
         return;
     }
     Drop(_importRules, this);

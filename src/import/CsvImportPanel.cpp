@@ -424,18 +424,7 @@ void CsvImportPanel::FitPreviewColumns()
 
 void CsvImportPanel::SetDataContext(CsvImportPanelViewModel *vm)
 {
-    for (const QMetaObject::Connection &connection : _viewModelConnections)
-        disconnect(connection);
-    _viewModelConnections.clear();
-    if (_viewModel) {
-        CsvImportPanelViewModel *old = _viewModel;
-        old->disconnect(this);
-        disconnect(old);
-        for (QObject *child : findChildren<QObject *>()) {
-            old->disconnect(child);
-            child->disconnect(old);
-        }
-    }
+    Bind::Detach(this, _viewModel, _viewModelConnections);
     _viewModel = vm;
     ImportCsvPreviewTreeDataGrid->setModel(nullptr);
     if (!vm) return;

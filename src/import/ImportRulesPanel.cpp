@@ -303,18 +303,7 @@ void ImportRulesPanel::FitColumns()
 
 void ImportRulesPanel::SetDataContext(ImportRulesPanelViewModel *vm)
 {
-    for (const QMetaObject::Connection &connection : _viewModelConnections)
-        disconnect(connection);
-    _viewModelConnections.clear();
-    if (_viewModel) {
-        ImportRulesPanelViewModel *old = _viewModel;
-        old->disconnect(this);
-        disconnect(old);
-        for (QObject *child : findChildren<QObject *>()) {
-            old->disconnect(child);
-            child->disconnect(old);
-        }
-    }
+    Bind::Detach(this, _viewModel, _viewModelConnections);
     _viewModel = vm;
     ImportRulesDataGrid->setModel(nullptr);
     if (!vm) return;

@@ -165,4 +165,18 @@ std::function<void()> CommandTo(QAction *action, Command *command, std::function
     return update;
 }
 
+void Detach(QWidget *view, QObject *oldViewModel, QList<QMetaObject::Connection> &connections)
+{
+    for (const QMetaObject::Connection &connection : connections)
+        QObject::disconnect(connection);
+    connections.clear();
+    if (!oldViewModel) return;
+    oldViewModel->disconnect(view);
+    view->disconnect(oldViewModel);
+    for (QObject *child : view->findChildren<QObject *>()) {
+        oldViewModel->disconnect(child);
+        child->disconnect(oldViewModel);
+    }
+}
+
 } // namespace Bind

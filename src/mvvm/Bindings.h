@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -52,5 +54,9 @@ void ResourceText(QObject *context, const QString &key, std::function<void(const
 
 // Runs `command` with `parameter` if it can execute, reporting its errors; returns whether it ran.
 bool Run(Command *command, const QVariant &parameter = QVariant());
+
+// Ends every binding between `view` (and its children) and `oldViewModel` now, not when the old
+// view model is deleted later, and drops the extra `connections`.
+void Detach(QWidget *view, QObject *oldViewModel, QList<QMetaObject::Connection> &connections);
 
 } // namespace Bind

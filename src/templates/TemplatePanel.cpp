@@ -237,19 +237,8 @@ void TemplatePanel::UpdatePickersEnabled()
 
 void TemplatePanel::SetDataContext(TemplatePanelViewModel *vm)
 {
-    for (const QMetaObject::Connection &connection : _viewModelConnections)
-        disconnect(connection);
-    _viewModelConnections.clear();
     // The earlier dialog's bindings end here, not when it is deleted later.
-    if (_viewModel) {
-        TemplatePanelViewModel *old = _viewModel;
-        old->disconnect(this);
-        disconnect(old);
-        for (QObject *child : findChildren<QObject *>()) {
-            old->disconnect(child);
-            child->disconnect(old);
-        }
-    }
+    Bind::Detach(this, _viewModel, _viewModelConnections);
     _viewModel = vm;
     if (!vm) return;
 

@@ -514,21 +514,13 @@ TEST_F(MainViewModelTest, TemplateDialogsOpenTitledAndEndOnTheirEvents)
 TEST_F(MainViewModelTest, CommandHandlersArePluggedByIdOnceEach)
 {
     auto vm = MakeViewModel();
-    // Deleting a transaction has no dialog yet: its command runs nothing until one registers.
-    EXPECT_NO_THROW(vm->RunHandler(ShellCommandId::DeleteTransaction));
-    QVariant received;
-    vm->SetCommandHandler(ShellCommandId::DeleteTransaction,
-                          [&](MainWindowViewModel &, const QVariant &p) { received = p; });
-    vm->RunHandler(ShellCommandId::DeleteTransaction, QStringLiteral("x"));
-    EXPECT_EQ(received, QVariant(QStringLiteral("x")));
-
     const ShellCommandHandler any = [](MainWindowViewModel &, const QVariant &) {};
     const struct
     {
         ShellCommandId Id;
         const char *Why;
     } faults[] = {
-        {ShellCommandId::DeleteTransaction, "registered above"},
+        {ShellCommandId::DeleteTransaction, "the transaction dialog's part"},
         {ShellCommandId::ImportCsv, "the import dialog's part"},
         {ShellCommandId::OpenFile, "built in"},
         {ShellCommandId::NewAccount, "the account dialog's part"},

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Column = EvaluationTreeModel::ColumnSpec;
+using Column = EvaluationTreeModel::ColumnEntry;
 using Kind = EvaluationTreeModel::Kind;
 
 int TypeRank(AccountTyp type)
@@ -183,7 +183,7 @@ void EvaluationPageViewModel::Guarded(const std::function<void()> &work)
     }
 }
 
-std::vector<EvaluationTreeModel::ColumnSpec> EvaluationPageViewModel::BuildColumns() const
+std::vector<EvaluationTreeModel::ColumnEntry> EvaluationPageViewModel::BuildColumns() const
 {
     const auto res = [](const char *key) { return General::GetResource(QString::fromLatin1(key)); };
     std::vector<Column> columns{Column{Kind::Name, std::nullopt, res("Name")},

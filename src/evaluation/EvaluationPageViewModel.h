@@ -60,7 +60,7 @@ signals:
 private:
     void OnDatabaseOpened(SQLiteDatabaseInterface *db);
     void OnDatabaseClosed();
-    std::vector<EvaluationTreeModel::ColumnSpec> BuildColumns() const;
+    std::vector<EvaluationTreeModel::ColumnEntry> BuildColumns() const;
     void SetIsInDefaultSortOrder(bool value)
     {
         Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));

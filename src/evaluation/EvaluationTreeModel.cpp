@@ -46,7 +46,7 @@ EvaluationTreeModel::EvaluationTreeModel(QObject *parent) : QAbstractItemModel(p
 {
 }
 
-void EvaluationTreeModel::SetColumns(std::vector<ColumnSpec> columns)
+void EvaluationTreeModel::SetColumns(std::vector<ColumnEntry> columns)
 {
     beginResetModel();
     _columns = std::move(columns);
@@ -143,7 +143,7 @@ QVariant EvaluationTreeModel::data(const QModelIndex &index, int role) const
 {
     const EvaluationViewModel *node = NodeAt(index);
     if (!node || index.column() >= columnCount()) return {};
-    const ColumnSpec &column = _columns[static_cast<std::size_t>(index.column())];
+    const ColumnEntry &column = _columns[static_cast<std::size_t>(index.column())];
     const bool isName = column.ColumnKind == Kind::Name;
     const bool typeClass =
         column.ColumnKind == Kind::StartBalance || column.ColumnKind == Kind::OwnStartBalance;
@@ -198,7 +198,7 @@ void EvaluationTreeModel::sort(int column, Qt::SortOrder order)
     emit SortChanged();
 }
 
-QString EvaluationTreeModel::Text(const EvaluationViewModel &node, const ColumnSpec &column) const
+QString EvaluationTreeModel::Text(const EvaluationViewModel &node, const ColumnEntry &column) const
 {
     const bool asset = node.Type() == AccountTyp::Asset;
     switch (column.ColumnKind) {
@@ -224,7 +224,7 @@ QString EvaluationTreeModel::Text(const EvaluationViewModel &node, const ColumnS
     return {};
 }
 
-Money EvaluationTreeModel::Value(const EvaluationViewModel &node, const ColumnSpec &column) const
+Money EvaluationTreeModel::Value(const EvaluationViewModel &node, const ColumnEntry &column) const
 {
     switch (column.ColumnKind) {
     case Kind::Name:
@@ -269,7 +269,7 @@ void EvaluationTreeModel::Arrange()
         for (const auto &item : items)
             order.push_back(item.get());
         if (_sortColumn >= 0) {
-            const ColumnSpec &column = _columns[static_cast<std::size_t>(_sortColumn)];
+            const ColumnEntry &column = _columns[static_cast<std::size_t>(_sortColumn)];
             const bool descending = _sortOrder == Qt::DescendingOrder;
             std::stable_sort(order.begin(), order.end(), [&](EvaluationViewModel *a, EvaluationViewModel *b) {
                 int key = 0;

@@ -29,7 +29,7 @@ public:
         PeriodDeltaTotal,
         PeriodDeltaOwn
     };
-    struct ColumnSpec
+    struct ColumnEntry
     {
         Kind ColumnKind = Kind::Name;
         std::optional<PeriodKey> Period;
@@ -41,8 +41,8 @@ public:
     explicit EvaluationTreeModel(QObject *parent = nullptr);
 
     // Replaces the columns and drops the sort.
-    void SetColumns(std::vector<ColumnSpec> columns);
-    const std::vector<ColumnSpec> &Columns() const { return _columns; }
+    void SetColumns(std::vector<ColumnEntry> columns);
+    const std::vector<ColumnEntry> &Columns() const { return _columns; }
     // Takes the tree; keeps the columns and the sort.
     void SetTree(EvaluationTree tree);
     const EvaluationTree &Tree() const { return _tree; }
@@ -71,13 +71,13 @@ signals:
     void SortChanged();
 
 private:
-    QString Text(const EvaluationViewModel &node, const ColumnSpec &column) const;
-    Money Value(const EvaluationViewModel &node, const ColumnSpec &column) const;
+    QString Text(const EvaluationViewModel &node, const ColumnEntry &column) const;
+    Money Value(const EvaluationViewModel &node, const ColumnEntry &column) const;
     const std::vector<EvaluationViewModel *> &ChildrenOf(const EvaluationViewModel *parent) const;
     void Arrange();
 
     EvaluationTree _tree;
-    std::vector<ColumnSpec> _columns;
+    std::vector<ColumnEntry> _columns;
     // Shown order of each level (null: the top level) and each node's row in it.
     std::unordered_map<const EvaluationViewModel *, std::vector<EvaluationViewModel *>> _children;
     std::unordered_map<const EvaluationViewModel *, int> _rows;

@@ -175,11 +175,11 @@ void MainWindow::InitializeComponent()
 
 void MainWindow::CreateOverlayHosts()
 {
-    for (const OverlaySpec &spec : OverlaySpecs()) {
-        auto *host = new OverlayHost(this, spec.ZIndex,
-                                     spec.HostName ? QString::fromLatin1(spec.HostName) : QString());
-        if (spec.FirstFocus) host->Overlay()->SetFirstFocusElementName(QString::fromLatin1(spec.FirstFocus));
-        _hosts.at(static_cast<std::size_t>(spec.Id)) = host;
+    for (const OverlayEntry &entry : OverlayEntries()) {
+        auto *host = new OverlayHost(this, entry.ZIndex,
+                                     entry.HostName ? QString::fromLatin1(entry.HostName) : QString());
+        if (entry.FirstFocus) host->Overlay()->SetFirstFocusElementName(QString::fromLatin1(entry.FirstFocus));
+        _hosts.at(static_cast<std::size_t>(entry.Id)) = host;
     }
     NewFileOverlay = Host(OverlayId::NewFile);
     AccountOverlay = Host(OverlayId::Account);
@@ -200,8 +200,8 @@ void MainWindow::CreateOverlayHosts()
 
 OverlayHost *MainWindow::HostForFlag(const QString &flagName) const
 {
-    const OverlaySpec *spec = SpecOfFlag(flagName);
-    return spec ? Host(spec->Id) : nullptr;
+    const OverlayEntry *entry = EntryOfFlag(flagName);
+    return entry ? Host(entry->Id) : nullptr;
 }
 
 bool MainWindow::IsAnyModalActive() const
@@ -263,13 +263,13 @@ void MainWindow::BindViewModel()
     });
 
     // Every overlay follows its flag and title from the table; the parts put their views in.
-    for (const OverlaySpec &spec : OverlaySpecs()) {
-        OverlayHost *host = Host(spec.Id);
-        const OverlayId id = spec.Id;
-        Bind::Property(vm, {QString::fromLatin1(spec.Flag)}, host,
+    for (const OverlayEntry &entry : OverlayEntries()) {
+        OverlayHost *host = Host(entry.Id);
+        const OverlayId id = entry.Id;
+        Bind::Property(vm, {QString::fromLatin1(entry.Flag)}, host,
                        [vm, id, host] { host->setVisible(vm->IsOverlayVisible(id)); });
-        if (spec.TitleProperty)
-            Bind::Property(vm, {QString::fromLatin1(spec.TitleProperty)}, host,
+        if (entry.TitleProperty)
+            Bind::Property(vm, {QString::fromLatin1(entry.TitleProperty)}, host,
                            [vm, id, host] { host->Overlay()->SetTitle(vm->OverlayTitle(id)); });
     }
     for (const ShellPart &part : ShellParts::All())

@@ -50,7 +50,7 @@ public:
     // A stored bound in whole pixels; none when it is not a finite value in a sane range.
     static std::optional<int> PixelsFromSettings(std::optional<double> value);
 
-    // The overlay host of each OverlayId (see OverlaySpecs).
+    // The overlay host of each OverlayId (see OverlayEntries).
     OverlayHost *Host(OverlayId id) const { return _hosts.at(static_cast<std::size_t>(id)); }
     // The overlay host showing while the named flag of the view model is true; none for others.
     OverlayHost *HostForFlag(const QString &flagName) const;

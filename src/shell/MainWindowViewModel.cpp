@@ -58,8 +58,8 @@ MainWindowViewModel::MainWindowViewModel(IStorageProvider *storageProvider, cons
     Checkpoint("MainWindowViewModel ctor: Creating commands");
 
     _selectedLanguage = LanguageOfUi();
-    for (const OverlaySpec &spec : OverlaySpecs())
-        _overlayTitles.at(Index(spec.Id)) = spec.TitleKey ? Res(spec.TitleKey) : QStringLiteral("");
+    for (const OverlayEntry &entry : OverlayEntries())
+        _overlayTitles.at(Index(entry.Id)) = entry.TitleKey ? Res(entry.TitleKey) : QStringLiteral("");
     _messagePanelHost = new MessagePanelHost(this);
     connect(_messagePanelHost, &ViewModelBase::propertyChanged, this, [this](const QString &name) {
         if (name == QLatin1String("IsMessagePanelVisible") || name == QLatin1String("MessagePanelViewModel"))

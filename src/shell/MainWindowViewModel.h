@@ -153,7 +153,7 @@ public:
     bool HasStoredFilterCriteria() const;
     bool CanToggleTransactionFilter() const;
 
-    // --- Overlays (one flag and one title per OverlayId; see OverlaySpecs) ---
+    // --- Overlays (one flag and one title per OverlayId; see OverlayEntries) ---
     bool IsOverlayVisible(OverlayId id) const;
     // Raises the overlay's flag property when it changes.
     void SetOverlayVisible(OverlayId id, bool value);

@@ -12,14 +12,14 @@ namespace {
 
 enum class Enabled { Always, FileOpen, CanModify };
 
-struct CommandSpec
+struct CommandEntry
 {
     ShellCommandId Id;
     Enabled Rule;
 };
 
 // One row per command, in ShellCommandId's order.
-constexpr CommandSpec kCommands[ShellCommandCount] = {
+constexpr CommandEntry kCommands[ShellCommandCount] = {
     {ShellCommandId::ChangeLanguage, Enabled::Always},
     {ShellCommandId::NewFile, Enabled::Always},
     {ShellCommandId::NewAccount, Enabled::CanModify},
@@ -71,11 +71,11 @@ void MainWindowViewModel::CreateCommands()
     const QStringList openNames = {QStringLiteral("IsFileOpen")};
     const QStringList modifyNames = {QStringLiteral("IsFileOpen"), QStringLiteral("IsWriteProtected"),
                                      QStringLiteral("CanModifyData")};
-    for (const CommandSpec &spec : kCommands) {
-        const ShellCommandId id = spec.Id;
+    for (const CommandEntry &entry : kCommands) {
+        const ShellCommandId id = entry.Id;
         Command::CanExecuteFn canExecute;
         QStringList observed;
-        switch (spec.Rule) {
+        switch (entry.Rule) {
         case Enabled::Always:
             canExecute = [](const QVariant &) { return true; };
             break;
@@ -124,8 +124,8 @@ Command *MainWindowViewModel::CommandOf(ShellCommandId id) const
 QList<QPair<QString, Command *>> MainWindowViewModel::AllCommands() const
 {
     QList<QPair<QString, Command *>> all;
-    for (const CommandSpec &spec : kCommands)
-        all.append({CommandName(spec.Id), CommandOf(spec.Id)});
+    for (const CommandEntry &entry : kCommands)
+        all.append({CommandName(entry.Id), CommandOf(entry.Id)});
     return all;
 }
 

@@ -8,11 +8,11 @@
 
 namespace {
 
-const OverlaySpec &KnownFlag(const QString &flagName)
+const OverlayEntry &KnownFlag(const QString &flagName)
 {
-    const OverlaySpec *spec = SpecOfFlag(flagName);
-    if (!spec) throw std::invalid_argument("unknown overlay flag: " + flagName.toStdString());
-    return *spec;
+    const OverlayEntry *entry = EntryOfFlag(flagName);
+    if (!entry) throw std::invalid_argument("unknown overlay flag: " + flagName.toStdString());
+    return *entry;
 }
 
 } // namespace
@@ -21,8 +21,8 @@ const QStringList &MainWindowViewModel::OverlayFlagNames()
 {
     static const QStringList names = [] {
         QStringList all;
-        for (const OverlaySpec &spec : OverlaySpecs())
-            all << QString::fromLatin1(spec.Flag);
+        for (const OverlayEntry &entry : OverlayEntries())
+            all << QString::fromLatin1(entry.Flag);
         return all;
     }();
     return names;
@@ -32,25 +32,25 @@ bool MainWindowViewModel::IsOverlayVisible(OverlayId id) const
 {
     // The message overlay's flag belongs to the message host.
     if (id == OverlayId::Message) return _messagePanelHost->IsMessagePanelVisible();
-    return _overlayVisible.at(Index(SpecOf(id).Id));
+    return _overlayVisible.at(Index(EntryOf(id).Id));
 }
 
 void MainWindowViewModel::SetOverlayVisible(OverlayId id, bool value)
 {
-    const OverlaySpec &spec = SpecOf(id);
+    const OverlayEntry &entry = EntryOf(id);
     if (id == OverlayId::Message) return _messagePanelHost->SetIsMessagePanelVisible(value);
-    Set(_overlayVisible.at(Index(id)), value, QString::fromLatin1(spec.Flag));
+    Set(_overlayVisible.at(Index(id)), value, QString::fromLatin1(entry.Flag));
 }
 
 void MainWindowViewModel::SetOverlayTitle(OverlayId id, const QString &title)
 {
-    const OverlaySpec &spec = SpecOf(id);
+    const OverlayEntry &entry = EntryOf(id);
     QString &stored = _overlayTitles.at(Index(id));
-    if (!spec.TitleProperty) {
+    if (!entry.TitleProperty) {
         stored = title;
         return;
     }
-    Set(stored, title, QString::fromLatin1(spec.TitleProperty));
+    Set(stored, title, QString::fromLatin1(entry.TitleProperty));
 }
 
 bool MainWindowViewModel::IsOverlayVisible(const QString &flagName) const

@@ -7,7 +7,7 @@ namespace {
 using Id = OverlayId;
 
 // Flag, host name, z-order, title property, first title, first focus.
-constexpr std::array<OverlaySpec, OverlayCount> kOverlays = {{
+constexpr std::array<OverlayEntry, OverlayCount> kOverlays = {{
     {Id::NewFile, "IsNewFileWizardVisible", "NewFileOverlay", 1000, "NewFileDialogTitle", "New_File",
      "FolderPathTextBox"},
     {Id::Account, "IsAccountPanelVisible", "AccountOverlay", 1300, "AccountDialogTitle", "NewAccount",
@@ -66,22 +66,22 @@ const char *const kCommandNames[ShellHandlerCount] = {
 
 } // namespace
 
-const std::array<OverlaySpec, OverlayCount> &OverlaySpecs()
+const std::array<OverlayEntry, OverlayCount> &OverlayEntries()
 {
     return kOverlays;
 }
 
-const OverlaySpec &SpecOf(OverlayId id)
+const OverlayEntry &EntryOf(OverlayId id)
 {
     const auto index = static_cast<std::size_t>(id);
     if (index >= OverlayCount) throw std::logic_error("overlay id out of range");
     return kOverlays[index];
 }
 
-const OverlaySpec *SpecOfFlag(const QString &flag)
+const OverlayEntry *EntryOfFlag(const QString &flag)
 {
-    for (const OverlaySpec &spec : kOverlays)
-        if (flag == QLatin1String(spec.Flag)) return &spec;
+    for (const OverlayEntry &entry : kOverlays)
+        if (flag == QLatin1String(entry.Flag)) return &entry;
     return nullptr;
 }
 

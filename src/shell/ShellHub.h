@@ -61,7 +61,7 @@ enum class OverlayId : int {
 };
 inline constexpr std::size_t OverlayCount = 15;
 
-struct OverlaySpec
+struct OverlayEntry
 {
     OverlayId Id;
     const char *Flag;          // the view model's visibility property
@@ -73,11 +73,11 @@ struct OverlaySpec
 };
 
 // One row per OverlayId, in the enum's order.
-const std::array<OverlaySpec, OverlayCount> &OverlaySpecs();
+const std::array<OverlayEntry, OverlayCount> &OverlayEntries();
 // Throws std::logic_error for an id out of range.
-const OverlaySpec &SpecOf(OverlayId id);
+const OverlayEntry &EntryOf(OverlayId id);
 // The overlay with the given flag, or nullptr.
-const OverlaySpec *SpecOfFlag(const QString &flag);
+const OverlayEntry *EntryOfFlag(const QString &flag);
 
 // The commands of the main view model in their fixed order, then the operations that have a
 // handler but no command of their own.

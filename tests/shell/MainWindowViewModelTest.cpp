@@ -548,26 +548,26 @@ TEST_F(MainViewModelTest, EveryOverlayHasOneRowFlagAndFirstTitle)
     QObject::connect(vm.get(), &ViewModelBase::propertyChanged, [&](const QString &n) { raised << n; });
     QSet<QString> flags;
     QSet<int> ids;
-    for (const OverlaySpec &spec : OverlaySpecs()) {
-        SCOPED_TRACE(spec.Flag);
-        const QString flag = QString::fromLatin1(spec.Flag);
+    for (const OverlayEntry &entry : OverlayEntries()) {
+        SCOPED_TRACE(entry.Flag);
+        const QString flag = QString::fromLatin1(entry.Flag);
         flags << flag;
-        ids << static_cast<int>(spec.Id);
-        EXPECT_EQ(&SpecOf(spec.Id), &spec);
-        EXPECT_EQ(SpecOfFlag(flag), &spec);
-        EXPECT_EQ(vm->OverlayTitle(spec.Id), spec.TitleKey ? Res(spec.TitleKey) : QString());
-        EXPECT_FALSE(vm->IsOverlayVisible(spec.Id));
+        ids << static_cast<int>(entry.Id);
+        EXPECT_EQ(&EntryOf(entry.Id), &entry);
+        EXPECT_EQ(EntryOfFlag(flag), &entry);
+        EXPECT_EQ(vm->OverlayTitle(entry.Id), entry.TitleKey ? Res(entry.TitleKey) : QString());
+        EXPECT_FALSE(vm->IsOverlayVisible(entry.Id));
         raised.clear();
-        vm->SetOverlayVisible(spec.Id, true);
+        vm->SetOverlayVisible(entry.Id, true);
         EXPECT_TRUE(vm->IsOverlayVisible(flag));
         EXPECT_TRUE(raised.contains(flag));
         vm->SetOverlayVisible(flag, false);
-        EXPECT_FALSE(vm->IsOverlayVisible(spec.Id));
+        EXPECT_FALSE(vm->IsOverlayVisible(entry.Id));
     }
     EXPECT_EQ(ids.size(), static_cast<qsizetype>(OverlayCount)) << "one row per id";
     EXPECT_EQ(flags.size(), static_cast<qsizetype>(OverlayCount)) << "flags are unique";
     EXPECT_EQ(MainWindowViewModel::OverlayFlagNames().size(), static_cast<qsizetype>(OverlayCount));
-    EXPECT_THROW(SpecOf(static_cast<OverlayId>(OverlayCount)), std::logic_error);
+    EXPECT_THROW(EntryOf(static_cast<OverlayId>(OverlayCount)), std::logic_error);
 
     // An existing dialog still opens and closes with its flag and sets its title.
     vm->ShowAboutCommand()->Execute();

@@ -4,6 +4,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class SQLiteDatabaseInterface;
@@ -78,7 +79,16 @@ public:
         return copy;
     }
 
+    // The same event, stamped with the sender's change serial (0: none).
+    TableChangedEvent WithSerial(std::uint64_t serial) const
+    {
+        TableChangedEvent copy(*this);
+        copy._serial = serial;
+        return copy;
+    }
+
     const QString &TableName() const { return _tableName; }
+    std::uint64_t Serial() const { return _serial; }
     TableChangeType ChangeType() const { return _changeType; }
     std::optional<int> NewRecordId() const { return _newRecordId; }
     std::optional<QString> NewRecordKey() const { return _newRecordKey; }
@@ -97,6 +107,7 @@ private:
     std::optional<int> _newRecordId;
     std::optional<QString> _newRecordKey;
     const SQLiteDatabaseInterface *_source = nullptr;
+    std::uint64_t _serial = 0;
 };
 
 Q_DECLARE_METATYPE(CultureChangedEvent)

@@ -41,11 +41,11 @@ void SQLiteDatabaseInterface::NotifyAccountChanged(TableChangeType changeType, s
 void SQLiteDatabaseInterface::NotifyTransactionChanged(TableChangeType changeType,
                                                        std::optional<int> newRecordId)
 {
-    if (newRecordId)
-        MessageBus::Current().SendMessage(
-            TableChangedEvent(Defs::TableTransactions, changeType, *newRecordId).From(this));
-    else
-        MessageBus::Current().SendMessage(TableChangedEvent(Defs::TableTransactions, changeType).From(this));
+    ++_journalSerial;
+    const TableChangedEvent event = newRecordId
+                                        ? TableChangedEvent(Defs::TableTransactions, changeType, *newRecordId)
+                                        : TableChangedEvent(Defs::TableTransactions, changeType);
+    MessageBus::Current().SendMessage(event.From(this).WithSerial(_journalSerial));
 }
 
 void SQLiteDatabaseInterface::NotifyTemplateChanged(TableChangeType changeType, const QString &newRecordKey)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -26,6 +28,21 @@
 
 class SQLiteDatabaseConnector;
 struct SqlCommand;
+
+// One stored transaction as the journal read meets it, before the journal drops the rows whose
+// accounts do not exist. The texts are the stored UTF-8 bytes, valid during the visit only.
+struct StoredTransaction
+{
+    std::int64_t Id = 0;
+    std::int64_t SourceAccountId = 0;
+    std::int64_t TargetAccountId = 0;
+    double Amount = 0;
+    const char *Date = nullptr;
+    int DateLength = 0;
+    const char *CreationDate = nullptr;
+    int CreationDateLength = 0;
+};
+using StoredTransactionVisitor = std::function<void(const StoredTransaction &)>;
 
 // The data-access object of one open data file: every read and write of accounts,
 // transactions, templates, the general record and the import tables goes through it.
@@ -51,7 +68,11 @@ public:
 
     // ---- Change events ----
     void NotifyAccountChanged(TableChangeType changeType, std::optional<int> newRecordId = std::nullopt);
+    // Stamps the event with the next journal serial (JournalSerial).
     void NotifyTransactionChanged(TableChangeType changeType, std::optional<int> newRecordId = std::nullopt);
+    // Counts the journal changes announced so far; a read that starts at serial S sees every
+    // change up to S, so a reader can skip the events it has already seen.
+    std::uint64_t JournalSerial() const { return _journalSerial; }
     // A null key sends none.
     void NotifyTemplateChanged(TableChangeType changeType, const QString &newRecordKey);
     void NotifyGeneralChanged();
@@ -110,8 +131,10 @@ public:
                               const QString &voucherId, double amountMin, double amountMax,
                               RecordType recordType, bool useOrLogic, bool bWholeWord);
     DataTable GetAllTransactions();
-    // The journal as typed rows (what the journal page and the calculations use).
-    TransactionTable GetTransactionRows(const JournalFilter &filter = JournalFilter());
+    // The journal as typed rows (what the journal page and the calculations use). `eachStored`
+    // sees every stored transaction in the same pass, for figures that one read can feed too.
+    TransactionTable GetTransactionRows(const JournalFilter &filter = JournalFilter(),
+                                        const StoredTransactionVisitor &eachStored = {});
     // Every column of the row, or none.
     std::optional<DataRow> GetTransaction(int id);
     int CreateTransaction(const QString &strDate, int sourceAccountId, int targetAccountId,
@@ -193,10 +216,11 @@ private:
     void ComputePaths(DataTable &accounts);
     void SortAccounts(DataTable &accounts);
     bool TableExists(const QString &name);
-    TransactionTable LoadTransactionRows();
+    TransactionTable LoadTransactionRows(const StoredTransactionVisitor &eachStored);
 
     std::shared_ptr<SQLiteDatabaseConnector> _connector;
     std::optional<QHash<QString, std::vector<DataRow>>> _accountPathCache;
     std::optional<DataTable> _allAccountsCache;
     std::shared_ptr<const AccountPathLookup> _accountLookupCache;
+    std::uint64_t _journalSerial = 0;
 };

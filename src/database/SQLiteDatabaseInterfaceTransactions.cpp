@@ -32,7 +32,7 @@ QVariant SQLiteDatabaseInterface::Scalar(const QString &sql, const QVariantList 
     return table->Row(0).Value(0);
 }
 
-TransactionTable SQLiteDatabaseInterface::LoadTransactionRows()
+TransactionTable SQLiteDatabaseInterface::LoadTransactionRows(const StoredTransactionVisitor &eachStored)
 {
     TransactionTable table;
     const std::shared_ptr<const AccountPathLookup> accounts = GetAccountPathLookup();
@@ -49,12 +49,16 @@ TransactionTable SQLiteDatabaseInterface::LoadTransactionRows()
             sqlite3_stmt *stmt = row.Handle();
             const sqlite3_int64 source = sqlite3_column_int64(stmt, 2);
             const sqlite3_int64 target = sqlite3_column_int64(stmt, 3);
-            // The journal lists only transactions whose two accounts exist.
-            if (!accounts->Contains(source) || !accounts->Contains(target)) return;
             int dateLen, textLen, creationLen, changeLen, voucherLen;
             const char *date = ColumnText(stmt, 1, dateLen);
-            const char *text = ColumnText(stmt, 4, textLen);
             const char *creation = ColumnText(stmt, 6, creationLen);
+            if (eachStored)
+                eachStored(StoredTransaction{sqlite3_column_int64(stmt, 0), source, target,
+                                             sqlite3_column_double(stmt, 5), date, dateLen, creation,
+                                             creationLen});
+            // The journal lists only transactions whose two accounts exist.
+            if (!accounts->Contains(source) || !accounts->Contains(target)) return;
+            const char *text = ColumnText(stmt, 4, textLen);
             const char *change = ColumnText(stmt, 7, changeLen);
             const char *voucher = ColumnText(stmt, 8, voucherLen);
             table.Append(sqlite3_column_int64(stmt, 0), date, dateLen, source, target, text, textLen,
@@ -65,9 +69,10 @@ TransactionTable SQLiteDatabaseInterface::LoadTransactionRows()
     return table;
 }
 
-TransactionTable SQLiteDatabaseInterface::GetTransactionRows(const JournalFilter &filter)
+TransactionTable SQLiteDatabaseInterface::GetTransactionRows(const JournalFilter &filter,
+                                                            const StoredTransactionVisitor &eachStored)
 {
-    TransactionTable table = LoadTransactionRows();
+    TransactionTable table = LoadTransactionRows(eachStored);
     table.ApplyFilter(filter);
     return table;
 }

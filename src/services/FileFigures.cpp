@@ -97,7 +97,9 @@ void FileFigures::OnTableChanged(const TableChangedEvent &event)
         return;
     }
     if (!event.IsTable(Defs::TableTransactions)) return;
-    _stale = true;
+    // A read that began after this change holds it already (the journal page reads first at times);
+    // the refresh still runs, to announce the figures.
+    if (event.Serial() == 0 || event.Serial() > _scannedSerial) _stale = true;
     if (_refreshPosted) return;
     _refreshPosted = true;
     UiDispatcher::Post([this] { Refresh(); }, this);
@@ -120,9 +122,25 @@ void FileFigures::Refresh()
 
 void FileFigures::Scan()
 {
+    const std::uint64_t serial = _db->JournalSerial();
+    Adopt(JournalFigures::Scan(*_db), serial);
+}
+
+TransactionTable FileFigures::ReadJournal()
+{
+    const std::uint64_t serial = _db->JournalSerial();
+    JournalFigures figures = JournalFigures::ForAccountsOf(*_db);
+    TransactionTable journal =
+        _db->GetTransactionRows(JournalFilter(), [&](const StoredTransaction &row) { figures.AddStored(row); });
+    Adopt(std::move(figures), serial);
+    return journal;
+}
+
+void FileFigures::Adopt(JournalFigures figures, std::uint64_t serial)
+{
     ++_scanCount;
-    JournalFigures figures = JournalFigures::Scan(*_db);
     _figures = std::move(figures);
+    _scannedSerial = serial;
     _accountsChanged = false;
     _stale = false;
 }

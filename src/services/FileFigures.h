@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 #include "database/AccountFlows.h"
+#include "database/TransactionTable.h"
 #include "services/JournalFigures.h"
 
 class SQLiteDatabaseInterface;
@@ -21,7 +23,8 @@ class TableChangedEvent;
 // stale and posts one zero-delay refresh, so a burst of writes in one event-loop turn leads to
 // one scan, after which Changed() is emitted. A change of the account table only marks the
 // account types for a check at the next read. A reader that asks while they are stale gets a
-// fresh scan at once. UI thread only.
+// fresh scan at once. The journal page reads the journal through ReadJournal, which rebuilds the
+// figures in the same pass; the refresh after that change then only announces them. UI thread only.
 class FileFigures : public QObject
 {
     Q_OBJECT
@@ -41,6 +44,9 @@ public:
     // Flows and monthly figures. Scans first when stale, or when an account changed its type
     // since the last scan (income and expenses are counted by type).
     const JournalFigures &Figures();
+    // The whole journal as typed rows, read once: the figures are rebuilt from the same pass. A
+    // failed read throws and leaves the figures as they were.
+    TransactionTable ReadJournal();
     bool IsStale() const { return _stale; }
     // How many scans ran (for tests and diagnostics).
     int ScanCount() const { return _scanCount; }
@@ -57,6 +63,7 @@ private:
     void OnTableChanged(const TableChangedEvent &event);
     void Refresh();
     void Scan();
+    void Adopt(JournalFigures figures, std::uint64_t serial);
     bool AccountTypesChanged();
 
     SQLiteDatabaseInterface *_db;
@@ -65,4 +72,5 @@ private:
     bool _accountsChanged = false;
     bool _refreshPosted = false;
     int _scanCount = 0;
+    std::uint64_t _scannedSerial = 0; // the file's journal serial when the figures were read
 };

@@ -23,8 +23,9 @@ int Digits(const unsigned char *text, int from, int count)
 }
 
 // "yyyy-MM-dd" (anything after the day is ignored) as yyyymmdd; 0 when it is not a date.
-int ParseDate(const unsigned char *text, int length)
+int ParseDate(const char *chars, int length)
 {
+    const auto *text = reinterpret_cast<const unsigned char *>(chars);
     if (!text || length < 10 || text[4] != '-' || text[7] != '-') return 0;
     const int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31) return 0;
@@ -37,7 +38,7 @@ constexpr int ExpenseType = 3;
 
 } // namespace
 
-JournalFigures JournalFigures::Scan(SQLiteDatabaseInterface &db)
+JournalFigures JournalFigures::ForAccountsOf(SQLiteDatabaseInterface &db)
 {
     JournalFigures figures;
     std::vector<std::int64_t> ids;
@@ -48,20 +49,31 @@ JournalFigures JournalFigures::Scan(SQLiteDatabaseInterface &db)
                                    types.push_back(row.Int(1));
                                });
     figures.SetAccounts(std::move(ids), std::move(types));
+    return figures;
+}
 
+JournalFigures JournalFigures::Scan(SQLiteDatabaseInterface &db)
+{
+    JournalFigures figures = ForAccountsOf(db);
     const QString query = QStringLiteral("SELECT SourceAccountID, TargetAccountID, Amount, Date, "
                                          "CreationDate, TransactionID FROM Transactions");
     db.Connector()->ForEachRow(query, {}, [&](const SQLiteStatement &row) {
         sqlite3_stmt *stmt = row.Handle();
-        const int date = ParseDate(sqlite3_column_text(stmt, 3), sqlite3_column_bytes(stmt, 3));
-        const JournalPosition position{date,
-                                       ParseDate(sqlite3_column_text(stmt, 4), sqlite3_column_bytes(stmt, 4)),
-                                       sqlite3_column_int64(stmt, 5)};
-        figures.Add(sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
-                    Money::FromDouble(sqlite3_column_double(stmt, 2)), date / 10000, date / 100 % 100,
-                    position);
+        figures.AddStored(StoredTransaction{
+            sqlite3_column_int64(stmt, 5), sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
+            sqlite3_column_double(stmt, 2), reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)),
+            sqlite3_column_bytes(stmt, 3), reinterpret_cast<const char *>(sqlite3_column_text(stmt, 4)),
+            sqlite3_column_bytes(stmt, 4)});
     });
     return figures;
+}
+
+void JournalFigures::AddStored(const StoredTransaction &row)
+{
+    const int date = ParseDate(row.Date, row.DateLength);
+    const JournalPosition position{date, ParseDate(row.CreationDate, row.CreationDateLength), row.Id};
+    Add(row.SourceAccountId, row.TargetAccountId, Money::FromDouble(row.Amount), date / 10000,
+        date / 100 % 100, position);
 }
 
 int JournalFigures::SlotOf(std::int64_t accountId) const

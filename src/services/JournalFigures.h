@@ -9,6 +9,7 @@
 #include "database/IdMap.h"
 
 class SQLiteDatabaseInterface;
+struct StoredTransaction;
 
 // Where a transaction stands in the journal's order: date, then creation date, then id; a
 // greater position is a later transaction.
@@ -53,6 +54,10 @@ class JournalFigures
 {
 public:
     static JournalFigures Scan(SQLiteDatabaseInterface &db);
+    // Empty figures over the file's accounts, to be fed row by row (AddStored).
+    static JournalFigures ForAccountsOf(SQLiteDatabaseInterface &db);
+    // Adds one stored transaction as the scan does.
+    void AddStored(const StoredTransaction &row);
 
     const AccountFlows &Flows() const { return _flows; }
     // Ascending by year and month; only months with at least one transaction.

@@ -1,6 +1,7 @@
 #include "transactions/TransactionPageViewModel.h"
 
 #include <exception>
+#include <utility>
 
 #include "core/General.h"
 #include "core/LocalizedException.h"
@@ -8,6 +9,7 @@
 #include "core/PlatformExceptions.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseInterface.h"
+#include "services/FileFigures.h"
 
 TransactionPageViewModel::TransactionPageViewModel(QObject *parent) : ViewModelBase(parent)
 {
@@ -91,8 +93,11 @@ void TransactionPageViewModel::LoadTransactions(std::optional<int> selectTransac
         return;
     }
     try {
-        const bool filtered = _filterCriteria && _filterCriteria->HasAnyCriteria();
-        _model->SetTable(_dbInterface->GetTransactionRows(filtered ? *_filterCriteria : JournalFilter()));
+        // Through the file's shared figures when there are any: one read feeds both.
+        FileFigures *figures = FileFigures::For(_dbInterface);
+        TransactionTable journal = figures ? figures->ReadJournal() : _dbInterface->GetTransactionRows();
+        if (_filterCriteria && _filterCriteria->HasAnyCriteria()) journal.ApplyFilter(*_filterCriteria);
+        _model->SetTable(std::move(journal));
         SetLoadError(QString());
     } catch (const LocalizedException &ex) {
         _model->Clear();

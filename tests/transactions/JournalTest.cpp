@@ -8,7 +8,9 @@
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/StringTables.h"
+#include "services/FileFigures.h"
 #include "support/TestEnvironment.h"
+#include "transactions/JournalReadCounter.h"
 #include "transactions/JournalModel.h"
 #include "transactions/TransactionPageViewModel.h"
 #include "transactions/TransactionTab.h"
@@ -244,6 +246,41 @@ TEST_F(JournalTest, ReloadsOnlyOnTheOpenFilesJournalAndAccountChanges)
     _db->DeleteTransaction(added);
     EXPECT_EQ(Shown(*page.Model()), (QList<int>{old}));
     EXPECT_FALSE(page.GetSelectedTransactionId().has_value());
+}
+
+// After a save the journal is read once: the page's reload feeds the shared figures too, whichever
+// of the two hears of the change first, and the figures' refresh only announces them.
+TEST_F(JournalTest, ASavedTransactionIsReadOnceForTheJournalAndTheFigures)
+{
+    for (const bool figuresFirst : {true, false}) {
+        SCOPED_TRACE(figuresFirst ? "figures listen first" : "page listens first");
+        Book("2024-01-01", bank, food, 1);
+        std::unique_ptr<FileFigures> figures;
+        if (figuresFirst) figures = std::make_unique<FileFigures>(_db.get());
+        TransactionPageViewModel page;
+        if (!figuresFirst) figures = std::make_unique<FileFigures>(_db.get());
+        Open();
+        QCoreApplication::processEvents();
+        const Money before = figures->Flows().NetOf(cash);
+        QSignalSpy changed(figures.get(), &FileFigures::Changed);
+
+        JournalReadCounter counter;
+        const int added = Book("2024-03-01", bank, cash, 2.5);
+        ASSERT_TRUE(WaitUntil([&] { return changed.count() > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(counter.Reads(), 1);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(page.GetSelectedTransactionId(), added);
+        EXPECT_EQ(figures->Flows().NetOf(cash) - before, Money::FromCents(250));
+        EXPECT_EQ(counter.Reads(), 1);
+
+        // A change the figures did not see through a read (an event with no serial) still counts.
+        MessageBus::Current().SendMessage(
+            TableChangedEvent(Defs::TableTransactions, TableChangeType::Refreshed).From(_db.get()));
+        EXPECT_TRUE(figures->IsStale() || counter.Reads() == 2);
+        MessageBus::Current().SendMessage(DatabaseClosedEvent());
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(JournalTest, AJournalThatFailsToLoadShowsTheError)

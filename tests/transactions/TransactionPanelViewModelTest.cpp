@@ -3,6 +3,7 @@
 #include "accounts/AccountsTestSupport.h"
 #include "core/General.h"
 #include "core/StringTables.h"
+#include "transactions/JournalReadCounter.h"
 #include "transactions/TransactionPanelViewModel.h"
 
 namespace {
@@ -117,7 +118,13 @@ TEST_F(TransactionPanelTest, EditEnablesOkOnlyForChangesAndReportsAFailedSave)
 {
     const int id = _db->CreateTransaction(QStringLiteral("2024-05-01"), bank, lunch, QStringLiteral("Lunch"),
                                           QStringLiteral("V1"), 7.5);
-    auto dialog = Edit(id);
+    std::unique_ptr<TransactionPanelViewModel> dialog;
+    {
+        // The one transaction is loaded, not the whole journal.
+        JournalReadCounter counter;
+        dialog = Edit(id);
+        EXPECT_EQ(counter.Reads(), 0);
+    }
     EXPECT_EQ(dialog->Date(), QDate(2024, 5, 1));
     EXPECT_EQ(dialog->Amount(), Money::FromCents(750));
     EXPECT_EQ(dialog->SourceAccountSelectorVM()->SelectedParentAccount()->Id(), bank);

@@ -42,6 +42,21 @@ QImage VectorIcon::ToImage(const QSize &size) const
     return image;
 }
 
+QIcon VectorIcon::IconOf(const QImage &image)
+{
+    QIcon icon(QPixmap::fromImage(image));
+    QImage faded(image.size(), QImage::Format_ARGB32_Premultiplied);
+    faded.setDevicePixelRatio(image.devicePixelRatio());
+    faded.fill(Qt::transparent);
+    {
+        QPainter painter(&faded);
+        painter.setOpacity(0.3);
+        painter.drawImage(QPointF(0, 0), image);
+    }
+    icon.addPixmap(QPixmap::fromImage(faded), QIcon::Disabled);
+    return icon;
+}
+
 QPainterPath VectorIcon::Uniform(const QPainterPath &path, const QRectF &box, Qt::Alignment alignment)
 {
     const QRectF bounds = path.boundingRect();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBrush>
+#include <QIcon>
 #include <QImage>
 #include <QPainterPath>
 #include <QWidget>
@@ -23,6 +24,10 @@ public:
     void Render(QPainter &painter, const QRectF &box) const;
     // The glyph on a transparent image of `size` pixels.
     QImage ToImage(const QSize &size) const;
+
+    // A button icon of `image`, with a faded copy for the disabled state (the style's own grey
+    // version can be darker than the colour).
+    static QIcon IconOf(const QImage &image);
 
     QSize sizeHint() const override { return QSize(24, 24); }
 

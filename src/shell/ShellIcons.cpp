@@ -78,15 +78,5 @@ QIcon ShellIcons::Get(const QString &iconName, const QColor &fill, int size)
         painter.scale(2, 2);
         icon->Render(painter, QRectF(0, 0, size, size));
     }
-    QIcon result(QPixmap::fromImage(image));
-    // Disabled: the same icon, faded (the style's own grey version can be darker than the colour).
-    QImage faded(image.size(), QImage::Format_ARGB32_Premultiplied);
-    faded.fill(Qt::transparent);
-    {
-        QPainter painter(&faded);
-        painter.setOpacity(0.3);
-        painter.drawImage(0, 0, image);
-    }
-    result.addPixmap(QPixmap::fromImage(faded), QIcon::Disabled);
-    return result;
+    return VectorIcon::IconOf(image);
 }

@@ -73,10 +73,10 @@ TemplatePanel::TemplatePanel(QWidget *parent) : QWidget(parent)
         button->setObjectName(QString::fromLatin1(name));
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedSize(36, 36);
-        // As the button's own icon, so that it greys out with the button.
+        // As the button's own icon, so that it fades with the button.
         AddIcon glyph(nullptr);
         glyph.SetFill(QColor(0x00, 0x66, 0xAA));
-        button->setIcon(QIcon(QPixmap::fromImage(glyph.ToImage(QSize(32, 32)))));
+        button->setIcon(VectorIcon::IconOf(glyph.ToImage(QSize(32, 32))));
         button->setIconSize(QSize(16, 16));
         return button;
     };

@@ -48,29 +48,30 @@ QLabel *Caption(QWidget *parent, const char *key)
 
 QIcon StrokeIcon(const QString &pathData)
 {
-    QPixmap pixmap(40, 40);
-    pixmap.setDevicePixelRatio(2.0);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x55, 0x55, 0x55), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.translate(-2, -2);
-    painter.drawPath(SvgPath::Parse(pathData));
-    return QIcon(pixmap);
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0x55, 0x55, 0x55), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.translate(-2, -2);
+        painter.drawPath(SvgPath::Parse(pathData));
+    }
+    return VectorIcon::IconOf(image);
 }
 
-QToolButton *IconButton(QWidget *parent, const char *name, VectorIcon *icon)
+// As the button's own icon, so that it fades with the button.
+QToolButton *IconButton(QWidget *parent, const char *name, std::unique_ptr<VectorIcon> glyph)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(36, 36);
-    if (icon) {
-        icon->setParent(button);
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        icon->setGeometry(10, 10, 16, 16);
-        icon->SetFill(QColor(0x28, 0x54, 0xC5));
-        icon->show(); // a re-parented widget starts hidden
+    if (glyph) {
+        glyph->SetFill(QColor(0x28, 0x54, 0xC5));
+        button->setIcon(VectorIcon::IconOf(glyph->ToImage(QSize(32, 32))));
+        button->setIconSize(QSize(16, 16));
     }
     return button;
 }
@@ -128,7 +129,7 @@ TransactionPanel::TransactionPanel(TransactionPanelViewModel *vm, QWidget *paren
     TemplateComboBox = new QComboBox(templateLine);
     TemplateComboBox->setObjectName(QStringLiteral("TemplateComboBox"));
     TemplateComboBox->setFixedHeight(36);
-    TemplateUpdateButton = IconButton(templateLine, "TemplateUpdateButton", new ApplyTemplateIcon);
+    TemplateUpdateButton = IconButton(templateLine, "TemplateUpdateButton", std::make_unique<ApplyTemplateIcon>());
     templateLineLayout->addWidget(TemplateComboBox, 1);
     templateLineLayout->addWidget(TemplateUpdateButton);
     labelled(templateLayout, TemplateRow, "Template", templateLine);
@@ -174,7 +175,7 @@ TransactionPanel::TransactionPanel(TransactionPanelViewModel *vm, QWidget *paren
         picker = new AccountSelectorControl(line);
         picker->setObjectName(QString::fromLatin1(pickerName));
         picker->setFixedHeight(36);
-        button = IconButton(line, buttonName, new AddIcon);
+        button = IconButton(line, buttonName, std::make_unique<AddIcon>());
         lineLayout->addWidget(picker, 1);
         lineLayout->addWidget(button);
         return line;

@@ -90,7 +90,12 @@ TransactionFilterPanel::TransactionFilterPanel(TransactionFilterPanelViewModel *
                        [reset](const QString &t) { reset->setToolTip(t); });
     auto *apply = new QPushButton(this);
     apply->setObjectName(QStringLiteral("FilterApplyButton"));
-    apply->setStyleSheet(QStringLiteral("background: #4CAF50; color: white; padding: 8px 16px;"));
+    // Flat, as the OK buttons of the other dialogs: the native bevel washed the green out.
+    apply->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: #4CAF50; color: white; border: 0px; border-radius: 4px;"
+        " padding: 8px 16px; font-weight: bold; }"
+        "QPushButton:hover { background-color: #46A049; }"
+        "QPushButton:pressed { background-color: #3D8E41; }"));
     Bind::ResourceText(apply, QStringLiteral("FilterApply"),
                        [apply](const QString &t) { apply->setText(t); });
     auto *close = new QPushButton(this);

@@ -127,7 +127,14 @@ TEST_F(TransactionPanelViewTest, VoucherRowFollowsTheToggleAndTheLanguageChanges
     StringTables::LoadForCulture(QLocale());
     MessageBus::Current().SendMessage(CultureChangedEvent(QLocale()));
     EXPECT_TRUE(_panel->DatePicker->Editor()->text().endsWith(QStringLiteral("03.01.2024")));
+    EXPECT_EQ(_panel->TransactionAmountTextBox->findChild<QLineEdit *>()->placeholderText(),
+              QStringLiteral("0,00"));
     dialog->ToggleVoucherSectionCommand()->Execute(); // leave the stored preference as it was
+    // A dialog built after the switch starts in the new culture too.
+    auto next = New();
+    Show(next.get());
+    EXPECT_EQ(_panel->TransactionAmountTextBox->findChild<QLineEdit *>()->placeholderText(),
+              QStringLiteral("0,00"));
 }
 
 TEST_F(TransactionDialogTest, DeleteAsksWithTheTextAndDeletesOnce)

@@ -135,16 +135,18 @@ DataTable SQLiteDatabaseInterface::GetTemplates(const QString &templateName)
 TemplateTable SQLiteDatabaseInterface::GetTemplateRows()
 {
     TemplateTable table;
+    GetTemplateRows(table);
+    return table;
+}
+
+void SQLiteDatabaseInterface::GetTemplateRows(TemplateTable &table)
+{
+    table.Clear();
     table.SetAccounts(GetAccountPathLookup());
-    // Ids are dense in practice: the highest one sizes the rows once instead of regrowing them.
-    // Only a hint: should it fail, the query below reports the failure.
-    qint64 hint = 0;
-    try {
-        const QString sql = QStringLiteral("SELECT MAX(TemplateId) FROM Templates");
-        hint = _connector->Connection().QueryScalar(sql).toLongLong() + 1;
-    } catch (const std::exception &) {
-    }
-    table.Reserve(static_cast<std::size_t>(std::clamp<qint64>(hint, 0, 100'000)));
+    // The previous row's name as stored: UTF-8 bytes order like SQLite's binary collation, so
+    // rows that arrive in name order (the usual case) need no sort.
+    std::string previousName;
+    bool unordered = false;
     _connector->ForEachRow(
         QStringLiteral("SELECT TemplateId, TemplateName, Amount, SourceAccountID, TargetAccountID, Text, "
                        "IsHidden FROM Templates"),
@@ -157,7 +159,18 @@ TemplateTable SQLiteDatabaseInterface::GetTemplateRows()
             auto leave = qScopeGuard([mutex] { sqlite3_mutex_leave(mutex); });
             TemplateRow row;
             row.TemplateId = JournalId(sqlite3_value_int64(sqlite3_column_value(stmt, 0)));
-            row.TemplateName = ValueText(sqlite3_column_value(stmt, 1));
+            sqlite3_value *name = sqlite3_column_value(stmt, 1);
+            const auto *nameText = reinterpret_cast<const char *>(sqlite3_value_text(name));
+            const std::string_view nameBytes =
+                nameText ? std::string_view(nameText, static_cast<std::size_t>(sqlite3_value_bytes(name)))
+                         : std::string_view();
+            if (!unordered) {
+                unordered = nameBytes < std::string_view(previousName);
+                previousName.assign(nameBytes);
+            }
+            row.TemplateName =
+                nameText ? QString::fromUtf8(nameBytes.data(), static_cast<qsizetype>(nameBytes.size()))
+                         : QStringLiteral("");
             sqlite3_value *amount = sqlite3_column_value(stmt, 2);
             switch (sqlite3_value_type(amount)) {
             case SQLITE_NULL:
@@ -193,8 +206,7 @@ TemplateTable SQLiteDatabaseInterface::GetTemplateRows()
         });
     // SQLite's ORDER BY would walk the name index and look every row up; a sort of the rows read
     // in table order gives the same (binary) order at a fraction of the cost.
-    table.SortByName();
-    return table;
+    if (unordered) table.SortByName();
 }
 
 int SQLiteDatabaseInterface::CreateTemplate(const QString &templateName, int sourceAccountId,

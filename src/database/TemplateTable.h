@@ -48,6 +48,12 @@ public:
     const std::shared_ptr<const AccountPathLookup> &Accounts() const { return _accounts; }
     void SetAccounts(std::shared_ptr<const AccountPathLookup> accounts) { _accounts = std::move(accounts); }
     void Reserve(std::size_t rows) { _rows.reserve(rows); }
+    // Empties the table, keeping its storage for the next read.
+    void Clear()
+    {
+        _rows.clear();
+        _accounts.reset();
+    }
     void Append(TemplateRow row) { _rows.push_back(std::move(row)); }
     // Orders by name as SQLite's binary collation does (code point order); ties keep their order.
     void SortByName();

@@ -40,6 +40,7 @@ TemplateListModel::TemplateListModel(QObject *parent) : QAbstractTableModel(pare
 std::vector<TemplateViewModel> TemplateListModel::SetRows(std::vector<TemplateViewModel> rows)
 {
     beginResetModel();
+    _locale = QLocale();
     std::swap(_rows, rows);
     BuildAccountCells();
     ApplySort();
@@ -49,6 +50,7 @@ std::vector<TemplateViewModel> TemplateListModel::SetRows(std::vector<TemplateVi
 
 void TemplateListModel::Retranslate()
 {
+    _locale = QLocale();
     TranslateAccountCells();
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
@@ -69,8 +71,13 @@ void TemplateListModel::BuildAccountCells()
             const auto slot = static_cast<std::size_t>(*id);
             if (slot >= byId.size()) byId.resize(slot + 1, 0);
             const std::int32_t known = byId[slot];
-            if (known > 0 && _cells[static_cast<std::size_t>(known - 1)].Path == path)
-                return static_cast<std::uint32_t>(known - 1);
+            if (known > 0) {
+                // Rows of one account usually share the path's storage: then nothing to compare.
+                const QString &cached = _cells[static_cast<std::size_t>(known - 1)].Path;
+                if ((cached.constData() == path.constData() && cached.size() == path.size()) ||
+                    cached == path)
+                    return static_cast<std::uint32_t>(known - 1);
+            }
         }
         std::uint32_t index;
         const auto found = byPath.constFind(path);
@@ -143,7 +150,7 @@ QVariant TemplateListModel::data(const QModelIndex &index, int role) const
         case TextColumn:
             return row.Text;
         case AmountColumn:
-            return row.AmountFormatted();
+            return row.Amount ? General::FormatMoney(*row.Amount, _locale) : QStringLiteral("-");
         default:
             return {};
         }

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QLocale>
 
 #include <vector>
 
@@ -74,6 +75,7 @@ private:
 
     std::vector<TemplateViewModel> _rows;
     std::vector<std::size_t> _order;
+    QLocale _locale; // of the amounts; taken at every load and language change
     int _sortColumn = -1;
     Qt::SortOrder _sortOrder = Qt::AscendingOrder;
     std::vector<AccountCell> _cells;

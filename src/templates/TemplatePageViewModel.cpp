@@ -79,7 +79,8 @@ void TemplatePageViewModel::LoadTemplates(std::optional<TemplateSelectionKey> ke
     if (!key) key = GetSelectedTemplateKey();
     AttachSource();
     try {
-        TemplateTable table = _dbInterface->GetTemplateRows();
+        TemplateTable &table = _table;
+        _dbInterface->GetTemplateRows(table);
         // The previous load's storage: refilling it spares the allocator fresh pages every load.
         std::vector<TemplateViewModel> rows = std::move(_spareRows);
         rows.reserve(table.Rows().size());

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "database/TemplateTable.h"
 #include "mvvm/Command.h"
 #include "mvvm/Subscriptions.h"
 #include "mvvm/ViewModelBase.h"
@@ -77,6 +78,7 @@ private:
 
     TemplateListModel *_model;
     std::vector<TemplateViewModel> _spareRows;
+    TemplateTable _table; // read into again on every load
     QItemSelectionModel *_selection;
     SQLiteDatabaseInterface *_dbInterface = nullptr;
     Subscriptions _subscriptions;

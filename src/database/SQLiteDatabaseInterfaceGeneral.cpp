@@ -6,8 +6,6 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <QScopeGuard>
-
 #include "core/LocalizedExceptions.h"
 #include "core/NumberParser.h"
 #include "database/SQLiteConnection.h"
@@ -143,34 +141,19 @@ void SQLiteDatabaseInterface::GetTemplateRows(TemplateTable &table)
 {
     table.Clear();
     table.SetAccounts(GetAccountPathLookup());
-    // The previous row's name as stored: UTF-8 bytes order like SQLite's binary collation, so
-    // rows that arrive in name order (the usual case) need no sort.
-    std::string previousName;
-    bool unordered = false;
+    const auto textOf = [](sqlite3_value *value) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(value)))
+                    : std::string_view();
+    };
     _connector->ForEachRow(
         QStringLiteral("SELECT TemplateId, TemplateName, Amount, SourceAccountID, TargetAccountID, Text, "
                        "IsHidden FROM Templates"),
         {}, [&](const SQLiteStatement &statement) {
             sqlite3_stmt *stmt = statement.Handle();
-            // The cells are read as values under the connection's mutex, taken once per row
-            // instead of once per column call.
-            sqlite3_mutex *mutex = sqlite3_db_mutex(sqlite3_db_handle(stmt));
-            sqlite3_mutex_enter(mutex);
-            auto leave = qScopeGuard([mutex] { sqlite3_mutex_leave(mutex); });
             TemplateRow row;
             row.TemplateId = JournalId(sqlite3_value_int64(sqlite3_column_value(stmt, 0)));
-            sqlite3_value *name = sqlite3_column_value(stmt, 1);
-            const auto *nameText = reinterpret_cast<const char *>(sqlite3_value_text(name));
-            const std::string_view nameBytes =
-                nameText ? std::string_view(nameText, static_cast<std::size_t>(sqlite3_value_bytes(name)))
-                         : std::string_view();
-            if (!unordered) {
-                unordered = nameBytes < std::string_view(previousName);
-                previousName.assign(nameBytes);
-            }
-            row.TemplateName =
-                nameText ? QString::fromUtf8(nameBytes.data(), static_cast<qsizetype>(nameBytes.size()))
-                         : QStringLiteral("");
+            const std::string_view name = textOf(sqlite3_column_value(stmt, 1));
             sqlite3_value *amount = sqlite3_column_value(stmt, 2);
             switch (sqlite3_value_type(amount)) {
             case SQLITE_NULL:
@@ -189,7 +172,7 @@ void SQLiteDatabaseInterface::GetTemplateRows(TemplateTable &table)
             }
             row.SourceAccountID = ValueAccount(sqlite3_column_value(stmt, 3));
             row.TargetAccountID = ValueAccount(sqlite3_column_value(stmt, 4));
-            row.Text = ValueText(sqlite3_column_value(stmt, 5));
+            const std::string_view text = textOf(sqlite3_column_value(stmt, 5));
             // Hidden exactly when the cell reads "1".
             sqlite3_value *hidden = sqlite3_column_value(stmt, 6);
             switch (sqlite3_value_type(hidden)) {
@@ -202,11 +185,12 @@ void SQLiteDatabaseInterface::GetTemplateRows(TemplateTable &table)
             default:
                 row.IsHidden = false;
             }
-            table.Append(std::move(row));
+            table.Append(row, name, text);
         });
     // SQLite's ORDER BY would walk the name index and look every row up; a sort of the rows read
-    // in table order gives the same (binary) order at a fraction of the cost.
-    if (unordered) table.SortByName();
+    // in table order gives the same (binary) order at a fraction of the cost, and none at all
+    // when the rows come in name order.
+    table.SortByName();
 }
 
 int SQLiteDatabaseInterface::CreateTemplate(const QString &templateName, int sourceAccountId,

@@ -3,6 +3,7 @@
 #include "core/General.h"
 #include "core/NumberParser.h"
 #include "database/DataTable.h"
+#include "database/TemplateTable.h"
 
 namespace {
 
@@ -59,6 +60,22 @@ std::vector<TemplateViewModel> TemplateViewModel::FromTable(const DataTable &tab
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+TemplateViewModel TemplateViewModel::FromRow(const TemplateTable &table, int index)
+{
+    const TemplateRow &stored = table.Row(index);
+    TemplateViewModel row;
+    row.TemplateId = stored.TemplateId;
+    row.TemplateName = table.Name(index);
+    row.SourceAccountId = stored.SourceAccountID;
+    row.TargetAccountId = stored.TargetAccountID;
+    row.SourceAccountPath = table.SourceAccountPath(index);
+    row.TargetAccountPath = table.TargetAccountPath(index);
+    row.Text = table.Text(index);
+    row.Amount = stored.AmountValue();
+    row.IsHidden = stored.IsHidden;
+    return row;
 }
 
 RecordType TemplateViewModel::RecordType() const

@@ -49,11 +49,11 @@ TemplatePageViewModel::~TemplatePageViewModel()
     _subscriptions.Dispose();
 }
 
-const TemplateViewModel *TemplatePageViewModel::SelectedTemplate() const
+std::optional<TemplateViewModel> TemplatePageViewModel::SelectedTemplate() const
 {
     const QModelIndexList rows = _selection->selectedRows();
-    if (rows.isEmpty()) return nullptr;
-    return &_model->RowAt(rows.first().row());
+    if (rows.isEmpty()) return std::nullopt;
+    return _model->RowAt(rows.first().row());
 }
 
 void TemplatePageViewModel::SetDbInterface(SQLiteDatabaseInterface *db)
@@ -79,27 +79,9 @@ void TemplatePageViewModel::LoadTemplates(std::optional<TemplateSelectionKey> ke
     if (!key) key = GetSelectedTemplateKey();
     AttachSource();
     try {
-        TemplateTable &table = _table;
-        _dbInterface->GetTemplateRows(table);
-        // The previous load's storage: refilling it spares the allocator fresh pages every load.
-        std::vector<TemplateViewModel> rows = std::move(_spareRows);
-        rows.reserve(table.Rows().size());
-        for (int i = 0; i < table.RowCount(); ++i) {
-            TemplateRow &stored = table.MutableRow(i);
-            TemplateViewModel row;
-            row.TemplateId = stored.TemplateId;
-            row.TemplateName = std::move(stored.TemplateName);
-            row.SourceAccountId = stored.SourceAccountID;
-            row.TargetAccountId = stored.TargetAccountID;
-            row.Text = std::move(stored.Text);
-            row.Amount = stored.AmountValue();
-            row.SourceAccountPath = table.SourceAccountPath(i);
-            row.TargetAccountPath = table.TargetAccountPath(i);
-            row.IsHidden = stored.IsHidden;
-            rows.push_back(std::move(row));
-        }
-        _spareRows = _model->SetRows(std::move(rows));
-        _spareRows.clear();
+        // Reading into the previous load's table spares the allocator fresh storage every load.
+        _dbInterface->GetTemplateRows(_spareTable);
+        _spareTable = _model->SetTable(std::move(_spareTable));
     } catch (const std::exception &e) {
         std::printf("Error loading templates: %s\n", e.what());
         std::fflush(stdout);
@@ -109,8 +91,8 @@ void TemplatePageViewModel::LoadTemplates(std::optional<TemplateSelectionKey> ke
 
 void TemplatePageViewModel::SelectTemplateByName(const QString &name)
 {
-    for (int viewRow = 0; viewRow < _model->rowCount(); ++viewRow)
-        if (_model->RowAt(viewRow).TemplateName == name) return SelectViewRow(viewRow);
+    const int viewRow = _model->FindName(name);
+    if (viewRow >= 0) SelectViewRow(viewRow);
 }
 
 void TemplatePageViewModel::ClearTemplates(bool detachSource)
@@ -120,8 +102,8 @@ void TemplatePageViewModel::ClearTemplates(bool detachSource)
         Raise(QStringLiteral("Source"));
     }
     _selection->clear();
-    _model->SetRows({});
-    _spareRows = {};
+    _model->SetTable(TemplateTable());
+    _spareTable = TemplateTable();
 }
 
 void TemplatePageViewModel::ResetSort()
@@ -143,7 +125,8 @@ void TemplatePageViewModel::Dispose()
 
 std::optional<TemplateSelectionKey> TemplatePageViewModel::GetSelectedTemplateKey() const
 {
-    if (const TemplateViewModel *row = SelectedTemplate()) return TemplateSelectionKey::From(*row);
+    if (const std::optional<TemplateViewModel> row = SelectedTemplate())
+        return TemplateSelectionKey::From(*row);
     return std::nullopt;
 }
 
@@ -159,7 +142,9 @@ void TemplatePageViewModel::RestoreSelection(const std::optional<TemplateSelecti
 
 int TemplatePageViewModel::FindTemplateIndexByKey(const TemplateSelectionKey &key) const
 {
-    for (int viewRow = 0; viewRow < _model->rowCount(); ++viewRow)
+    // Names are nearly unique: only rows of the key's name are made whole.
+    for (int viewRow = _model->FindName(key.TemplateName); viewRow >= 0;
+         viewRow = _model->FindName(key.TemplateName, viewRow + 1))
         if (TemplateSelectionKey::From(_model->RowAt(viewRow)) == key) return viewRow;
     return -1;
 }

@@ -9,7 +9,6 @@
 #include "core/Money.h"
 #include "database/Defs.h"
 
-class DataTable;
 class TemplateTable;
 
 // One transaction template as the views show it: a row of the template page and an entry of the
@@ -51,8 +50,6 @@ public:
 
     QString ToString() const;
 
-    // One entry per row of a template query (GetTemplates), in the table's order.
-    static std::vector<TemplateViewModel> FromTable(const DataTable &table);
     // The entry of one row of a typed template read (GetTemplateRows).
     static TemplateViewModel FromRow(const TemplateTable &table, int index);
 

@@ -75,9 +75,11 @@ public:
     // Orders by name as SQLite's binary collation does (code point order); ties keep their order.
     void SortByName();
 
+    // An empty text is an empty string, never a null one.
     static QString ToString(std::string_view utf8)
     {
-        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        return utf8.empty() ? QStringLiteral("")
+                            : QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     }
 
 private:

@@ -68,6 +68,8 @@ public:
         _rows.reserve(rows);
         _texts.reserve(textBytes);
     }
+    // Room for as many rows and text bytes as `other` holds.
+    void ReserveLike(const TemplateTable &other) { Reserve(other._rows.size(), other._texts.size()); }
     // Empties the table, keeping its storage for the next read.
     void Clear();
     // Appends a row with its name and text as UTF-8 (the offsets of `row` are set here).

@@ -47,6 +47,7 @@ public:
     // The first view row at or after `from` whose name equals `name` exactly (ordinal), or -1.
     int FindName(const QString &name, int from = 0) const;
     int RowIndex(int viewRow) const { return _order[static_cast<std::size_t>(viewRow)]; }
+    const TemplateTable &Table() const { return _table; }
 
     int SortColumn() const { return _sortColumn; }
     Qt::SortOrder SortOrder() const { return _sortOrder; }

@@ -79,7 +79,9 @@ void TemplatePageViewModel::LoadTemplates(std::optional<TemplateSelectionKey> ke
     if (!key) key = GetSelectedTemplateKey();
     AttachSource();
     try {
-        // Reading into the previous load's table spares the allocator fresh storage every load.
+        // Reading into the previous load's table spares the allocator fresh storage every load;
+        // sized like the rows shown, it grows at most once.
+        _spareTable.ReserveLike(_model->Table());
         _dbInterface->GetTemplateRows(_spareTable);
         _spareTable = _model->SetTable(std::move(_spareTable));
     } catch (const std::exception &e) {

@@ -31,7 +31,9 @@ SQLiteConnection &SQLiteConnection::operator=(SQLiteConnection &&other) noexcept
 void SQLiteConnection::Open(const QString &path, Mode mode, const QString &key)
 {
     if (_db) Close();
-    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // One thread at a time per connection (see the header): no mutex needed.
+    const int flags =
+        (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -14,6 +14,13 @@ struct sqlite3;
 // catalogue is read right after, so a wrong key (or a file that is no database) fails in Open.
 // Close() is checked: it fails while a statement of this connection is still alive, so every
 // statement must be finalised (destroyed) before the file is closed, deleted or renamed.
+//
+// Threads: a file connection is opened without SQLite's per-connection mutex (every column
+// read would otherwise lock it), so one connection must be used by one thread at a time. The
+// program keeps to that: the open file's connection is used on the UI thread only, and every
+// worker (the new-file wizard, the password change of the file settings, the year-end close's
+// detection and copy) opens connections of its own. Only the wizard hands its new connection
+// on, to the UI thread, after its last use, through the future's continuation.
 class SQLiteConnection
 {
 public:

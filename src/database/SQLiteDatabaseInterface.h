@@ -173,6 +173,8 @@ public:
     DataTable GetTemplates(const QString &templateName);
     // Every template as typed rows with one query, ordered by name: what the template page lists.
     TemplateTable GetTemplateRows();
+    // The same into `table`, whose storage a reader that loads again and again can hand back.
+    void GetTemplateRows(TemplateTable &table);
     int CreateTemplate(const QString &templateName, int sourceAccountId, int targetAccountId,
                        const QString &strText, double amount, bool isHidden);
     void UpdateTemplate(int iTemplateId, const QString &templateName, int sourceAccountId,

@@ -6,8 +6,6 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <QScopeGuard>
-
 #include "core/LocalizedExceptions.h"
 #include "core/NumberParser.h"
 #include "database/SQLiteConnection.h"
@@ -135,29 +133,27 @@ DataTable SQLiteDatabaseInterface::GetTemplates(const QString &templateName)
 TemplateTable SQLiteDatabaseInterface::GetTemplateRows()
 {
     TemplateTable table;
+    GetTemplateRows(table);
+    return table;
+}
+
+void SQLiteDatabaseInterface::GetTemplateRows(TemplateTable &table)
+{
+    table.Clear();
     table.SetAccounts(GetAccountPathLookup());
-    // Ids are dense in practice: the highest one sizes the rows once instead of regrowing them.
-    // Only a hint: should it fail, the query below reports the failure.
-    qint64 hint = 0;
-    try {
-        const QString sql = QStringLiteral("SELECT MAX(TemplateId) FROM Templates");
-        hint = _connector->Connection().QueryScalar(sql).toLongLong() + 1;
-    } catch (const std::exception &) {
-    }
-    table.Reserve(static_cast<std::size_t>(std::clamp<qint64>(hint, 0, 100'000)));
+    const auto textOf = [](sqlite3_value *value) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(value)))
+                    : std::string_view();
+    };
     _connector->ForEachRow(
         QStringLiteral("SELECT TemplateId, TemplateName, Amount, SourceAccountID, TargetAccountID, Text, "
                        "IsHidden FROM Templates"),
         {}, [&](const SQLiteStatement &statement) {
             sqlite3_stmt *stmt = statement.Handle();
-            // The cells are read as values under the connection's mutex, taken once per row
-            // instead of once per column call.
-            sqlite3_mutex *mutex = sqlite3_db_mutex(sqlite3_db_handle(stmt));
-            sqlite3_mutex_enter(mutex);
-            auto leave = qScopeGuard([mutex] { sqlite3_mutex_leave(mutex); });
             TemplateRow row;
             row.TemplateId = JournalId(sqlite3_value_int64(sqlite3_column_value(stmt, 0)));
-            row.TemplateName = ValueText(sqlite3_column_value(stmt, 1));
+            const std::string_view name = textOf(sqlite3_column_value(stmt, 1));
             sqlite3_value *amount = sqlite3_column_value(stmt, 2);
             switch (sqlite3_value_type(amount)) {
             case SQLITE_NULL:
@@ -176,7 +172,7 @@ TemplateTable SQLiteDatabaseInterface::GetTemplateRows()
             }
             row.SourceAccountID = ValueAccount(sqlite3_column_value(stmt, 3));
             row.TargetAccountID = ValueAccount(sqlite3_column_value(stmt, 4));
-            row.Text = ValueText(sqlite3_column_value(stmt, 5));
+            const std::string_view text = textOf(sqlite3_column_value(stmt, 5));
             // Hidden exactly when the cell reads "1".
             sqlite3_value *hidden = sqlite3_column_value(stmt, 6);
             switch (sqlite3_value_type(hidden)) {
@@ -189,12 +185,12 @@ TemplateTable SQLiteDatabaseInterface::GetTemplateRows()
             default:
                 row.IsHidden = false;
             }
-            table.Append(std::move(row));
+            table.Append(row, name, text);
         });
     // SQLite's ORDER BY would walk the name index and look every row up; a sort of the rows read
-    // in table order gives the same (binary) order at a fraction of the cost.
+    // in table order gives the same (binary) order at a fraction of the cost, and none at all
+    // when the rows come in name order.
     table.SortByName();
-    return table;
 }
 
 int SQLiteDatabaseInterface::CreateTemplate(const QString &templateName, int sourceAccountId,

@@ -1,47 +1,67 @@
 #include "database/TemplateTable.h"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 namespace {
 
-// UTF-16 code units order like code points except that surrogates (code points above U+FFFF)
-// must come after U+E000..U+FFFF; UTF-8 bytes, which SQLite compares, order like code points.
-bool CodePointLess(const QString &a, const QString &b)
+bool IsAscii(std::string_view text)
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    const QChar *x = a.constData();
-    const QChar *y = b.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t p = x[i].unicode(), q = y[i].unicode();
-        if (p == q) continue;
-        if (p >= 0xD800 && q >= 0xD800) {
-            p = static_cast<char16_t>(p >= 0xE000 ? p - 0x800 : p + 0x2000);
-            q = static_cast<char16_t>(q >= 0xE000 ? q - 0x800 : q + 0x2000);
-        }
-        return p < q;
-    }
-    return a.size() < b.size();
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
 
+void TemplateTable::Clear()
+{
+    _rows.clear();
+    _texts.clear();
+    _ordered = true;
+    _accounts.reset();
+}
+
+std::uint32_t TemplateTable::Store(std::string_view utf8)
+{
+    if (_texts.size() + utf8.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("template texts too long");
+    const auto offset = static_cast<std::uint32_t>(_texts.size());
+    _texts.append(utf8);
+    return offset;
+}
+
+void TemplateTable::Append(TemplateRow row, std::string_view name, std::string_view text)
+{
+    // Invalid UTF-8 is stored as the text shows it (with replacement characters), so that
+    // comparing bytes gives the same answer as comparing the texts.
+    QByteArray nameFixed, textFixed;
+    if (!IsAscii(name)) {
+        nameFixed = ToString(name).toUtf8();
+        name = std::string_view(nameFixed.constData(), static_cast<std::size_t>(nameFixed.size()));
+    }
+    if (!IsAscii(text)) {
+        textFixed = ToString(text).toUtf8();
+        text = std::string_view(textFixed.constData(), static_cast<std::size_t>(textFixed.size()));
+    }
+    // UTF-8 bytes order like code points, which is SQLite's binary order.
+    if (_ordered && !_rows.empty() && name < NameUtf8(RowCount() - 1)) _ordered = false;
+    row.NameOffset = Store(name);
+    row.NameLength = static_cast<std::uint32_t>(name.size());
+    row.TextOffset = Store(text);
+    row.TextLength = static_cast<std::uint32_t>(text.size());
+    _rows.push_back(row);
+}
+
 void TemplateTable::SortByName()
 {
-    const auto less = [](const TemplateRow &a, const TemplateRow &b) {
-        return CodePointLess(a.TemplateName, b.TemplateName);
-    };
     // Templates are often created in name order; then there is nothing to move.
-    if (std::is_sorted(_rows.begin(), _rows.end(), less)) return;
-    std::vector<std::uint32_t> order(_rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return less(_rows[a], _rows[b]); });
-    std::vector<TemplateRow> sorted;
-    sorted.reserve(_rows.size());
-    for (const std::uint32_t i : order)
-        sorted.push_back(std::move(_rows[i]));
-    _rows = std::move(sorted);
+    if (_ordered) return;
+    const auto nameOf = [this](const TemplateRow &row) {
+        return std::string_view(_texts).substr(row.NameOffset, row.NameLength);
+    };
+    std::stable_sort(_rows.begin(), _rows.end(),
+                     [&](const TemplateRow &a, const TemplateRow &b) { return nameOf(a) < nameOf(b); });
+    _ordered = true;
 }
 
 QString TemplateTable::PathOf(std::optional<std::int32_t> accountId) const

@@ -1,8 +1,7 @@
 #include "services/TemplateViewModel.h"
 
 #include "core/General.h"
-#include "core/NumberParser.h"
-#include "database/DataTable.h"
+#include "database/TemplateTable.h"
 
 namespace {
 
@@ -11,54 +10,22 @@ AccountTyp TypeOfPath(const QString &path)
     return Defs::GetAccTypFromAccPathName(path);
 }
 
-QString TextOf(const QVariant &cell)
-{
-    return cell.isNull() ? QStringLiteral("") : cell.toString();
-}
-
-std::optional<int> IdOf(const QVariant &cell)
-{
-    if (cell.isNull()) return std::nullopt;
-    return cell.toInt();
-}
-
-std::optional<Money> AmountOf(const QVariant &cell)
-{
-    if (cell.isNull()) return std::nullopt;
-    if (cell.typeId() == QMetaType::QString) return NumberParser::TryParseInvariantMoney(cell.toString());
-    return Money::FromDouble(cell.toDouble());
-}
-
 } // namespace
 
-std::vector<TemplateViewModel> TemplateViewModel::FromTable(const DataTable &table)
+TemplateViewModel TemplateViewModel::FromRow(const TemplateTable &table, int index)
 {
-    const int id = table.ColumnIndex(QStringLiteral("TemplateId"));
-    const int name = table.ColumnIndex(QStringLiteral("TemplateName"));
-    const int source = table.ColumnIndex(QStringLiteral("SourceAccountID"));
-    const int target = table.ColumnIndex(QStringLiteral("TargetAccountID"));
-    const int text = table.ColumnIndex(QStringLiteral("Text"));
-    const int amount = table.ColumnIndex(QStringLiteral("Amount"));
-    const int sourcePath = table.ColumnIndex(QStringLiteral("SourceAccountPath"));
-    const int targetPath = table.ColumnIndex(QStringLiteral("TargetAccountPath"));
-    const int hidden = table.ColumnIndex(QStringLiteral("IsHidden"));
-    std::vector<TemplateViewModel> rows;
-    rows.reserve(static_cast<std::size_t>(table.RowCount()));
-    for (const DataRow &dataRow : table.Rows()) {
-        TemplateViewModel row;
-        const QVariant idCell = dataRow.Value(id);
-        row.TemplateId = idCell.isNull() ? 0 : idCell.toInt();
-        row.TemplateName = TextOf(dataRow.Value(name));
-        row.SourceAccountId = IdOf(dataRow.Value(source));
-        row.TargetAccountId = IdOf(dataRow.Value(target));
-        row.Text = TextOf(dataRow.Value(text));
-        row.Amount = AmountOf(dataRow.Value(amount));
-        row.SourceAccountPath = TextOf(dataRow.Value(sourcePath));
-        row.TargetAccountPath = TextOf(dataRow.Value(targetPath));
-        row.IsHidden = TextOf(dataRow.Value(hidden)) == QLatin1String("1");
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    const TemplateRow &stored = table.Row(index);
+    TemplateViewModel row;
+    row.TemplateId = stored.TemplateId;
+    row.TemplateName = table.Name(index);
+    row.SourceAccountId = stored.SourceAccountID;
+    row.TargetAccountId = stored.TargetAccountID;
+    row.SourceAccountPath = table.SourceAccountPath(index);
+    row.TargetAccountPath = table.TargetAccountPath(index);
+    row.Text = table.Text(index);
+    row.Amount = stored.AmountValue();
+    row.IsHidden = stored.IsHidden;
+    return row;
 }
 
 RecordType TemplateViewModel::RecordType() const

@@ -9,7 +9,7 @@
 #include "core/Money.h"
 #include "database/Defs.h"
 
-class DataTable;
+class TemplateTable;
 
 // One transaction template as the views show it: a row of the template page and an entry of the
 // transaction dialog's template list. A plain value: the creators fill it completely before a
@@ -50,8 +50,8 @@ public:
 
     QString ToString() const;
 
-    // One entry per row of a template query (GetTemplates), in the table's order.
-    static std::vector<TemplateViewModel> FromTable(const DataTable &table);
+    // The entry of one row of a typed template read (GetTemplateRows).
+    static TemplateViewModel FromRow(const TemplateTable &table, int index);
 
     // The type root (first segment, exact case) replaced by its localized name.
     static QString LocalizeAccountPath(const QString &path);

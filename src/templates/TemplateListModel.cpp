@@ -31,93 +31,172 @@ QString HeaderText(int section)
     return text.isEmpty() || text == key ? QString::fromLatin1(header.Fallback) : text;
 }
 
+std::string_view View(const QByteArray &bytes)
+{
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 } // namespace
 
 TemplateListModel::TemplateListModel(QObject *parent) : QAbstractTableModel(parent)
 {
 }
 
-std::vector<TemplateViewModel> TemplateListModel::SetRows(std::vector<TemplateViewModel> rows)
+TemplateTable TemplateListModel::SetTable(TemplateTable table)
 {
     beginResetModel();
-    std::swap(_rows, rows);
+    Reset(table);
     BuildAccountCells();
     ApplySort();
     endResetModel();
+    return table;
+}
+
+void TemplateListModel::SetRows(const std::vector<TemplateViewModel> &rows)
+{
+    TemplateTable table;
+    table.Reserve(rows.size(), 0);
+    for (const TemplateViewModel &row : rows) {
+        TemplateRow stored;
+        stored.TemplateId = row.TemplateId;
+        stored.SourceAccountID = row.SourceAccountId;
+        stored.TargetAccountID = row.TargetAccountId;
+        stored.HasAmount = row.Amount.has_value();
+        stored.Amount = row.Amount ? row.Amount->Ticks() : 0;
+        stored.IsHidden = row.IsHidden;
+        table.Append(stored, View(row.TemplateName.toUtf8()), View(row.Text.toUtf8()));
+    }
+    beginResetModel();
+    Reset(table);
+    // The paths as given, one cell per distinct path.
+    _cells.clear();
+    _cellAccounts.reset();
+    _cellOfAccount.clear();
+    QHash<QString, std::uint32_t> byPath;
+    const auto cellOf = [&](const QString &path) {
+        const auto found = byPath.constFind(path);
+        if (found != byPath.constEnd()) return *found;
+        const std::uint32_t index = AddCell(path);
+        byPath.insert(path, index);
+        return index;
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        _sourceCell[i] = cellOf(rows[i].SourceAccountPath);
+        _targetCell[i] = cellOf(rows[i].TargetAccountPath);
+    }
+    ApplySort();
+    endResetModel();
+}
+
+void TemplateListModel::Reset(TemplateTable &table)
+{
+    _locale = QLocale();
+    std::swap(_table, table);
+    _sourceCell.resize(_table.Rows().size());
+    _targetCell.resize(_table.Rows().size());
+}
+
+std::vector<TemplateViewModel> TemplateListModel::Rows() const
+{
+    std::vector<TemplateViewModel> rows;
+    rows.reserve(_table.Rows().size());
+    for (int i = 0; i < _table.RowCount(); ++i)
+        rows.push_back(MakeRow(i));
     return rows;
+}
+
+TemplateViewModel TemplateListModel::MakeRow(int i) const
+{
+    TemplateViewModel row = TemplateViewModel::FromRow(_table, i);
+    // The paths as the cells show them (rows set one by one bring their own).
+    row.SourceAccountPath = SourceCell(i).Path;
+    row.TargetAccountPath = TargetCell(i).Path;
+    return row;
+}
+
+int TemplateListModel::FindName(const QString &name, int from) const
+{
+    // The store holds valid UTF-8, so equal bytes mean equal names, unless the name cannot be
+    // written as UTF-8 at all (a lone surrogate): then no stored name equals it.
+    const QByteArray utf8 = name.toUtf8();
+    if (TemplateTable::ToString(View(utf8)) != name) return -1;
+    for (int viewRow = std::max(from, 0); viewRow < rowCount(); ++viewRow)
+        if (_table.NameUtf8(RowIndex(viewRow)) == View(utf8)) return viewRow;
+    return -1;
 }
 
 void TemplateListModel::Retranslate()
 {
-    TranslateAccountCells();
+    _locale = QLocale();
+    for (AccountCell &cell : _cells)
+        TranslateCell(cell);
+    _cellRoots = LocalizedRoots();
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+std::uint32_t TemplateListModel::AddCell(const QString &path)
+{
+    AccountCell cell;
+    cell.Path = path;
+    TranslateCell(cell);
+    _cells.push_back(std::move(cell));
+    return static_cast<std::uint32_t>(_cells.size() - 1);
 }
 
 void TemplateListModel::BuildAccountCells()
 {
-    // Rows of one load share few accounts: one cell per distinct path, found by account id
-    // first (then the path is only compared), by path otherwise.
-    _cells.clear();
-    _sourceCell.resize(_rows.size());
-    _targetCell.resize(_rows.size());
-    constexpr int denseLimit = 1 << 20;
-    std::vector<std::int32_t> byId; // account id -> cell + 1 (0: none yet)
-    QHash<QString, std::uint32_t> byPath;
-    const auto cellOf = [&](const std::optional<int> &id, const QString &path) {
-        const bool dense = id && *id >= 0 && *id < denseLimit;
-        if (dense) {
-            const auto slot = static_cast<std::size_t>(*id);
-            if (slot >= byId.size()) byId.resize(slot + 1, 0);
-            const std::int32_t known = byId[slot];
-            if (known > 0 && _cells[static_cast<std::size_t>(known - 1)].Path == path)
-                return static_cast<std::uint32_t>(known - 1);
-        }
-        std::uint32_t index;
-        const auto found = byPath.constFind(path);
-        if (found != byPath.constEnd()) {
-            index = *found;
-        } else {
-            index = static_cast<std::uint32_t>(_cells.size());
-            AccountCell cell;
-            cell.Path = path;
-            _cells.push_back(std::move(cell));
-            byPath.insert(path, index);
-        }
-        if (dense) byId[static_cast<std::size_t>(*id)] = static_cast<std::int32_t>(index + 1);
-        return index;
-    };
-    for (std::size_t i = 0; i < _rows.size(); ++i) {
-        _sourceCell[i] = cellOf(_rows[i].SourceAccountId, _rows[i].SourceAccountPath);
-        _targetCell[i] = cellOf(_rows[i].TargetAccountId, _rows[i].TargetAccountPath);
+    // Cells are made per account of the lookup the rows were read with, and kept while the
+    // accounts (and so the lookup) stay the same.
+    const std::shared_ptr<const AccountPathLookup> &accounts = _table.Accounts();
+    QString roots = LocalizedRoots();
+    if (!accounts || accounts != _cellAccounts || _cells.empty()) {
+        _cells.clear();
+        _cellAccounts = accounts;
+        _cellOfAccount.assign(accounts ? static_cast<std::size_t>(accounts->Count()) : 0, 0);
+        AddCell(QStringLiteral("")); // NoAccountCell
+    } else if (_cellRoots != roots) {
+        // The language changed without a Retranslate.
+        for (AccountCell &cell : _cells)
+            TranslateCell(cell);
     }
-    TranslateAccountCells();
+    _cellRoots = std::move(roots);
+    const auto cellOf = [&](const std::optional<std::int32_t> &id) {
+        if (!id || !accounts) return NoAccountCell;
+        const int index = accounts->IndexOf(*id);
+        if (index < 0) return NoAccountCell;
+        std::uint32_t &slot = _cellOfAccount[static_cast<std::size_t>(index)];
+        if (slot == 0) {
+            // The invisible root has a null path; the page shows it like no account.
+            const QString &path = accounts->At(index).PathName;
+            slot = path.isNull() ? NoAccountCell + 1 : AddCell(path) + 1;
+        }
+        return slot - 1;
+    };
+    const std::vector<TemplateRow> &rows = _table.Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        _sourceCell[i] = cellOf(rows[i].SourceAccountID);
+        _targetCell[i] = cellOf(rows[i].TargetAccountID);
+    }
 }
 
-void TemplateListModel::TranslateAccountCells()
+QString TemplateListModel::LocalizedRoots()
 {
-    // The three roots are looked up once; a path then only swaps its first segment.
-    const QString roots[] = {QStringLiteral("Assets"), QStringLiteral("Income"), QStringLiteral("Expenses")};
-    QString localizedRoots[3];
-    for (int i = 0; i < 3; ++i)
-        localizedRoots[i] = TemplateViewModel::LocalizeAccountPath(roots[i]);
-    const auto localize = [&](const QString &path) {
-        const qsizetype dot = path.indexOf(QLatin1Char('.'));
-        const QStringView first = dot < 0 ? QStringView(path) : QStringView(path).left(dot);
-        for (int i = 0; i < 3; ++i)
-            if (first == roots[i]) return localizedRoots[i] + path.mid(first.size());
-        return path;
-    };
-    for (AccountCell &cell : _cells) {
-        cell.Localized = localize(cell.Path);
-        cell.DisplayName = TemplateViewModel::StripRoot(cell.Localized);
-        cell.Brush = TemplateViewModel::GetBrushForAccountPath(cell.Path);
-        cell.Class = TemplateViewModel::GetClassForAccountPath(cell.Path);
-    }
+    return TemplateViewModel::LocalizeAccountPath(QStringLiteral("Assets")) + QLatin1Char('.') +
+           TemplateViewModel::LocalizeAccountPath(QStringLiteral("Income")) + QLatin1Char('.') +
+           TemplateViewModel::LocalizeAccountPath(QStringLiteral("Expenses"));
+}
+
+void TemplateListModel::TranslateCell(AccountCell &cell) const
+{
+    cell.Localized = TemplateViewModel::LocalizeAccountPath(cell.Path);
+    cell.DisplayName = TemplateViewModel::StripRoot(cell.Localized);
+    cell.Brush = TemplateViewModel::GetBrushForAccountPath(cell.Path);
+    cell.Class = TemplateViewModel::GetClassForAccountPath(cell.Path);
 }
 
 int TemplateListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(_order.size());
 }
 
 int TemplateListModel::columnCount(const QModelIndex &parent) const
@@ -127,23 +206,31 @@ int TemplateListModel::columnCount(const QModelIndex &parent) const
 
 QVariant TemplateListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const std::size_t rowIndex = RowIndex(index.row());
-    const TemplateViewModel &row = _rows[rowIndex];
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= _order.size()) return {};
+    const int i = RowIndex(index.row());
+    const TemplateRow &row = _table.Row(i);
     const int column = index.column();
+    // The amount's colour and style follow the direction of the two accounts.
+    const auto amountRow = [&] {
+        TemplateViewModel probe;
+        probe.SourceAccountPath = SourceCell(i).Path;
+        probe.TargetAccountPath = TargetCell(i).Path;
+        return probe;
+    };
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
         case NameColumn:
-            return row.TemplateName;
+            return _table.Name(i);
         case SourceColumn:
-            return SourceCell(rowIndex).DisplayName;
+            return SourceCell(i).DisplayName;
         case TargetColumn:
-            return TargetCell(rowIndex).DisplayName;
+            return TargetCell(i).DisplayName;
         case TextColumn:
-            return row.Text;
+            return _table.Text(i);
         case AmountColumn:
-            return row.AmountFormatted();
+            return row.HasAmount ? General::FormatMoney(Money::FromTicks(row.Amount), _locale)
+                                 : QStringLiteral("-");
         default:
             return {};
         }
@@ -155,16 +242,16 @@ QVariant TemplateListModel::data(const QModelIndex &index, int role) const
         if (column == HiddenColumn) return QVariant::fromValue(Qt::AlignCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::DecorationRole:
-        if (column == SourceColumn && !row.SourceAccountPath.isEmpty()) return SourceCell(rowIndex).Brush;
-        if (column == TargetColumn && !row.TargetAccountPath.isEmpty()) return TargetCell(rowIndex).Brush;
+        if (column == SourceColumn && !SourceCell(i).Path.isEmpty()) return SourceCell(i).Brush;
+        if (column == TargetColumn && !TargetCell(i).Path.isEmpty()) return TargetCell(i).Brush;
         return {};
     case Qt::ForegroundRole:
-        if (column == AmountColumn) return row.AmountBrush();
+        if (column == AmountColumn) return amountRow().AmountBrush();
         return {};
     case StyleClassRole:
-        if (column == SourceColumn) return SourceCell(rowIndex).Class;
-        if (column == TargetColumn) return TargetCell(rowIndex).Class;
-        if (column == AmountColumn) return row.AmountClass();
+        if (column == SourceColumn) return SourceCell(i).Class;
+        if (column == TargetColumn) return TargetCell(i).Class;
+        if (column == AmountColumn) return amountRow().AmountClass();
         return {};
     default:
         return {};
@@ -196,18 +283,20 @@ void TemplateListModel::sort(int column, Qt::SortOrder order)
     if (column == _sortColumn && order == _sortOrder) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<std::size_t> oldOrder = _order;
+    std::vector<int> oldOrder = _order;
     _sortColumn = column;
     _sortOrder = order;
     ApplySort();
     // Persistent indexes (the selection) follow their rows.
-    std::vector<int> newRowOf(_rows.size());
+    std::vector<int> newRowOf(_order.size());
     for (std::size_t viewRow = 0; viewRow < _order.size(); ++viewRow)
-        newRowOf[_order[viewRow]] = static_cast<int>(viewRow);
+        newRowOf[static_cast<std::size_t>(_order[viewRow])] = static_cast<int>(viewRow);
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex &index : before)
-        after.append(this->index(newRowOf[oldOrder[static_cast<std::size_t>(index.row())]], index.column()));
+        after.append(
+            this->index(newRowOf[static_cast<std::size_t>(oldOrder[static_cast<std::size_t>(index.row())])],
+                        index.column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     emit SortChanged();
@@ -215,40 +304,39 @@ void TemplateListModel::sort(int column, Qt::SortOrder order)
 
 void TemplateListModel::ApplySort()
 {
-    _order.resize(_rows.size());
-    std::iota(_order.begin(), _order.end(), std::size_t{0});
+    _order.resize(_table.Rows().size());
+    std::iota(_order.begin(), _order.end(), 0);
     if (_sortColumn < 0) return;
+    const bool descending = _sortOrder == Qt::DescendingOrder;
+    if (_sortColumn == AmountColumn) {
+        std::stable_sort(_order.begin(), _order.end(), [&](int a, int b) {
+            const TemplateRow &x = _table.Row(a), &y = _table.Row(b);
+            const std::int64_t p = x.HasAmount ? x.Amount : 0, q = y.HasAmount ? y.Amount : 0;
+            return descending ? q < p : p < q;
+        });
+        return;
+    }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const auto textOf = [this](std::size_t i) -> QString {
-        const TemplateViewModel &row = _rows[i];
+    const auto textOf = [this](int i) -> QString {
         switch (_sortColumn) {
         case NameColumn:
-            return row.TemplateName;
+            return _table.Name(i);
         case SourceColumn:
             return SourceCell(i).Localized;
         case TargetColumn:
             return TargetCell(i).Localized;
         default:
-            return row.Text;
+            return _table.Text(i);
         }
     };
-    const bool descending = _sortOrder == Qt::DescendingOrder;
-    if (_sortColumn == AmountColumn) {
-        std::stable_sort(_order.begin(), _order.end(), [&](std::size_t a, std::size_t b) {
-            const std::int64_t x = _rows[a].Amount.value_or(Money()).Ticks();
-            const std::int64_t y = _rows[b].Amount.value_or(Money()).Ticks();
-            return descending ? y < x : x < y;
-        });
-        return;
-    }
     // One localized key per row, then the comparison on the keys.
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(_rows.size());
-    for (std::size_t i = 0; i < _rows.size(); ++i)
-        keys.push_back(collator.sortKey(textOf(i)));
-    std::stable_sort(_order.begin(), _order.end(), [&](std::size_t a, std::size_t b) {
-        const int c = keys[a].compare(keys[b]);
+    keys.reserve(_order.size());
+    for (std::size_t i = 0; i < _order.size(); ++i)
+        keys.push_back(collator.sortKey(textOf(static_cast<int>(i))));
+    std::stable_sort(_order.begin(), _order.end(), [&](int a, int b) {
+        const int c = keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
         return descending ? c > 0 : c < 0;
     });
 }

@@ -49,11 +49,11 @@ TemplatePageViewModel::~TemplatePageViewModel()
     _subscriptions.Dispose();
 }
 
-const TemplateViewModel *TemplatePageViewModel::SelectedTemplate() const
+std::optional<TemplateViewModel> TemplatePageViewModel::SelectedTemplate() const
 {
     const QModelIndexList rows = _selection->selectedRows();
-    if (rows.isEmpty()) return nullptr;
-    return &_model->RowAt(rows.first().row());
+    if (rows.isEmpty()) return std::nullopt;
+    return _model->RowAt(rows.first().row());
 }
 
 void TemplatePageViewModel::SetDbInterface(SQLiteDatabaseInterface *db)
@@ -79,26 +79,11 @@ void TemplatePageViewModel::LoadTemplates(std::optional<TemplateSelectionKey> ke
     if (!key) key = GetSelectedTemplateKey();
     AttachSource();
     try {
-        TemplateTable table = _dbInterface->GetTemplateRows();
-        // The previous load's storage: refilling it spares the allocator fresh pages every load.
-        std::vector<TemplateViewModel> rows = std::move(_spareRows);
-        rows.reserve(table.Rows().size());
-        for (int i = 0; i < table.RowCount(); ++i) {
-            TemplateRow &stored = table.MutableRow(i);
-            TemplateViewModel row;
-            row.TemplateId = stored.TemplateId;
-            row.TemplateName = std::move(stored.TemplateName);
-            row.SourceAccountId = stored.SourceAccountID;
-            row.TargetAccountId = stored.TargetAccountID;
-            row.Text = std::move(stored.Text);
-            row.Amount = stored.AmountValue();
-            row.SourceAccountPath = table.SourceAccountPath(i);
-            row.TargetAccountPath = table.TargetAccountPath(i);
-            row.IsHidden = stored.IsHidden;
-            rows.push_back(std::move(row));
-        }
-        _spareRows = _model->SetRows(std::move(rows));
-        _spareRows.clear();
+        // Reading into the previous load's table spares the allocator fresh storage every load;
+        // sized like the rows shown, it grows at most once.
+        _spareTable.ReserveLike(_model->Table());
+        _dbInterface->GetTemplateRows(_spareTable);
+        _spareTable = _model->SetTable(std::move(_spareTable));
     } catch (const std::exception &e) {
         std::printf("Error loading templates: %s\n", e.what());
         std::fflush(stdout);
@@ -108,8 +93,8 @@ void TemplatePageViewModel::LoadTemplates(std::optional<TemplateSelectionKey> ke
 
 void TemplatePageViewModel::SelectTemplateByName(const QString &name)
 {
-    for (int viewRow = 0; viewRow < _model->rowCount(); ++viewRow)
-        if (_model->RowAt(viewRow).TemplateName == name) return SelectViewRow(viewRow);
+    const int viewRow = _model->FindName(name);
+    if (viewRow >= 0) SelectViewRow(viewRow);
 }
 
 void TemplatePageViewModel::ClearTemplates(bool detachSource)
@@ -119,8 +104,8 @@ void TemplatePageViewModel::ClearTemplates(bool detachSource)
         Raise(QStringLiteral("Source"));
     }
     _selection->clear();
-    _model->SetRows({});
-    _spareRows = {};
+    _model->SetTable(TemplateTable());
+    _spareTable = TemplateTable();
 }
 
 void TemplatePageViewModel::ResetSort()
@@ -142,7 +127,8 @@ void TemplatePageViewModel::Dispose()
 
 std::optional<TemplateSelectionKey> TemplatePageViewModel::GetSelectedTemplateKey() const
 {
-    if (const TemplateViewModel *row = SelectedTemplate()) return TemplateSelectionKey::From(*row);
+    if (const std::optional<TemplateViewModel> row = SelectedTemplate())
+        return TemplateSelectionKey::From(*row);
     return std::nullopt;
 }
 
@@ -158,7 +144,9 @@ void TemplatePageViewModel::RestoreSelection(const std::optional<TemplateSelecti
 
 int TemplatePageViewModel::FindTemplateIndexByKey(const TemplateSelectionKey &key) const
 {
-    for (int viewRow = 0; viewRow < _model->rowCount(); ++viewRow)
+    // Names are nearly unique: only rows of the key's name are made whole.
+    for (int viewRow = _model->FindName(key.TemplateName); viewRow >= 0;
+         viewRow = _model->FindName(key.TemplateName, viewRow + 1))
         if (TemplateSelectionKey::From(_model->RowAt(viewRow)) == key) return viewRow;
     return -1;
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "database/TemplateTable.h"
 #include "mvvm/Command.h"
 #include "mvvm/Subscriptions.h"
 #include "mvvm/ViewModelBase.h"
@@ -47,9 +48,10 @@ public:
     TemplateListModel *Source() const { return _hasSource ? _model : nullptr; }
     TemplateListModel *Model() const { return _model; }
     QItemSelectionModel *RowSelection() const { return _selection; }
-    const std::vector<TemplateViewModel> &Templates() const { return _model->Rows(); }
-    // The first selected row, or null.
-    const TemplateViewModel *SelectedTemplate() const;
+    // The rows in database order (made on request).
+    std::vector<TemplateViewModel> Templates() const { return _model->Rows(); }
+    // The first selected row, or none.
+    std::optional<TemplateViewModel> SelectedTemplate() const;
 
     SQLiteDatabaseInterface *DbInterface() const { return _dbInterface; }
     void SetDbInterface(SQLiteDatabaseInterface *db);
@@ -76,7 +78,7 @@ private:
     void SelectViewRow(int viewRow);
 
     TemplateListModel *_model;
-    std::vector<TemplateViewModel> _spareRows;
+    TemplateTable _spareTable; // the previous load's storage, read into again
     QItemSelectionModel *_selection;
     SQLiteDatabaseInterface *_dbInterface = nullptr;
     Subscriptions _subscriptions;

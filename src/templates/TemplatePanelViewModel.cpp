@@ -278,9 +278,9 @@ bool TemplatePanelViewModel::IsTemplateNameDuplicate(const QString &trimmedName)
 {
     // Runs on every keystroke: the typed read skips the generic table and the path columns.
     const TemplateTable table = _dbInterface->GetTemplateRows();
-    for (const TemplateRow &row : table.Rows()) {
-        if (_isEditMode && row.TemplateId == _originalTemplateId) continue;
-        if (row.TemplateName.trimmed().compare(trimmedName, Qt::CaseInsensitive) == 0) return true;
+    for (int i = 0; i < table.RowCount(); ++i) {
+        if (_isEditMode && table.Row(i).TemplateId == _originalTemplateId) continue;
+        if (table.Name(i).trimmed().compare(trimmedName, Qt::CaseInsensitive) == 0) return true;
     }
     return false;
 }

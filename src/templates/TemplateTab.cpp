@@ -100,14 +100,14 @@ void TemplateTab::ResizeColumns()
 void TemplateTab::OnSelectionChanged()
 {
     if (!_dataContext || !_host.SetSelectedTemplateName) return;
-    const TemplateViewModel *row = _dataContext->SelectedTemplate();
+    const std::optional<TemplateViewModel> row = _dataContext->SelectedTemplate();
     _host.SetSelectedTemplateName(row ? row->TemplateName : QString());
 }
 
 void TemplateTab::OnTemplateDoubleClick(const QModelIndex &index)
 {
     if (!_dataContext || !_host.EditTemplateCommand || !index.isValid()) return;
-    const QString name = _dataContext->Model()->RowAt(index.row()).TemplateName;
+    const QString name = _dataContext->Model()->NameAt(index.row());
     QPointer<Command> command = _host.EditTemplateCommand;
     UiDispatcher::Post(
         [command, name] {
@@ -121,7 +121,7 @@ void TemplateTab::ShowRowMenu(const QPoint &position)
     if (!_dataContext) return;
     const QModelIndex index = _templates->indexAt(position);
     if (!index.isValid()) return;
-    const QString name = _dataContext->Model()->RowAt(index.row()).TemplateName;
+    const QString name = _dataContext->Model()->NameAt(index.row());
     QMenu menu(this);
     auto add = [&](const char *objectName, const char *key, Command *command, const QVariant &parameter) {
         QAction *action = menu.addAction(General::GetResource(QString::fromLatin1(key)));

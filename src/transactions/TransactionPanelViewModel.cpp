@@ -409,9 +409,10 @@ void TransactionPanelViewModel::LoadTemplates()
     placeholder->TemplateName = General::GetResource(QStringLiteral("CreateNewTemplatePlaceholder"));
     _templates.push_back(placeholder);
     try {
-        for (TemplateViewModel &entry : TemplateViewModel::FromTable(_db->GetTemplates(QString()))) {
-            if (entry.IsHidden && !_isImportMode) continue;
-            _templates.push_back(std::make_shared<TemplateViewModel>(std::move(entry)));
+        const TemplateTable table = _db->GetTemplateRows();
+        for (int i = 0; i < table.RowCount(); ++i) {
+            if (table.Row(i).IsHidden && !_isImportMode) continue;
+            _templates.push_back(std::make_shared<TemplateViewModel>(TemplateViewModel::FromRow(table, i)));
         }
     } catch (const std::exception &ex) {
         // The dialog stays usable without templates.

@@ -155,10 +155,10 @@ TEST_F(DaoTest, TypedTemplateRowsAgreeWithTheTemplateTable)
     ASSERT_EQ(rows.RowCount(), table.RowCount());
     for (int i = 0; i < rows.RowCount(); ++i) {
         const TemplateRow &row = rows.Row(i);
-        SCOPED_TRACE(row.TemplateName.toStdString());
+        SCOPED_TRACE(rows.Name(i).toStdString());
         EXPECT_EQ(row.TemplateId, table.Value(i, QStringLiteral("TemplateId")).toInt());
-        EXPECT_EQ(row.TemplateName, table.Value(i, QStringLiteral("TemplateName")).toString());
-        EXPECT_EQ(row.Text, table.Value(i, QStringLiteral("Text")).toString());
+        EXPECT_EQ(rows.Name(i), table.Value(i, QStringLiteral("TemplateName")).toString());
+        EXPECT_EQ(rows.Text(i), table.Value(i, QStringLiteral("Text")).toString());
         EXPECT_EQ(row.SourceAccountID.has_value(), !table.IsNull(i, QStringLiteral("SourceAccountID")));
         EXPECT_EQ(row.TargetAccountID.has_value(), !table.IsNull(i, QStringLiteral("TargetAccountID")));
         EXPECT_EQ(rows.SourceAccountPath(i), table.Value(i, QStringLiteral("SourceAccountPath")).toString());
@@ -166,7 +166,7 @@ TEST_F(DaoTest, TypedTemplateRowsAgreeWithTheTemplateTable)
         EXPECT_EQ(row.IsHidden, table.Value(i, QStringLiteral("IsHidden")).toString() == QStringLiteral("1"));
     }
     // Binary name order: capitals first.
-    EXPECT_EQ(rows.Row(0).TemplateName, QStringLiteral("Lunch"));
+    EXPECT_EQ(rows.Name(0), QStringLiteral("Lunch"));
     EXPECT_FALSE(rows.Row(0).AmountValue().has_value());
     EXPECT_EQ(rows.Row(1).AmountValue(), Money::FromCents(1250));
     EXPECT_EQ(rows.Row(1).SourceAccountID, 9999);

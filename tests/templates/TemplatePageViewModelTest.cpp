@@ -13,7 +13,7 @@ QStringList Names(const TemplatePageViewModel &page)
 
 QString Selected(const TemplatePageViewModel &page)
 {
-    const TemplateViewModel *row = page.SelectedTemplate();
+    const std::optional<TemplateViewModel> row = page.SelectedTemplate();
     return row ? row->TemplateName : QStringLiteral("<none>");
 }
 
@@ -71,6 +71,43 @@ TEST_F(TemplatesFileTest, PageSelectsSavedTemplatesAndKeepsTheSelectionAcrossCha
         [](SQLiteConnection &c) { c.Execute(QStringLiteral("UPDATE Templates SET Text = 'changed'")); });
     page.LoadTemplates();
     EXPECT_EQ(Selected(page), QStringLiteral("<none>")) << "a row changed elsewhere loses the selection";
+}
+
+TEST_F(TemplatesFileTest, PageFindsNamesBeyondAsciiExactlyAsShown)
+{
+    Template(QStringLiteral("\u00C4rger"), bank, food);
+    Template(QStringLiteral("\U0001F600 Smile"), bank, food, QStringLiteral("\u00E9t\u00E9"));
+    // Bytes that are no UTF-8, as another program may leave them: shown with a replacement mark.
+    _connector->ExecuteInTransaction([](SQLiteConnection &c) {
+        c.Execute(QStringLiteral("INSERT INTO Templates (TemplateName, Text) VALUES "
+                                 "(CAST(X'4F6CFF' AS TEXT), CAST(X'FE78' AS TEXT))"));
+    });
+    TemplatePageViewModel page;
+    Open();
+    const struct
+    {
+        QString name;
+        const char *selects;
+    } cases[] = {
+        {QStringLiteral("\u00C4rger"), "\xC3\x84rger"},
+        {QStringLiteral("\u00E4rger"), "<none>"},
+        {QStringLiteral("\U0001F600 Smile"), "\xF0\x9F\x98\x80 Smile"},
+        {QStringLiteral("Ol\uFFFD"), "Ol\xEF\xBF\xBD"},
+        {QStringLiteral("Ol"), "<none>"},
+        {QString(QChar(0xD83D)) + QStringLiteral(" Smile"), "<none>"}, // a lone surrogate
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.selects);
+        page.RowSelection()->clear();
+        page.SelectTemplateByName(c.name);
+        EXPECT_EQ(Selected(page), QString::fromUtf8(c.selects));
+    }
+    page.SelectTemplateByName(QStringLiteral("Ol\uFFFD"));
+    const std::optional<TemplateViewModel> odd = page.SelectedTemplate();
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->Text, QStringLiteral("\uFFFDx"));
+    page.LoadTemplates();
+    EXPECT_EQ(Selected(page), QStringLiteral("Ol\uFFFD")) << "a reload finds the row again";
 }
 
 TEST_F(TemplatesFileTest, PageIgnoresChangesOfAnotherFileAndEmptiesOnClose)

@@ -2,21 +2,18 @@
 // be looked at without clicking through the program:  dialog_shots OUTDIR [en de fr]
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <functional>
-
+#include "ShotSupport.h"
 #include "core/UserSettings.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
-#include "dialogs/AppLanguage.h"
+#include "dialogs/AboutPanelViewModel.h"
 #include "dialogs/CarryForwardOptionsPanelViewModel.h"
 #include "dialogs/DatabaseSettingsPanelViewModel.h"
 #include "dialogs/DisclaimerPanelViewModel.h"
 #include "dialogs/SettingsPanelViewModel.h"
-#include "dialogs/AboutPanelViewModel.h"
 #include "dialogs/UnusedAccountsPanelViewModel.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
@@ -24,14 +21,6 @@
 #include "shell/YearEndCloseFlow.h"
 
 namespace {
-
-void Wait(int ms, const std::function<bool()> &until = {})
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms && !(until && until()))
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 QString MakeFile(const QString &folder)
 {
@@ -45,7 +34,8 @@ QString MakeFile(const QString &folder)
     db.CreateAccount(QStringLiteral("Gifts"), QString(), AccountTyp::Income, 2, true, 0);
     const int hobby = db.CreateAccount(QStringLiteral("Hobby"), QString(), AccountTyp::Expense, 3, false, 0);
     db.CreateAccount(QStringLiteral("Books"), QString(), AccountTyp::Expense, hobby, true, 0);
-    db.CreateTransaction(QStringLiteral("2024-03-01"), bank, food, QStringLiteral("Groceries"), QString(), 84.2);
+    db.CreateTransaction(QStringLiteral("2024-03-01"), bank, food, QStringLiteral("Groceries"), QString(),
+                         84.2);
     db.Connector()->Close();
     return path;
 }
@@ -58,37 +48,28 @@ int main(int argc, char **argv)
     if (argc < 2) return 2;
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
-    QStringList languages;
-    for (int i = 2; i < argc; ++i)
-        languages << QString::fromLocal8Bit(argv[i]);
-    if (languages.isEmpty()) languages = {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")};
+    const QStringList languages = ShotSupport::Languages(
+        argc, argv, 2, {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")});
 
     for (const QString &language : languages) {
         QTemporaryDir home;
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-        UserSettings::Initialize();
-        UserSettings::SetLanguage(language);
+        ShotSupport::UseHome(home.path(), language);
         UserSettings::SetSkipPreDuplicateLines(true);
-        AppLanguage::SetLanguage(language);
         const QString file = MakeFile(home.path());
 
         MainWindow window;
         window.resize(1100, 800);
         window.show();
-        Wait(800);
+        ShotSupport::Wait(800);
         auto shot = [&](const char *name) {
-            Wait(400);
-            window.grab().save(out + QLatin1Char('/') + QString::fromLatin1(name) + QLatin1Char('_') + language +
-                               QStringLiteral(".png"));
+            ShotSupport::Save(window, out, QString::fromLatin1(name), language, 400);
         };
         MainWindowViewModel *vm = window.DataContext();
         shot("terms");
         vm->Panels()->GetDisclaimerPanelViewModel()->AcceptCommand()->Execute();
 
         vm->OpenFileByPathAsync(file, QStringLiteral("secret"), QString(), QString(), false);
-        Wait(1500, [vm] { return vm->IsFileOpen(); });
+        ShotSupport::Wait(1500, [vm] { return vm->IsFileOpen(); });
 
         vm->ShowFileSettingsCommand()->Execute();
         vm->Panels()->GetDatabaseSettingsPanelViewModel()->SetNewPassword(QStringLiteral("x"));
@@ -106,11 +87,12 @@ int main(int argc, char **argv)
         vm->CloseAndCarryForwardCommand()->Execute();
         shot("carry_forward_options");
         vm->YearEndClose()->GetCarryForwardOptionsPanelViewModel()->ContinueCommand()->Execute();
-        Wait(5000, [vm] { return vm->YearEndClose()->GetUnusedAccountsPanelViewModel() != nullptr; });
+        ShotSupport::Wait(5000,
+                          [vm] { return vm->YearEndClose()->GetUnusedAccountsPanelViewModel() != nullptr; });
         shot("unused_accounts");
         if (auto *unused = vm->YearEndClose()->GetUnusedAccountsPanelViewModel())
             unused->CancelCommand()->Execute();
-        Wait(200);
+        ShotSupport::Wait(200);
         vm->CloseFile();
     }
     return 0;

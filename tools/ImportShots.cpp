@@ -2,20 +2,17 @@
 // import rules editor in the given languages:  import_shots OUTDIR CSVDIR [en de fr]
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include <functional>
-
+#include "ShotSupport.h"
+#include "controls/DraggableOverlay.h"
+#include "controls/OverlayHost.h"
 #include "core/UserSettings.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
-#include "dialogs/AppLanguage.h"
-#include "controls/DraggableOverlay.h"
-#include "controls/OverlayHost.h"
 #include "dialogs/DisclaimerPanelViewModel.h"
 #include "import/CsvImportPanel.h"
 #include "import/CsvImportPanelViewModel.h"
@@ -27,14 +24,6 @@
 #include "shell/PanelHosting.h"
 
 namespace {
-
-void Wait(int ms, const std::function<bool()> &until = {})
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms && !(until && until()))
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 QString MakeFile(const QString &folder)
 {
@@ -89,34 +78,23 @@ int main(int argc, char **argv)
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString csv = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
-    QStringList languages;
-    for (int i = 3; i < argc; ++i)
-        languages << QString::fromLocal8Bit(argv[i]);
-    if (languages.isEmpty()) languages = {QStringLiteral("en"), QStringLiteral("de")};
+    const QStringList languages =
+        ShotSupport::Languages(argc, argv, 3, {QStringLiteral("en"), QStringLiteral("de")});
 
     for (const QString &language : languages) {
         QTemporaryDir home;
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-        UserSettings::Initialize();
-        UserSettings::SetLanguage(language);
+        ShotSupport::UseHome(home.path(), language);
         UserSettings::SetDisclaimerAcceptedVersion(DisclaimerPanelViewModel::CurrentDisclaimerVersion);
-        AppLanguage::SetLanguage(language);
         const QString file = MakeFile(home.path());
 
         MainWindow window;
         window.resize(1280, 900);
         window.show();
-        Wait(800);
-        auto shot = [&](const QString &name) {
-            Wait(500);
-            window.grab().save(out + QLatin1Char('/') + name + QLatin1Char('_') + language +
-                               QStringLiteral(".png"));
-        };
+        ShotSupport::Wait(800);
+        auto shot = [&](const QString &name) { ShotSupport::Save(window, out, name, language, 500); };
         MainWindowViewModel *vm = window.DataContext();
         vm->OpenFileByPathAsync(file, QString(), QString(), QString(), false);
-        Wait(3000, [vm] { return vm->IsFileOpen(); });
+        ShotSupport::Wait(3000, [vm] { return vm->IsFileOpen(); });
 
         for (const char *statement : {"de_commercial.csv", "uk_paid_in_out.csv"}) {
             vm->ImportCsvCommand()->Execute();
@@ -127,16 +105,18 @@ int main(int argc, char **argv)
                 if (item.DisplayName == QStringLiteral("Checking"))
                     import->SelectBankAccountById(item.AccountId);
             import->SetFilePath(csv + QLatin1Char('/') + QString::fromLatin1(statement));
-            Wait(2000, [import] { return !import->IsRefreshing(); });
+            ShotSupport::Wait(2000, [import] { return !import->IsRefreshing(); });
             import->SetIsDetailsExpanded(true);
             const QString name = QString::fromLatin1(statement).section(QLatin1Char('.'), 0, 0);
             shot(QStringLiteral("import_") + name);
-            if (auto *panel = qobject_cast<CsvImportPanel *>(window.CsvImportOverlay->Overlay()->DialogContent())) {
-                panel->Scroller->verticalScrollBar()->setValue(panel->Scroller->verticalScrollBar()->maximum());
+            if (auto *panel =
+                    qobject_cast<CsvImportPanel *>(window.CsvImportOverlay->Overlay()->DialogContent())) {
+                panel->Scroller->verticalScrollBar()->setValue(
+                    panel->Scroller->verticalScrollBar()->maximum());
                 shot(QStringLiteral("import_bottom_") + name);
             }
             import->CancelCommand()->Execute();
-            Wait(200);
+            ShotSupport::Wait(200);
         }
 
         vm->ShowImportRulesCommand()->Execute();
@@ -148,7 +128,7 @@ int main(int argc, char **argv)
             if (rule.IsOrphaned) rules->OnGridSelectionChanged(rules->Source()->RowOfRule(rule.RuleId));
         shot(QStringLiteral("rules_orphaned"));
         rules->CloseCommand()->Execute();
-        Wait(200);
+        ShotSupport::Wait(200);
         vm->CloseFile();
     }
     return 0;

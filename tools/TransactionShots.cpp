@@ -2,30 +2,19 @@
 // applied, edit, read-only) in the given languages:  transaction_shots OUTDIR [en de fr]
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <functional>
-
+#include "ShotSupport.h"
 #include "core/UserSettings.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
-#include "dialogs/AppLanguage.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPanelViewModel.h"
 
 namespace {
-
-void Wait(int ms, const std::function<bool()> &until = {})
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms && !(until && until()))
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 struct File
 {
@@ -72,36 +61,27 @@ int main(int argc, char **argv)
     if (argc < 2) return 2;
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
-    QStringList languages;
-    for (int i = 2; i < argc; ++i)
-        languages << QString::fromLocal8Bit(argv[i]);
-    if (languages.isEmpty()) languages = {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")};
+    const QStringList languages = ShotSupport::Languages(
+        argc, argv, 2, {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")});
 
     for (const QString &language : languages) {
         QTemporaryDir home;
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-        UserSettings::Initialize();
-        UserSettings::SetLanguage(language);
+        ShotSupport::UseHome(home.path(), language);
         UserSettings::SetDisclaimerAcceptedVersion(1);
         UserSettings::SetIsVoucherSectionExpanded(true);
-        AppLanguage::SetLanguage(language);
         const File file = MakeFile(home.path(), false);
         const File locked = MakeFile(home.path(), true);
 
         MainWindow window;
         window.resize(1100, 800);
         window.show();
-        Wait(800);
+        ShotSupport::Wait(800);
         auto shot = [&](const char *name) {
-            Wait(400);
-            window.grab().save(out + QLatin1Char('/') + QString::fromLatin1(name) + QLatin1Char('_') +
-                               language + QStringLiteral(".png"));
+            ShotSupport::Save(window, out, QString::fromLatin1(name), language, 400);
         };
         MainWindowViewModel *vm = window.DataContext();
         vm->OpenFileByPathAsync(file.Path);
-        Wait(1500, [vm] { return vm->IsFileOpen(); });
+        ShotSupport::Wait(1500, [vm] { return vm->IsFileOpen(); });
         shot("journal");
 
         vm->AddRecordCommand()->Execute();
@@ -122,7 +102,7 @@ int main(int argc, char **argv)
         vm->CloseFile();
 
         vm->OpenFileByPathAsync(locked.Path);
-        Wait(1500, [vm] { return vm->IsFileOpen(); });
+        ShotSupport::Wait(1500, [vm] { return vm->IsFileOpen(); });
         vm->EditTransactionCommand()->Execute(locked.Edited);
         shot("transaction_view");
         vm->TransactionPanelViewModel()->CancelCommand()->Execute();

@@ -4,11 +4,12 @@
 #include "core/IErrorDisplay.h"
 #include "core/LocalizedException.h"
 #include "core/OverlayDialogHelper.h"
+#include "support/NullDialogHost.h"
 
 namespace {
 
 // Records what the delete flow shows and answers its question.
-class FakeHost : public IOverlayDialogHost, public IErrorDisplay
+class FakeHost : public NullDialogHost, public IErrorDisplay
 {
 public:
     FakeHost()
@@ -27,8 +28,6 @@ public:
     QStringList Questions;
 
     void ShowErrorMessage(const QString &message, const QString &) override { Errors << message; }
-    void ShowInformationMessage(const QString &, const QString &) override {}
-    void ShowWarningMessage(const QString &, const QString &) override {}
     void ShowConfirmationMessage(const QString &, const QString &message,
                                  std::function<void(bool)> callback) override
     {
@@ -40,20 +39,6 @@ public:
                                       const QString &) override
     {
         callback(false, false);
-    }
-    ProgressDialogHandles ShowProgressDialog(const QString &, const QString &) override { return {}; }
-    void OpenNewTemplateDialogWithData(std::optional<int>, std::optional<int>, const QString &, Money,
-                                       std::function<void(const SavedTemplateData &)>, const QString &,
-                                       const QString &, const QString &, const QString &,
-                                       std::optional<double>, std::optional<double>, bool, bool) override
-    {
-    }
-    void OpenEditTemplateDialogWithData(int, const QString &, std::optional<int>, std::optional<int>,
-                                        const QString &, Money,
-                                        std::function<void(const SavedTemplateData &)>, const QString &,
-                                        const QString &, const QString &, const QString &,
-                                        std::optional<double>, std::optional<double>, bool, bool) override
-    {
     }
     bool ShowErrorDialog(const QString &, const QString &message) override
     {

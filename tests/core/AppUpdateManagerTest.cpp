@@ -1,19 +1,20 @@
 #include "core/AppUpdateManager.h"
 
-#include "ScopedEnvironment.h"
-#include "core/HttpsUpdateFeed.h"
-#include "core/LocalFolderUpdateFeed.h"
-#include "core/OverlayDialogHelper.h"
-#include "core/UserSettings.h"
-#include "support/TestEnvironment.h"
-#include "support/TestFiles.h"
-
 #include <QPromise>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <type_traits>
+
+#include "ScopedEnvironment.h"
+#include "core/HttpsUpdateFeed.h"
+#include "core/LocalFolderUpdateFeed.h"
+#include "core/OverlayDialogHelper.h"
+#include "core/UserSettings.h"
+#include "support/NullDialogHost.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -43,34 +44,12 @@ private:
 };
 
 // Records the messages the update check shows.
-class RecordingHost : public IOverlayDialogHost
+class RecordingHost : public NullDialogHost
 {
 public:
-    void ShowErrorMessage(const QString &, const QString &) override {}
     void ShowInformationMessage(const QString &message, const QString &title) override
     {
         Shown << title + QStringLiteral(" | ") + message;
-    }
-    void ShowWarningMessage(const QString &, const QString &) override {}
-    void ShowConfirmationMessage(const QString &, const QString &, std::function<void(bool)>) override {}
-    void ShowConfirmationWithCheckbox(const QString &, const QString &, const QString &,
-                                      std::function<void(bool, bool)>, const QString &,
-                                      const QString &) override
-    {
-    }
-    ProgressDialogHandles ShowProgressDialog(const QString &, const QString &) override { return {}; }
-    void OpenNewTemplateDialogWithData(std::optional<int>, std::optional<int>, const QString &, Money,
-                                       std::function<void(const SavedTemplateData &)>, const QString &,
-                                       const QString &, const QString &, const QString &,
-                                       std::optional<double>, std::optional<double>, bool, bool) override
-    {
-    }
-    void OpenEditTemplateDialogWithData(int, const QString &, std::optional<int>, std::optional<int>,
-                                        const QString &, Money,
-                                        std::function<void(const SavedTemplateData &)>, const QString &,
-                                        const QString &, const QString &, const QString &,
-                                        std::optional<double>, std::optional<double>, bool, bool) override
-    {
     }
 
     QStringList Shown;

@@ -1,11 +1,4 @@
 #include "core/SettingsFile.h"
-#include "core/FileSettings.h"
-#include "core/OverlayDialogHelper.h"
-#include "core/UserSettings.h"
-
-#include "support/FolderWatch.h"
-#include "support/TestEnvironment.h"
-#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,38 +12,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/FileSettings.h"
+#include "core/OverlayDialogHelper.h"
+#include "core/UserSettings.h"
+#include "support/FolderWatch.h"
+#include "support/NullDialogHost.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
+
 namespace {
 
 // Records the error messages the settings stores hand to the main window.
-class RecordingHost : public IOverlayDialogHost
+class RecordingHost : public NullDialogHost
 {
 public:
     RecordingHost() { OverlayDialogHelper::SetHost(this); }
     ~RecordingHost() override { OverlayDialogHelper::SetHost(nullptr); }
 
     void ShowErrorMessage(const QString &message, const QString &) override { Errors << message; }
-    void ShowInformationMessage(const QString &, const QString &) override {}
-    void ShowWarningMessage(const QString &, const QString &) override {}
-    void ShowConfirmationMessage(const QString &, const QString &, std::function<void(bool)>) override {}
-    void ShowConfirmationWithCheckbox(const QString &, const QString &, const QString &,
-                                      std::function<void(bool, bool)>, const QString &,
-                                      const QString &) override
-    {
-    }
-    ProgressDialogHandles ShowProgressDialog(const QString &, const QString &) override { return {}; }
-    void OpenNewTemplateDialogWithData(std::optional<int>, std::optional<int>, const QString &, Money,
-                                       std::function<void(const SavedTemplateData &)>, const QString &,
-                                       const QString &, const QString &, const QString &,
-                                       std::optional<double>, std::optional<double>, bool, bool) override
-    {
-    }
-    void OpenEditTemplateDialogWithData(int, const QString &, std::optional<int>, std::optional<int>,
-                                        const QString &, Money,
-                                        std::function<void(const SavedTemplateData &)>, const QString &,
-                                        const QString &, const QString &, const QString &,
-                                        std::optional<double>, std::optional<double>, bool, bool) override
-    {
-    }
 
     QStringList Errors;
 };

@@ -1,3 +1,5 @@
+#include "import/ImportRulesPanelViewModel.h"
+
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -11,23 +13,20 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
-#include "import/ImportRulesPanelViewModel.h"
 #include "import/ImportRulesTableModel.h"
 #include "mvvm/Command.h"
+#include "support/NullDialogHost.h"
 
 namespace {
 
 // Answers the editor's profile question with a preset answer and counts the questions.
-class AnsweringHost : public IOverlayDialogHost
+class AnsweringHost : public NullDialogHost
 {
 public:
     explicit AnsweringHost(bool answer) : Answer(answer) { OverlayDialogHelper::SetHost(this); }
     ~AnsweringHost() override { OverlayDialogHelper::SetHost(nullptr); }
     bool Answer;
     QStringList Questions;
-    void ShowErrorMessage(const QString &, const QString &) override {}
-    void ShowInformationMessage(const QString &, const QString &) override {}
-    void ShowWarningMessage(const QString &, const QString &) override {}
     void ShowConfirmationMessage(const QString &, const QString &message,
                                  std::function<void(bool)> callback) override
     {
@@ -39,20 +38,6 @@ public:
                                       const QString &) override
     {
         callback(false, false);
-    }
-    ProgressDialogHandles ShowProgressDialog(const QString &, const QString &) override { return {}; }
-    void OpenNewTemplateDialogWithData(std::optional<int>, std::optional<int>, const QString &, Money,
-                                       std::function<void(const SavedTemplateData &)>, const QString &,
-                                       const QString &, const QString &, const QString &,
-                                       std::optional<double>, std::optional<double>, bool, bool) override
-    {
-    }
-    void OpenEditTemplateDialogWithData(int, const QString &, std::optional<int>, std::optional<int>,
-                                        const QString &, Money,
-                                        std::function<void(const SavedTemplateData &)>, const QString &,
-                                        const QString &, const QString &, const QString &,
-                                        std::optional<double>, std::optional<double>, bool, bool) override
-    {
     }
 };
 

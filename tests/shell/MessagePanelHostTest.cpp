@@ -1,3 +1,5 @@
+#include "shell/MessagePanelHost.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -15,8 +17,8 @@
 #include "core/General.h"
 #include "core/OverlayDialogHelper.h"
 #include "shell/MessagePanel.h"
-#include "shell/MessagePanelHost.h"
 #include "shell/MessagePanelViewModel.h"
+#include "support/NullDialogHost.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -38,7 +40,7 @@ QString Describe(const MessagePanelViewModel &vm)
 }
 
 // Forwards the helper's requests to a message host, as the main view model does.
-class HelperHost : public IOverlayDialogHost
+class HelperHost : public NullDialogHost
 {
 public:
     explicit HelperHost(MessagePanelHost *host) : _host(host) {}
@@ -61,19 +63,6 @@ public:
     ProgressDialogHandles ShowProgressDialog(const QString &t, const QString &m) override
     {
         return _host->ShowProgressDialog(t, m);
-    }
-    void OpenNewTemplateDialogWithData(std::optional<int>, std::optional<int>, const QString &, Money,
-                                       std::function<void(const SavedTemplateData &)>, const QString &,
-                                       const QString &, const QString &, const QString &,
-                                       std::optional<double>, std::optional<double>, bool, bool) override
-    {
-    }
-    void OpenEditTemplateDialogWithData(int, const QString &, std::optional<int>, std::optional<int>,
-                                        const QString &, Money,
-                                        std::function<void(const SavedTemplateData &)>, const QString &,
-                                        const QString &, const QString &, const QString &,
-                                        std::optional<double>, std::optional<double>, bool, bool) override
-    {
     }
 
 private:

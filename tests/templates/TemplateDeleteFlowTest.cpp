@@ -4,12 +4,13 @@
 #include "core/OverlayDialogHelper.h"
 #include "database/DataTable.h"
 #include "database/ImportProfile.h"
+#include "support/NullDialogHost.h"
 #include "templates/TemplatePanelViewModel.h"
 
 namespace {
 
 // Records the delete flow's questions and keeps their answers pending until the test answers.
-class FakeHost : public IOverlayDialogHost, public IErrorDisplay
+class FakeHost : public NullDialogHost, public IErrorDisplay
 {
 public:
     FakeHost()
@@ -35,8 +36,6 @@ public:
     }
 
     void ShowErrorMessage(const QString &message, const QString &) override { Errors << message; }
-    void ShowInformationMessage(const QString &, const QString &) override {}
-    void ShowWarningMessage(const QString &, const QString &) override {}
     void ShowConfirmationMessage(const QString &, const QString &message,
                                  std::function<void(bool)> callback) override
     {
@@ -48,20 +47,6 @@ public:
                                       const QString &) override
     {
         callback(false, false);
-    }
-    ProgressDialogHandles ShowProgressDialog(const QString &, const QString &) override { return {}; }
-    void OpenNewTemplateDialogWithData(std::optional<int>, std::optional<int>, const QString &, Money,
-                                       std::function<void(const SavedTemplateData &)>, const QString &,
-                                       const QString &, const QString &, const QString &,
-                                       std::optional<double>, std::optional<double>, bool, bool) override
-    {
-    }
-    void OpenEditTemplateDialogWithData(int, const QString &, std::optional<int>, std::optional<int>,
-                                        const QString &, Money,
-                                        std::function<void(const SavedTemplateData &)>, const QString &,
-                                        const QString &, const QString &, const QString &,
-                                        std::optional<double>, std::optional<double>, bool, bool) override
-    {
     }
     bool ShowErrorDialog(const QString &, const QString &message) override
     {

@@ -14,11 +14,12 @@
 #include "core/StringTables.h"
 #include "database/TransactionTable.h"
 #include "services/SavedTemplateData.h"
+#include "support/NullDialogHost.h"
 #include "transactions/TransactionPanelViewModel.h"
 
 // Stands in for the main window: records the template dialogs and questions the transaction
 // dialog asks for, and keeps their answers until the test gives them.
-class FakeDialogHost : public IOverlayDialogHost, public IErrorDisplay
+class FakeDialogHost : public NullDialogHost, public IErrorDisplay
 {
 public:
     struct TemplateRequest
@@ -57,8 +58,6 @@ public:
     }
 
     void ShowErrorMessage(const QString &message, const QString &) override { Errors << message; }
-    void ShowInformationMessage(const QString &, const QString &) override {}
-    void ShowWarningMessage(const QString &, const QString &) override {}
     void ShowConfirmationMessage(const QString &, const QString &message,
                                  std::function<void(bool)> callback) override
     {
@@ -71,7 +70,6 @@ public:
     {
         callback(false, false);
     }
-    ProgressDialogHandles ShowProgressDialog(const QString &, const QString &) override { return {}; }
     void OpenNewTemplateDialogWithData(std::optional<int> source, std::optional<int> target,
                                        const QString &text, Money amount,
                                        std::function<void(const SavedTemplateData &)> callback,

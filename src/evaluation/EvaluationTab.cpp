@@ -33,7 +33,7 @@ EvaluationTab::EvaluationTab(QWidget *parent) : QWidget(parent)
     _grid->setStyleSheet(QStringLiteral(
         "QTreeView#evaluationGrid { background: white; alternate-background-color: #F8F8F8; border: none; }"
         "QTreeView#evaluationGrid::item { border-right: 1px solid #606060; padding: 4px 8px 4px 8px; }"
-        "QTreeView#evaluationGrid::item:selected { background: #CCE0FF; }"
+        "QTreeView#evaluationGrid::item:selected { background: #CCE0FF; color: black; }"
         "QHeaderView::section { background: #F0F0F0; padding: 4px 8px; border: none;"
         " border-right: 1px solid #D0D0D0; border-bottom: 1px solid #D0D0D0; }"));
     layout->addWidget(_grid);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/General.h"
 #include "core/StringTables.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
@@ -216,13 +217,44 @@ TEST_F(CsvImportPanelViewModelTest, FilesOutsideTheYearAndUnreadableFiles)
 {
     _db->ChangeGeneral(QString(), QString(), 2023, true, QStringLiteral("EUR"), false);
     const auto vm = Open("de_commercial.csv");
-    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("4 total, 4 outside year 23, no new rows."));
+    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("4 total, 4 outside year 2023, no new rows."));
 
     const QString folder = _dir.filePath(QStringLiteral("folder.csv"));
     ASSERT_TRUE(QDir().mkpath(folder));
     vm->SetFilePath(folder);
     EXPECT_TRUE(vm->StatusMessage().startsWith(QStringLiteral("Error parsing CSV file: ")));
     EXPECT_FALSE(vm->HasLivePreview());
+}
+
+// The year the rows fall outside is written in full, in every language and without a group
+// separator: "24" or "5" would read as the years 24 and 5.
+TEST_F(CsvImportPanelViewModelTest, TheYearOutsideWhichRowsFallHasFourDigits)
+{
+    struct Case
+    {
+        const char *Culture;
+        int Year;
+        const char16_t *Part;
+    };
+    const Case cases[] = {
+        {"en_US", 2005, u"4 outside year 2005,"},
+        {"de_DE", 2023, u"4 au\u00dferhalb des Jahres 2023,"},
+        {"fr_FR", 2023, u"4 hors de l'ann\u00e9e 2023,"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Culture);
+        const QLocale culture(QString::fromLatin1(c.Culture));
+        QLocale::setDefault(culture);
+        StringTables::LoadForCulture(culture);
+        General::ClearResourceCache();
+        _db->ChangeGeneral(QString(), QString(), c.Year, true, QStringLiteral("EUR"), false);
+        const auto vm = Open("de_commercial.csv");
+        EXPECT_TRUE(vm->StatusMessage().contains(QString::fromUtf16(c.Part)))
+            << vm->StatusMessage().toStdString();
+    }
+    StringTables::LoadLanguages({QStringLiteral("en")});
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    General::ClearResourceCache();
 }
 
 // Placeholders are filled in one pass: a name that holds a placeholder stays as typed.

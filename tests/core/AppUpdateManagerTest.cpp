@@ -183,7 +183,7 @@ TEST_F(AppUpdateManagerTest, BackgroundCheckAnnouncesOnlyANewerVersionWhenDue)
     Await(AppUpdateManager::CheckForUpdateAsync());
     EXPECT_EQ(feed->Calls, 1);
     EXPECT_EQ(host.Shown,
-              QStringList{"Update available | Quorvell 0.3.1 is available. You are using version 0.1.0."});
+              QStringList{"Update Available | Quorvell 0.3.1 is available. You are using version 0.1.0."});
 
     host.Shown.clear();
     UseFeed(std::nullopt);

@@ -214,8 +214,8 @@ TEST_F(FileOpenServiceTest, AReadOnlyFolderFailsInsteadOfLookingOpenElsewhere)
         result.ErrorMessage(),
         QStringLiteral("\"plain.quorvell\" cannot be opened because its folder cannot be written to:\n") +
             folder +
-            QStringLiteral("\n\nQuorvell needs to write beside the file while it is open. Copy the file "
-                           "to a folder you can write to."));
+            QStringLiteral("\n\nQuorvell needs to write to the file's folder while the file is open. Copy "
+                           "the file to a folder you can write to."));
 }
 
 TEST_F(FileOpenServiceTest, RefusesWhatIsNotADataFileWithoutWritingToIt)

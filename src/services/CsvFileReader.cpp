@@ -5,7 +5,11 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include "core/FileErrorReason.h"
 #include "core/LocalizedException.h"
 
 namespace {
@@ -22,6 +26,12 @@ constexpr std::array<char16_t, 32> Cp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+LocalizedException Unreadable(int systemError, QFileDevice::FileError fileError)
+{
+    return LocalizedException(QStringLiteral("ImportCsvFileUnreadable"),
+                              QVariantList{FileErrorReason::Text(systemError, fileError)});
+}
+
 } // namespace
 
 QByteArray CsvFileReader::ReadBytes(const QString &filePath)
@@ -34,16 +44,24 @@ QByteArray CsvFileReader::ReadBytes(const QString &filePath)
     if (info.size() > MaxFileBytes)
         throw LocalizedException(QStringLiteral("ImportCsvFileTooLarge"),
                                  QVariantList{MaxFileBytes / (1024 * 1024)});
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw LocalizedException(QStringLiteral("ImportCsvFileUnreadable"), QVariantList{file.errorString()});
+    // Opened here rather than by QFile so that the reason shown is the system's own, not a
+    // guess from whatever errno holds after Qt's call.
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw Unreadable(error, QFileDevice::OpenError);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw Unreadable(0, file.error());
+    }
     // Read at most one byte beyond the limit: the file may have grown since the check.
     QByteArray bytes = file.read(MaxFileBytes + 1);
     if (bytes.size() > MaxFileBytes)
         throw LocalizedException(QStringLiteral("ImportCsvFileTooLarge"),
                                  QVariantList{MaxFileBytes / (1024 * 1024)});
-    if (file.error() != QFileDevice::NoError)
-        throw LocalizedException(QStringLiteral("ImportCsvFileUnreadable"), QVariantList{file.errorString()});
+    if (file.error() != QFileDevice::NoError) throw Unreadable(0, file.error());
     return bytes;
 }
 

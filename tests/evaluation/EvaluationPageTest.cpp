@@ -192,5 +192,7 @@ TEST_F(EvaluationPageTest, AnotherFilesNewAccountLeavesThePageAlone)
     QCoreApplication::processEvents();
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(scroll.count(), 0);
-    EXPECT_EQ(page.Model()->NodeAt(page.RowSelection()->currentIndex())->Id(), cash);
+    const EvaluationViewModel *selected = page.Model()->NodeAt(page.RowSelection()->currentIndex());
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->Id(), cash);
 }

@@ -1,5 +1,7 @@
 #include "evaluation/InOutEvalTab.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
@@ -23,6 +25,11 @@ const QColor SummaryBackground(0xEA, 0xE2, 0xC6, 0x24);
 const QColor GridLineColor(0x60, 0x60, 0x60);
 constexpr int BarHorizontalInset = 3;
 constexpr int BarVerticalInset = 4;
+constexpr int TopFontPixels = 11;
+constexpr int TopLineHeight = 12;
+constexpr int MonthColumnWidth = 120;
+// The other columns share the remaining width in these proportions.
+constexpr std::array<double, InOutEvalTableModel::ColumnCount> ColumnWeights{0, 1.55, 1.55, 1.55, 1.25, 1.25};
 
 InOutEvalRowViewModel *RowOf(const QModelIndex &index)
 {
@@ -99,15 +106,30 @@ public:
         } else if (row->IsSummaryRow) {
             font.setWeight(QFont::DemiBold);
         }
-        if (column >= InOutEvalTableModel::TopIncome) font.setPointSizeF(font.pointSizeF() * 0.85);
+        const bool top = column >= InOutEvalTableModel::TopIncome;
+        if (top) font.setPixelSize(TopFontPixels);
         painter->setFont(font);
         painter->setPen(option.state & QStyle::State_Selected ? QColor(0x1F, 0x1F, 0x1F)
                                                               : option.palette.color(QPalette::Text));
-        const QRect textRect = bar ? rect.adjusted(4, 0, -8, 0) : rect.adjusted(8, 2, -8, -2);
-        const Qt::Alignment align =
-            bar ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter);
         const QString text = index.data().toString();
-        painter->drawText(textRect, static_cast<int>(align), text);
+        if (top) {
+            // Up to three lines of 12 pixels, centred as a block, each cut with "…" when too long.
+            const QRect area = rect.adjusted(12, 6, -12, -6);
+            const QStringList lines = InOutEvalTab::TopAccountLines(text, QFontMetrics(font), area.width());
+            const int height = static_cast<int>(lines.size()) * TopLineHeight;
+            int y = area.top() + std::max(0, (area.height() - height) / 2);
+            for (const QString &line : lines) {
+                painter->drawText(QRect(area.left(), y, area.width(), TopLineHeight),
+                                  Qt::AlignLeft | Qt::AlignVCenter, line);
+                y += TopLineHeight;
+            }
+        } else {
+            const QRect textRect = bar ? rect.adjusted(4, 0, -8, 0) : rect.adjusted(12, 2, -12, -2);
+            const Qt::Alignment align =
+                bar ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter);
+            painter->drawText(textRect, static_cast<int>(align),
+                              QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
+        }
         painter->restore();
     }
 };
@@ -133,6 +155,12 @@ InOutEvalTab::InOutEvalTab(QWidget *parent) : QWidget(parent)
     _grid->setContextMenuPolicy(Qt::CustomContextMenu);
     _grid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     _grid->horizontalHeader()->setMinimumSectionSize(30);
+    _grid->horizontalHeader()->setStretchLastSection(false);
+    _grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    _grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _grid->viewport()->installEventFilter(this);
+    connect(_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int newSize) { OnSectionResized(column, newSize); });
     _grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _grid->setStyleSheet(QStringLiteral(
         "QTableView#inOutEvalGrid { background: white; alternate-background-color: #F8F8F8; border: none;"
@@ -170,13 +198,17 @@ void InOutEvalTab::SetDataContext(InOutEvalPageViewModel *viewModel)
     _grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     _grid->setModel(model);
     _grid->setSortingEnabled(true);
-    connect(model, &QAbstractItemModel::modelReset, this, &InOutEvalTab::ResizeColumns);
     connect(model, &InOutEvalTableModel::SortChanged, this, [this, model] {
         if (model->SortColumn() < 0) _grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     });
-    Bind::Property(viewModel, {QStringLiteral("FlatSource")}, this,
-                   [this] { _grid->setVisible(_dataContext && _dataContext->FlatSource()); });
-    ResizeColumns();
+    // A new source (file opened, language changed, sort reset) starts with the first widths; a
+    // reload of the rows keeps what the user set.
+    Bind::Property(viewModel, {QStringLiteral("FlatSource")}, this, [this] {
+        const bool attached = _dataContext && _dataContext->FlatSource();
+        _grid->setVisible(attached);
+        if (attached) ResetColumnWidths();
+    });
+    ResetColumnWidths();
 }
 
 QMenu *InOutEvalTab::CreateCellMenu(const QModelIndex &index)
@@ -217,11 +249,85 @@ int InOutEvalTab::BarWidth(double fraction, int cellWidth)
     return static_cast<int>(std::clamp(fraction, 0.0, 1.0) * available);
 }
 
-void InOutEvalTab::ResizeColumns()
+QStringList InOutEvalTab::TopAccountLines(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    if (text.isEmpty()) return lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (lines.size() == 3) break;
+        lines << metrics.elidedText(line, Qt::ElideRight, std::max(0, width));
+    }
+    return lines;
+}
+
+bool InOutEvalTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _grid->viewport() && event->type() == QEvent::Resize) LayOutColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void InOutEvalTab::ResetColumnWidths()
+{
+    _weights = ColumnWeights;
+    _layingOut = true;
+    _grid->horizontalHeader()->resizeSection(InOutEvalTableModel::Month, MonthColumnWidth);
+    _layingOut = false;
+    LayOutColumns();
+}
+
+void InOutEvalTab::LayOutColumns(int fixed)
 {
     QHeaderView *header = _grid->horizontalHeader();
-    header->setSectionResizeMode(InOutEvalTableModel::Month, QHeaderView::Interactive);
-    _grid->setColumnWidth(InOutEvalTableModel::Month, 120);
-    for (int column = InOutEvalTableModel::Balance; column < InOutEvalTableModel::ColumnCount; ++column)
-        header->setSectionResizeMode(column, QHeaderView::Stretch);
+    if (header->count() != InOutEvalTableModel::ColumnCount) return;
+    const int minimum = header->minimumSectionSize();
+    int available = _grid->viewport()->width();
+    double weights = 0;
+    int last = -1;
+    for (int column = 0; column < InOutEvalTableModel::ColumnCount; ++column) {
+        if (_weights[static_cast<std::size_t>(column)] <= 0 || column == fixed) {
+            available -= header->sectionSize(column);
+        } else {
+            weights += _weights[static_cast<std::size_t>(column)];
+            last = column;
+        }
+    }
+    if (last < 0) return;
+    _layingOut = true;
+    int left = available;
+    for (int column = 0; column < InOutEvalTableModel::ColumnCount; ++column) {
+        const double weight = _weights[static_cast<std::size_t>(column)];
+        if (weight <= 0 || column == fixed) continue;
+        // The last one takes what rounding left over, so the columns end at the grid's edge.
+        const int width = column == last ? left : static_cast<int>(available * weight / weights + 0.5);
+        header->resizeSection(column, std::max(minimum, width));
+        left -= width;
+    }
+    _layingOut = false;
+}
+
+void InOutEvalTab::OnSectionResized(int column, int newSize)
+{
+    if (_layingOut || column < 0 || column >= InOutEvalTableModel::ColumnCount) return;
+    const auto slot = static_cast<std::size_t>(column);
+    if (_weights[slot] > 0) {
+        // The dragged column keeps its share of the width from now on, so a later change of
+        // the window's width scales it with the others.
+        QHeaderView *header = _grid->horizontalHeader();
+        int available = _grid->viewport()->width();
+        double others = 0;
+        int otherCount = 0;
+        for (int c = 0; c < InOutEvalTableModel::ColumnCount; ++c) {
+            const double weight = _weights[static_cast<std::size_t>(c)];
+            if (weight <= 0)
+                available -= header->sectionSize(c);
+            else if (c != column) {
+                others += weight;
+                ++otherCount;
+            }
+        }
+        const int rest = available - newSize;
+        if (others > 0 && rest >= otherCount * header->minimumSectionSize())
+            _weights[slot] = newSize * others / rest;
+    }
+    LayOutColumns(column);
 }

@@ -3,8 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
+
 #include "evaluation/InOutEvalPageViewModel.h"
 
+class QFontMetrics;
 class QMenu;
 class QTableView;
 
@@ -26,9 +29,22 @@ public:
     // never wider than the cell's inner width, never negative.
     static int BarWidth(double fraction, int cellWidth);
 
+    // Top-account lines as drawn: at most three, each cut with "…" when wider than `width`.
+    static QStringList TopAccountLines(const QString &text, const QFontMetrics &metrics, int width);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    void ResizeColumns();
+    // The columns' first widths: the month column in pixels, the others share the rest by weight.
+    void ResetColumnWidths();
+    // Shares the width the month column leaves among the other columns by their weights;
+    // `fixed` keeps its width (the column the user drags).
+    void LayOutColumns(int fixed = -1);
+    void OnSectionResized(int column, int newSize);
 
     QPointer<InOutEvalPageViewModel> _dataContext;
     QTableView *_grid;
+    std::array<double, InOutEvalTableModel::ColumnCount> _weights{};
+    bool _layingOut = false;
 };

@@ -53,8 +53,7 @@ FileFigures *FileFigures::For(const SQLiteDatabaseInterface *db)
 
 const AccountFlows &FileFigures::Flows()
 {
-    if (_stale) Scan();
-    return _figures.Flows();
+    return Figures().Flows();
 }
 
 const JournalFigures &FileFigures::Figures()
@@ -71,6 +70,8 @@ bool FileFigures::AccountTypesChanged()
     _db->Connector()->ForEachRow(QStringLiteral("SELECT AccountID, AccountType FROM Accounts"), {},
                                  [&](const SQLiteStatement &row) { types[row.Int64(0)] = row.Int(1); });
     const auto &ids = _figures.AccountIds();
+    // Left-out rows count once an account with their id appears.
+    if (_figures.LeftOutRows() > 0 && types.size() != ids.size()) return true;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const auto it = types.find(ids[i]);
         if (it == types.end() || it->second != _figures.AccountTypes()[i]) return true;
@@ -80,12 +81,17 @@ bool FileFigures::AccountTypesChanged()
 
 AccountFlows FileFigures::ScanFlows(SQLiteDatabaseInterface &db)
 {
+    // Only rows the journal shows count: those whose two accounts exist.
+    const JournalFigures accounts = JournalFigures::ForAccountsOf(db);
     AccountFlows flows;
     const QString query = QStringLiteral("SELECT ") + Defs::T_SourceAccountID + QStringLiteral(", ") +
                           Defs::T_TargetAccountID + QStringLiteral(", ") + Defs::T_Amount +
                           QStringLiteral(" FROM ") + Defs::TableTransactions;
-    db.Connector()->ForEachRow(
-        query, {}, [&](const SQLiteStatement &row) { flows.Add(row.Int64(0), row.Int64(1), row.Double(2)); });
+    db.Connector()->ForEachRow(query, {}, [&](const SQLiteStatement &row) {
+        const std::int64_t source = row.Int64(0), target = row.Int64(1);
+        if (accounts.SlotOf(source) < 0 || accounts.SlotOf(target) < 0) return;
+        flows.Add(source, target, row.Double(2));
+    });
     return flows;
 }
 

@@ -22,7 +22,7 @@ class TableChangedEvent;
 // A change of the file's transactions (TableChangedEvent from this file only) marks the figures
 // stale and posts one zero-delay refresh, so a burst of writes in one event-loop turn leads to
 // one scan, after which Changed() is emitted. A change of the account table only marks the
-// account types for a check at the next read. A reader that asks while they are stale gets a
+// accounts for a check at the next read. A reader that asks while they are stale gets a
 // fresh scan at once. The journal page reads the journal through ReadJournal, which rebuilds the
 // figures in the same pass; the refresh after that change then only announces them. UI thread only.
 class FileFigures : public QObject
@@ -39,10 +39,11 @@ public:
     // sharing them) new ones kept in `own`. `own` is reset first; null for a null `db`.
     static FileFigures *SharedOrOwn(SQLiteDatabaseInterface *db, std::unique_ptr<FileFigures> &own);
 
-    // Net flows per account. Scans first when stale; a failed scan throws (the figures stay stale).
+    // Net flows per account, as Figures(). A failed scan throws (the figures stay stale).
     const AccountFlows &Flows();
     // Flows and monthly figures. Scans first when stale, or when an account changed its type
-    // since the last scan (income and expenses are counted by type).
+    // since the last scan (income and expenses are counted by type), or went away, or appeared
+    // while rows naming a missing account were left out.
     const JournalFigures &Figures();
     // The whole journal as typed rows, read once: the figures are rebuilt from the same pass. A
     // failed read throws and leaves the figures as they were.
@@ -52,7 +53,8 @@ public:
     int ScanCount() const { return _scanCount; }
     SQLiteDatabaseInterface *Database() const { return _db; }
 
-    // One pass over the journal: source, target and amount of every transaction.
+    // One pass over the journal: source, target and amount of every transaction whose two
+    // accounts exist.
     static AccountFlows ScanFlows(SQLiteDatabaseInterface &db);
 
 signals:

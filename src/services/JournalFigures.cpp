@@ -32,6 +32,18 @@ int ParseDate(const char *chars, int length)
     return year * 10000 + month * 100 + day;
 }
 
+// "yyyy-MM-dd HH:mm:ss" as yyyymmddhhmmss; a date without a (valid) time counts as its midnight.
+std::int64_t ParseDateTime(const char *chars, int length)
+{
+    const std::int64_t date = ParseDate(chars, length);
+    const auto *text = reinterpret_cast<const unsigned char *>(chars);
+    if (date == 0 || length < 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':')
+        return date * 1000000;
+    const int hours = Digits(text, 11, 2), minutes = Digits(text, 14, 2), seconds = Digits(text, 17, 2);
+    if (hours < 0 || minutes < 0 || seconds < 0) return date * 1000000;
+    return date * 1000000 + hours * 10000 + minutes * 100 + seconds;
+}
+
 constexpr int AssetType = 1;
 constexpr int IncomeType = 2;
 constexpr int ExpenseType = 3;
@@ -71,7 +83,7 @@ JournalFigures JournalFigures::Scan(SQLiteDatabaseInterface &db)
 void JournalFigures::AddStored(const StoredTransaction &row)
 {
     const int date = ParseDate(row.Date, row.DateLength);
-    const JournalPosition position{date, ParseDate(row.CreationDate, row.CreationDateLength), row.Id};
+    const JournalPosition position{date, ParseDateTime(row.CreationDate, row.CreationDateLength), row.Id};
     Add(row.SourceAccountId, row.TargetAccountId, Money::FromDouble(row.Amount), date / 10000,
         date / 100 % 100, position);
 }
@@ -95,10 +107,14 @@ void JournalFigures::SetAccounts(std::vector<std::int64_t> ids, std::vector<int>
 void JournalFigures::Add(std::int64_t source, std::int64_t target, Money amount, int year, int month,
                          const JournalPosition &position)
 {
-    _flows.Add(source, target, amount);
     const int from = SlotOf(source), to = SlotOf(target);
-    // The journal lists only transactions whose accounts exist, and neither do the periods.
-    if (from < 0 || to < 0 || month < 1) return;
+    // The journal lists only transactions whose two accounts exist: every figure counts the same.
+    if (from < 0 || to < 0) {
+        ++_leftOut;
+        return;
+    }
+    _flows.Add(source, target, amount);
+    if (month < 1) return;
     MonthFigures &figures = MonthOf(year, month);
     ++figures.Transactions;
     MonthAccountFigures &out = figures.Accounts[static_cast<std::size_t>(from)];

@@ -11,12 +11,12 @@
 class SQLiteDatabaseInterface;
 struct StoredTransaction;
 
-// Where a transaction stands in the journal's order: date, then creation date, then id; a
+// Where a transaction stands in the journal's order: date, then creation time, then id; a
 // greater position is a later transaction.
 struct JournalPosition
 {
-    int Date = 0;    // yyyymmdd
-    int Created = 0; // yyyymmdd
+    int Date = 0;             // yyyymmdd
+    std::int64_t Created = 0; // yyyymmddhhmmss
     std::int64_t Id = 0;
 
     auto operator<=>(const JournalPosition &) const = default;
@@ -47,8 +47,8 @@ struct MonthFigures
 
 // Everything the pages compute from the journal, gathered in one pass over it: the flows per
 // account over the whole journal and, per calendar month, each account's net flow and its
-// counted income and expenses. Only transactions whose two accounts exist count in the monthly
-// figures (as the journal shows them); the whole-journal flows hold every transaction.
+// counted income and expenses. Only transactions whose two accounts exist count, in the flows
+// as in the months, since the journal shows only those.
 // Income and expenses depend on the account types read with the scan (AccountTypes).
 class JournalFigures
 {
@@ -63,6 +63,8 @@ public:
     // Ascending by year and month; only months with at least one transaction.
     const std::vector<MonthFigures> &Months() const { return _months; }
     bool HasTransactions() const { return !_months.empty(); }
+    // Rows left out because their source or target account does not exist.
+    std::int64_t LeftOutRows() const { return _leftOut; }
 
     // The account table's ids and types at the time of the scan, by slot.
     const std::vector<std::int64_t> &AccountIds() const { return _accountIds; }
@@ -84,4 +86,5 @@ private:
     std::vector<int> _accountTypes;
     IdMap<int> _slots; // id -> slot, -1 when unknown
     std::size_t _lastMonth = 0;
+    std::int64_t _leftOut = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "AccountsTestSupport.h"
 #include "accounts/AccountPageViewModel.h"
+#include "database/SQLiteConnection.h"
 #include "services/FileFigures.h"
 #include "support/TestEnvironment.h"
 
@@ -20,6 +21,10 @@ QString Shown(const AccountTreeModel &model, const QModelIndex &parent = QModelI
     }
     return parts.join(QLatin1Char(' '));
 }
+
+class AccountPageViewModelTest : public AccountsFileTest
+{
+};
 
 } // namespace
 
@@ -168,4 +173,33 @@ TEST_F(AccountsFileTest, SwapInViewExchangesSiblingsWithoutReloading)
     // At the first position nothing happens.
     page.SwapAccountInView(cash, -1);
     EXPECT_EQ(page.Model()->IndexOfId(cash).row(), 0);
+}
+
+TEST_F(AccountPageViewModelTest, AnotherFilesNewAccountLeavesThePageAlone)
+{
+    AccountPageViewModel page;
+    Open();
+    page.RowSelection()->setCurrentIndex(page.Model()->IndexOfId(cash),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy scroll(&page, &AccountPageViewModel::ScrollSelectionIntoViewRequested);
+    EXPECT_EQ(AnotherFileCreatesAnAccount(), bank);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(scroll.count(), 0);
+    ASSERT_NE(page.SelectedAccount(), nullptr);
+    EXPECT_EQ(page.SelectedAccount()->Id(), cash);
+}
+
+// Of two siblings only one has a stored position: it comes first, the other follows.
+TEST_F(AccountPageViewModelTest, SiblingsWithAPositionComeBeforeThoseWithout)
+{
+    // Without positions the names decide: Bank before Cash.
+    _connector->Connection().Execute(QStringLiteral("UPDATE Accounts SET SortOrder = 1 WHERE AccountID = ?"),
+                                     {cash});
+    _db = std::make_unique<SQLiteDatabaseInterface>(_connector);
+    AccountPageViewModel page;
+    Open();
+    EXPECT_EQ(Shown(*page.Model()).left(QStringLiteral("1(%1 %2").arg(cash).arg(bank).size()),
+              QStringLiteral("1(%1 %2").arg(cash).arg(bank));
 }

@@ -48,6 +48,15 @@ protected:
     {
         _db->CreateTransaction(QStringLiteral("2024-05-01"), source, target, QStringLiteral("x"), {}, amount);
     }
+    // Another file of the process creates its first account, which has the id of this file's
+    // Bank; the change event names that other file. Returns the new id.
+    int AnotherFileCreatesAnAccount()
+    {
+        QTemporaryDir otherDir;
+        SQLiteDatabaseInterface other(
+            SQLiteDatabaseCreator().CreateDB(otherDir.filePath(QStringLiteral("other.quorvell")), QString()));
+        return other.CreateAccount(QStringLiteral("Elsewhere"), QString(), AccountTyp::Asset, 1, true, 0);
+    }
 
     QTemporaryDir _dir;
     QString _path;

@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Rounding looks at the fifth decimal only: 5 or more further down is still below half a tick.
         ParseCase{"en_US", "0.000005", 0}, ParseCase{"en_US", "0.0000099", 0}, ParseCase{"en_US", "5e-6", 0},
         ParseCase{"en_US", "-0.000009", 0}, ParseCase{"en_US", "0.000099999", 1},
-        ParseCase{"en_US", "1.000059", 10001}, ParseCase{"en_US", ",5", std::nullopt},
+        ParseCase{"en_US", "1.000059", 10001}, ParseCase{"en_US", "1.000049", 10000},
+        ParseCase{"en_US", "1.000051", 10001}, ParseCase{"en_US", ",5", std::nullopt},
         ParseCase{"en_US", "1e", std::nullopt}, ParseCase{"en_US", "- 5", std::nullopt},
         ParseCase{"en_US", "5-", std::nullopt}, ParseCase{"en_US", "", std::nullopt},
         ParseCase{"en_US", "-", std::nullopt}, ParseCase{"en_US", ".", std::nullopt},

@@ -127,6 +127,9 @@ TEST_F(JournalTest, EveryFilterCriterion)
         {"voucher", f([](JournalFilter &x) { x.VoucherId = QStringLiteral("v-"); }), {t0, t3}},
         {"amount min", f([](JournalFilter &x) { x.AmountMin = 55.5; }), {t0, t1, t3}},
         {"amount max", f([](JournalFilter &x) { x.AmountMax = 55.5; }), {t1, t2}},
+        // Bounds are exact: 55.50 lies below 55.504 and above 55.496.
+        {"amount min above", f([](JournalFilter &x) { x.AmountMin = 55.504; }), {t0, t3}},
+        {"amount max below", f([](JournalFilter &x) { x.AmountMax = 55.496; }), {t2}},
         {"expense", f([](JournalFilter &x) { x.Type = RecordType::Expense; }), {t1, t2}},
         {"income", f([](JournalFilter &x) { x.Type = RecordType::Income; }), {t0}},
         {"neutral", f([](JournalFilter &x) { x.Type = RecordType::Neutral; }), {t3}},

@@ -179,3 +179,20 @@ TEST_F(EvaluationPageTest, ALoadFailureGoesToTheErrorDisplay)
     EXPECT_TRUE(WaitUntil([&] { return display.shown >= 1; }));
     LocalizedException::SetErrorDisplay(nullptr);
 }
+
+TEST_F(EvaluationPageTest, AnotherFilesNewAccountLeavesThePageAlone)
+{
+    EvaluationPageViewModel page;
+    Open();
+    page.RowSelection()->setCurrentIndex(page.Model()->IndexOfId(cash),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy scroll(&page, &EvaluationPageViewModel::ScrollSelectionIntoViewRequested);
+    EXPECT_EQ(AnotherFileCreatesAnAccount(), bank);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(scroll.count(), 0);
+    const EvaluationViewModel *selected = page.Model()->NodeAt(page.RowSelection()->currentIndex());
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->Id(), cash);
+}

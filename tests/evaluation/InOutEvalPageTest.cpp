@@ -1,7 +1,12 @@
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
+#include <QSignalSpy>
+#include <QTableView>
 
 #include <memory>
+#include <numeric>
 
 #include "accounts/AccountsTestSupport.h"
 #include "core/IErrorDisplay.h"
@@ -184,4 +189,88 @@ TEST(InOutBarTest, BarsStayInsideTheirCell)
         SCOPED_TRACE(c.fraction);
         EXPECT_EQ(InOutEvalTab::BarWidth(c.fraction, c.cellWidth), c.expected);
     }
+}
+
+TEST_F(InOutPageTest, AnotherFilesNewAccountLeavesThePageAlone)
+{
+    BookOn("2025-03-02", salary, bank, 250);
+    InOutEvalPageViewModel page;
+    Open();
+    QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
+    EXPECT_EQ(AnotherFileCreatesAnAccount(), bank);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(page.Model()->rowCount(), 3);
+}
+
+// The month column starts at 120 pixels; the others share the rest as 1.55 : 1.55 : 1.55 :
+// 1.25 : 1.25 and keep filling the grid when the user drags one or the window changes its width.
+TEST_F(InOutPageTest, ColumnsShareTheWidthByWeightAndKeepWhatTheUserSet)
+{
+    BookOn("2025-03-02", salary, bank, 250);
+    InOutEvalPageViewModel page;
+    InOutEvalTab tab;
+    tab.SetDataContext(&page);
+    tab.resize(1000, 400);
+    tab.show();
+    Open();
+    QHeaderView *header = tab.Grid()->horizontalHeader();
+    const auto widths = [&] {
+        std::vector<int> sizes;
+        for (int column = 0; column < InOutEvalTableModel::ColumnCount; ++column)
+            sizes.push_back(header->sectionSize(column));
+        return sizes;
+    };
+    const auto filled = [&] {
+        const std::vector<int> sizes = widths();
+        return std::accumulate(sizes.begin(), sizes.end(), 0) == tab.Grid()->viewport()->width();
+    };
+    const int first = tab.Grid()->viewport()->width() - 120;
+    const double weights[] = {0, 1.55, 1.55, 1.55, 1.25, 1.25};
+    std::vector<int> sizes = widths();
+    EXPECT_EQ(sizes[0], 120);
+    for (int column = 1; column < InOutEvalTableModel::ColumnCount; ++column)
+        EXPECT_NEAR(sizes[static_cast<std::size_t>(column)], first * weights[column] / 7.15, 1.0) << column;
+    EXPECT_TRUE(filled());
+    for (int column = 0; column < InOutEvalTableModel::ColumnCount; ++column)
+        EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::Interactive);
+
+    // The user widens Income: the others give way in their proportions, and Income keeps its
+    // share when the window grows.
+    header->resizeSection(InOutEvalTableModel::Income, 300);
+    sizes = widths();
+    EXPECT_EQ(sizes[InOutEvalTableModel::Income], 300);
+    EXPECT_NEAR(sizes[InOutEvalTableModel::TopIncome] * 1.55 / 1.25, sizes[InOutEvalTableModel::Balance],
+                1.5);
+    EXPECT_TRUE(filled());
+    tab.resize(1400, 400);
+    ASSERT_TRUE(WaitUntil([&] { return header->sectionSize(InOutEvalTableModel::Income) != 300; }));
+    const int second = tab.Grid()->viewport()->width() - 120;
+    EXPECT_NEAR(header->sectionSize(InOutEvalTableModel::Income), 300.0 * second / first, 2.0);
+    EXPECT_TRUE(filled());
+
+    // A reload keeps the widths; a new source (the sort reset) starts over.
+    sizes = widths();
+    BookOn("2025-04-02", salary, bank, 100);
+    ASSERT_TRUE(WaitUntil([&] { return page.Model()->rowCount() == 4; }));
+    EXPECT_EQ(widths(), sizes);
+    page.ResetSortCommand()->Execute();
+    EXPECT_NEAR(header->sectionSize(InOutEvalTableModel::Income), second * 1.55 / 7.15, 1.0);
+    EXPECT_TRUE(filled());
+}
+
+TEST(InOutTopLinesTest, AtMostThreeLinesEachCutWithAnEllipsis)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString longName = QStringLiteral("Rental income from the apartment in the old town: 1,234.56");
+    const int width = metrics.horizontalAdvance(QStringLiteral("Rental income: 1,234.56"));
+    const QStringList lines = InOutEvalTab::TopAccountLines(
+        QStringLiteral("Salary: 9.00\n") + longName + QStringLiteral("\nC: 1.00\nD: 0.50"), metrics, width);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("Salary: 9.00"));
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(lines[1]), width);
+    EXPECT_TRUE(longName.startsWith(lines[1].chopped(1)));
+    EXPECT_EQ(lines[2], QStringLiteral("C: 1.00"));
+    EXPECT_TRUE(InOutEvalTab::TopAccountLines(QString(), metrics, width).isEmpty());
 }

@@ -152,3 +152,62 @@ TEST_F(BalanceTest, PagesWithoutSharedFiguresScanOnTheirOwn)
     EXPECT_EQ(FileFigures::For(_db.get()), nullptr);
     EXPECT_EQ(FindAccountById(Tree(), bank)->OwnBalance(), Cents(1234));
 }
+
+// Rows whose source or target account is missing (deleted behind the program's back, or an id
+// that never existed) are not in the journal, so no balance counts them; once an account with
+// that id appears, the journal shows them and the balances count them.
+TEST_F(BalanceTest, RowsNamingAMissingAccountCountOnlyWhenTheAccountExists)
+{
+    const int bank = Account(QStringLiteral("Bank"), AccountTyp::Asset, 1, 100);
+    const int food = Account(QStringLiteral("Food"), AccountTyp::Expense, 3);
+    const int old = Account(QStringLiteral("Old"), AccountTyp::Asset, 1);
+    Book(old, bank, 200);
+    Book(bank, food, 30);
+    _connector->Connection().Execute(QStringLiteral("DELETE FROM Accounts WHERE AccountID = ?"), {old});
+    _connector->Connection().Execute(
+        QStringLiteral("INSERT INTO Transactions (Date, SourceAccountID, TargetAccountID, Text, Amount, "
+                       "CreationDate) VALUES ('2024-03-02', ?, 999, 'x', 5, '2024-03-02 10:00:00')"),
+        {bank});
+    _db = std::make_unique<SQLiteDatabaseInterface>(_connector);
+
+    // A page without shared figures, and the shared figures.
+    EXPECT_EQ(FindAccountById(Tree(), bank)->OwnBalance(), Cents(7000));
+    FileFigures figures(_db.get());
+    EXPECT_EQ(figures.Flows().NetOf(bank), Cents(-3000));
+    EXPECT_EQ(figures.Figures().LeftOutRows(), 2);
+    EXPECT_EQ(FindAccountById(Tree(), bank)->OwnBalance(), Cents(7000));
+    EXPECT_EQ(FindAccountById(Tree(), food)->OwnBalance(), Cents(3000));
+
+    // A new account takes the free id: the rows naming it count from now on.
+    ASSERT_EQ(Account(QStringLiteral("New"), AccountTyp::Asset, 1), old);
+    EXPECT_EQ(figures.Flows().NetOf(bank), Cents(17000));
+    EXPECT_EQ(FindAccountById(Tree(), bank)->OwnBalance(), Cents(27000));
+    EXPECT_EQ(FindAccountById(Tree(), old)->OwnBalance(), Cents(-20000));
+    EXPECT_EQ(figures.Figures().LeftOutRows(), 1);
+}
+
+// Before this file's first journal change its figures are at serial 0, below the serial of any
+// other file's change: only the file check keeps another file's event out.
+TEST_F(BalanceTest, SharedFiguresIgnoreAnotherFilesJournalChanges)
+{
+    Account(QStringLiteral("Bank"), AccountTyp::Asset, 1);
+    FileFigures figures(_db.get());
+    figures.Flows();
+    ASSERT_EQ(_db->JournalSerial(), 0u);
+    ASSERT_EQ(figures.ScanCount(), 1);
+    QSignalSpy changed(&figures, &FileFigures::Changed);
+
+    QTemporaryDir otherDir;
+    SQLiteDatabaseInterface other(
+        SQLiteDatabaseCreator().CreateDB(otherDir.filePath(QStringLiteral("o.quorvell")), QString()));
+    const int otherBank =
+        other.CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, true, 0);
+    const int otherCash =
+        other.CreateAccount(QStringLiteral("Cash"), QString(), AccountTyp::Asset, 1, true, 0);
+    other.CreateTransaction(QStringLiteral("2024-03-01"), otherBank, otherCash, QStringLiteral("x"), {}, 1);
+    EXPECT_FALSE(figures.IsStale());
+    QCoreApplication::processEvents();
+    figures.Flows();
+    EXPECT_EQ(figures.ScanCount(), 1);
+    EXPECT_EQ(changed.count(), 0);
+}

@@ -8,9 +8,11 @@
 #include <unordered_set>
 
 #include "core/StringTables.h"
+#include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
+#include "database/TransactionTable.h"
 #include "services/EvaluationLogic.h"
 #include "services/FileFigures.h"
 #include "services/InOutEvalLogic.h"
@@ -346,6 +348,33 @@ TEST_F(PeriodFileTest, MonthlyOverviewCountsIncomeAndExpensesOnly)
     EXPECT_EQ(summary.AverageIncome, Cents(23500));
     EXPECT_EQ(summary.AverageExpenses, Money::FromTicks(133333));
     EXPECT_EQ(InOutEvalLogic::Summarize({}).AverageIncome, Money());
+}
+
+// Equal sums booked on the same day, created one second apart: the later creation comes first,
+// as in the journal, whatever the ids say.
+TEST_F(PeriodFileTest, MonthlyTopTieGoesToTheLaterCreationTime)
+{
+    const int bank = Account("Bank", AccountTyp::Asset, 1);
+    const int fuel = Account("Fuel", AccountTyp::Expense, 3);
+    const int food = Account("Food", AccountTyp::Expense, 3);
+    const int first =
+        _db->CreateTransaction(QStringLiteral("2025-01-10"), bank, fuel, QStringLiteral("x"), {}, 20);
+    const int second =
+        _db->CreateTransaction(QStringLiteral("2025-01-10"), bank, food, QStringLiteral("x"), {}, 20);
+    for (const auto &[id, created] :
+         {std::pair(first, "2025-01-12 08:00:01"), std::pair(second, "2025-01-12 08:00:00")})
+        _connector->Connection().Execute(
+            QStringLiteral("UPDATE Transactions SET CreationDate = ? WHERE TransactionID = ?"),
+            {QString::fromLatin1(created), id});
+    const TransactionTable journal = _db->GetTransactionRows();
+    ASSERT_EQ(journal.RowCount(), 2);
+    EXPECT_EQ(journal.Row(0).TransactionID, first);
+
+    const auto months = InOutEvalLogic(_db.get()).CalculateMonthlyData();
+    ASSERT_EQ(months.size(), 1u);
+    ASSERT_EQ(months[0].TopExpenseAccounts.size(), 2u);
+    EXPECT_EQ(months[0].TopExpenseAccounts[0].AccountId, fuel);
+    EXPECT_EQ(months[0].TopExpenseAccounts[1].AccountId, food);
 }
 
 TEST_F(PeriodFileTest, OneScanFeedsEveryModeAndTheMonthlyOverview)

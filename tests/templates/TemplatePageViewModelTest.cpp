@@ -1,4 +1,5 @@
 #include "templates/TemplatePageViewModel.h"
+
 #include "TemplatesTestSupport.h"
 
 namespace {
@@ -128,6 +129,25 @@ TEST_F(TemplatesFileTest, PageIgnoresChangesOfAnotherFileAndEmptiesOnClose)
     Open();
     EXPECT_NE(page.Source(), nullptr);
     EXPECT_TRUE(page.IsInDefaultSortOrder());
+}
+
+// Another file's new template, even one of a name this file has, neither moves the selection
+// nor asks for a scroll.
+TEST_F(TemplatesFileTest, PageKeepsTheSelectionWhenAnotherFileCreatesATemplate)
+{
+    Template(QStringLiteral("Alpha"), bank, food);
+    Template(QStringLiteral("Beta"), bank, rent);
+    TemplatePageViewModel page;
+    Open();
+    page.SelectTemplateByName(QStringLiteral("Beta"));
+    int scrolls = 0;
+    QObject::connect(&page, &TemplatePageViewModel::ScrollSelectionIntoViewRequested, [&] { ++scrolls; });
+    QTemporaryDir otherDir;
+    SQLiteDatabaseInterface other(
+        SQLiteDatabaseCreator().CreateDB(otherDir.filePath(QStringLiteral("other.quorvell")), QString()));
+    other.CreateTemplate(QStringLiteral("Alpha"), -1, -1, QStringLiteral("x"), 0, false);
+    EXPECT_EQ(Selected(page), QStringLiteral("Beta"));
+    EXPECT_EQ(scrolls, 0);
 }
 
 TEST_F(TemplatesFileTest, SortingKeepsTheSelectionAndResetReturnsToTheDatabaseOrder)

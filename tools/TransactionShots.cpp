@@ -1,7 +1,14 @@
-// Saves pictures of the journal, the filter and the transaction dialog (new, with a template
-// applied, edit, read-only) in the given languages:  transaction_shots OUTDIR [en de fr]
+// Saves pictures of the journal with its row menu, the filter and the transaction dialog (new,
+// with a template applied, edit, read-only) in the given languages:
+//   transaction_shots OUTDIR [en de fr]
+// The row menu is a window of its own: its picture is of the whole screen, so run the tool on a
+// real X server (xvfb-run) for it.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
+#include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include "ShotSupport.h"
@@ -13,6 +20,7 @@
 #include "shell/MainWindowViewModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPanelViewModel.h"
+#include "transactions/TransactionTab.h"
 
 namespace {
 
@@ -83,6 +91,17 @@ int main(int argc, char **argv)
         vm->OpenFileByPathAsync(file.Path);
         ShotSupport::Wait(1500, [vm] { return vm->IsFileOpen(); });
         shot("journal");
+
+        QTableView *grid = window.TransactionPage->Grid();
+        const QPoint row = grid->visualRect(grid->model()->index(1, 4)).center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, row, grid->viewport()->mapToGlobal(row));
+        QApplication::sendEvent(grid->viewport(), &menuEvent);
+        ShotSupport::Wait(400);
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, window.x(), window.y(), window.frameGeometry().width(),
+                         window.frameGeometry().height())
+            .save(out + QStringLiteral("/journal_row_menu_") + language + QStringLiteral(".png"));
+        if (QMenu *menu = window.TransactionPage->RowMenu()) menu->close();
 
         vm->AddRecordCommand()->Execute();
         shot("transaction_new");

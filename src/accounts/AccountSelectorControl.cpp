@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include "controls/AccountIcon.h"
+#include "controls/DepthToMarginConverter.h"
 #include "mvvm/Bindings.h"
 
 namespace {
@@ -26,11 +27,16 @@ QPixmap TypePixmap(const QColor &colour)
     return *it;
 }
 
-// An entry of the open list: indented 16 per level, icon 16 x 16 with 6 after it, the name.
+// An entry of the open list: indented by its depth, icon 16 x 16 with 6 after it, the name.
 class EntryDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    static int Indent(const QModelIndex &index)
+    {
+        return DepthToMarginConverter::MarginFor(index.data(AccountSelectorListModel::DepthRole)).left();
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -42,8 +48,7 @@ public:
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : nullptr;
         if (style) style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-        const int depth = index.data(AccountSelectorListModel::DepthRole).toInt();
-        QRect rect = option.rect.adjusted(6 + 16 * depth, 0, -4, 0);
+        QRect rect = option.rect.adjusted(6 + Indent(index), 0, -4, 0);
         const QVariant colour = index.data(Qt::DecorationRole);
         if (colour.isValid()) {
             const QRect icon(rect.left(), rect.center().y() - 7, 16, 16);
@@ -58,8 +63,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const int depth = index.data(AccountSelectorListModel::DepthRole).toInt();
-        size.setWidth(size.width() + 16 * depth + 28);
+        size.setWidth(size.width() + Indent(index) + 28);
         size.setHeight(std::max(size.height(), 24));
         return size;
     }

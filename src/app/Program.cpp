@@ -211,6 +211,14 @@ int Program::Main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
+    char *programName = argc > 0 ? argv[0] : nullptr;
+    return Dispatch(args, [programName](const ArgumentParseResult &parsed) {
+        return RunApplication(parsed, programName);
+    });
+}
+
+int Program::Dispatch(const QStringList &args, const std::function<int(const ArgumentParseResult &)> &start)
+{
     try {
         const ArgumentParseResult parsed = ParseArguments(args);
         switch (parsed.Action) {
@@ -222,7 +230,7 @@ int Program::Main(int argc, char **argv)
             if (parsed.ShowHelpHint) WriteLine(QStringLiteral("Use --help for usage information."));
             return 2;
         case ArgumentAction::StartApplication:
-            return RunApplication(parsed, argc > 0 ? argv[0] : nullptr);
+            return start(parsed);
         }
     } catch (const std::exception &e) {
         // Ends with a status instead of aborting; the two lines stay as users know them.

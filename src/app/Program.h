@@ -30,6 +30,11 @@ public:
     // Exit status of the process: 0 after a normal run or the usage text, 2 after a
     // command-line error, 1 after a failed start.
     static int Main(int argc, char **argv);
+    // Main after the desktop registration and the start-up timer: parses `args`, then prints the
+    // usage text or the error, or runs `start`. A failure of the parse or of `start` is printed
+    // as the two start-up error lines and ends with status 1.
+    static int Dispatch(const QStringList &args,
+                        const std::function<int(const ArgumentParseResult &)> &start);
 
     static ArgumentParseResult ParseArguments(const QStringList &args,
                                               const EnvironmentReader &environmentReader = {});

@@ -231,6 +231,8 @@ void MainWindow::BindViewModel()
     Toolbar->SetDataContext(vm);
     StartPage->SetDataContext(vm);
     TransactionPage->SetDataContext(vm->TransactionViewModel());
+    TransactionPage->SetHost(
+        {vm->EditTransactionCommand(), vm->NewTransactionCommand(), vm->DeleteTransactionCommand()});
     connect(TransactionPage, &TransactionTab::SelectedTransactionChanged, vm,
             &MainWindowViewModel::SetSelectedTransactionId);
     connect(TransactionPage, &TransactionTab::EditTransactionRequested, vm,

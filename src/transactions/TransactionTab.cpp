@@ -1,14 +1,18 @@
 #include "transactions/TransactionTab.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/General.h"
 #include "core/MessageBus.h"
+#include "mvvm/Bindings.h"
+#include "mvvm/Command.h"
 
 TransactionTab::TransactionTab(QWidget *parent) : QWidget(parent)
 {
@@ -45,7 +49,66 @@ TransactionTab::TransactionTab(QWidget *parent) : QWidget(parent)
         const int id = index.data(JournalModel::IdRole).toInt();
         QTimer::singleShot(0, this, [this, id] { emit EditTransactionRequested(id); });
     });
+    // The row menu: a right click on a row, or the menu key on the current row.
+    _grid->installEventFilter(this);
+    _grid->viewport()->installEventFilter(this);
     MessageBus::Current().Listen<CultureChangedEvent>(this, [this] { Retranslate(); });
+}
+
+bool TransactionTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ContextMenu || (watched != _grid && watched != _grid->viewport()))
+        return QWidget::eventFilter(watched, event);
+    auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+    if (menuEvent->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = _grid->currentIndex();
+        if (current.isValid()) {
+            const QRect cell = _grid->visualRect(current);
+            ShowRowMenu(current, _grid->viewport()->mapToGlobal(cell.center()));
+        }
+    } else {
+        const QPoint position =
+            watched == _grid ? _grid->viewport()->mapFrom(_grid, menuEvent->pos()) : menuEvent->pos();
+        ShowRowMenu(_grid->indexAt(position), menuEvent->globalPos());
+    }
+    return true;
+}
+
+void TransactionTab::ShowRowMenu(const QModelIndex &index, const QPoint &globalPosition)
+{
+    if (!index.isValid() || !_dataContext) return;
+    const int id = index.data(JournalModel::IdRole).toInt();
+    // The menu acts on the row it was opened on: make that the selected row, so the window's
+    // selected id (and with it the tool bar) agrees with the menu.
+    QItemSelectionModel *selection = _grid->selectionModel();
+    if (selection && !selection->isRowSelected(index.row(), index.parent()))
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (_rowMenu) _rowMenu->close();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("TransactionRowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // As the tool bar: edit and delete need a row, and each command's own rule (an open file,
+    // no write protection for delete and new) decides the rest.
+    auto add = [&](const char *objectName, const char *key, Command *command, const QVariant &parameter) {
+        QAction *action = menu->addAction(General::GetResource(QString::fromLatin1(key)));
+        action->setObjectName(QString::fromLatin1(objectName));
+        action->setEnabled(command && command->CanExecute(parameter));
+        connect(action, &QAction::triggered, this, [command = QPointer<Command>(command), parameter] {
+            if (command) Bind::Run(command, parameter);
+        });
+        return action;
+    };
+    const QVariant row = id >= 0 ? QVariant(id) : QVariant();
+    QAction *edit = add("EditTransactionMenuItem", "Edit", _host.EditTransactionCommand, row);
+    QFont bold = edit->font();
+    bold.setBold(true);
+    edit->setFont(bold);
+    if (!row.isValid()) edit->setEnabled(false);
+    add("NewTransactionMenuItem", "NewMenuItem", _host.NewTransactionCommand, QVariant());
+    QAction *remove = add("DeleteTransactionMenuItem", "Delete", _host.DeleteTransactionCommand, row);
+    if (!row.isValid()) remove->setEnabled(false);
+    _rowMenu = menu;
+    menu->popup(globalPosition);
 }
 
 void TransactionTab::SetDataContext(TransactionPageViewModel *viewModel)

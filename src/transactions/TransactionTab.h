@@ -1,16 +1,28 @@
 #pragma once
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
 #include "transactions/TransactionPageViewModel.h"
 
+class Command;
 class QLabel;
 class QTableView;
 
-// The journal page: the grid over the page's model and selection, a line for a failed load, and
-// the header menu that resets the sort. What a row opens is the window's business: the tab
-// reports the selected id and edit requests through its signals.
+// What the journal's row menu runs in the main window. Set by the shell; each command decides
+// itself whether it can run (an open file, write protection).
+struct TransactionTabHost
+{
+    Command *EditTransactionCommand = nullptr;
+    Command *NewTransactionCommand = nullptr;
+    Command *DeleteTransactionCommand = nullptr;
+};
+
+// The journal page: the grid over the page's model and selection, a line for a failed load, the
+// header menu that resets the sort and the row menu with the window's transaction commands.
+// What a row opens is the window's business: the tab reports the selected id and edit requests
+// through its signals.
 class TransactionTab : public QWidget
 {
     Q_OBJECT
@@ -20,18 +32,27 @@ public:
 
     TransactionPageViewModel *DataContext() const { return _dataContext; }
     void SetDataContext(TransactionPageViewModel *viewModel);
+    void SetHost(TransactionTabHost host) { _host = host; }
     QTableView *Grid() const { return _grid; }
+    // The open row menu, null while none is shown.
+    QMenu *RowMenu() const { return _rowMenu; }
 
 signals:
     // -1 when nothing is selected.
     void SelectedTransactionChanged(int id);
     void EditTransactionRequested(int id);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void Retranslate();
     void UpdateLoadError();
+    void ShowRowMenu(const QModelIndex &index, const QPoint &globalPosition);
 
     QPointer<TransactionPageViewModel> _dataContext;
+    TransactionTabHost _host;
+    QPointer<QMenu> _rowMenu;
     QTableView *_grid;
     QLabel *_loadError;
 };

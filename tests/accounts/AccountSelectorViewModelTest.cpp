@@ -1,8 +1,13 @@
+#include "accounts/AccountSelectorViewModel.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
-#include "accounts/AccountSelectorViewModel.h"
+#include "accounts/AccountSelectorControl.h"
 
 namespace {
 
@@ -129,4 +134,21 @@ TEST(AccountSelectorTest, ANewTreeIsMatchedByIdNotByNode)
     EXPECT_EQ(vm.SelectedParentAccount()->Id(), 5);
     EXPECT_NE(vm.SelectedParentAccount(), &stranger);
     EXPECT_EQ(vm.SelectedParentAccountFlat()->FullPath, QStringLiteral("Assets.Bank.Cash"));
+}
+
+TEST(AccountSelectorTest, OpenListIndentsSixteenPerLevel)
+{
+    AccountSelectorControl control;
+    control.Initialize(Chart(), false, false, {AccountTyp::Asset, AccountTyp::Expense});
+    AccountSelectorListModel *list = control.ViewModel()->ListModel();
+    ASSERT_EQ(list->rowCount(), 5); // Assets, Bank, Cash, Expenses, Food
+    QAbstractItemDelegate *delegate = control.view()->itemDelegate();
+    QStyleOptionViewItem option;
+    option.initFrom(control.view());
+    // Less the text's own width (the style rounds it by a pixel or so), what is left is the indent.
+    const auto width = [&](int row) { return delegate->sizeHint(option, list->index(row)).width(); };
+    const QFontMetrics metrics(option.font);
+    const auto text = [&](int row) { return metrics.horizontalAdvance(list->index(row).data().toString()); };
+    EXPECT_NEAR(width(2) - text(2), width(0) - text(0) + 2 * 16, 2) << "Cash sits two levels down";
+    EXPECT_NEAR(width(4) - text(4), width(3) - text(3) + 16, 2) << "Food one level under Expenses";
 }

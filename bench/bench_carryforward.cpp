@@ -87,8 +87,8 @@ void BM_YearEnd_Close(benchmark::State &state)
         YearEndCloseFlow::CopyOutcome outcome;
         const double seconds = Seconds([&] {
             const QList<UnusedAccount> unused = service.DetectUnusedAccounts();
-            outcome = YearEndCloseFlow::CopyToNewFile(Reference().Path, target, ReferenceFile::Password, unused,
-                                                      service, true, true, true);
+            outcome = YearEndCloseFlow::CopyToNewFile(Reference().Path, target, ReferenceFile::Password,
+                                                      unused, service, true, true, true);
         });
         if (!outcome.Error.isEmpty()) {
             state.SkipWithError(outcome.Error.toStdString().c_str());

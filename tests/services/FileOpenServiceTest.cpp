@@ -389,8 +389,9 @@ TEST_F(SharedFolderTest, AnotherUsersLockFileCountsOnlyWhileItIsHeld)
         GiveToTheFirstUser(lock, 0644);
 
         // Stale: nobody holds it. Where the folder allows, it gives way to the next user's own.
-        EXPECT_EQ(NextUserOpens(path, OpenResult::Success, QString(), folderMode == 0777 ? NextUser : FirstUser),
-                  0);
+        EXPECT_EQ(
+            NextUserOpens(path, OpenResult::Success, QString(), folderMode == 0777 ? NextUser : FirstUser),
+            0);
 
         // Held (through a read-only descriptor, as the first user may): open elsewhere.
         WriteAll(lock, "4242");

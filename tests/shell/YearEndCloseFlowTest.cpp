@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "ShellFixture.h"
 #include "core/General.h"
@@ -38,6 +39,17 @@ namespace {
 QString Res(const char *key)
 {
     return General::GetResource(QString::fromLatin1(key));
+}
+
+// Last change of the file's content, to the nanosecond: a copy written back over it, even a
+// byte-identical one, changes it.
+qint64 ModifiedNs(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 QByteArray Hash(const QString &path)
@@ -84,6 +96,7 @@ protected:
         ASSERT_TRUE(vm->IsFileOpen());
         vm->DbInterface()->Connector()->Close();
         oldHash = Hash(oldPath);
+        oldModified = ModifiedNs(oldPath);
         storage.SaveFiles = {newPath};
     }
 
@@ -115,6 +128,7 @@ protected:
         EXPECT_NO_THROW(vm->DbInterface()->GetGeneral()) << "the connection still works";
         vm->DbInterface()->Connector()->Close();
         EXPECT_EQ(Hash(oldPath), oldHash);
+        EXPECT_EQ(ModifiedNs(oldPath), oldModified) << "the old file is never written";
         EXPECT_FALSE(QFileInfo::exists(oldPath + QStringLiteral(".backup")));
         EXPECT_FALSE(QFileInfo::exists(newPath + QStringLiteral(".carryforward.tmp")));
         for (const char *flag : {"IsCarryForwardOptionsPanelVisible", "IsUnusedAccountsPanelVisible"})
@@ -126,6 +140,7 @@ protected:
     std::unique_ptr<MainWindowViewModel> vm;
     QString oldPath, newPath;
     QByteArray oldHash;
+    qint64 oldModified = 0;
 };
 
 } // namespace

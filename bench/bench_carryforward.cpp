@@ -13,6 +13,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "database/DataFileOps.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/CarryForwardService.h"
@@ -80,24 +81,23 @@ void BM_YearEnd_Close(benchmark::State &state)
     const double baseline = RawScanSeconds();
     const QString folder = QDir::temp().filePath(QStringLiteral("quorvell-bench"));
     const QString target = folder + QStringLiteral("/year-end.quorvell");
-    const QString backup = folder + QStringLiteral("/year-end.backup");
     QFile::remove(target);
     double total = 0;
     for (auto _ : state) {
-        QString error;
+        YearEndCloseFlow::CopyOutcome outcome;
         const double seconds = Seconds([&] {
             const QList<UnusedAccount> unused = service.DetectUnusedAccounts();
-            error = YearEndCloseFlow::CopyToNewFile(Reference().Path, backup, target, ReferenceFile::Password,
-                                                    unused, service, true, true, true);
+            outcome = YearEndCloseFlow::CopyToNewFile(Reference().Path, target, ReferenceFile::Password,
+                                                      unused, service, true, true, true);
         });
-        if (!error.isEmpty()) {
-            state.SkipWithError(error.toStdString().c_str());
+        if (!outcome.Error.isEmpty()) {
+            state.SkipWithError(outcome.Error.toStdString().c_str());
             break;
         }
         state.SetIterationTime(seconds);
         total += seconds;
         QFile::remove(target);
-        QFile::remove(backup);
+        DataFileOps::RemoveIfSame(outcome.BackupPath, outcome.Backup);
     }
     ReportRatio(state, total, baseline);
 }

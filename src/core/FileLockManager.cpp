@@ -119,7 +119,22 @@ bool FileLockManager::TryAcquireLock(const QString &filePath)
     const QByteArray lockPath = QFile::encodeName(lockFilePath);
     // A releasing holder may unlink the file between our open and our lock; a few rounds settle it.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        bool readOnly = false;
+        if (fd < 0 && errno == EACCES) {
+            // Most likely another user's; its lock still tells whether anyone holds it.
+            fd = ::open(lockPath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0 && errno == EACCES) {
+                RemoveInProcess(key, this);
+                throw FileLockError(
+                    QStringLiteral("The lock file %1 belongs to another user and cannot be read")
+                        .arg(lockFilePath)
+                        .toStdString(),
+                    FileLockError::Kind::ForeignLockFile);
+            }
+            readOnly = fd >= 0;
+            if (fd < 0) errno = EACCES;
+        }
         if (fd < 0) {
             const int error = errno;
             RemoveInProcess(key, this);
@@ -141,6 +156,18 @@ bool FileLockManager::TryAcquireLock(const QString &filePath)
         if (!SameFile(fd, lockPath)) {
             ::close(fd);
             continue;
+        }
+        if (readOnly) {
+            // Nobody holds it: stale. Ours to replace where the folder lets us remove it.
+            if (::unlink(lockPath.constData()) == 0) {
+                ::close(fd);
+                continue;
+            }
+            _lockFd = fd;
+            _lockFilePath = lockFilePath;
+            _lockedFilePath = absolutePath;
+            _lockKey = key;
+            return true;
         }
         // A name may have been added since the first check; verify again before writing.
         if (const int refused = CheckOwnable(fd)) {

@@ -11,7 +11,16 @@
 class FileLockError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        Other,
+        // A lock file of another user is in the way and whether anyone holds it cannot be told.
+        ForeignLockFile,
+    };
+    explicit FileLockError(const std::string &message, Kind kind = Kind::Other)
+        : std::runtime_error(message), ErrorKind(kind)
+    {
+    }
+    Kind ErrorKind;
 };
 
 // Keeps one data file from being opened twice at once, by two windows of this process or by
@@ -35,6 +44,13 @@ public:
 // behind with a dead pid in it. The next acquire opens and locks that same file and overwrites
 // the pid; there is no separate stale test. No process ever deletes a lock file it does not
 // hold, so a live holder's file is never removed under it.
+//
+// Another user's lock file (a shared folder): when it cannot be opened for writing, it is opened
+// read-only and locked through that descriptor (flock needs no write access). Held by someone:
+// "already open". Not held: it is stale - removed while we hold its lock where the folder allows,
+// and a fresh one of ours is made; where the folder keeps it (sticky bit), the lock on the
+// read-only descriptor is our lock (no pid written). When it cannot even be read, nobody can
+// tell whether it is held: FileLockError of kind ForeignLockFile.
 //
 // In-process table. The canonical paths held by managers of this process are kept in a
 // process-wide table (compared exactly, as Linux paths are case-sensitive), so a second

@@ -1,5 +1,6 @@
 #include "core/FileSettings.h"
 
+#include "core/General.h"
 #include "core/SettingsFile.h"
 #include "core/UserSettings.h"
 
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +25,25 @@ QString Sha256Hex(const QString &text)
 bool HasText(const std::optional<QString> &text)
 {
     return text && !Resolver::IsBlank(*text);
+}
+
+enum class Occupant { FreeOrOurs, LinkOrSeveralNames, OtherUsers };
+
+// What has the settings file's name, looked at without following a link.
+Occupant OccupantOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0) return Occupant::FreeOrOurs;
+    if (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return Occupant::LinkOrSeveralNames;
+    if (st.st_uid != ::geteuid()) return Occupant::OtherUsers;
+    return Occupant::FreeOrOurs;
+}
+
+void Trace(const QString &message)
+{
+    General::DoTrace(General::TraceMask::DebugTrace, message);
 }
 
 } // namespace
@@ -131,8 +153,33 @@ void FileSettings::Load(const QString &dbPath, const HostPathResolver &hostPathR
         GetSettingsPath(accessPath, hostPathResolver, portalSettingsRoot, portalPathClassifier);
     _currentFilePath = settingsPath;
     _current = FileSettingsData();
+    _loaded = true;
     TryMigratePortalSettings(accessPath, canonicalPath, settingsPath, key, hostPathResolver);
-    if (auto parsed = SettingsFile::Load(settingsPath, &FileSettingsData::FromJson))
+
+    bool ownStore = false;
+    switch (OccupantOf(settingsPath)) {
+    case Occupant::FreeOrOurs:
+        break;
+    case Occupant::LinkOrSeveralNames:
+        // Writing there would change a file elsewhere.
+        Trace(QStringLiteral("The settings file ") + settingsPath +
+              QStringLiteral(" is a link or has other names; it is set aside"));
+        ownStore = !SettingsFile::SetAside(settingsPath);
+        break;
+    case Occupant::OtherUsers:
+        Trace(QStringLiteral("The settings file ") + settingsPath +
+              QStringLiteral(" belongs to another user; this user's view state is kept apart"));
+        ownStore = true;
+        break;
+    }
+    if (ownStore) {
+        const QString real = QFileInfo(accessPath).canonicalFilePath();
+        _currentFilePath = GetPortalSettingsPath(real.isEmpty() ? canonicalPath : real, portalSettingsRoot);
+        // The per-user folder is this user's own; still, it is never written through a link.
+        if (OccupantOf(_currentFilePath) != Occupant::FreeOrOurs && !SettingsFile::SetAside(_currentFilePath))
+            _currentFilePath.clear();
+    }
+    if (auto parsed = SettingsFile::Load(_currentFilePath, &FileSettingsData::FromJson))
         _current = std::move(*parsed);
 }
 
@@ -140,13 +187,14 @@ void FileSettings::Save()
 {
     if (_currentFilePath.isEmpty()) return;
     if (!QDir().mkpath(QFileInfo(_currentFilePath).absolutePath())) return;
-    SettingsFile::Save(_currentFilePath, _current.ToJson());
+    SettingsFile::Save(_currentFilePath, _current.ToJson(), false);
 }
 
 void FileSettings::Clear()
 {
     _current = FileSettingsData();
     _currentFilePath.clear();
+    _loaded = false;
 }
 
 const FileSettingsData &FileSettings::Current()

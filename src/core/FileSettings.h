@@ -13,8 +13,12 @@
 // document-portal path (whose folder does not last) the file lies in the per-user folder
 // "Quorvell/FileSettings", named after the file name and a SHA-256 of the host path or of
 // the file's logical identity; an older settings file of the same document is copied there
-// once. Every setter saves at once (atomically); a file that cannot be read is kept as
-// "<name>.bad" and the defaults are used. UI thread only.
+// once. Every setter saves at once (atomically, through a temp file and a rename of the name
+// itself: never written through a link); a file that cannot be read is kept as "<name>.bad" and
+// the defaults are used. A symbolic link or a file with more than one name at the path is set
+// aside the same way (defaults used, traced). A file beside the data file that belongs to another
+// user (users sharing the data file) is left alone: this user's view state then lives in the
+// per-user folder, keyed by the data file's real path, as for a portal path. UI thread only.
 class FileSettings
 {
 public:
@@ -42,7 +46,7 @@ public:
 
     static void Save();
     static void Clear();
-    static bool IsLoaded() { return !_currentFilePath.isEmpty(); }
+    static bool IsLoaded() { return _loaded; }
 
     // Blank gives "database"; NUL and "/" become "_".
     static QString MakeSafeFileName(const QString &name);
@@ -68,4 +72,5 @@ private:
 
     static inline FileSettingsData _current;
     static inline QString _currentFilePath;
+    static inline bool _loaded = false;
 };

@@ -6,8 +6,11 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
+#include <climits>
 #include <cstdio>
+#include <unistd.h>
 
 #include "core/PlatformExceptions.h"
 
@@ -34,6 +37,15 @@ QString AddedLine()
 [[noreturn]] void Fail(const QString &message)
 {
     throw DesktopIntegrationError(message.toStdString());
+}
+
+// Desktop entries are UTF-8: a path of other bytes would be written as a path that does not exist.
+QString DecodeProgramPath(const QByteArray &raw)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString path = decoder.decode(raw);
+    if (decoder.hasError()) Fail(QStringLiteral("The program path is not valid UTF-8"));
+    return path;
 }
 
 bool IsControl(char16_t c)
@@ -203,9 +215,12 @@ void LinuxDesktopIntegration::RegisterFileAssociations()
 
 QString LinuxDesktopIntegration::GetExecutablePath()
 {
-    const QString appImage = qEnvironmentVariable("APPIMAGE");
-    if (!appImage.isEmpty()) return appImage;
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QByteArray appImage = qgetenv("APPIMAGE");
+    if (!appImage.isEmpty()) return DecodeProgramPath(appImage);
+    char target[PATH_MAX];
+    const ssize_t size = ::readlink("/proc/self/exe", target, sizeof target);
+    if (size <= 0 || size >= static_cast<ssize_t>(sizeof target)) return QString();
+    return DecodeProgramPath(QByteArray(target, size));
 }
 
 QByteArray LinuxDesktopIntegration::MimeXml()

@@ -75,7 +75,7 @@ int ReplaceFile(const QString &target, const QByteArray &bytes)
     {
     };
     // mkostemp makes it 0600; an existing file keeps its permissions.
-    if (::stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
+    if (::lstat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
     int error = Step("write");
     if (!error) error = WriteAll(fd, bytes);
@@ -112,10 +112,10 @@ void SettingsFile::SetSaveStepHookForTests(std::function<int(const char *step)> 
     SaveStepHook() = std::move(hook);
 }
 
-bool SettingsFile::Save(const QString &path, const QByteArray &bytes)
+bool SettingsFile::Save(const QString &path, const QByteArray &bytes, bool followLinks)
 {
     if (path.isEmpty() || bytes.isEmpty()) return false;
-    const int error = ReplaceFile(SaveTarget(path), bytes);
+    const int error = ReplaceFile(followLinks ? SaveTarget(path) : path, bytes);
     if (error == 0) {
         ToldFiles().remove(path);
         return true;
@@ -163,9 +163,15 @@ std::optional<QByteArray> SettingsFile::ReadBytes(const QString &path)
 
 void SettingsFile::KeepBadFile(const QString &path)
 {
+    SetAside(path);
+}
+
+bool SettingsFile::SetAside(const QString &path)
+{
     const QByteArray bad = QFile::encodeName(path + QStringLiteral(".bad"));
     // rename(2) itself: QFile::rename falls back to copying, which would block on a FIFO.
-    if (::rename(QFile::encodeName(path).constData(), bad.constData()) != 0)
-        Trace(QStringLiteral("Ignoring the unreadable settings file ") + path + QStringLiteral(": ") +
-              Reason(errno));
+    if (::rename(QFile::encodeName(path).constData(), bad.constData()) == 0) return true;
+    Trace(QStringLiteral("Ignoring the unreadable settings file ") + path + QStringLiteral(": ") +
+          Reason(errno));
+    return false;
 }

@@ -36,7 +36,13 @@ public:
     }
 
     // Replaces the file with `bytes`; false when nothing was written (empty bytes included).
-    static bool Save(const QString &path, const QByteArray &bytes);
+    // `followLinks`: a symbolic link at the path is followed (the linked file is replaced); when
+    // false, the name itself is replaced and nothing is ever written through a link.
+    static bool Save(const QString &path, const QByteArray &bytes, bool followLinks = true);
+
+    // Moves the file at `path` aside to "<name>.bad" (an older one replaced; a link is moved
+    // itself); false, traced, when it cannot be moved.
+    static bool SetAside(const QString &path);
 
     // Test-only: called before the "write", "flush" and "rename" steps of a save; a non-zero
     // result fails that step with that errno. Null removes it.

@@ -1,5 +1,6 @@
 #include "database/DataFileOps.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +46,39 @@ QByteArray Native(const QString &path)
 {
     return QFile::encodeName(path);
 }
+
+// Marks a close's backup as ours; a user's own file of that name never carries it.
+constexpr const char *BackupOriginAttribute = "user.quorvell.backup-origin";
+
+void WriteAll(int fd, const char *data, ssize_t size, const QString &path)
+{
+    ssize_t written = 0;
+    while (written < size) {
+        const ssize_t w = ::write(fd, data + written, static_cast<size_t>(size - written));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            Fail("Cannot write", path, errno);
+        }
+        written += w;
+    }
+}
+
+// Reads `fd` from its current offset to the end into `hash` (when given) and `out` (when open).
+void ReadRest(int fd, QCryptographicHash *hash, const QString &path, int out = -1,
+              const QString &outPath = QString())
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail("Cannot read", path, errno);
+        }
+        if (n == 0) return;
+        if (hash) hash->addData(QByteArrayView(buffer, n));
+        if (out >= 0) WriteAll(out, buffer, n, outPath);
+    }
+}
 } // namespace
 
 void DataFileOps::RemoveIfExists(const QString &path)
@@ -74,24 +109,7 @@ void DataFileOps::CopyFileContents(const QString &source, const QString &destina
     Fd out(
         ::open(Native(destination).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
     if (out.get() < 0) Fail("Cannot write", destination, errno);
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            Fail("Cannot read", source, errno);
-        }
-        if (n == 0) break;
-        ssize_t written = 0;
-        while (written < n) {
-            const ssize_t w = ::write(out.get(), buffer + written, static_cast<size_t>(n - written));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                Fail("Cannot write", destination, errno);
-            }
-            written += w;
-        }
-    }
+    ReadRest(in.get(), nullptr, source, out.get(), destination);
     out.Close(destination);
 }
 
@@ -183,8 +201,7 @@ bool DataFileOps::RemoveOwnLeftover(const QString &path)
 QStringList DataFileOps::RemoveStaleTempFiles(const QString &dataFilePath)
 {
     QStringList removed;
-    for (const char *suffix : {".src.tmp", ".encrypted.tmp", ".rekey.tmp"}) {
-        const QString temp = dataFilePath + QString::fromLatin1(suffix);
+    const auto removeTemp = [&removed](const QString &temp) {
         for (const QString &path : {temp, temp + QStringLiteral("-journal")}) {
             struct stat st
             {
@@ -192,6 +209,103 @@ QStringList DataFileOps::RemoveStaleTempFiles(const QString &dataFilePath)
             if (::lstat(Native(path).constData(), &st) != 0) continue;
             if (RemoveOwnLeftover(path)) removed << path;
         }
+    };
+    for (const char *suffix : {".src.tmp", ".encrypted.tmp", ".rekey.tmp", ".carryforward.tmp"})
+        removeTemp(dataFilePath + QString::fromLatin1(suffix));
+    // An interrupted year-end close: its backup names the new file it was building.
+    const QString backup = dataFilePath + QStringLiteral(".backup");
+    const QString newFile = BackupOrigin(backup);
+    if (!newFile.isNull()) {
+        if (!newFile.isEmpty()) removeTemp(newFile + QStringLiteral(".carryforward.tmp"));
+        if (RemoveOwnLeftover(backup)) removed << backup;
     }
     return removed;
+}
+
+QString DataFileOps::RealFilePath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    return real.isEmpty() ? info.absoluteFilePath() : real;
+}
+
+qint64 DataFileOps::HardLinkCount(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(Native(path).constData(), &st) != 0) return 0;
+    return static_cast<qint64>(st.st_nlink);
+}
+
+FileIdentity DataFileOps::IdentityOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(Native(path).constData(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino};
+}
+
+bool DataFileOps::RemoveIfSame(const QString &path, const FileIdentity &identity)
+{
+    if (!identity.IsValid() || !(IdentityOf(path) == identity)) return false;
+    return ::unlink(Native(path).constData()) == 0;
+}
+
+FileIdentity DataFileOps::CreateVerifiedBackup(const QString &source, const QString &backup,
+                                               const QString &origin)
+{
+    Fd in(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) Fail("Cannot read", source, errno);
+    struct stat sourceStat
+    {
+    };
+    if (::fstat(in.get(), &sourceStat) != 0) Fail("Cannot read", source, errno);
+
+    Fd out(::open(Native(backup).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0) Fail("Cannot create", backup, errno);
+    struct stat backupStat
+    {
+    };
+    if (::fstat(out.get(), &backupStat) != 0) Fail("Cannot read", backup, errno);
+    const FileIdentity identity{backupStat.st_dev, backupStat.st_ino};
+    try {
+        QCryptographicHash sourceHash(QCryptographicHash::Sha256);
+        ReadRest(in.get(), &sourceHash, source, out.get(), backup);
+        if (::fsync(out.get()) != 0) Fail("Cannot sync", backup, errno);
+        if (::lseek(out.get(), 0, SEEK_SET) != 0) Fail("Cannot read", backup, errno);
+        QCryptographicHash backupHash(QCryptographicHash::Sha256);
+        ReadRest(out.get(), &backupHash, backup);
+        if (backupHash.result() != sourceHash.result()) Fail("Incomplete copy in", backup, EIO);
+        if (::fchmod(out.get(), sourceStat.st_mode & 07777) != 0)
+            Fail("Cannot set permissions of", backup, errno);
+        const QByteArray mark = origin.toUtf8();
+        // A file system without user attributes keeps an unmarked backup, which is never
+        // taken for a leftover.
+        if (::fsetxattr(out.get(), BackupOriginAttribute, mark.constData(), static_cast<size_t>(mark.size()),
+                        0) != 0 &&
+            errno != ENOTSUP)
+            Fail("Cannot mark", backup, errno);
+        out.Close(backup);
+    } catch (...) {
+        RemoveIfSame(backup, identity);
+        throw;
+    }
+    return identity;
+}
+
+QString DataFileOps::BackupOrigin(const QString &path)
+{
+    const QByteArray native = Native(path);
+    struct stat st
+    {
+    };
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return QString();
+    char value[4096];
+    const ssize_t size = ::lgetxattr(native.constData(), BackupOriginAttribute, value, sizeof value);
+    if (size < 0) return QString();
+    const QString origin = QString::fromUtf8(value, size);
+    return origin.isNull() ? QStringLiteral("") : origin;
 }

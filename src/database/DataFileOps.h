@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,15 @@ class FileOpError : public std::runtime_error
 public:
     FileOpError(const std::string &message, int error) : std::runtime_error(message), Errno(error) {}
     int Errno;
+};
+
+// Who a name on disk is: device and inode as lstat(2) gives them.
+struct FileIdentity
+{
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool IsValid() const { return Inode != 0; }
+    bool operator==(const FileIdentity &) const = default;
 };
 
 // File steps of the atomic data-file replace. Every failure throws FileOpError with a
@@ -49,8 +59,31 @@ public:
     // owned by this user (a link is removed itself, never followed). True when the name is free
     // afterwards; false when something else has it (left alone).
     static bool RemoveOwnLeftover(const QString &path);
-    // Removes what a password operation on `dataFilePath` may have left behind when the program
-    // died midway (".src.tmp", ".encrypted.tmp", ".rekey.tmp" and their "-journal"); returns the
-    // paths removed. Only to be called while holding the data file's lock.
+    // The file a data-file path names: links followed, as an absolute path. A path that does not
+    // resolve is returned absolute as it is.
+    static QString RealFilePath(const QString &path);
+    // How many names the file at `path` has (links followed); 0 when it cannot be read.
+    static qint64 HardLinkCount(const QString &path);
+    // The identity of the name itself (a link is not followed); invalid when nothing has it.
+    static FileIdentity IdentityOf(const QString &path);
+    // Removes `path` only when it is still the file with `identity`; true when removed.
+    static bool RemoveIfSame(const QString &path, const FileIdentity &identity);
+
+    // Copies `source` to `backup`, which must be a free name (never replaced, never followed
+    // through a link), with the source's permissions; the copy is synced and read back, and
+    // only a copy whose SHA-256 equals the source's is kept. `origin` is stored with it so that
+    // a leftover of this program can be told from a user's file of the same name. On failure
+    // nothing of the backup remains and FileOpError is thrown (EEXIST when the name is taken).
+    static FileIdentity CreateVerifiedBackup(const QString &source, const QString &backup,
+                                             const QString &origin);
+    // The origin stored by CreateVerifiedBackup with the regular file `path` owned by this user;
+    // null when it is not such a backup.
+    static QString BackupOrigin(const QString &path);
+
+    // Removes what a password operation or a year-end close on `dataFilePath` may have left
+    // behind when the program died midway (".src.tmp", ".encrypted.tmp", ".rekey.tmp",
+    // ".carryforward.tmp" and their "-journal"; a ".backup" marked as the close's own, with the
+    // temp file of the new file it names); returns the paths removed. Only to be called while
+    // holding the data file's lock.
     static QStringList RemoveStaleTempFiles(const QString &dataFilePath);
 };

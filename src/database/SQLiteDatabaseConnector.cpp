@@ -505,7 +505,13 @@ void SQLiteDatabaseConnector::ReplaceWithCopy(const QString &sourcePassword, con
     timer.start();
     Trace(Mask::Startup, op + QStringLiteral(": Start"));
 
-    const QString path = FullPath();
+    // The file that holds the data is the one replaced, in its own folder: renaming over a link
+    // would replace the link and leave the real file as it was.
+    const QString path = DataFileOps::RealFilePath(FullPath());
+    // Another name of the file would keep the old content after the rename.
+    if (DataFileOps::HardLinkCount(path) > 1)
+        throw LocalizedException(QStringLiteral("DataFileHasOtherNamesError"),
+                                 {QFileInfo(FullPath()).fileName()});
     const QString temp = path + QString::fromLatin1(tempSuffix);
     const QString storedPassword = newPassword.isEmpty() ? QString() : newPassword;
 

@@ -26,8 +26,11 @@
 // Writes: ExecuteSQLStatements runs a batch in one immediate transaction; a failure rolls the
 // whole batch back. Values are always bound parameters.
 //
-// Replacing the file (EncryptDatabase, ChangePassword): the content is copied straight from the
-// data file (no snapshot of it is made) into a new temp file beside it ("<file>.encrypted.tmp" /
+// Replacing the file (EncryptDatabase, ChangePassword): the path is first resolved to the real
+// file (a symbolic link stays a link to the replaced file); a file with more than one hard link
+// is refused (DataFileHasOtherNamesError), since its other name would keep the old content. The
+// content is copied straight from the data file (no snapshot of it is made) into a new temp file
+// beside it ("<file>.encrypted.tmp" /
 // "<file>.rekey.tmp"; stale ones are removed first and the new one created exclusively, mode
 // 0600 until the rename), the copy is verified with the new key and synced, then given the
 // original's permissions, renamed over the original and the folder synced. The original's name

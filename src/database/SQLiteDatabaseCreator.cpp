@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
 #include "core/LocalizedException.h"
 #include "core/LocalizedExceptions.h"
@@ -247,6 +248,21 @@ bool SQLiteDatabaseCreator::HasDataFileSchema(SQLiteDatabaseConnector &connector
     }
 }
 
+namespace {
+// An unfinished change another user left (its rollback journal) cannot be rolled back by us:
+// the file then fails to open although it is sound.
+void ThrowIfForeignJournal(const QString &fullPath, const QString &name)
+{
+    const QString journal = fullPath + QStringLiteral("-journal");
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(journal).constData(), &st) == 0 && st.st_uid != ::geteuid())
+        throw LocalizedException(QStringLiteral("ForeignJournalError"),
+                                 {name, QDir::toNativeSeparators(journal)});
+}
+} // namespace
+
 std::shared_ptr<SQLiteDatabaseConnector>
 SQLiteDatabaseCreator::Open(const QString &path, const QString &password, bool requireDataFile) const
 {
@@ -257,7 +273,13 @@ SQLiteDatabaseCreator::Open(const QString &path, const QString &password, bool r
     try {
         // Opening never creates anything: a missing folder or file is reported as missing.
         if (!QFileInfo::exists(parts.full)) throw DbErrors::FileNotFound(parts.full);
-        if (!CanAccessFileForReading(parts.full)) throw DbErrors::FileInUse();
+        if (!CanAccessFileForReading(parts.full)) {
+            // No permission is the user's to fix, not another program's doing.
+            if (::access(QFile::encodeName(parts.full).constData(), R_OK) != 0 &&
+                (errno == EACCES || errno == EPERM))
+                throw LocalizedException(QStringLiteral("DataFileNotReadableError"), {parts.name});
+            throw DbErrors::FileInUse();
+        }
         if (QFileInfo(parts.full).size() > 0 && !IsValidSQLiteFile(parts.full, password)) {
             if (requireDataFile) throw DbErrors::NotADataFile(parts.name);
             throw DbErrors::InvalidPath(parts.full);
@@ -265,6 +287,7 @@ SQLiteDatabaseCreator::Open(const QString &path, const QString &password, bool r
 
         auto connector = std::make_shared<SQLiteDatabaseConnector>(parts.name, parts.folder + u'/', password);
         if (!connector->TestConnection().isNull()) {
+            ThrowIfForeignJournal(parts.full, parts.name);
             // A plain file that starts like a database but does not open is damaged, not locked.
             if (requireDataFile && password.isEmpty()) throw DbErrors::NotADataFile(parts.name);
             throw DbErrors::ConnectionFailed();
@@ -273,6 +296,7 @@ SQLiteDatabaseCreator::Open(const QString &path, const QString &password, bool r
         // Decided before the version update below, the only write of an open.
         if (requireDataFile && !HasDataFileSchema(*connector)) {
             connector->Close();
+            ThrowIfForeignJournal(parts.full, parts.name);
             throw DbErrors::NotADataFile(parts.name);
         }
         connector->MigrateIfNeeded();
@@ -280,6 +304,7 @@ SQLiteDatabaseCreator::Open(const QString &path, const QString &password, bool r
     } catch (const LocalizedException &) {
         throw;
     } catch (const std::exception &) {
+        ThrowIfForeignJournal(parts.full, parts.name);
         throw DbErrors::OpenFailed(std::current_exception());
     }
 }

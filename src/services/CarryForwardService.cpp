@@ -465,7 +465,8 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &n
         const DataRow &record = general.Row(0);
         const QString currency = record.GetText(Defs::G_Currency);
         newDb.ChangeGeneral(record.GetText(Defs::G_Username), record.GetText(Defs::G_Comment),
-                            QDate::currentDate().year(), record.GetText(Defs::G_YearConstraint) == u"1",
+                            NewPeriodYear(record.Value(Defs::G_Year)),
+                            record.GetText(Defs::G_YearConstraint) == u"1",
                             currency.isEmpty() ? QStringLiteral("€") : currency, false);
 
         const DataTable accounts = AllAccounts(reader.Db());
@@ -521,6 +522,15 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &n
         QFile::remove(tempPath + QStringLiteral("-journal"));
     }
     return result;
+}
+
+int CarryForwardService::NewPeriodYear(const QVariant &closedYear)
+{
+    bool ok = false;
+    const int year = closedYear.isNull() ? 0 : closedYear.toInt(&ok);
+    // The schema holds years of four digits.
+    if (ok && year > 999 && year < 9999) return year + 1;
+    return QDate::currentDate().year();
 }
 
 void CarryForwardService::SetStepHookForTests(std::function<void(const char *step)> hook)

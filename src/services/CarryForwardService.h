@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
@@ -11,8 +12,8 @@
 class SQLiteDatabaseInterface;
 
 // The database side of the year-end close: finds the accounts nobody used, creates the file
-// of the next period with the chart of accounts (closing balances as opening balances), the
-// templates and the import profiles and rules, and write-protects the old file.
+// of the next period (the year after the old file's) with the chart of accounts (closing balances as opening
+// balances), the templates and the import profiles and rules, and write-protects the old file.
 //
 // Threads: the service is made on the UI thread for the open file's data-access object.
 // `DetectUnusedAccounts` and `CarryForwardToNewPeriod` read the old file through a read-only
@@ -40,6 +41,10 @@ public:
     CarryForwardResult CarryForwardToNewPeriod(const QString &newFilePath, const QString &password,
                                                const QList<UnusedAccount> &unusedAccounts,
                                                bool includeTemplates, bool includeImportRules) const;
+
+    // The year of the period that follows a file of `closedYear` (its general record's Year):
+    // the next year; the current calendar year when the file names no valid year.
+    static int NewPeriodYear(const QVariant &closedYear);
 
     // Throws LocalizedException "Error_SettingWriteProtection".
     void SetWriteProtection(bool writeProtect) const;

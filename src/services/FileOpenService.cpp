@@ -93,6 +93,14 @@ FileOpenResult FileOpenService::OpenFile(const QString &filePath, const QString 
                     LocalizedException::GetLocalizedMessage(QStringLiteral("FileAlreadyOpenError"),
                                                             {QFileInfo(filePath).fileName()}));
         } catch (const FileLockError &e) {
+            if (e.ErrorKind == FileLockError::Kind::ForeignLockFile)
+                return FileOpenResult::Error(
+                    OpenResult::Failed,
+                    LocalizedException::GetLocalizedMessage(
+                        QStringLiteral("ForeignLockFileError"),
+                        {QFileInfo(filePath).fileName(),
+                         QDir::toNativeSeparators(FileLockManager::CanonicalKey(filePath) +
+                                                  QStringLiteral(".lock"))}));
             // A folder we may not write to is a failure of its own, not "open elsewhere".
             const QString folder = QFileInfo(filePath).absolutePath();
             if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
@@ -104,8 +112,7 @@ FileOpenResult FileOpenService::OpenFile(const QString &filePath, const QString 
         }
         // Under the lock nobody else is mid-way through a password operation on this file, so its
         // temp files are leftovers of a crash; one may be a plain copy of the content.
-        for (const QString &stale :
-             DataFileOps::RemoveStaleTempFiles(SQLiteDatabaseCreator::FullPath(filePath)))
+        for (const QString &stale : DataFileOps::RemoveStaleTempFiles(DataFileOps::RealFilePath(filePath)))
             General::DoTrace(General::TraceMask::DatabaseOps,
                              QStringLiteral("Removed stale temporary file ") + stale, true);
     }

@@ -1,9 +1,12 @@
 #include "shell/MainWindowViewModel.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
 #include <exception>
+#include <unistd.h>
 #include <utility>
 
 #include "accounts/AccountPageViewModel.h"
@@ -390,6 +393,12 @@ void MainWindowViewModel::LoadWriteProtectionState()
         } catch (...) {
             writeProtected = false;
         }
+        // A file this user may not write is shown write-protected, rather than failing on the
+        // first save.
+        const QString path = _dbInterface->Connector()->FullPath();
+        if (!writeProtected && !path.isEmpty() && ::access(QFile::encodeName(path).constData(), W_OK) != 0 &&
+            (errno == EACCES || errno == EPERM || errno == EROFS))
+            writeProtected = true;
     }
     SetIsWriteProtected(writeProtected);
 }

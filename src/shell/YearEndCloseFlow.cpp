@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
 #include <exception>
 
 #include "core/CompositeFormatter.h"
@@ -14,6 +15,7 @@
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
 #include "database/DataFileOps.h"
+#include "database/Defs.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -55,40 +57,66 @@ void YearEndCloseFlow::SetWorkerStepHookForTests(std::function<void(const char *
     WorkerStepHook() = std::move(hook);
 }
 
-QString YearEndCloseFlow::CopyToNewFile(const QString &currentPath, const QString &backupPath,
-                                        const QString &newPath, const QString &password,
-                                        const QList<UnusedAccount> &unusedAccounts,
-                                        const CarryForwardService &service, bool includeTemplates,
-                                        bool includeGeneralData, bool includeImportRules)
+YearEndCloseFlow::CopyOutcome YearEndCloseFlow::CopyToNewFile(const QString &currentPath,
+                                                              const QString &newPath, const QString &password,
+                                                              const QList<UnusedAccount> &unusedAccounts,
+                                                              const CarryForwardService &service,
+                                                              bool includeTemplates, bool includeGeneralData,
+                                                              bool includeImportRules)
 {
+    CopyOutcome outcome;
+    // The backup belongs beside the file that holds the data, not beside a link to it.
+    const QString backupPath = DataFileOps::RealFilePath(currentPath) + QStringLiteral(".backup");
+    FileIdentity backup;
     try {
-        DataFileOps::CopyFileContents(currentPath, backupPath, DataFileOps::PermissionsOf(currentPath));
+        // A backup an interrupted close left is ours to replace; any other name there is not.
+        if (!DataFileOps::BackupOrigin(backupPath).isNull()) DataFileOps::RemoveOwnLeftover(backupPath);
+        try {
+            backup = DataFileOps::CreateVerifiedBackup(currentPath, backupPath, newPath);
+        } catch (const FileOpError &e) {
+            if (e.Errno == EEXIST)
+                throw LocalizedException(QStringLiteral("CloseAndCarryForward_BackupNameTaken"),
+                                         {LinuxDocumentPortalPathResolver::GetDisplayPath(backupPath)});
+            throw;
+        }
         if (WorkerStepHook()) WorkerStepHook()("backup", newPath);
     } catch (const std::exception &e) {
-        return ExceptionMessage(e);
+        DataFileOps::RemoveIfSame(backupPath, backup);
+        outcome.Error = ExceptionMessage(e);
+        return outcome;
     }
     const CarryForwardResult result = service.CarryForwardToNewPeriod(newPath, password, unusedAccounts,
                                                                       includeTemplates, includeImportRules);
-    if (!result.Success)
-        return result.ErrorMessage.isEmpty() ? QStringLiteral("Unknown error") : result.ErrorMessage;
+    if (!result.Success) {
+        DataFileOps::RemoveIfSame(backupPath, backup);
+        outcome.Error = result.ErrorMessage.isEmpty() ? QStringLiteral("Unknown error") : result.ErrorMessage;
+        return outcome;
+    }
+    const FileIdentity created = DataFileOps::IdentityOf(newPath);
     try {
         if (WorkerStepHook()) WorkerStepHook()("copied", newPath);
         // The new file must open with the old file's key before the backup may go.
-        std::shared_ptr<SQLiteDatabaseConnector> created = SQLiteDatabaseCreator().OpenDB(newPath, password);
+        std::shared_ptr<SQLiteDatabaseConnector> connector =
+            SQLiteDatabaseCreator().OpenDB(newPath, password);
         if (!includeGeneralData)
-            created->ExecuteSQLStatements(
+            connector->ExecuteSQLStatements(
                 std::vector<SqlCommand>{{QStringLiteral("UPDATE General SET Username = ?, Comment = ?"),
                                          {QStringLiteral(""), QStringLiteral("")}}});
         const std::optional<DataTable> accounts =
-            created->GetSQLQueryTable(QStringLiteral("SELECT COUNT(*) FROM Accounts"));
+            connector->GetSQLQueryTable(QStringLiteral("SELECT COUNT(*) FROM Accounts"));
         if (!accounts || accounts->RowCount() != 1)
             throw std::runtime_error("the new file has no accounts table");
-        created->Close();
+        connector->Close();
     } catch (const std::exception &e) {
-        QFile::remove(newPath);
-        return ExceptionMessage(e);
+        // Only the file this close made goes, never one that took its name since.
+        DataFileOps::RemoveIfSame(newPath, created);
+        DataFileOps::RemoveIfSame(backupPath, backup);
+        outcome.Error = ExceptionMessage(e);
+        return outcome;
     }
-    return QString();
+    outcome.BackupPath = backupPath;
+    outcome.Backup = backup;
+    return outcome;
 }
 
 bool YearEndCloseFlow::FileIsOpen() const
@@ -202,8 +230,18 @@ void YearEndCloseFlow::PromptForNewFileLocationAsync(Choices choices)
         _main->ShowErrorMessage(QStringLiteral("Storage provider not available"), QStringLiteral("Error"));
         return;
     }
-    const QString suggested =
-        Res("Year") + QString::number(QDate::currentDate().year()) + QStringLiteral(".quorvell");
+    QVariant closedYear;
+    try {
+        if (SQLiteDatabaseInterface *db = _main->DbInterface()) {
+            const DataTable general = db->GetGeneral();
+            if (general.RowCount() > 0) closedYear = general.Row(0).Value(Defs::G_Year);
+        }
+    } catch (const std::exception &e) {
+        General::DoTrace(General::TraceMask::DatabaseOps,
+                         QStringLiteral("Reading the year of the file failed: ") + ExceptionMessage(e));
+    }
+    const QString suggested = Res("Year") + QString::number(CarryForwardService::NewPeriodYear(closedYear)) +
+                              QStringLiteral(".quorvell");
     storage->SaveFilePicker(
         Res("CloseAndCarryForward_SelectNewFileLocation"), suggested, QStringLiteral("quorvell"),
         {{QStringLiteral("Quorvell Files"), {QStringLiteral("*.quorvell")}}},
@@ -217,7 +255,6 @@ void YearEndCloseFlow::ExecuteCarryForwardAsync(Choices choices, const QString &
 {
     if (!FileIsOpen()) return;
     const QString current = _main->CurrentFilePath();
-    const QString backup = current + QStringLiteral(".backup");
     const QString newPath = QFileInfo(newFilePath).absoluteFilePath();
     _main->PrepareForModalFocus();
     _progress = _main->ShowProgressDialog(Res("CloseAndCarryForward_Title"),
@@ -225,34 +262,36 @@ void YearEndCloseFlow::ExecuteCarryForwardAsync(Choices choices, const QString &
     SetBusy(true);
     const QString password = _main->DbInterface()->Connector()->Password();
     std::shared_ptr<CarryForwardService> service = choices.Service;
-    QtConcurrent::run([current, backup, newPath, password, choices] {
-        return CopyToNewFile(current, backup, newPath, password, choices.UnusedAccounts, *choices.Service,
+    QtConcurrent::run([current, newPath, password, choices] {
+        return CopyToNewFile(current, newPath, password, choices.UnusedAccounts, *choices.Service,
                              choices.IncludeTemplates, choices.IncludeGeneralData,
                              choices.IncludeImportRules);
-    }).then(this, [this, newPath, backup, service](const QString &error) {
-        Finish(error, newPath, backup, service);
+    }).then(this, [this, newPath, service](const CopyOutcome &outcome) {
+        Finish(outcome, newPath, service);
     });
 }
 
-void YearEndCloseFlow::Finish(const QString &error, const QString &newFilePath, const QString &backupPath,
+void YearEndCloseFlow::Finish(const CopyOutcome &outcome, const QString &newFilePath,
                               const std::shared_ptr<CarryForwardService> &service)
 {
     CloseProgress();
-    if (!error.isEmpty()) {
-        Fail(error, backupPath);
+    if (!outcome.Error.isEmpty()) {
+        Fail(outcome.Error);
         SetBusy(false);
         return;
     }
     try {
         service->SetWriteProtection(true);
     } catch (const std::exception &e) {
-        Fail(ExceptionMessage(e), backupPath);
+        // One refused transaction: the old file is as it was. The new file stays.
+        DataFileOps::RemoveIfSame(outcome.BackupPath, outcome.Backup);
+        Fail(ExceptionMessage(e));
         SetBusy(false);
         return;
     }
     // The window shows what the file says, whatever happens to the message below.
     _main->LoadWriteProtectionState();
-    QFile::remove(backupPath);
+    DataFileOps::RemoveIfSame(outcome.BackupPath, outcome.Backup);
     SetBusy(false);
 
     auto *message = MessagePanelViewModel::CreateInformation(
@@ -270,27 +309,8 @@ void YearEndCloseFlow::Finish(const QString &error, const QString &newFilePath, 
     _main->GetMessagePanelHost()->SetMessagePanelViewModel(message);
 }
 
-void YearEndCloseFlow::Fail(const QString &error, const QString &backupPath)
+void YearEndCloseFlow::Fail(const QString &error)
 {
-    const QString current = _main->CurrentFilePath();
-    if (!current.isEmpty() && QFileInfo::exists(backupPath)) {
-        // Never write under an open connection: close it, copy back, reopen.
-        SQLiteDatabaseInterface *db = _main->DbInterface();
-        try {
-            if (db) db->Connector()->Close();
-            DataFileOps::CopyFileContents(backupPath, current, DataFileOps::PermissionsOf(current));
-            QFile::remove(backupPath);
-        } catch (const std::exception &e) {
-            General::DoTrace(General::TraceMask::DatabaseOps,
-                             QStringLiteral("Restoring the backup failed: ") + ExceptionMessage(e));
-        }
-        try {
-            if (db) db->Connector()->Open();
-        } catch (const std::exception &e) {
-            General::DoTrace(General::TraceMask::DatabaseOps,
-                             QStringLiteral("Reopening after the restore failed: ") + ExceptionMessage(e));
-        }
-    }
     _main->LoadWriteProtectionState();
     _main->ShowErrorMessage(
         CompositeFormatter::TryFormat(Res("CloseAndCarryForward_ErrorCopyingData"), {error})

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/OverlayDialogHelper.h"
+#include "database/DataFileOps.h"
 #include "database/UnusedAccount.h"
 #include "dialogs/CarryForwardOptionsPanelViewModel.h"
 #include "dialogs/UnusedAccountsPanelViewModel.h"
@@ -17,14 +18,17 @@ class CarryForwardService;
 class MainWindowViewModel;
 
 // The year-end close as the main window runs it: options, unused accounts, the new file's
-// location, then on a worker the backup of the old file, the carry-forward into the new file
+// location, then on a worker a backup copy of the old file, the carry-forward into the new file
 // and its verification; back on the UI thread the old file is write-protected, the backup
 // removed, and after the success message the new file replaces the old one in the window.
 //
-// What a failure leaves: before the copy, nothing has changed. A failure of the copy or its
-// verification leaves the old file open, unchanged and writable (the engine removes the file it
-// made; a file that fails verification is removed here), and the backup is copied back with
-// the connection closed. The backup is removed only once the new file has opened.
+// What a failure leaves: the old file is only read until the new file is complete and verified,
+// and its write protection is one database transaction, so after any failure it is exactly as it
+// was, open and writable; nothing is ever copied back over it. The backup lies beside the real
+// file (links followed) as "<file>.backup": created under a free name only (never over a user's
+// file, never through a link), read back and compared with the original, and removed by the
+// close that made it, also after a failure. A crash leaves it (marked as ours), and possibly
+// "<new file>.carryforward.tmp"; the next open of the old file removes both.
 //
 // Threads: the unused-account detection and the copy run on a worker with connections of their
 // own, behind a progress message that cannot be dismissed; IsBusy holds meanwhile, so closing
@@ -42,14 +46,22 @@ public:
 
     void CloseAndCarryForward();
 
+    struct CopyOutcome
+    {
+        // Why the close failed; empty on success.
+        QString Error;
+        // The backup this close made, present only on success.
+        QString BackupPath;
+        FileIdentity Backup;
+    };
+
     // The worker's part of the close: backs up the old file, creates the new one, applies the
-    // general-data choice and checks that the new file opens with the key. Returns the reason
-    // of a failure, or an empty text; a new file that fails the check is removed.
-    static QString CopyToNewFile(const QString &currentPath, const QString &backupPath,
-                                 const QString &newPath, const QString &password,
-                                 const QList<UnusedAccount> &unusedAccounts,
-                                 const CarryForwardService &service, bool includeTemplates,
-                                 bool includeGeneralData, bool includeImportRules);
+    // general-data choice and checks that the new file opens with the key. On failure the
+    // backup and a new file made by this call are removed again.
+    static CopyOutcome CopyToNewFile(const QString &currentPath, const QString &newPath,
+                                     const QString &password, const QList<UnusedAccount> &unusedAccounts,
+                                     const CarryForwardService &service, bool includeTemplates,
+                                     bool includeGeneralData, bool includeImportRules);
 
     // Test-only: runs on the worker after each step ("backup", "copied") with the new file's
     // path; a throw fails the close at that step.
@@ -69,9 +81,9 @@ private:
     void OnUnusedAccountsDialogCompleted(bool ok, Choices choices);
     void PromptForNewFileLocationAsync(Choices choices);
     void ExecuteCarryForwardAsync(Choices choices, const QString &newFilePath);
-    void Finish(const QString &error, const QString &newFilePath, const QString &backupPath,
+    void Finish(const CopyOutcome &outcome, const QString &newFilePath,
                 const std::shared_ptr<CarryForwardService> &service);
-    void Fail(const QString &error, const QString &backupPath);
+    void Fail(const QString &error);
     void SetBusy(bool value);
     void CloseProgress();
     bool FileIsOpen() const;

@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -238,4 +239,70 @@ TEST_F(FileSettingsTest, NeverMigratesForAnOrdinaryPath)
     FileSettings::Load(db);
     EXPECT_EQ(FileSettings::EvaluationPeriodModeIndex(), 0);
     EXPECT_FALSE(QFile::exists(db + QStringLiteral(".settings")));
+}
+
+// A link or a second name at the settings path would carry the view state into a file elsewhere:
+// the name is set aside, the defaults are used, and the saves replace the name itself.
+TEST_F(FileSettingsTest, NeverWritesThroughALinkOrASecondName)
+{
+    const QString db = home.filePath(QStringLiteral("house.quorvell"));
+    const QString path = db + QStringLiteral(".settings");
+    const QString elsewhere = home.filePath(QStringLiteral("elsewhere.json"));
+    enum class Kind { Link, DanglingLink, HardLink };
+    for (const Kind kind : {Kind::Link, Kind::DanglingLink, Kind::HardLink}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const QByteArray theirs("{\"EvaluationPeriodModeIndex\": 2}");
+        if (kind != Kind::DanglingLink) WriteAll(elsewhere, theirs);
+        if (kind == Kind::HardLink)
+            ASSERT_EQ(::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()),
+                      0);
+        else
+            ASSERT_TRUE(QFile::link(elsewhere, path));
+
+        FileSettings::Load(db);
+        EXPECT_EQ(FileSettings::EvaluationPeriodModeIndex(), 0) << "the defaults are used";
+        FileSettings::SetEvaluationPeriodModeIndex(3);
+
+        if (kind == Kind::DanglingLink)
+            EXPECT_FALSE(QFileInfo::exists(elsewhere)) << "a dangling link's target is not created";
+        else
+            EXPECT_EQ(ReadAll(elsewhere), theirs);
+        const QFileInfo saved(path);
+        EXPECT_FALSE(saved.isSymLink());
+        EXPECT_TRUE(saved.isFile());
+        EXPECT_TRUE(ReadAll(path).contains("\"EvaluationPeriodModeIndex\": 3"));
+        EXPECT_TRUE(QFileInfo(path + QStringLiteral(".bad")).isSymLink() || kind == Kind::HardLink);
+        FileSettings::Clear();
+        for (const QString &leftover : {path, path + QStringLiteral(".bad"), elsewhere})
+            QFile::remove(leftover);
+    }
+}
+
+// Users sharing a data file each keep their own view state: another user's settings file beside
+// it (which this user may not even read) is neither renamed nor written.
+TEST_F(FileSettingsTest, AnotherUsersSettingsFileIsLeftAlone)
+{
+    const QString db = home.filePath(QStringLiteral("shared/house.quorvell"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(db).absolutePath()));
+    WriteAll(db, "data");
+    const QString path = db + QStringLiteral(".settings");
+    const QByteArray theirs("{\"EvaluationPeriodModeIndex\": 2}");
+    WriteAll(path, theirs);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+
+    FileSettings::Load(db);
+    EXPECT_TRUE(FileSettings::IsLoaded());
+    FileSettings::SetCollapsedAccountIds({4});
+    EXPECT_EQ(ReadAll(path), theirs);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".bad")));
+    const QString own = PortalFolder() + QStringLiteral("/house.quorvell.") +
+                        Sha(QFileInfo(db).canonicalFilePath()) + QStringLiteral(".settings");
+    EXPECT_TRUE(ReadAll(own).contains("\"CollapsedAccountIds\"")) << own.toStdString();
+
+    FileSettings::Clear();
+    FileSettings::Load(db);
+    EXPECT_EQ(FileSettings::CollapsedAccountIds(), QSet<int>{4}) << "this user's state comes back";
+    EXPECT_EQ(ReadAll(path), theirs);
 }

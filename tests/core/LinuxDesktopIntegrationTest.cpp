@@ -209,6 +209,30 @@ TEST_F(DesktopIntegrationTest, APathWithAControlCharacterIsRefusedAndReported)
     EXPECT_FALSE(QFileInfo::exists(Config() + "/mimeapps.list"));
 }
 
+// A desktop entry is UTF-8 text: a program path of other bytes would name a file that does not
+// exist, so it is refused like a control character.
+TEST_F(DesktopIntegrationTest, AProgramPathThatIsNotUtf8IsRefusedAndReported)
+{
+    AddAllTools(QString(), QString());
+    for (const QByteArray &name : {QByteArray("Quorvell-\xff.AppImage"), QByteArray("Qu\xc3(orvell.AppImage"),
+                                  QByteArray("Quorvell-\xe4.AppImage")}) {
+        SCOPED_TRACE(name.toHex().toStdString());
+        env.Set("APPIMAGE", QFile::encodeName(home.filePath("Apps")) + "/" + name);
+        testing::internal::CaptureStdout();
+        LinuxDesktopIntegration::RegisterFileAssociations();
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(output, "Linux desktop integration failed: The program path is not valid UTF-8\n");
+        EXPECT_FALSE(QFileInfo::exists(Data() + "/applications/quorvell.desktop"));
+        EXPECT_FALSE(QFileInfo::exists(Config() + "/mimeapps.list"));
+    }
+    // The same path in UTF-8 is fine.
+    env.Set("APPIMAGE", home.filePath("Apps/Quorvell-\u00e4.AppImage").toUtf8());
+    testing::internal::CaptureStdout();
+    LinuxDesktopIntegration::RegisterFileAssociations();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ReadAll(Data() + "/applications/quorvell.desktop").contains("Quorvell-\xc3\xa4.AppImage"));
+}
+
 TEST_F(DesktopIntegrationTest, MimeAppsListIsRewrittenToNameThisProgram)
 {
     struct Case

@@ -164,7 +164,8 @@ TEST_F(CreationTest, CreatedFilesOpenOnlyWithTheirKey)
     EXPECT_EQ(Scalar(*empty, QStringLiteral("SELECT count(*) FROM sqlite_master")), 0);
 }
 
-TEST_F(CreationTest, UnreadableFileIsInUse)
+// No permission to read is said as such, not as "in use by another application".
+TEST_F(CreationTest, AnUnreadableFileIsReportedAsUnreadable)
 {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     const QString path = PathOf(QStringLiteral("a.quorvell"));
@@ -172,7 +173,7 @@ TEST_F(CreationTest, UnreadableFileIsInUse)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     EXPECT_FALSE(SQLiteDatabaseCreator::CanAccessFileForReading(path));
     EXPECT_EQ(ErrorKeyOf([&] { SQLiteDatabaseCreator().OpenDB(path, QString()); }),
-              QStringLiteral("DatabaseFileInUseError"));
+              QStringLiteral("DataFileNotReadableError"));
 }
 
 } // namespace

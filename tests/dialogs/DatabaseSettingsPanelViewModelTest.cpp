@@ -1,3 +1,5 @@
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -5,8 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 #include "core/General.h"
+#include "core/LocalizedException.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -26,9 +30,11 @@ QString Res(const char *key)
 class FileSettingsTest : public ::testing::Test
 {
 protected:
-    void Open(const QString &password)
+    // Makes the file at `path` (default: in the home folder) and opens it through `openPath`
+    // (default: `path`).
+    void Open(const QString &password, const QString &openPath = QString())
     {
-        path = home.filePath(QStringLiteral("home.quorvell"));
+        if (path.isEmpty()) path = home.filePath(QStringLiteral("home.quorvell"));
         db = std::make_unique<SQLiteDatabaseInterface>(SQLiteDatabaseCreator().CreateDB(path, password));
         db->ChangeGeneral(QStringLiteral("Alex"), QStringLiteral("Household"), 2023, false,
                           QStringLiteral("EUR"), false);
@@ -37,6 +43,16 @@ protected:
             db->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
         db->CreateTransaction(QStringLiteral("2023-05-01"), bank, food, QStringLiteral("Bread"), QString(),
                               3.5);
+        if (!openPath.isEmpty()) {
+            db->Connector()->Close();
+            db =
+                std::make_unique<SQLiteDatabaseInterface>(SQLiteDatabaseCreator().OpenDB(openPath, password));
+        }
+        NewDialog();
+    }
+
+    void NewDialog()
+    {
         vm = std::make_unique<DatabaseSettingsPanelViewModel>(db.get());
         QObject::connect(vm.get(), &DatabaseSettingsPanelViewModel::Completed,
                          [this](bool r) { completed.append(r); });
@@ -255,4 +271,116 @@ TEST_F(FileSettingsTest, EmptyYearShowsZeroAndIsWrittenBackEmpty)
     PressOk();
     EXPECT_TRUE(db->GetGeneral().Value(0, QStringLiteral("Year")).toString().isEmpty());
     EXPECT_TRUE(General::ParseDbBool(db->GetGeneral().Value(0, QStringLiteral("WriteProtect"))));
+}
+
+namespace {
+// Names in `folder` and whether any file there holds a readable (unencrypted) data file.
+struct FolderState
+{
+    QStringList Names;
+    bool HasPlaintext = false;
+};
+
+FolderState StateOf(const QString &folder)
+{
+    FolderState state;
+    const QDir dir(folder);
+    state.Names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : state.Names) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly) && file.read(16).startsWith("SQLite format 3"))
+            state.HasPlaintext = true;
+    }
+    return state;
+}
+} // namespace
+
+// A file opened through a symbolic link gets its new key itself, in its own folder; the link
+// stays a link, and no copy of the content is left in either folder.
+TEST_F(FileSettingsTest, APasswordChangeThroughASymbolicLinkReplacesTheRealFile)
+{
+    ASSERT_TRUE(QDir().mkdir(home.filePath(QStringLiteral("real"))));
+    ASSERT_TRUE(QDir().mkdir(home.filePath(QStringLiteral("links"))));
+    path = home.filePath(QStringLiteral("real/home.quorvell"));
+    const QString link = home.filePath(QStringLiteral("links/home.quorvell"));
+    ASSERT_TRUE(QFile::link(path, link));
+    Open(QString(), link);
+
+    const struct
+    {
+        const char *name;
+        QString oldPassword, newPassword;
+    } steps[] = {{"set", QString(), QStringLiteral("first")},
+                 {"change", QStringLiteral("first"), QStringLiteral("second")},
+                 {"remove", QStringLiteral("second"), QString()}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        NewDialog();
+        if (step.oldPassword.isEmpty()) {
+            vm->SetIsPasswordProtected(true);
+        } else {
+            vm->SetCurrentPassword(step.oldPassword);
+            if (step.newPassword.isEmpty()) vm->SetIsPasswordProtected(false);
+        }
+        if (!step.newPassword.isEmpty()) {
+            vm->SetNewPassword(step.newPassword);
+            vm->SetConfirmNewPassword(step.newPassword);
+        }
+        PressOk();
+        ASSERT_EQ(completed.size(), 1) << vm->ValidationMessage().toStdString();
+        completed.clear();
+
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), path);
+        EXPECT_TRUE(OpensWith(step.newPassword));
+        EXPECT_FALSE(OpensWith(step.oldPassword));
+        const FolderState real = StateOf(QFileInfo(path).absolutePath());
+        const FolderState links = StateOf(QFileInfo(link).absolutePath());
+        EXPECT_EQ(real.Names, QStringList{QStringLiteral("home.quorvell")});
+        EXPECT_EQ(links.Names, QStringList{QStringLiteral("home.quorvell")});
+        EXPECT_EQ(real.HasPlaintext, step.newPassword.isEmpty());
+        EXPECT_FALSE(links.HasPlaintext && !step.newPassword.isEmpty());
+        EXPECT_EQ(GeneralText("Username"), QStringLiteral("Alex")) << "the UI connection follows the new key";
+    }
+}
+
+// A second hard link would keep the old content (and with it the old key, or none): the change
+// is refused with a message that says why, and both names stay as they were.
+TEST_F(FileSettingsTest, APasswordChangeOnAFileWithSeveralNamesIsRefused)
+{
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted);
+        completed.clear();
+        path =
+            home.filePath(encrypted ? QStringLiteral("secret.quorvell") : QStringLiteral("plain.quorvell"));
+        const QString other = path + QStringLiteral(".other.quorvell");
+        const QString password = encrypted ? QStringLiteral("old") : QString();
+        Open(password);
+        db->Connector()->Close();
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        const auto hash = [](const QString &file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly)
+                       ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                       : QByteArray();
+        };
+        const QByteArray before = hash(path);
+
+        if (encrypted) vm->SetCurrentPassword(password);
+        vm->SetIsPasswordProtected(true);
+        vm->SetNewPassword(QStringLiteral("new"));
+        vm->SetConfirmNewPassword(QStringLiteral("new"));
+        PressOk();
+        EXPECT_TRUE(completed.isEmpty());
+        EXPECT_TRUE(vm->ValidationMessage().contains(LocalizedException::GetLocalizedMessage(
+            QStringLiteral("DataFileHasOtherNamesError"), {QFileInfo(path).fileName()})))
+            << vm->ValidationMessage().toStdString();
+        db->Connector()->Close();
+        EXPECT_EQ(hash(path), before);
+        EXPECT_EQ(hash(other), before);
+        EXPECT_TRUE(OpensWith(password));
+        EXPECT_EQ(StateOf(home.path()).Names.filter(QFileInfo(path).fileName()).size(), 2)
+            << "no temp file is left";
+        db.reset();
+    }
 }

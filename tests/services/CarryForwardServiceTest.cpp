@@ -263,12 +263,54 @@ TEST_F(CarryForwardFixture, StartsTheNewYearWithExactClosingBalances)
     EXPECT_EQ(target->GetAllTransactions().RowCount(), 0);
     const DataTable general = target->GetGeneral();
     ASSERT_EQ(general.RowCount(), 1);
-    EXPECT_EQ(general.Row(0).GetInt(QStringLiteral("Year")), QDate::currentDate().year());
+    EXPECT_EQ(general.Row(0).GetInt(QStringLiteral("Year")), 2024) << "the year after the closed file's";
     EXPECT_EQ(general.Row(0).GetText(QStringLiteral("Username")), u"Alex");
     EXPECT_EQ(general.Row(0).GetText(QStringLiteral("Comment")), u"Household");
     EXPECT_EQ(general.Row(0).GetText(QStringLiteral("Currency")), u"EUR");
     EXPECT_EQ(general.Row(0).GetText(QStringLiteral("WriteProtect")), u"0");
     EXPECT_EQ(general.Row(0).GetText(QStringLiteral("YearConstraint")), u"0");
+}
+
+// Closing a file of 2023 opens the period 2024, whenever the close runs; its year constraint then
+// takes the new period's transactions.
+TEST(CarryForwardNewPeriod, IsTheYearAfterTheClosedFile)
+{
+    const int now = QDate::currentDate().year();
+    const struct
+    {
+        QVariant closed;
+        int expected;
+    } cases[] = {{2023, 2024}, {QStringLiteral("1999"), 2000}, {1000, 1001}, {QVariant(), now},
+                 {0, now},     {QStringLiteral("x"), now},     {9999, now}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.closed.toString().toStdString());
+        EXPECT_EQ(CarryForwardService::NewPeriodYear(c.closed), c.expected);
+    }
+
+    ScopedTempHome home;
+    const QString oldPath = home.filePath(QStringLiteral("2023.quorvell"));
+    const QString newPath = home.filePath(QStringLiteral("2024.quorvell"));
+    auto source =
+        std::make_shared<SQLiteDatabaseInterface>(SQLiteDatabaseCreator().CreateDB(oldPath, QString()));
+    source->ChangeGeneral(QStringLiteral("Alex"), QString(), 2023, true, QStringLiteral("EUR"), false);
+    const int bank = source->CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, true, 10);
+    const int food =
+        source->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+    source->CreateTransaction(QStringLiteral("2023-12-30"), bank, food, QStringLiteral("Bread"), QString(),
+                              2);
+    const CarryForwardResult result =
+        CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
+    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    auto target = OpenFile(newPath);
+    const DataTable general = target->GetGeneral();
+    EXPECT_EQ(general.Row(0).GetInt(QStringLiteral("Year")), 2024);
+    EXPECT_EQ(general.Row(0).GetText(QStringLiteral("YearConstraint")), u"1");
+    EXPECT_NO_THROW(target->CreateTransaction(QStringLiteral("2024-01-02"), bank, food,
+                                              QStringLiteral("Milk"), QString(), 1));
+    EXPECT_ANY_THROW(target->CreateTransaction(QStringLiteral("2023-12-31"), bank, food,
+                                               QStringLiteral("Late"), QString(), 1));
+    target->Connector()->Close();
+    source->Connector()->Close();
 }
 
 TEST_F(CarryForwardFixture, CopiesTemplatesProfilesAndRulesWithNewIds)

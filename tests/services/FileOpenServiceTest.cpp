@@ -1,6 +1,7 @@
 #include "services/FileOpenService.h"
 
 #include "core/FileLockManager.h"
+#include "core/LocalizedException.h"
 #include "core/StringTables.h"
 #include "database/DataFileOps.h"
 #include "database/DataFileTestSupport.h"
@@ -12,6 +13,13 @@
 #include <QProcess>
 
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -291,4 +299,139 @@ TEST_F(FileOpenServiceTest, AFileTooShortToJudgeFailsWithTheOpenError)
     EXPECT_TRUE(lockManager.LockedFilePath().isEmpty());
     EXPECT_FALSE(QFile::exists(PathOf(QStringLiteral("tiny.quorvell.lock"))));
     EXPECT_EQ(ReadAll(PathOf(QStringLiteral("tiny.quorvell"))), QByteArray("hello"));
+}
+
+namespace {
+
+constexpr uid_t FirstUser = 65534; // left the files
+constexpr uid_t NextUser = 65533;  // opens them now
+
+// Runs `work` in a child process as `NextUser`; its result, or -1 when the child could not
+// become that user or died.
+int AsTheNextUser(const std::function<int()> &work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(NextUser) != 0 || ::setuid(NextUser) != 0) ::_exit(99);
+        ::_exit(work());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 99 ? -1 : WEXITSTATUS(status);
+}
+
+void GiveToTheFirstUser(const QString &path, mode_t mode)
+{
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), FirstUser, FirstUser), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+uid_t OwnerOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+// A folder both users share, below a temp folder the next user may pass through.
+class SharedFolderTest : public FileOpenServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+        FileOpenServiceTest::SetUp();
+        ASSERT_EQ(::chmod(QFile::encodeName(PathOf(QString())).constData(), 0755), 0);
+    }
+
+    // A copy of the plain data file in a shared folder of `folderMode`, readable and writable by all.
+    QString SharedDataFile(mode_t folderMode)
+    {
+        const QString folder = PathOf(QStringLiteral("shared%1").arg(folderMode, 0, 8));
+        EXPECT_TRUE(QDir().mkpath(folder));
+        EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), folderMode), 0);
+        const QString path = folder + QStringLiteral("/plain.quorvell");
+        EXPECT_TRUE(QFile::copy(PathOf(QStringLiteral("plain.quorvell")), path));
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        return path;
+    }
+
+    // The next user opens `path`: 0 when the outcome has `status`, its message holds `text` and,
+    // while the file is open, its lock file belongs to `lockOwner` (when given).
+    static int NextUserOpens(const QString &path, OpenResult status, const QString &text,
+                             std::optional<uid_t> lockOwner = std::nullopt)
+    {
+        return AsTheNextUser([&] {
+            FileLockManager locks;
+            FileOpenService service;
+            service.LockManager = &locks;
+            const auto result = service.OpenFileAsync(path, QString(), QString()).result();
+            if (result.Status() != status) return 10 + static_cast<int>(result.Status());
+            if (!result.ErrorMessage().contains(text)) return 2;
+            if (lockOwner && OwnerOf(path + QStringLiteral(".lock")) != *lockOwner) return 3;
+            return 0;
+        });
+    }
+};
+
+} // namespace
+
+// A lock file the first user left behind in a shared folder: what counts is whether anyone holds
+// its lock, not who owns it.
+TEST_F(SharedFolderTest, AnotherUsersLockFileCountsOnlyWhileItIsHeld)
+{
+    for (const mode_t folderMode : {mode_t(01777), mode_t(0777)}) {
+        SCOPED_TRACE(folderMode);
+        const QString path = SharedDataFile(folderMode);
+        const QString lock = path + QStringLiteral(".lock");
+        WriteAll(lock, "4242");
+        GiveToTheFirstUser(lock, 0644);
+
+        // Stale: nobody holds it. Where the folder allows, it gives way to the next user's own.
+        EXPECT_EQ(
+            NextUserOpens(path, OpenResult::Success, QString(), folderMode == 0777 ? NextUser : FirstUser),
+            0);
+
+        // Held (through a read-only descriptor, as the first user may): open elsewhere.
+        WriteAll(lock, "4242");
+        GiveToTheFirstUser(lock, 0644);
+        const int held = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(NextUserOpens(path, OpenResult::FileAlreadyOpen, QString()), 0);
+        ::close(held);
+
+        // Unreadable: nobody can tell; the message says whose file is in the way, and where.
+        GiveToTheFirstUser(lock, 0600);
+        EXPECT_EQ(
+            NextUserOpens(path, OpenResult::Failed,
+                          LocalizedException::GetLocalizedMessage(QStringLiteral("ForeignLockFileError"),
+                                                                  {QStringLiteral("plain.quorvell"), lock})),
+            0);
+        EXPECT_EQ(OwnerOf(lock), FirstUser) << "never removed";
+    }
+}
+
+// Opening says what is in the way, instead of "in use" or "damaged".
+TEST_F(SharedFolderTest, OpenMessagesNameWhatIsInTheWay)
+{
+    const QString path = SharedDataFile(01777);
+    const QString name = QStringLiteral("plain.quorvell");
+
+    GiveToTheFirstUser(path, 0600);
+    EXPECT_EQ(NextUserOpens(path, OpenResult::Failed,
+                            LocalizedException::GetLocalizedMessage(
+                                QStringLiteral("DataFileNotReadableError"), {name})),
+              0);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    const QString journal = path + QStringLiteral("-journal");
+    WriteAll(journal, QByteArray(4096, 'j'));
+    GiveToTheFirstUser(journal, 0600);
+    EXPECT_EQ(NextUserOpens(path, OpenResult::Failed,
+                            LocalizedException::GetLocalizedMessage(QStringLiteral("ForeignJournalError"),
+                                                                    {name, journal})),
+              0);
+    EXPECT_EQ(ReadAll(journal), QByteArray(4096, 'j')) << "the other user's change is left alone";
 }

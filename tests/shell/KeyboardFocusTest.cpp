@@ -270,6 +270,14 @@ TEST(KeyboardFocusOnX, KeyboardPathsHoldOnARealXServer)
     ASSERT_TRUE(x.Start(&error)) << error.toStdString();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kUnderX), QStringLiteral("1"));
+    // Under LeakSanitizer the child would fail on leaks inside the system's D-Bus library, which
+    // are not ours; this process keeps checking its own.
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const QString key = QString::fromLatin1(name);
+        const QString options = env.value(key);
+        env.insert(key, options.isEmpty() ? QStringLiteral("detect_leaks=0")
+                                          : options + QStringLiteral(":detect_leaks=0"));
+    }
     QProcess *run = x.StartProgram(QCoreApplication::applicationFilePath(),
                                    {QStringLiteral("--gtest_filter=KeyboardFocus.*")}, env);
     ASSERT_TRUE(run->waitForStarted(10000));

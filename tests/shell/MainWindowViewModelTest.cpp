@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "ShellFixture.h"
 #include "core/FileLockManager.h"
@@ -137,6 +139,32 @@ TEST_F(MainViewModelTest, WindowTitleNamesTheFileAndItsReadOnlyState)
     EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell - Archive.quorvell [") + Res("ReadOnly") + "]");
     vm->CloseFile();
     EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell"));
+}
+
+// A file this user may not write opens as a write-protected one does, instead of failing on the
+// first save with the database's own error.
+TEST_F(MainViewModelTest, AFileThatCannotBeWrittenOpensWriteProtected)
+{
+    const QString path = MakeDataFile("Shared.quorvell");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) != 0)
+            GTEST_SKIP() << "cannot make a file read-only for root here";
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path);
+    const bool open = vm->IsFileOpen();
+    const bool writeProtected = vm->IsWriteProtected();
+    const QString title = vm->WindowTitle();
+    const bool canModify = vm->CloseAndCarryForwardCommand()->CanExecute();
+    vm->CloseFile();
+    if (root) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(writeProtected);
+    EXPECT_EQ(title, QStringLiteral("Quorvell - Shared.quorvell [") + Res("ReadOnly") + "]");
+    EXPECT_FALSE(canModify);
 }
 
 TEST_F(MainViewModelTest, StartupOpensTheCommandLineFileOnceAfterConstruction)

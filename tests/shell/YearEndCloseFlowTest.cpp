@@ -1,4 +1,5 @@
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,15 +11,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "ShellFixture.h"
 #include "core/General.h"
 #include "core/UserSettings.h"
+#include "database/DataFileOps.h"
 #include "dialogs/CarryForwardOptionsPanelViewModel.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "dialogs/UnusedAccountViewModel.h"
 #include "dialogs/UnusedAccountsPanelViewModel.h"
+#include "services/CarryForwardService.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/MessagePanelHost.h"
 #include "shell/MessagePanelViewModel.h"
@@ -34,6 +41,17 @@ QString Res(const char *key)
     return General::GetResource(QString::fromLatin1(key));
 }
 
+// Last change of the file's content, to the nanosecond: a copy written back over it, even a
+// byte-identical one, changes it.
+qint64 ModifiedNs(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 QByteArray Hash(const QString &path)
 {
     QFile file(path);
@@ -46,11 +64,17 @@ class YearEndCloseTest : public ::testing::Test, public ShellTestBase
 {
 protected:
     void SetUp() override { UserSettings::SetDisclaimerAcceptedVersion(1); }
-    void TearDown() override { YearEndCloseFlow::SetWorkerStepHookForTests({}); }
-
-    void OpenFile(const QString &password = QString())
+    void TearDown() override
     {
-        oldPath = HomePath(QStringLiteral("2023.quorvell"));
+        YearEndCloseFlow::SetWorkerStepHookForTests({});
+        CarryForwardService::SetStepHookForTests({});
+    }
+
+    // Makes the file of 2023 at `oldPath` (default: in the home folder) and opens it through
+    // `openPath` (default: `oldPath`).
+    void OpenFile(const QString &password = QString(), const QString &openPath = QString())
+    {
+        if (oldPath.isEmpty()) oldPath = HomePath(QStringLiteral("2023.quorvell"));
         newPath = HomePath(QStringLiteral("2024.quorvell"));
         {
             SQLiteDatabaseInterface db(SQLiteDatabaseCreator().CreateDB(oldPath, password));
@@ -67,10 +91,12 @@ protected:
         }
         vm = std::make_unique<MainWindowViewModel>(&storage, QString());
         vm->SetMessageHost(&messages);
-        vm->OpenFileByPathAsync(oldPath, password, QString(), QString(), false);
+        vm->OpenFileByPathAsync(openPath.isEmpty() ? oldPath : openPath, password, QString(), QString(),
+                                false);
         ASSERT_TRUE(vm->IsFileOpen());
         vm->DbInterface()->Connector()->Close();
         oldHash = Hash(oldPath);
+        oldModified = ModifiedNs(oldPath);
         storage.SaveFiles = {newPath};
     }
 
@@ -93,16 +119,18 @@ protected:
     MessagePanelViewModel *Message() const { return vm->GetMessagePanelHost()->MessagePanelViewModel(); }
 
     // The old file as it was: open, writable, unchanged, no backup, no new file, no dialog.
-    void ExpectUntouched()
+    void ExpectUntouched(const QString &openPath = QString())
     {
         EXPECT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
         EXPECT_TRUE(vm->IsFileOpen());
-        EXPECT_EQ(vm->CurrentFilePath(), oldPath);
+        EXPECT_EQ(vm->CurrentFilePath(), openPath.isEmpty() ? oldPath : openPath);
         EXPECT_FALSE(vm->IsWriteProtected());
         EXPECT_NO_THROW(vm->DbInterface()->GetGeneral()) << "the connection still works";
         vm->DbInterface()->Connector()->Close();
         EXPECT_EQ(Hash(oldPath), oldHash);
+        EXPECT_EQ(ModifiedNs(oldPath), oldModified) << "the old file is never written";
         EXPECT_FALSE(QFileInfo::exists(oldPath + QStringLiteral(".backup")));
+        EXPECT_FALSE(QFileInfo::exists(newPath + QStringLiteral(".carryforward.tmp")));
         for (const char *flag : {"IsCarryForwardOptionsPanelVisible", "IsUnusedAccountsPanelVisible"})
             EXPECT_FALSE(vm->IsOverlayVisible(QString::fromLatin1(flag))) << flag;
     }
@@ -112,6 +140,7 @@ protected:
     std::unique_ptr<MainWindowViewModel> vm;
     QString oldPath, newPath;
     QByteArray oldHash;
+    qint64 oldModified = 0;
 };
 
 } // namespace
@@ -138,7 +167,8 @@ TEST_F(YearEndCloseTest, CancelAtEachStepLeavesEverythingAsItWas)
                 unused->ContinueCommand()->Execute();
                 EXPECT_EQ(storage.SavePickerCalls, 1);
                 EXPECT_EQ(storage.StartFolder, QFileInfo(oldPath).absolutePath());
-                EXPECT_TRUE(storage.SuggestedName.startsWith(Res("Year")));
+                EXPECT_EQ(storage.SuggestedName, Res("Year") + QStringLiteral("2024.quorvell"))
+                    << "the year after the closed file's";
             }
         }
         ExpectUntouched();
@@ -214,33 +244,53 @@ TEST_F(YearEndCloseTest, IncludeGeneralDataDecidesOnNameAndComment)
         EXPECT_EQ(general.Value(0, QStringLiteral("Comment")).toString(),
                   include ? QStringLiteral("Household") : QString());
         EXPECT_EQ(general.Value(0, QStringLiteral("Currency")).toString(), QStringLiteral("EUR"));
+        EXPECT_EQ(general.Value(0, QStringLiteral("Year")).toInt(), 2024);
         created.Connector()->Close();
         QFile::remove(newPath);
         QFile::remove(oldPath);
     }
 }
 
-TEST_F(YearEndCloseTest, FailedCopyLeavesTheOldFileUnchangedAndWritable)
+// The old file is only read until the new one is complete: a failure at any step of the close
+// leaves its bytes as they were, and no file of the user's is deleted.
+TEST_F(YearEndCloseTest, AFailureAtAnyStepLeavesTheOldFileUntouched)
 {
+    enum class Seam { None, Flow, Engine };
+    enum class Act { Throw, PlantAtNewPath };
     const struct
     {
         const char *name;
-        const char *failAt; // worker step that throws, or nullptr
+        Seam seam;
+        const char *step;
+        Act act;
         bool newFileExists;
     } cases[] = {
-        {"existing file at the chosen path", nullptr, true},
-        {"failure after the backup", "backup", false},
-        {"new file fails verification", "copied", false},
+        {"existing file at the chosen path", Seam::None, "", Act::Throw, true},
+        {"backup made", Seam::Flow, "backup", Act::Throw, false},
+        {"accounts copied", Seam::Engine, "accounts", Act::Throw, false},
+        {"everything copied", Seam::Engine, "copied", Act::Throw, false},
+        {"new file verified", Seam::Engine, "verified", Act::Throw, false},
+        {"rename refused: the chosen name was taken meanwhile", Seam::Engine, "verified", Act::PlantAtNewPath,
+         true},
+        {"new file fails its check", Seam::Flow, "copied", Act::Throw, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         messages.Messages.clear();
         OpenFile();
-        if (c.newFileExists) WriteAll(newPath, "keep me");
-        const QString failAt = c.failAt ? QString::fromLatin1(c.failAt) : QString();
-        YearEndCloseFlow::SetWorkerStepHookForTests([failAt](const char *step, const QString &) {
-            if (QString::fromLatin1(step) == failAt) throw std::runtime_error("simulated");
-        });
+        if (c.seam == Seam::None) WriteAll(newPath, "keep me");
+        const QString target = newPath;
+        const auto act = [&c, target](const char *step) {
+            if (std::strcmp(step, c.step) != 0) return;
+            if (c.act == Act::PlantAtNewPath)
+                WriteAll(target, "keep me");
+            else
+                throw std::runtime_error("simulated");
+        };
+        if (c.seam == Seam::Flow)
+            YearEndCloseFlow::SetWorkerStepHookForTests(
+                [act](const char *step, const QString &) { act(step); });
+        if (c.seam == Seam::Engine) CarryForwardService::SetStepHookForTests(act);
         ContinueToUnused(StartClose())->ContinueCommand()->Execute();
         ExpectUntouched();
         ASSERT_EQ(messages.Messages.size(), 1);
@@ -256,6 +306,191 @@ TEST_F(YearEndCloseTest, FailedCopyLeavesTheOldFileUnchangedAndWritable)
         EXPECT_FALSE(General::ParseDbBool(old.GetGeneral().Value(0, QStringLiteral("WriteProtect"))));
         old.Connector()->Close();
         YearEndCloseFlow::SetWorkerStepHookForTests({});
+        CarryForwardService::SetStepHookForTests({});
+        QFile::remove(newPath);
+        QFile::remove(oldPath);
+    }
+}
+
+namespace {
+// Writes past `bytes` into any one file fail while this lives, as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        _oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        rlimit limited = _old;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &_old);
+        std::signal(SIGXFSZ, _oldHandler);
+    }
+
+private:
+    rlimit _old{};
+    void (*_oldHandler)(int) = nullptr;
+};
+} // namespace
+
+TEST_F(YearEndCloseTest, AFullDiskLeavesTheOldFileUntouched)
+{
+    for (const double share : {0.0, 0.5, 0.99}) {
+        SCOPED_TRACE(share);
+        messages.Messages.clear();
+        OpenFile();
+        UnusedAccountsPanelViewModel *unused = ContinueToUnused(StartClose());
+        ASSERT_TRUE(unused);
+        {
+            const FileSizeLimit full(
+                static_cast<rlim_t>(static_cast<double>(QFileInfo(oldPath).size()) * share));
+            unused->ContinueCommand()->Execute();
+            ASSERT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
+        }
+        ExpectUntouched();
+        ASSERT_EQ(messages.Messages.size(), 1);
+        EXPECT_EQ(messages.Messages[0].Kind, QStringLiteral("error"));
+        EXPECT_FALSE(QFileInfo::exists(newPath));
+        vm.reset();
+        QFile::remove(oldPath);
+    }
+}
+
+// A name the user (or anyone) put at "<file>.backup" is neither written through, replaced nor
+// deleted; the close says why it cannot make its backup.
+TEST_F(YearEndCloseTest, WhatLiesAtTheBackupNameIsLeftAlone)
+{
+    enum class Kind { Folder, LinkToFile, DanglingLink, UsersFile };
+    const struct
+    {
+        const char *name;
+        Kind kind;
+    } cases[] = {{"folder", Kind::Folder},
+                 {"link to a file", Kind::LinkToFile},
+                 {"dangling link", Kind::DanglingLink},
+                 {"the user's own file", Kind::UsersFile}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Messages.clear();
+        OpenFile();
+        const QString backup = oldPath + QStringLiteral(".backup");
+        const QString linked = HomePath(QStringLiteral("elsewhere.txt"));
+        switch (c.kind) {
+        case Kind::Folder:
+            ASSERT_TRUE(QDir().mkdir(backup));
+            WriteAll(backup + QStringLiteral("/inside.txt"), "inside");
+            break;
+        case Kind::LinkToFile:
+            WriteAll(linked, "elsewhere");
+            ASSERT_TRUE(QFile::link(linked, backup));
+            break;
+        case Kind::DanglingLink:
+            ASSERT_TRUE(QFile::link(linked, backup));
+            break;
+        case Kind::UsersFile:
+            WriteAll(backup, "my own copy");
+            break;
+        }
+        ContinueToUnused(StartClose())->ContinueCommand()->Execute();
+        ASSERT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
+        ASSERT_EQ(messages.Messages.size(), 1);
+        EXPECT_EQ(messages.Messages[0].Kind, QStringLiteral("error"));
+        EXPECT_TRUE(messages.Messages[0].Text.contains(backup)) << messages.Messages[0].Text.toStdString();
+        EXPECT_FALSE(vm->IsWriteProtected());
+        vm->DbInterface()->Connector()->Close();
+        EXPECT_EQ(Hash(oldPath), oldHash);
+        EXPECT_FALSE(QFileInfo::exists(newPath));
+        const QFileInfo planted(backup);
+        switch (c.kind) {
+        case Kind::Folder:
+            EXPECT_TRUE(planted.isDir());
+            EXPECT_EQ(ReadAll(backup + QStringLiteral("/inside.txt")), QByteArray("inside"));
+            break;
+        case Kind::LinkToFile:
+            EXPECT_EQ(planted.symLinkTarget(), linked);
+            EXPECT_EQ(ReadAll(linked), QByteArray("elsewhere"));
+            break;
+        case Kind::DanglingLink:
+            EXPECT_TRUE(planted.isSymLink());
+            EXPECT_FALSE(QFileInfo::exists(linked));
+            break;
+        case Kind::UsersFile:
+            EXPECT_EQ(ReadAll(backup), QByteArray("my own copy"));
+            break;
+        }
+        vm.reset();
+        QDir(backup).removeRecursively();
+        QFile::remove(backup);
+        QFile::remove(linked);
+        QFile::remove(oldPath);
+    }
+}
+
+// An interrupted close leaves its backup and the new file's temp file; the next open of the old
+// file removes both, while a user's own file of the backup's name stays.
+TEST_F(YearEndCloseTest, LeftoversOfAnInterruptedCloseGoOnTheNextOpen)
+{
+    oldPath = MakeDataFile(QStringLiteral("2023.quorvell"));
+    newPath = HomePath(QStringLiteral("2024.quorvell"));
+    const QString backup = oldPath + QStringLiteral(".backup");
+    const QString temp = newPath + QStringLiteral(".carryforward.tmp");
+    DataFileOps::CreateVerifiedBackup(oldPath, backup, newPath);
+    WriteAll(temp, "half a file");
+    WriteAll(temp + QStringLiteral("-journal"), "journal");
+    const QString other = MakeDataFile(QStringLiteral("other.quorvell"));
+    WriteAll(other + QStringLiteral(".backup"), "my own copy");
+
+    vm = std::make_unique<MainWindowViewModel>(&storage, QString());
+    vm->SetMessageHost(&messages);
+    vm->OpenFileByPathAsync(oldPath, QString(), QString(), QString(), false);
+    ASSERT_TRUE(vm->IsFileOpen());
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("-journal")));
+
+    vm->CloseFile();
+    vm->OpenFileByPathAsync(other, QString(), QString(), QString(), false);
+    ASSERT_TRUE(vm->IsFileOpen());
+    EXPECT_EQ(ReadAll(other + QStringLiteral(".backup")), QByteArray("my own copy"));
+}
+
+// A file opened through a symbolic link: the backup lies beside the real file and goes again;
+// the link stays a link to the (now write-protected) real file.
+TEST_F(YearEndCloseTest, AFileOpenedThroughALinkIsClosedInItsOwnFolder)
+{
+    ASSERT_TRUE(QDir().mkdir(HomePath(QStringLiteral("real"))));
+    oldPath = HomePath(QStringLiteral("real/2023.quorvell"));
+    const QString link = HomePath(QStringLiteral("2023-link.quorvell"));
+    ASSERT_TRUE(QFile::link(oldPath, link));
+    for (const bool fail : {true, false}) {
+        SCOPED_TRACE(fail);
+        messages.Messages.clear();
+        OpenFile(QString(), link);
+        bool backupBesideTheRealFile = false;
+        YearEndCloseFlow::SetWorkerStepHookForTests([&, fail](const char *step, const QString &) {
+            if (std::strcmp(step, "backup") != 0) return;
+            backupBesideTheRealFile = QFileInfo(oldPath + QStringLiteral(".backup")).isFile();
+            if (fail) throw std::runtime_error("simulated");
+        });
+        ContinueToUnused(StartClose())->ContinueCommand()->Execute();
+        ASSERT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
+        EXPECT_TRUE(backupBesideTheRealFile);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), oldPath);
+        for (const QString &leftover :
+             {oldPath + QStringLiteral(".backup"), link + QStringLiteral(".backup")})
+            EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
+        EXPECT_EQ(vm->IsWriteProtected(), !fail);
+        vm->DbInterface()->Connector()->Close();
+        if (fail) {
+            EXPECT_EQ(Hash(oldPath), oldHash);
+        }
+        YearEndCloseFlow::SetWorkerStepHookForTests({});
+        vm.reset();
         QFile::remove(newPath);
         QFile::remove(oldPath);
     }

@@ -77,11 +77,19 @@ JournalActivity ScanJournal(SQLiteDatabaseConnector &connector, const DataTable 
     qint64 maxId = 0;
     for (const DataRow &row : accounts.Rows())
         maxId = std::max(maxId, row.GetInt(Defs::A_AccountID));
+    // The journal leaves out rows whose source or target account is missing, so the
+    // closing balances do too: the new year starts where the accounts page ends.
+    std::vector<bool> known(static_cast<size_t>(maxId) + 1, false);
+    for (const DataRow &row : accounts.Rows())
+        if (row.GetInt(Defs::A_AccountID) >= 0)
+            known[static_cast<size_t>(row.GetInt(Defs::A_AccountID))] = true;
+    const auto isKnown = [&](qint64 id) { return id >= 0 && id <= maxId && known[static_cast<size_t>(id)]; };
     JournalActivity activity(maxId);
     const QString query =
         QStringLiteral("SELECT %1, %2, %3 FROM %4")
             .arg(Defs::T_SourceAccountID, Defs::T_TargetAccountID, Defs::T_Amount, Defs::TableTransactions);
     connector.ForEachRow(query, {}, [&](const SQLiteStatement &row) {
+        if (!isKnown(row.Int64(0)) || !isKnown(row.Int64(1))) return;
         const double value = row.Double(2);
         Money amount;
         try {

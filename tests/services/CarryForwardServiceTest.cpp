@@ -313,6 +313,44 @@ TEST(CarryForwardNewPeriod, IsTheYearAfterTheClosedFile)
     source->Connector()->Close();
 }
 
+// Rows whose source or target account is missing (deleted behind the program's back, or an id
+// that never existed) are not in the journal, so they move no closing balance either.
+TEST(CarryForwardNewPeriod, RowsNamingAMissingAccountMoveNoBalance)
+{
+    ScopedTempHome home;
+    const QString oldPath = home.filePath(QStringLiteral("2023.quorvell"));
+    const QString newPath = home.filePath(QStringLiteral("2024.quorvell"));
+    auto source =
+        std::make_shared<SQLiteDatabaseInterface>(SQLiteDatabaseCreator().CreateDB(oldPath, QString()));
+    source->ChangeGeneral(QStringLiteral("Alex"), QString(), 2023, false, QStringLiteral("EUR"), false);
+    const int bank =
+        source->CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, true, 100);
+    const int gone = source->CreateAccount(QStringLiteral("Gone"), QString(), AccountTyp::Asset, 1, true, 0);
+    const int food =
+        source->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+    source->CreateTransaction(QStringLiteral("2023-03-01"), bank, food, QStringLiteral("Bread"), QString(),
+                              30);
+    source->CreateTransaction(QStringLiteral("2023-03-02"), gone, bank, QStringLiteral("In"), QString(), 200);
+    SQLiteConnection &raw = source->Connector()->Connection();
+    raw.Execute(QStringLiteral("DELETE FROM Accounts WHERE AccountID = ?"), {gone});
+    raw.Execute(
+        QStringLiteral("INSERT INTO Transactions (Date, SourceAccountID, TargetAccountID, Text, Amount, "
+                       "CreationDate) VALUES ('2023-03-03', ?, 999, 'x', 11, '2023-03-03 09:00:00')"),
+        {bank});
+    ASSERT_EQ(source->GetTransactionRows().RowCount(), 1) << "the journal shows only the bread";
+
+    const CarryForwardResult result =
+        CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
+    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    auto target = OpenFile(newPath);
+    const DataTable accounts = target->GetAllAccounts();
+    const DataRow *copy = FindRow(accounts, QStringLiteral("AccountID"), bank);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(qRound64(copy->GetDouble(QStringLiteral("StartBalance")) * 100), 7000);
+    target->Connector()->Close();
+    source->Connector()->Close();
+}
+
 TEST_F(CarryForwardFixture, CopiesTemplatesProfilesAndRulesWithNewIds)
 {
     // Give the new file's template ids a different start than the old one's.

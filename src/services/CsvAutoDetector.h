@@ -30,9 +30,11 @@ struct CsvAutoDetectResult
 // detection always yields a complete result; no rule fails on any text.
 //
 // The table is found as the block of records that share the most weighted field count, so
-// account, period and balance lines before the header do not decide the separator or the
-// start. Dates are judged on every row; day-first and month-first are told apart where any
-// date allows it, and flagged when none does.
+// account, period and balance lines before the header do not decide the separator; it starts
+// at the header or statement line that is followed by statement lines (a date and an amount),
+// so that account lines padded to the table's width stay preamble. Dates are judged on every
+// row; day-first and month-first are told apart where any date allows it, and flagged when none
+// does.
 class CsvAutoDetector
 {
 public:
@@ -42,6 +44,7 @@ public:
     static CsvAutoDetectResult DetectFile(const QString &filePath);
     static CsvAutoDetectResult Detect(const QString &content);
     static CsvAutoDetectResult DetectLines(const QStringList &lines);
+
 
     static QChar DetectSeparator(const QStringList &lines);
     static int DetectSkipLines(const QStringList &lines, QChar separator);

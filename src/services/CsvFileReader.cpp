@@ -24,6 +24,23 @@ constexpr std::array<char16_t, 32> Cp1252High = {
 
 } // namespace
 
+QByteArray CsvFileReader::ReadBytes(QIODevice &device)
+{
+    if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
+        throw LocalizedException(QStringLiteral("ImportCsvFileUnreadable"),
+                                 QVariantList{device.errorString()});
+    // Read at most one byte beyond the limit: a file may have grown since its size was checked.
+    QByteArray bytes = device.read(MaxFileBytes + 1);
+    if (bytes.size() > MaxFileBytes)
+        throw LocalizedException(QStringLiteral("ImportCsvFileTooLarge"),
+                                 QVariantList{MaxFileBytes / (1024 * 1024)});
+    const auto *file = qobject_cast<const QFileDevice *>(&device);
+    if (file && file->error() != QFileDevice::NoError)
+        throw LocalizedException(QStringLiteral("ImportCsvFileUnreadable"),
+                                 QVariantList{file->errorString()});
+    return bytes;
+}
+
 QByteArray CsvFileReader::ReadBytes(const QString &filePath)
 {
     const QFileInfo info(filePath);
@@ -35,16 +52,7 @@ QByteArray CsvFileReader::ReadBytes(const QString &filePath)
         throw LocalizedException(QStringLiteral("ImportCsvFileTooLarge"),
                                  QVariantList{MaxFileBytes / (1024 * 1024)});
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw LocalizedException(QStringLiteral("ImportCsvFileUnreadable"), QVariantList{file.errorString()});
-    // Read at most one byte beyond the limit: the file may have grown since the check.
-    QByteArray bytes = file.read(MaxFileBytes + 1);
-    if (bytes.size() > MaxFileBytes)
-        throw LocalizedException(QStringLiteral("ImportCsvFileTooLarge"),
-                                 QVariantList{MaxFileBytes / (1024 * 1024)});
-    if (file.error() != QFileDevice::NoError)
-        throw LocalizedException(QStringLiteral("ImportCsvFileUnreadable"), QVariantList{file.errorString()});
-    return bytes;
+    return ReadBytes(file);
 }
 
 QString CsvFileReader::ReadText(const QString &filePath, const QString &encodingName)

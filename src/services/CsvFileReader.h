@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 // Reads a statement file for the import. Only a regular file (a symbolic link to one counts)
@@ -18,6 +19,8 @@ public:
     // LocalizedException "ImportCsvFileNotFound", "ImportCsvFileNotRegular",
     // "ImportCsvFileTooLarge" or "ImportCsvFileUnreadable".
     static QByteArray ReadBytes(const QString &filePath);
+    // The rest of an open (or openable) device, with the same size limit and errors.
+    static QByteArray ReadBytes(QIODevice &device);
     // Decodes in the named encoding (see EncodingFromName); a UTF-8 byte-order mark wins.
     static QString ReadText(const QString &filePath, const QString &encodingName);
 

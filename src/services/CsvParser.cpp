@@ -50,6 +50,38 @@ bool LooksLikeDateOrTime(const QString &cell)
 
 } // namespace
 
+bool CsvParser::LooksLikeAmountCell(const QString &cell)
+{
+    // Digits with any of the grouping marks banks use, a sign, parentheses and a currency.
+    static const QRegularExpression pattern([] {
+        const QString blank = QStringLiteral("[\\s\\x{00A0}\\x{202F}]*");
+        const QString currency = QStringLiteral("(?:[A-Z]{3}|[\\x{20AC}$\\x{00A3}])?");
+        const QString sign = QStringLiteral("[+\\-\\x{2212}\\x{2013}]?");
+        return QStringLiteral("^\\(?") + sign + blank + currency + blank + sign + blank +
+               QStringLiteral("\\d[\\d.,'\\x{2019} \\x{00A0}\\x{202F}\\x{2009}]*") + blank + currency +
+               blank + QStringLiteral("\\)?") + sign + QLatin1Char('$');
+    }());
+    const QString text = TrimField(cell);
+    // Long cells are text; the bound also keeps the pattern's backtracking small.
+    return !text.isEmpty() && text.size() <= 40 && !LooksLikeDateOrTime(text) &&
+           pattern.match(text).hasMatch();
+}
+
+bool CsvParser::LooksLikeDataRecord(const QStringList &fields)
+{
+    bool date = false;
+    bool amount = false;
+    for (const QString &field : fields) {
+        const QString cell = TrimField(field);
+        if (cell.isEmpty()) continue;
+        if (LooksLikeDateOrTime(cell))
+            date = true;
+        else if (LooksLikeAmountCell(cell))
+            amount = true;
+    }
+    return date && amount;
+}
+
 QString CsvParser::TrimField(const QString &text)
 {
     qsizetype begin = 0;
@@ -103,7 +135,8 @@ QStringList CsvParser::SplitCsvLine(const QString &line, QChar separator)
 
 bool CsvParser::HasHeaderHeuristic(const QStringList &fields)
 {
-    if (fields.isEmpty()) return false;
+    // A line with a date and an amount is a transaction, however many text cells it holds.
+    if (fields.isEmpty() || LooksLikeDataRecord(fields)) return false;
     int nonBlank = 0;
     int textLike = 0;
     for (const QString &field : fields) {
@@ -204,4 +237,17 @@ CsvParseResult CsvParser::Parse(const QString &content, const CsvParseConfig &co
 CsvParseResult CsvParser::ParseFile(const QString &filePath, const CsvParseConfig &config)
 {
     return Parse(CsvFileReader::ReadText(filePath, config.Encoding), config);
+}
+
+CsvParseResult CsvParser::ParseStream(QIODevice &stream, const CsvParseConfig &config)
+{
+    QByteArray bytes;
+    try {
+        bytes = CsvFileReader::ReadBytes(stream);
+    } catch (...) {
+        stream.close();
+        throw;
+    }
+    stream.close();
+    return Parse(CsvFileReader::Decode(bytes, config.Encoding), config);
 }

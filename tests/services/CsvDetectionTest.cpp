@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -207,6 +207,54 @@ const std::vector<LayoutCase> &Layouts()
          {{"2024-02-05", -475, "COFFEE"},
           {"2024-02-07", 25000, "DEPOSIT"},
           {"2024-02-14", -10230, "ELECTRIC"}}},
+        // Account lines above the table padded to its width; no-break spaces group thousands.
+        {"fr_padded_preamble.csv",
+         "ISO-8859-1",
+         ';',
+         5,
+         true,
+         "FR4814707000012345678901257",
+         ',',
+         "dd/MM/yyyy",
+         {{"2024-02-01", -420, "CB CAFE DU PORT"},
+          {"2024-02-05", 238400, "VIR SALAIRE"},
+          {"2024-02-12", -103175, "PRLV SEPA"},
+          {"2024-02-20", -1890, "CB LIBRAIRIE"}}},
+        {"be_padded_preamble_nbsp.csv",
+         "UTF-8",
+         ';',
+         5,
+         true,
+         "BE58731012345678",
+         ',',
+         "dd/MM/yyyy",
+         {{"2024-03-04", -6230, "Facture 2024-03"},
+          {"2024-03-08", 238400, "Salaire mars"},
+          {"2024-03-15", -115000, "Loyer avril"}}},
+        // Booking date, then value date: the booking date is the transaction's.
+        {"at_two_dates_noheader.csv",
+         "UTF-8",
+         ';',
+         0,
+         false,
+         nullptr,
+         ',',
+         "dd.MM.yyyy",
+         {{"2025-01-02", -4290, "Bezahlung Karte"},
+          {"2025-01-03", 231000, "Gutschrift Gehalt"},
+          {"2025-01-07", -5800, "Abbuchung Strom"}}},
+        // The first line is a transaction, not a header.
+        {"de_noheader_first_line.csv",
+         "UTF-8",
+         ';',
+         0,
+         false,
+         nullptr,
+         ',',
+         "dd.MM.yyyy",
+         {{"2024-01-30", -115000, "Miete Februar"},
+          {"2024-01-29", 324510, "Gehalt Januar"},
+          {"2024-01-22", -2380, "Kartenzahlung"}}},
     };
     return cases;
 }

@@ -69,6 +69,13 @@ TEST(CsvParserTest, HeaderHeuristic)
         {{QStringLiteral("Date"), QStringLiteral("Amount")}, true},
         {{QStringLiteral("Datum"), QStringLiteral("Betrag"), QStringLiteral("10,00")}, false},
         {{QStringLiteral("01.02.2024"), QStringLiteral("-5.00"), QStringLiteral("Brot")}, false},
+        // A statement line with more text than numbers is still no header.
+        {{QStringLiteral("30.01.2024"), QStringLiteral("Miete Februar"), QStringLiteral("-1.150,00"),
+          QStringLiteral("EUR")},
+         false},
+        {{QStringLiteral("Date"), QStringLiteral("Text"), QStringLiteral("Amount"),
+          QStringLiteral("01/2024")},
+         true},
         {{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("(1,234.50)")}, true},
         {{}, false},
     };

@@ -1,4 +1,6 @@
+#include <QBuffer>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -415,6 +417,52 @@ TEST(CsvDetectionTest, EncodingPrefersWindows1252WhenItsHighBytesOccur)
               QString::fromUtf16(u"\u20ac \u2013 \u201ex\u201c"));
     EXPECT_EQ(CsvFileReader::Decode(QByteArray("\xe9"), QStringLiteral("Latin1")),
               QString::fromUtf16(u"\u00e9"));
+}
+
+// A byte-order mark decides the encoding: statements saved as "Unicode text" keep their
+// umlauts and accents, whichever byte order they use, also when read from a stream.
+TEST(CsvDetectionTest, Utf16StatementsAreReadByTheirByteOrderMark)
+{
+    const QString content =
+        QString::fromUtf16(u"Buchungstag;Verwendungszweck;Betrag\r\n"
+                           u"02.01.2024;B\u00e4ckerei M\u00fcller \u2013 Fr\u00fchst\u00fcck;-4,50\r\n"
+                           u"03.01.2024;Remboursement caf\u00e9 cr\u00e8me;1.012,00\r\n");
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *Encoding;
+        QStringEncoder::Encoding Encoder;
+    };
+    for (const Case &c :
+         {Case{"UTF-16LE", QStringEncoder::Utf16LE}, Case{"UTF-16BE", QStringEncoder::Utf16BE}}) {
+        SCOPED_TRACE(c.Encoding);
+        QStringEncoder encoder(c.Encoder, QStringEncoder::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(content);
+        const QString path = dir.filePath(QString::fromUtf8(c.Encoding) + QStringLiteral(".csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        const DetectedStatement s = ReadDetected(path);
+        EXPECT_EQ(s.Detection.Encoding, QString::fromUtf8(c.Encoding));
+        EXPECT_TRUE(s.Parsed.HeaderRow);
+        ASSERT_EQ(s.Lines.size(), 2u);
+        ASSERT_TRUE(s.Lines[0].Success && s.Lines[1].Success);
+        EXPECT_EQ(s.Lines[0].Line->Text,
+                  QString::fromUtf16(u"B\u00e4ckerei M\u00fcller \u2013 Fr\u00fchst\u00fcck"));
+        EXPECT_EQ(s.Lines[1].Line->Text, QString::fromUtf16(u"Remboursement caf\u00e9 cr\u00e8me"));
+        EXPECT_EQ(Money::FromDouble(s.Lines[1].Line->Amount), Money::FromCents(101200));
+
+        // A profile saved with another encoding name still reads the file by its mark.
+        QBuffer stream;
+        stream.setData(bytes);
+        const CsvParseResult parsed =
+            CsvParser::ParseStream(stream, CsvParseConfig{QLatin1Char(';'), QStringLiteral("ISO-8859-1"), 0});
+        EXPECT_FALSE(stream.isOpen());
+        ASSERT_EQ(parsed.Rows.size(), 2u);
+        EXPECT_EQ(parsed.Rows[1].Fields.at(1), QString::fromUtf16(u"Remboursement caf\u00e9 cr\u00e8me"));
+    }
 }
 
 // Only a regular file of sane size is read: a folder, a pipe or an oversized file fails at once.

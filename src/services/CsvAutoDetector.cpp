@@ -387,20 +387,38 @@ bool CsvAutoDetector::IsValidIban(const QString &iban)
 
 CsvAutoDetectResult CsvAutoDetector::DetectFile(const QString &filePath)
 {
-    const QByteArray bytes = CsvFileReader::ReadBytes(filePath);
+    return DetectBytes(CsvFileReader::ReadBytes(filePath));
+}
+
+CsvAutoDetectResult CsvAutoDetector::DetectBytes(const QByteArray &bytes)
+{
     const QString encoding = CsvFileReader::DetectEncoding(bytes);
-    CsvAutoDetectResult result = Detect(CsvFileReader::Decode(bytes, encoding));
+    // Only the head is decoded; an even length keeps UTF-16 code units whole.
+    const qsizetype head = std::min<qsizetype>(bytes.size(), SampleBytes);
+    const QByteArray sample = QByteArray::fromRawData(bytes.constData(), head);
+    CsvAutoDetectResult result = DetectHead(CsvFileReader::Decode(sample, encoding), head < bytes.size());
     result.Encoding = encoding;
     return result;
 }
 
 CsvAutoDetectResult CsvAutoDetector::Detect(const QString &content)
 {
-    return DetectLines(CsvParser::SplitLines(content));
+    const bool cut = content.size() > SampleBytes;
+    return DetectHead(cut ? content.left(SampleBytes) : content, cut);
 }
 
-CsvAutoDetectResult CsvAutoDetector::DetectLines(const QStringList &lines)
+CsvAutoDetectResult CsvAutoDetector::DetectHead(const QString &head, bool cut)
 {
+    QStringList lines = CsvParser::SplitLines(head);
+    if (cut && lines.size() > 1) lines.removeLast(); // the last line may be cut short
+    return DetectLines(lines);
+}
+
+CsvAutoDetectResult CsvAutoDetector::DetectLines(const QStringList &allLines)
+{
+    // The rules look at the head of the statement only, so detection takes the same time and
+    // memory for a statement of any length.
+    const QStringList lines = allLines.size() > SampleLines ? allLines.mid(0, SampleLines) : allLines;
     CsvAutoDetectResult result;
     result.Separator = DetectSeparator(lines);
     result.SkipLines = DetectSkipLines(lines, result.Separator);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 #include "core/LocalizedException.h"
@@ -86,9 +87,24 @@ QString CsvFileReader::ReadText(const QString &filePath, const QString &encoding
 
 bool CsvFileReader::IsValidUtf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
+    // In pieces that end before an ASCII byte (so no sequence is cut), so that checking a big
+    // statement does not hold a second copy of it.
+    constexpr qsizetype Chunk = 64 * 1024;
+    const qsizetype size = bytes.size();
+    for (qsizetype at = 0; at < size;) {
+        qsizetype end = std::min(at + Chunk, size);
+        while (end < size && static_cast<unsigned char>(bytes[end]) >= 0x80)
+            ++end;
+        const QByteArrayView piece(bytes.constData() + at, end - at);
+        at = end;
+        if (std::all_of(piece.begin(), piece.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            continue;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(piece);
+        if (decoder.hasError()) return false;
+    }
+    return true;
 }
 
 QString CsvFileReader::DetectEncoding(const QByteArray &bytes)

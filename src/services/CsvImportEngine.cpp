@@ -157,6 +157,8 @@ LineExtractionResult CsvImportEngine::Fail(int lineNumber, const QString &error)
 bool CsvImportEngine::IsBalanceOrTotalText(const QString &cell)
 {
     if (cell.isEmpty() || cell.size() > 80) return false;
+    // Every word below starts with one of these letters; dates and amounts never get to the pattern.
+    if (!QStringView(u"abcegknostuABCEGKNOSTU").contains(cell.front())) return false;
     static const QRegularExpression pattern(
         QStringLiteral("^(anfangssaldo|endsaldo|schlusssaldo|alter saldo|neuer saldo|saldo|alter kontostand|"
                        "neuer kontostand|kontostand|opening balance|closing balance|beginning balance|"
@@ -354,19 +356,16 @@ CsvImportEngine::ProcessAllRows(const CsvParseResult &parsed, const ImportProfil
 int CsvImportEngine::CountDuplicateLines(const CsvParseResult &parsed)
 {
     QStringList texts;
+    texts.reserve(static_cast<qsizetype>(parsed.Rows.size()));
     for (const CsvRow &row : parsed.Rows)
         if (!row.RawLine.isEmpty()) texts.append(row.RawLine);
     _dataAccess->PrepareLookups({}, texts);
-    QHash<QString, bool> known;
+    texts.clear();
+    // Each line is one look-up in the prepared index; identical lines count each.
     int count = 0;
-    for (const CsvRow &row : parsed.Rows) {
-        if (row.RawLine.isEmpty()) continue;
-        auto it = known.constFind(row.RawLine);
-        if (it == known.constEnd())
-            it = known.insert(row.RawLine,
-                              !_dataAccess->GetTransactionAmountsByImportText(row.RawLine).empty());
-        if (*it) ++count;
-    }
+    for (const CsvRow &row : parsed.Rows)
+        if (!row.RawLine.isEmpty() && !_dataAccess->GetTransactionAmountsByImportText(row.RawLine).empty())
+            ++count;
     return count;
 }
 

@@ -43,7 +43,10 @@ public:
 
     // CR LF and lone CR become LF; split at LF keeping empty lines.
     static QStringList SplitLines(const QString &content);
+    // At most MaxFields fields: beyond them the rest of the line, separators included, stays in
+    // the last field, so that a line of nothing but separators cannot fill the memory.
     static QStringList SplitCsvLine(const QString &line, QChar separator);
+    static constexpr int MaxFields = 1000;
     // Header cells are text: a line that reads like a statement line (LooksLikeDataRecord) is
     // never a header.
     static bool HasHeaderHeuristic(const QStringList &fields);

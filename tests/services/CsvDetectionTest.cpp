@@ -413,6 +413,12 @@ TEST(CsvDetectionTest, EncodingPrefersWindows1252WhenItsHighBytesOccur)
               QStringLiteral("UTF-8"));
     EXPECT_EQ(CsvFileReader::DetectEncoding(QByteArray("12,50 \x80")), QStringLiteral("WINDOWS-1252"));
     EXPECT_EQ(CsvFileReader::DetectEncoding(QByteArray("Caf\xe9")), QStringLiteral("ISO-8859-1"));
+    // Big files are checked in pieces: a sequence across a piece's end is still whole, and one
+    // cut off at the end of the file is not UTF-8.
+    EXPECT_EQ(CsvFileReader::DetectEncoding(QByteArray(64 * 1024 - 1, 'a') + "\xc3\xa9"),
+              QStringLiteral("UTF-8"));
+    EXPECT_EQ(CsvFileReader::DetectEncoding(QByteArray(64 * 1024, 'a') + "\xc3"),
+              QStringLiteral("ISO-8859-1"));
     EXPECT_EQ(CsvFileReader::Decode(QByteArray("\x80 \x96 \x84x\x93"), QStringLiteral("cp1252")),
               QString::fromUtf16(u"\u20ac \u2013 \u201ex\u201c"));
     EXPECT_EQ(CsvFileReader::Decode(QByteArray("\xe9"), QStringLiteral("Latin1")),

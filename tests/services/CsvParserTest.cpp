@@ -101,3 +101,14 @@ TEST(CsvParserTest, QuotedLineBreakStaysOneRecord)
     EXPECT_EQ(r.Rows[2].LineNumber, 5);
     EXPECT_EQ(r.Rows[2].Fields.at(2), QStringLiteral("-900,00"));
 }
+
+// A line of nothing but separators cannot fill the memory: past MaxFields the rest of the line
+// stays in the last field, and nothing of the line is lost.
+TEST(CsvParserTest, FieldsAreCappedWithoutLosingText)
+{
+    const QString line = QString(5000, QLatin1Char(';')) + QStringLiteral("end");
+    const QStringList fields = CsvParser::SplitCsvLine(line, QLatin1Char(';'));
+    ASSERT_EQ(fields.size(), CsvParser::MaxFields);
+    EXPECT_EQ(fields.join(QLatin1Char(';')), line);
+    EXPECT_EQ(CsvParser::SplitCsvLine(QStringLiteral("a;\"b;c\";d"), QLatin1Char(';')).size(), 3);
+}

@@ -179,15 +179,10 @@ void BM_Import_Preview_10k(benchmark::State &state)
 // The largest statement the import accepts (49 MB, just under its limit) previewed as the dialog
 // does: seconds per preview (goal: at most 10) and the peak resident memory the preview adds to
 // the process (goal: at most ten times the file plus 150 MB).
-void BM_Import_Preview_49MB(benchmark::State &state)
+void PreviewBigStatement(benchmark::State &state, QByteArray content)
 {
     SQLiteDatabaseInterface &db = ReferenceDb();
     QTemporaryDir dir;
-    const qint64 target = 49LL * 1024 * 1024;
-    const qint64 perLine = MakeStatement(1000).size() / 1000;
-    QByteArray content = MakeStatement(static_cast<int>(target / perLine));
-    content.truncate(std::min<qsizetype>(content.size(), target));
-    content.truncate(content.lastIndexOf('\n') + 1);
     const double fileBytes = static_cast<double>(content.size());
     const QString path = WriteStatement(dir, content);
     content = QByteArray();
@@ -209,10 +204,32 @@ void BM_Import_Preview_49MB(benchmark::State &state)
     state.counters["seconds"] = seconds / static_cast<double>(state.iterations());
 }
 
+constexpr qint64 BigStatementBytes = 49LL * 1024 * 1024;
+
+void BM_Import_Preview_49MB(benchmark::State &state)
+{
+    const qint64 perLine = MakeStatement(1000).size() / 1000;
+    QByteArray content = MakeStatement(static_cast<int>(BigStatementBytes / perLine));
+    content.truncate(std::min<qsizetype>(content.size(), BigStatementBytes));
+    content.truncate(content.lastIndexOf('\n') + 1);
+    PreviewBigStatement(state, std::move(content));
+}
+
+// The same size in the shortest lines a statement can have (date, amount, a short text).
+void BM_Import_Preview_49MB_ShortLines(benchmark::State &state)
+{
+    QByteArray content;
+    content.reserve(BigStatementBytes);
+    for (int i = 0; content.size() < BigStatementBytes - 64; ++i)
+        content += "01.02.2024;-1,00;Karte " + QByteArray::number(i % 1000) + '\n';
+    PreviewBigStatement(state, std::move(content));
+}
+
 } // namespace
 
 BENCHMARK(BM_Import_Preview_10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Import_Preview_49MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Import_Preview_49MB_ShortLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <malloc.h>
 #include <vector>
 
 #include "database/SQLiteDatabaseInterface.h"
@@ -155,6 +156,9 @@ double ResidentBytes(const char *field)
 
 void ResetPeakResident()
 {
+    // Hand freed heap back first: memory an earlier benchmark left in the heap would otherwise
+    // be reused unseen and the peak would look smaller.
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }

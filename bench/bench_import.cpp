@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <malloc.h>
 #include <vector>
 
 #include "database/SQLiteDatabaseInterface.h"
@@ -57,59 +60,180 @@ std::vector<ImportRule> MakeRules(int count)
     return rules;
 }
 
+struct PreviewCounts
+{
+    std::size_t Lines = 0;
+    std::size_t Matched = 0;
+    std::size_t Duplicates = 0;
+};
+
+// A fresh dialog: the file is read and detected, parsed with the detected settings, every line
+// proposed and checked against the journal (scanned once).
+PreviewCounts PreviewStatement(const QString &path, SQLiteDatabaseInterface &db,
+                               const std::vector<ImportRule> &rules)
+{
+    const QByteArray bytes = CsvFileReader::ReadBytes(path);
+    const CsvAutoDetectResult detected = CsvAutoDetector::DetectBytes(bytes);
+    ImportProfile profile;
+    profile.AccountId = 5;
+    profile.Separator = detected.Separator;
+    profile.EncodingName = detected.Encoding;
+    profile.SkipLines = detected.SkipLines;
+    profile.DateFormat = detected.DateFormat;
+    profile.DecimalMark = detected.DecimalMark;
+    ImportProfileOps::ApplyColumnMappings(profile, detected.ColumnMappings);
+    const QStringList lines = CsvParser::SplitLines(CsvFileReader::Decode(bytes, detected.Encoding));
+    const CsvParseResult parsed = CsvParser::ParseLines(lines, ImportProfileOps::ToCsvParseConfig(profile));
+    SqliteImportDataAccess access(db);
+    CsvImportEngine engine(&access);
+    std::vector<ImportLineAction> actions =
+        CsvImportEngine::ProcessAllRows(parsed, profile, ImportRuleMatcher(rules), {});
+    engine.DetectDuplicates(actions);
+    engine.DetectPotentialDuplicates(actions);
+    PreviewCounts counts;
+    counts.Lines = actions.size();
+    for (const ImportLineAction &a : actions) {
+        counts.Matched += a.RuleMatch.Matched ? 1 : 0;
+        counts.Duplicates += a.IsDuplicate || a.IsPotentialDuplicate ? 1 : 0;
+    }
+    return counts;
+}
+
+// What the dialog's preview does with a statement picked with nothing set: read and detect,
+// parse with the detected settings, read every line (the status counts) and look every line up
+// in the journal (scanned once); no proposals are built while nothing was imported before.
+PreviewCounts PreviewAsTheDialog(const QString &path, SQLiteDatabaseInterface &db)
+{
+    const QByteArray bytes = CsvFileReader::ReadBytes(path);
+    const CsvAutoDetectResult detected = CsvAutoDetector::DetectBytes(bytes);
+    ImportProfile profile;
+    profile.AccountId = 5;
+    profile.Separator = detected.Separator;
+    profile.EncodingName = detected.Encoding;
+    profile.SkipLines = detected.SkipLines;
+    profile.DateFormat = detected.DateFormat;
+    profile.DecimalMark = detected.DecimalMark;
+    ImportProfileOps::ApplyColumnMappings(profile, detected.ColumnMappings);
+    CsvParseResult parsed;
+    {
+        const QStringList lines = CsvParser::SplitLines(CsvFileReader::Decode(bytes, detected.Encoding));
+        parsed = CsvParser::ParseLines(lines, ImportProfileOps::ToCsvParseConfig(profile));
+    }
+    PreviewCounts counts;
+    counts.Lines = parsed.Rows.size();
+    for (const CsvRow &row : parsed.Rows)
+        counts.Matched += CsvImportEngine::ExtractLine(row, profile).Success ? 1 : 0;
+    SqliteImportDataAccess access(db);
+    CsvImportEngine engine(&access);
+    counts.Duplicates = static_cast<std::size_t>(engine.CountDuplicateLines(parsed));
+    return counts;
+}
+
+QString WriteStatement(const QTemporaryDir &dir, const QByteArray &content)
+{
+    const QString path = dir.filePath(QStringLiteral("statement.csv"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    return path;
+}
+
+// Resident memory of the process in bytes: "VmRSS" now or "VmHWM", the peak since the last reset.
+double ResidentBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field)) + 1)
+                       .trimmed()
+                       .split(' ')
+                       .value(0)
+                       .toDouble() *
+                   1024;
+    return 0;
+}
+
+void ResetPeakResident()
+{
+    // Hand freed heap back first: memory an earlier benchmark left in the heap would otherwise
+    // be reused unseen and the peak would look smaller.
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
 void BM_Import_Preview_10k(benchmark::State &state)
 {
     SQLiteDatabaseInterface &db = ReferenceDb();
     const double baseline = RawScanSeconds();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("statement.csv"));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(MakeStatement(10000));
-    }
+    const QString path = WriteStatement(dir, MakeStatement(10000));
     const std::vector<ImportRule> rules = MakeRules(500);
     double total = 0;
-    std::size_t matched = 0, duplicates = 0, lines = 0;
-    for (auto _ : state) {
-        total += Seconds([&] {
-            // A fresh dialog: the file is read and detected, the journal scanned once.
-            const QByteArray bytes = CsvFileReader::ReadBytes(path);
-            const QString encoding = CsvFileReader::DetectEncoding(bytes);
-            const QStringList text = CsvParser::SplitLines(CsvFileReader::Decode(bytes, encoding));
-            const CsvAutoDetectResult detected = CsvAutoDetector::DetectLines(text);
-            ImportProfile profile;
-            profile.AccountId = 5;
-            profile.Separator = detected.Separator;
-            profile.SkipLines = detected.SkipLines;
-            profile.DateFormat = detected.DateFormat;
-            profile.DecimalMark = detected.DecimalMark;
-            ImportProfileOps::ApplyColumnMappings(profile, detected.ColumnMappings);
-            const CsvParseResult parsed =
-                CsvParser::ParseLines(text, ImportProfileOps::ToCsvParseConfig(profile));
-            SqliteImportDataAccess access(db);
-            CsvImportEngine engine(&access);
-            std::vector<ImportLineAction> actions =
-                CsvImportEngine::ProcessAllRows(parsed, profile, ImportRuleMatcher(rules), {});
-            engine.DetectDuplicates(actions);
-            engine.DetectPotentialDuplicates(actions);
-            matched = duplicates = 0;
-            lines = actions.size();
-            for (const ImportLineAction &a : actions) {
-                matched += a.RuleMatch.Matched ? 1 : 0;
-                duplicates += a.IsDuplicate || a.IsPotentialDuplicate ? 1 : 0;
-            }
-        });
-    }
-    state.counters["lines"] = static_cast<double>(lines);
-    state.counters["matched"] = static_cast<double>(matched);
-    state.counters["duplicates"] = static_cast<double>(duplicates);
+    PreviewCounts counts;
+    for (auto _ : state)
+        total += Seconds([&] { counts = PreviewStatement(path, db, rules); });
+    state.counters["lines"] = static_cast<double>(counts.Lines);
+    state.counters["matched"] = static_cast<double>(counts.Matched);
+    state.counters["duplicates"] = static_cast<double>(counts.Duplicates);
     ReportRatio(state, total, baseline);
+}
+
+// The largest statement the import accepts (49 MB, just under its limit) previewed as the dialog
+// does: seconds per preview (goal: at most 10) and the peak resident memory the preview adds to
+// the process (goal: at most ten times the file plus 150 MB).
+void PreviewBigStatement(benchmark::State &state, QByteArray content)
+{
+    SQLiteDatabaseInterface &db = ReferenceDb();
+    QTemporaryDir dir;
+    const double fileBytes = static_cast<double>(content.size());
+    const QString path = WriteStatement(dir, content);
+    content = QByteArray();
+    double seconds = 0;
+    double peak = 0;
+    PreviewCounts counts;
+    for (auto _ : state) {
+        ResetPeakResident();
+        const double before = ResidentBytes("VmRSS:");
+        seconds += Seconds([&] { counts = PreviewAsTheDialog(path, db); });
+        peak = std::max(peak, ResidentBytes("VmHWM:") - before);
+    }
+    const double mb = 1024.0 * 1024.0;
+    state.counters["lines"] = static_cast<double>(counts.Lines);
+    state.counters["readable"] = static_cast<double>(counts.Matched);
+    state.counters["file_MB"] = fileBytes / mb;
+    state.counters["peak_MB"] = peak / mb;
+    state.counters["peak_goal_MB"] = (10 * fileBytes) / mb + 150;
+    state.counters["seconds"] = seconds / static_cast<double>(state.iterations());
+}
+
+constexpr qint64 BigStatementBytes = 49LL * 1024 * 1024;
+
+void BM_Import_Preview_49MB(benchmark::State &state)
+{
+    const qint64 perLine = MakeStatement(1000).size() / 1000;
+    QByteArray content = MakeStatement(static_cast<int>(BigStatementBytes / perLine));
+    content.truncate(std::min<qsizetype>(content.size(), BigStatementBytes));
+    content.truncate(content.lastIndexOf('\n') + 1);
+    PreviewBigStatement(state, std::move(content));
+}
+
+// The same size in the shortest lines a statement can have (date, amount, a short text).
+void BM_Import_Preview_49MB_ShortLines(benchmark::State &state)
+{
+    QByteArray content;
+    content.reserve(BigStatementBytes);
+    for (int i = 0; content.size() < BigStatementBytes - 64; ++i)
+        content += "01.02.2024;-1,00;Karte " + QByteArray::number(i % 1000) + '\n';
+    PreviewBigStatement(state, std::move(content));
 }
 
 } // namespace
 
 BENCHMARK(BM_Import_Preview_10k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Import_Preview_49MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Import_Preview_49MB_ShortLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

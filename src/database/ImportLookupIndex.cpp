@@ -24,7 +24,7 @@ void ImportLookupIndex::AddImportText(const QString &importText)
 {
     // Stored import texts are trimmed when written; look them up the same way.
     const QString trimmed = importText.trimmed();
-    if (!trimmed.isEmpty()) _texts.insert(trimmed.toUtf8());
+    if (!trimmed.isEmpty()) _texts.insert(qHash(trimmed.toUtf8()));
 }
 
 void ImportLookupIndex::BeginScan()
@@ -60,12 +60,13 @@ ImportLookupIndex::GetTransactionsByImportText(const QString &importText) const
         SQLiteDatabaseInterface::SQLNotNullString(importText, QStringLiteral("ImportRawText"))
             .toString()
             .toUtf8();
-    if (!_texts.isEmpty() && !_texts.contains(key)) throw std::out_of_range("import text was not indexed");
+    if (!_texts.isEmpty() && !_texts.contains(qHash(key)))
+        throw std::out_of_range("import text was not indexed");
     return _byText.value(key);
 }
 
-bool ImportLookupIndex::HasTransactionWithMatchingFields(const QDate &date, Money amount,
-                                                         int sourceAccountId, int targetAccountId) const
+bool ImportLookupIndex::HasTransactionWithMatchingFields(const QDate &date, Money amount, int sourceAccountId,
+                                                         int targetAccountId) const
 {
     const std::int32_t day = DayNumber(date);
     if (!_dates.isEmpty() && !_dates.contains(day)) throw std::out_of_range("date was not indexed");

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-
 #include <utility>
 #include <vector>
 
@@ -43,7 +42,7 @@ public:
         return offset >= 0 && offset < static_cast<std::int64_t>(_dateMask.size()) &&
                _dateMask[static_cast<std::size_t>(offset)] != 0;
     }
-    bool WantsText(const QByteArray &utf8) const { return _texts.isEmpty() || _texts.contains(utf8); }
+    bool WantsText(const QByteArray &utf8) const { return _texts.isEmpty() || _texts.contains(qHash(utf8)); }
     void AddTransaction(std::int32_t yyyymmdd, std::int64_t sourceId, std::int64_t targetId, Money amount)
     {
         _byFields.push_back({yyyymmdd, sourceId, targetId, amount});
@@ -63,7 +62,9 @@ private:
     QSet<std::int32_t> _dates;
     std::vector<char> _dateMask; // by yyyymmdd - _firstDay
     std::int32_t _firstDay = 0;
-    QSet<QByteArray> _texts;
+    // Hashes of the wanted texts, not copies: a statement's lines are many and long. A rare
+    // collision only indexes one more text.
+    QSet<std::size_t> _texts;
     std::vector<Entry, LargeBlockAllocator<Entry>> _byFields; // sorted by date, source, target
     QHash<QByteArray, std::vector<std::pair<int, Money>>> _byText;
 };

@@ -401,10 +401,7 @@ void CsvImportPanelViewModel::AutoDetectSettings()
 {
     _suppressLivePreview = true;
     try {
-        const QByteArray &bytes = StatementBytes();
-        const QString encoding = CsvFileReader::DetectEncoding(bytes);
-        CsvAutoDetectResult detected = CsvAutoDetector::Detect(CsvFileReader::Decode(bytes, encoding));
-        detected.Encoding = encoding;
+        const CsvAutoDetectResult detected = CsvAutoDetector::DetectBytes(StatementBytes());
         SetSeparator(QString(detected.Separator));
         SetDateFormat(detected.DateFormat);
         SetDecimalMark(QString(detected.DecimalMark));
@@ -611,8 +608,9 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
     }
     try {
         const ImportProfile profile = BuildProfileFromCurrentSettings();
-        const QString text = CsvFileReader::Decode(StatementBytes(), ImportProfileOps::GetEncoding(profile));
-        const QStringList lines = CsvParser::SplitLines(text);
+        // The decoded text goes once it is split: the lines share nothing with it.
+        const QStringList lines = CsvParser::SplitLines(
+            CsvFileReader::Decode(StatementBytes(), ImportProfileOps::GetEncoding(profile)));
         QStringList header;
         for (int i = 0; i < _skipLines && i < lines.size(); ++i)
             if (!lines.at(i).trimmed().isEmpty()) header.append(lines.at(i));
@@ -1017,9 +1015,10 @@ void CsvImportPanelViewModel::ExecuteImport()
         const ImportProfile profile = BuildProfileFromCurrentSettings();
         // The run reads the file again: it may have changed since the preview.
         ++_fileReads;
-        const CsvParseResult parsed = CsvParser::ParseLines(
-            CsvParser::SplitLines(CsvFileReader::ReadText(_filePath, ImportProfileOps::GetEncoding(profile))),
-            ImportProfileOps::ToCsvParseConfig(profile));
+        const QStringList lines =
+            CsvParser::SplitLines(CsvFileReader::ReadText(_filePath, ImportProfileOps::GetEncoding(profile)));
+        const CsvParseResult parsed =
+            CsvParser::ParseLines(lines, ImportProfileOps::ToCsvParseConfig(profile));
         if (parsed.Rows.empty()) {
             SetStatus(Text("ImportCsvNoRows"));
             return;

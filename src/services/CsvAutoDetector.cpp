@@ -98,10 +98,26 @@ const QHash<QString, HeaderKeyword> &HeaderKeywords()
                 t.insert(QString::fromUtf16(w), HeaderKeyword{role, rank});
         };
         add(CsvColumnRole::Date, 3,
-            {u"date", u"datum", u"buchungstag", u"buchungsdatum", u"booking date", u"transaction date",
-             u"posting date", u"posted date", u"date opération", u"date operation", u"date d'opération",
-             u"date de l'opération", u"date de l'operation", u"date comptable", u"date de comptabilisation",
-             u"trans date", u"txn date", u"abschlussdatum"});
+            {u"date",
+             u"datum",
+             u"buchungstag",
+             u"buchungsdatum",
+             u"booking date",
+             u"transaction date",
+             u"posting date",
+             u"posted date",
+             u"date opération",
+             u"date operation",
+             u"date d'opération",
+             u"date de l'opération",
+             u"date de l'operation",
+             u"date comptable",
+             u"date de comptabilisation",
+             u"trans date",
+             u"txn date",
+             u"abschlussdatum",
+             u"date d'exécution",
+             u"date d'execution"});
         // Value dates: only when no booking date column exists.
         add(CsvColumnRole::Date, 1,
             {u"valuta", u"valutadatum", u"wert", u"wertstellung", u"wertstellungsdatum", u"value date",
@@ -118,10 +134,26 @@ const QHash<QString, HeaderKeyword> &HeaderKeywords()
              u"expense", u"debit amount", u"belastung", u"paid out", u"money out", u"withdrawal",
              u"withdrawals", u"dépense", u"dépenses"});
         add(CsvColumnRole::Text, 3,
-            {u"verwendungszweck", u"purpose", u"zahlungsgrund", u"libellé", u"libelle", u"libellé opération",
-             u"libelle operation", u"memo", u"narrative", u"description", u"transaction description",
-             u"avisierungstext", u"beschreibung", u"mitteilung", u"mitteilungen", u"détail", u"detail",
-             u"beschreibung1"});
+            {u"verwendungszweck",
+             u"purpose",
+             u"zahlungsgrund",
+             u"libellé",
+             u"libelle",
+             u"libellé opération",
+             u"libelle operation",
+             u"memo",
+             u"narrative",
+             u"description",
+             u"transaction description",
+             u"avisierungstext",
+             u"beschreibung",
+             u"mitteilung",
+             u"mitteilungen",
+             u"détail",
+             u"detail",
+             u"beschreibung1",
+             u"communication",
+             u"communications"});
         add(CsvColumnRole::Text, 2, {u"text", u"buchungstext", u"transaction details"});
         add(CsvColumnRole::Text, 1, {u"details"});
         add(CsvColumnRole::Recipient, 3,
@@ -148,6 +180,8 @@ const QHash<QString, HeaderKeyword> &HeaderKeywords()
              u"beneficiaire",
              u"tiers",
              u"counterparty",
+             u"contrepartie",
+             u"nom de la contrepartie",
              u"merchant",
              u"payee name"});
         add(CsvColumnRole::Recipient, 2, {u"zahlungspflichtige*r"});
@@ -353,20 +387,38 @@ bool CsvAutoDetector::IsValidIban(const QString &iban)
 
 CsvAutoDetectResult CsvAutoDetector::DetectFile(const QString &filePath)
 {
-    const QByteArray bytes = CsvFileReader::ReadBytes(filePath);
+    return DetectBytes(CsvFileReader::ReadBytes(filePath));
+}
+
+CsvAutoDetectResult CsvAutoDetector::DetectBytes(const QByteArray &bytes)
+{
     const QString encoding = CsvFileReader::DetectEncoding(bytes);
-    CsvAutoDetectResult result = Detect(CsvFileReader::Decode(bytes, encoding));
+    // Only the head is decoded; an even length keeps UTF-16 code units whole.
+    const qsizetype head = std::min<qsizetype>(bytes.size(), SampleBytes);
+    const QByteArray sample = QByteArray::fromRawData(bytes.constData(), head);
+    CsvAutoDetectResult result = DetectHead(CsvFileReader::Decode(sample, encoding), head < bytes.size());
     result.Encoding = encoding;
     return result;
 }
 
 CsvAutoDetectResult CsvAutoDetector::Detect(const QString &content)
 {
-    return DetectLines(CsvParser::SplitLines(content));
+    const bool cut = content.size() > SampleBytes;
+    return DetectHead(cut ? content.left(SampleBytes) : content, cut);
 }
 
-CsvAutoDetectResult CsvAutoDetector::DetectLines(const QStringList &lines)
+CsvAutoDetectResult CsvAutoDetector::DetectHead(const QString &head, bool cut)
 {
+    QStringList lines = CsvParser::SplitLines(head);
+    if (cut && lines.size() > 1) lines.removeLast(); // the last line may be cut short
+    return DetectLines(lines);
+}
+
+CsvAutoDetectResult CsvAutoDetector::DetectLines(const QStringList &allLines)
+{
+    // The rules look at the head of the statement only, so detection takes the same time and
+    // memory for a statement of any length.
+    const QStringList lines = allLines.size() > SampleLines ? allLines.mid(0, SampleLines) : allLines;
     CsvAutoDetectResult result;
     result.Separator = DetectSeparator(lines);
     result.SkipLines = DetectSkipLines(lines, result.Separator);
@@ -423,10 +475,21 @@ int CsvAutoDetector::DetectSkipLines(const QStringList &lines, QChar separator)
         counts.push_back(static_cast<int>(fields.back().size()));
     }
     const int dominant = DominantCount(counts).first;
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        if (counts[k] != dominant) continue;
-        // A header one field shorter or longer than the rows (a trailing separator on one side)
-        // still starts the table when it names at least two known columns.
+    const std::size_t n = records.size();
+    std::vector<char> data(n);
+    for (std::size_t k = 0; k < n; ++k)
+        data[k] = counts[k] == dominant && CsvParser::LooksLikeDataRecord(fields[k]);
+    // Column names: text cells only, no date and no amount.
+    auto isHeader = [&](std::size_t k) {
+        return CsvParser::HasHeaderHeuristic(fields[k]) &&
+               std::none_of(fields[k].cbegin(), fields[k].cend(), [](const QString &cell) {
+                   return CsvAutoDetector::LooksLikeDateCell(CsvParser::TrimField(cell)) ||
+                          CsvParser::LooksLikeAmountCell(cell);
+               });
+    };
+    // A header one field shorter or longer than the rows (a trailing separator on one side)
+    // still starts the table when it names at least two known columns.
+    auto withHeaderBefore = [&](std::size_t k) {
         if (k > 0 && counts[k - 1] >= 2 && std::abs(counts[k - 1] - dominant) == 1) {
             int known = 0;
             for (const QString &cell : fields[k - 1])
@@ -434,7 +497,18 @@ int CsvAutoDetector::DetectSkipLines(const QStringList &lines, QChar separator)
             if (known >= 2) return records[k - 1].Index;
         }
         return records[k].Index;
+    };
+    // The table starts at a header or a statement line that is followed by statement lines;
+    // account lines above it may be padded to the table's width and are passed over.
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        if (counts[k] != dominant || !data[k + 1]) continue;
+        if (data[k]) return withHeaderBefore(k);
+        if (isHeader(k)) return records[k].Index;
     }
+    for (std::size_t k = 0; k < n; ++k)
+        if (data[k]) return withHeaderBefore(k);
+    for (std::size_t k = 0; k < n; ++k)
+        if (counts[k] == dominant) return withHeaderBefore(k);
     return 0;
 }
 
@@ -635,34 +709,21 @@ CsvColumnMappings CsvAutoDetector::DetectColumnRoles(const CsvParseResult &parse
 
 int CsvAutoDetector::PickValutaColumn(const CsvParseResult &parsed, const std::vector<int> &candidates)
 {
+    // Statements put the booking date first and the value date after it; the booking date is
+    // the transaction's (a card payment of 29 December booked on 2 January belongs to January).
     static const QStringList formats = {QStringLiteral("dd.MM.yyyy"), QStringLiteral("MM/dd/yyyy"),
                                         QStringLiteral("yyyy-MM-dd"), QStringLiteral("d.M.yyyy"),
                                         QStringLiteral("M/d/yyyy"),   QStringLiteral("dd.MM.yy"),
                                         QStringLiteral("dd/MM/yyyy")};
     const int sample = static_cast<int>(std::min<std::size_t>(parsed.Rows.size(), DataSample));
-    std::vector<std::pair<int, qint64>> means; // candidate, mean day
-    for (const int c : candidates) {
-        qint64 sum = 0;
-        qint64 n = 0;
+    for (const int c : candidates)
         for (int r = 0; r < sample; ++r) {
             const QString cell = CellAt(parsed.Rows[static_cast<std::size_t>(r)], c);
             QDate date;
             for (const QString &f : formats)
-                if (TryParseDate(cell, f, date)) {
-                    sum += date.toJulianDay();
-                    ++n;
-                    break;
-                }
+                if (TryParseDate(cell, f, date)) return c;
         }
-        if (n > 0) means.push_back({c, sum / n});
-    }
-    if (means.empty() ||
-        std::all_of(means.begin(), means.end(), [&](const auto &m) { return m.second == means[0].second; }))
-        return candidates.back();
-    auto best = means.begin();
-    for (auto it = means.begin(); it != means.end(); ++it)
-        if (it->second < best->second) best = it;
-    return best->first;
+    return candidates.front();
 }
 
 bool CsvAutoDetector::IsMonotonic(const std::vector<std::int64_t> &numbers)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QDate>
 #include <QString>
@@ -30,9 +31,12 @@ struct CsvAutoDetectResult
 // detection always yields a complete result; no rule fails on any text.
 //
 // The table is found as the block of records that share the most weighted field count, so
-// account, period and balance lines before the header do not decide the separator or the
-// start. Dates are judged on every row; day-first and month-first are told apart where any
-// date allows it, and flagged when none does.
+// account, period and balance lines before the header do not decide the separator; it starts
+// at the header or statement line that is followed by statement lines (a date and an amount),
+// so that account lines padded to the table's width stay preamble. Every rule looks at the
+// head of the statement only (SampleLines lines, SampleBytes characters), so detection costs
+// the same for a statement of any length. Dates are judged on every row of that head; day-first
+// and month-first are told apart where any date allows it, and flagged when none does.
 class CsvAutoDetector
 {
 public:
@@ -40,8 +44,13 @@ public:
 
     // Throws the LocalizedException of CsvFileReader for a file it cannot read.
     static CsvAutoDetectResult DetectFile(const QString &filePath);
+    // The file's bytes as read: encoding from the bytes, the rules on the decoded head.
+    static CsvAutoDetectResult DetectBytes(const QByteArray &bytes);
     static CsvAutoDetectResult Detect(const QString &content);
     static CsvAutoDetectResult DetectLines(const QStringList &lines);
+
+    static constexpr int SampleLines = 5000;
+    static constexpr qsizetype SampleBytes = 2 * 1024 * 1024; // even: whole UTF-16 code units
 
     static QChar DetectSeparator(const QStringList &lines);
     static int DetectSkipLines(const QStringList &lines, QChar separator);
@@ -67,4 +76,7 @@ public:
     static bool IsValidIban(const QString &ibanWithoutBlanks);
     static const QStringList &CommonDateFormats();
     static bool LooksLikeDateCell(const QString &cell);
+
+private:
+    static CsvAutoDetectResult DetectHead(const QString &head, bool cut);
 };

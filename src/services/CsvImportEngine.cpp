@@ -45,6 +45,68 @@ bool IsMinus(QChar c)
            c == QChar(0xFE63) || c == QChar(0xFF0D);
 }
 
+bool IsCurrencySymbol(QChar c)
+{
+    return c == QChar(0x20AC) || c == QLatin1Char('$') || c == QChar(0x00A3) || c == QChar(0x00A5) ||
+           c == QChar(0x00A4);
+}
+
+bool IsGroupMark(QChar c)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('\'') || c == QChar(0x2019) ||
+           c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009);
+}
+
+// Letters at the start (or end) of the text; three of them are a currency code.
+qsizetype LetterRun(const QString &text, bool atStart)
+{
+    qsizetype n = 0;
+    while (n < text.size() && text.at(atStart ? n : text.size() - 1 - n).isLetter())
+        ++n;
+    return n;
+}
+
+// Digits grouped in threes by one kind of mark (point, comma, apostrophe or a blank) and at most
+// one decimal mark, in invariant form ("1234.5"); nullopt for anything else, so that a cell
+// written in another convention is refused instead of read as a different number.
+std::optional<QString> PlainNumber(const QString &text, QChar decimalMark)
+{
+    QString out;
+    out.reserve(text.size());
+    QChar group;
+    int groupDigits = -1; // digits since the last group mark; -1 before the first mark
+    int digits = 0;       // digits of the integer part
+    bool decimals = false;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            out.append(c);
+            if (!decimals) {
+                ++digits;
+                if (groupDigits >= 0) ++groupDigits;
+            }
+        } else if (c == decimalMark && !decimals) {
+            if (groupDigits >= 0 && groupDigits != 3) return std::nullopt;
+            decimals = true;
+            out.append(QLatin1Char('.'));
+        } else if (!decimals && IsGroupMark(c) && c != decimalMark) {
+            const bool blank =
+                c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009);
+            const bool sameKind = group.isNull() || c == group ||
+                                  (blank && (group == QLatin1Char(' ') || group == QChar(0x00A0) ||
+                                             group == QChar(0x202F) || group == QChar(0x2009)));
+            if (!sameKind || digits == 0 || (groupDigits < 0 ? digits > 3 : groupDigits != 3))
+                return std::nullopt;
+            group = c;
+            groupDigits = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (groupDigits >= 0 && !decimals && groupDigits != 3) return std::nullopt;
+    if (out.isEmpty() || out == u".") return std::nullopt;
+    return out;
+}
+
 Money Sum(const std::vector<Money> &amounts)
 {
     Money sum;
@@ -95,6 +157,8 @@ LineExtractionResult CsvImportEngine::Fail(int lineNumber, const QString &error)
 bool CsvImportEngine::IsBalanceOrTotalText(const QString &cell)
 {
     if (cell.isEmpty() || cell.size() > 80) return false;
+    // Every word below starts with one of these letters; dates and amounts never get to the pattern.
+    if (!QStringView(u"abcegknostuABCEGKNOSTU").contains(cell.front())) return false;
     static const QRegularExpression pattern(
         QStringLiteral("^(anfangssaldo|endsaldo|schlusssaldo|alter saldo|neuer saldo|saldo|alter kontostand|"
                        "neuer kontostand|kontostand|opening balance|closing balance|beginning balance|"
@@ -138,17 +202,26 @@ LineExtractionResult CsvImportEngine::ExtractLine(const CsvRow &row, const Impor
         if (!HasColumn(row, profile.ColAmount))
             return Fail(row.LineNumber, QStringLiteral("Amount column not available"));
         const QString amountCell = Cell(row, *profile.ColAmount);
+        const QString amountError = QStringLiteral("Failed to parse amount: '");
         std::optional<Money> amount = ParseAmount(amountCell, profile.DecimalMark);
-        if (!amount)
-            return Fail(row.LineNumber,
-                        QStringLiteral("Failed to parse amount: '") + amountCell + QLatin1Char('\''));
-        if (HasColumn(row, profile.ColNegativeAmount)) {
+        if (!amount) return Fail(row.LineNumber, amountError + amountCell + QLatin1Char('\''));
+        if (HasColumn(row, profile.ColNegativeAmount) && *profile.ColNegativeAmount == *profile.ColAmount) {
+            amount = -amount->Abs(); // one column mapped as both: every amount is a debit
+        } else if (HasColumn(row, profile.ColNegativeAmount)) {
+            // Credit and debit: the filled cell is the amount; a zero beside a filled cell counts
+            // as empty. Both filled or both empty leaves the line without an amount.
             const QString debitCell = Cell(row, *profile.ColNegativeAmount);
-            if (!debitCell.isEmpty()) {
-                const std::optional<Money> debit = ParseAmount(debitCell, profile.DecimalMark);
-                if (debit && !debit->IsZero()) amount = -debit->Abs();
-            }
+            const std::optional<Money> debit = ParseAmount(debitCell, profile.DecimalMark);
+            if (!debit) return Fail(row.LineNumber, amountError + debitCell + QLatin1Char('\''));
+            if (amountCell.isEmpty() && debitCell.isEmpty())
+                return Fail(row.LineNumber, amountError + QStringLiteral("' (debit and credit are empty)"));
+            if (!amount->IsZero() && !debit->IsZero())
+                return Fail(row.LineNumber, amountError + amountCell + QStringLiteral("' and '") + debitCell +
+                                                QStringLiteral("' (debit and credit are both filled)"));
+            if (!debit->IsZero() || amountCell.isEmpty()) amount = -debit->Abs();
         }
+        if (amountCell.isEmpty() && !HasColumn(row, profile.ColNegativeAmount))
+            return Fail(row.LineNumber, amountError + QLatin1Char('\''));
         if (!HasColumn(row, profile.ColText))
             return Fail(row.LineNumber, QStringLiteral("Text column not available"));
         QString text = NormalizeWhitespace(Cell(row, *profile.ColText));
@@ -283,19 +356,16 @@ CsvImportEngine::ProcessAllRows(const CsvParseResult &parsed, const ImportProfil
 int CsvImportEngine::CountDuplicateLines(const CsvParseResult &parsed)
 {
     QStringList texts;
+    texts.reserve(static_cast<qsizetype>(parsed.Rows.size()));
     for (const CsvRow &row : parsed.Rows)
         if (!row.RawLine.isEmpty()) texts.append(row.RawLine);
     _dataAccess->PrepareLookups({}, texts);
-    QHash<QString, bool> known;
+    texts.clear();
+    // Each line is one look-up in the prepared index; identical lines count each.
     int count = 0;
-    for (const CsvRow &row : parsed.Rows) {
-        if (row.RawLine.isEmpty()) continue;
-        auto it = known.constFind(row.RawLine);
-        if (it == known.constEnd())
-            it = known.insert(row.RawLine,
-                              !_dataAccess->GetTransactionAmountsByImportText(row.RawLine).empty());
-        if (*it) ++count;
-    }
+    for (const CsvRow &row : parsed.Rows)
+        if (!row.RawLine.isEmpty() && !_dataAccess->GetTransactionAmountsByImportText(row.RawLine).empty())
+            ++count;
     return count;
 }
 
@@ -354,7 +424,8 @@ void CsvImportEngine::DetectPotentialDuplicates(std::vector<ImportLineAction> &a
     for (ImportLineAction &a : actions) {
         if (a.IsDuplicate || a.IsPartiallyBooked || !a.SourceAccountId || !a.TargetAccountId) continue;
         a.IsPotentialDuplicate = _dataAccess->HasTransactionWithMatchingFields(
-            a.TransactionDate, Money::FromDouble(a.TransactionAmount), *a.SourceAccountId, *a.TargetAccountId);
+            a.TransactionDate, Money::FromDouble(a.TransactionAmount), *a.SourceAccountId,
+            *a.TargetAccountId);
     }
 }
 
@@ -455,37 +526,41 @@ std::optional<Money> CsvImportEngine::ParseAmount(const QString &input, QChar de
     QString text = CsvParser::TrimField(input);
     if (text.isEmpty()) return Money();
     bool negative = false;
-    const qsizetype open = text.indexOf(QLatin1Char('('));
-    if (open >= 0 && text.indexOf(QLatin1Char(')'), open) > open) negative = true;
-    const QChar other = decimalMark == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-    QString cleaned;
-    cleaned.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == other) continue;
-        if (c == decimalMark)
-            cleaned.append(QLatin1Char('.'));
-        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            cleaned.append(c);
-        else if (IsMinus(c))
-            cleaned.append(QLatin1Char('-'));
-        else if (c == QLatin1Char('+') || c == QLatin1Char('.'))
-            cleaned.append(c);
-    }
-    if (cleaned.isEmpty()) return Money();
-    // One sign, before or after the digits.
     QChar sign;
-    if (cleaned.startsWith(QLatin1Char('-')) || cleaned.startsWith(QLatin1Char('+'))) {
-        sign = cleaned.at(0);
-        cleaned.remove(0, 1);
+    bool parentheses = false;
+    // Peel signs, parentheses and a currency off both ends; what is left must be the number.
+    for (bool peeled = true; peeled && !text.isEmpty();) {
+        peeled = false;
+        const QChar first = text.front();
+        const QChar last = text.back();
+        if (!parentheses && first == QLatin1Char('(') && last == QLatin1Char(')') && text.size() > 1) {
+            parentheses = negative = peeled = true;
+            text = text.mid(1, text.size() - 2);
+        } else if (IsMinus(first) || first == QLatin1Char('+') || IsMinus(last) || last == QLatin1Char('+')) {
+            if (!sign.isNull()) return std::nullopt;
+            const bool front = IsMinus(first) || first == QLatin1Char('+');
+            sign = IsMinus(front ? first : last) ? QLatin1Char('-') : QLatin1Char('+');
+            text = front ? text.mid(1) : text.left(text.size() - 1);
+            peeled = true;
+        } else if (IsCurrencySymbol(first) || IsCurrencySymbol(last)) {
+            text = IsCurrencySymbol(first) ? text.mid(1) : text.left(text.size() - 1);
+            peeled = true;
+        } else {
+            const qsizetype lead = LetterRun(text, true);
+            const qsizetype trail = LetterRun(text, false);
+            if (lead == 3 && lead < text.size()) {
+                text = text.mid(lead);
+                peeled = true;
+            } else if (trail == 3 && trail < text.size()) {
+                text.chop(trail);
+                peeled = true;
+            }
+        }
+        if (peeled) text = CsvParser::TrimField(text);
     }
-    if (cleaned.endsWith(QLatin1Char('-')) || cleaned.endsWith(QLatin1Char('+'))) {
-        if (!sign.isNull()) return std::nullopt;
-        sign = cleaned.at(cleaned.size() - 1);
-        cleaned.chop(1);
-    }
-    static const QRegularExpression number(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    if (!number.match(cleaned).hasMatch()) return std::nullopt;
-    const std::optional<Money> value = NumberParser::TryParseInvariantMoney(cleaned);
+    const std::optional<QString> number = PlainNumber(text, decimalMark);
+    if (!number) return std::nullopt;
+    const std::optional<Money> value = NumberParser::TryParseInvariantMoney(*number);
     if (!value) return std::nullopt;
     const bool minus = negative || sign == QLatin1Char('-');
     return minus ? -value->Abs() : *value;

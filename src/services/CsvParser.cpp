@@ -50,6 +50,38 @@ bool LooksLikeDateOrTime(const QString &cell)
 
 } // namespace
 
+bool CsvParser::LooksLikeAmountCell(const QString &cell)
+{
+    // Digits with any of the grouping marks banks use, a sign, parentheses and a currency.
+    static const QRegularExpression pattern([] {
+        const QString blank = QStringLiteral("[\\s\\x{00A0}\\x{202F}]*");
+        const QString currency = QStringLiteral("(?:[A-Z]{3}|[\\x{20AC}$\\x{00A3}])?");
+        const QString sign = QStringLiteral("[+\\-\\x{2212}\\x{2013}]?");
+        return QStringLiteral("^\\(?") + sign + blank + currency + blank + sign + blank +
+               QStringLiteral("\\d[\\d.,'\\x{2019} \\x{00A0}\\x{202F}\\x{2009}]*") + blank + currency +
+               blank + QStringLiteral("\\)?") + sign + QLatin1Char('$');
+    }());
+    const QString text = TrimField(cell);
+    // Long cells are text; the bound also keeps the pattern's backtracking small.
+    return !text.isEmpty() && text.size() <= 40 && !LooksLikeDateOrTime(text) &&
+           pattern.match(text).hasMatch();
+}
+
+bool CsvParser::LooksLikeDataRecord(const QStringList &fields)
+{
+    bool date = false;
+    bool amount = false;
+    for (const QString &field : fields) {
+        const QString cell = TrimField(field);
+        if (cell.isEmpty()) continue;
+        if (LooksLikeDateOrTime(cell))
+            date = true;
+        else if (LooksLikeAmountCell(cell))
+            amount = true;
+    }
+    return date && amount;
+}
+
 QString CsvParser::TrimField(const QString &text)
 {
     qsizetype begin = 0;
@@ -63,23 +95,51 @@ QString CsvParser::TrimField(const QString &text)
 
 QStringList CsvParser::SplitLines(const QString &content)
 {
-    QString text = content;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    // One pass without a normalised copy of the text: each line is its own exact-size string.
+    QStringList lines;
+    const QChar *data = content.constData();
+    const qsizetype n = content.size();
+    lines.reserve(content.count(QLatin1Char('\n')) + 1); // no copies of a growing list
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = data[i];
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) continue;
+        lines.append(QString(data + start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && data[i + 1] == QLatin1Char('\n')) ++i;
+        start = i + 1;
+    }
+    lines.append(QString(data + start, n - start));
+    return lines;
 }
 
 QStringList CsvParser::SplitCsvLine(const QString &line, QChar separator)
 {
     QStringList fields;
-    QString buffer;
-    bool inQuotes = false;
+    const QChar *data = line.constData();
     const qsizetype n = line.size();
+    // Rows are kept for the whole import: one exact allocation for the list, no growth.
+    fields.reserve(std::min<qsizetype>(line.count(separator) + 1, MaxFields));
+    // A field without quotes is a trimmed slice of the line; only quoted fields need a buffer.
+    auto slice = [data](qsizetype from, qsizetype to) {
+        while (from < to && IsBlank(data[from]))
+            ++from;
+        while (to > from && IsBlank(data[to - 1]))
+            --to;
+        return from == to ? QString() : QString(data + from, to - from);
+    };
+    auto appendBuffer = [&fields](const QString &buffer) {
+        const QString trimmed = TrimField(buffer);
+        fields.append(trimmed.isEmpty() ? QString() : QString(trimmed.constData(), trimmed.size()));
+    };
+    qsizetype start = 0;
+    QString buffer;
+    bool quoted = false; // the current field has had a quote: it lives in `buffer`
+    bool inQuotes = false;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = line.at(i);
+        const QChar c = data[i];
         if (inQuotes) {
             if (c == Quote) {
-                if (i + 1 < n && line.at(i + 1) == Quote) {
+                if (i + 1 < n && data[i + 1] == Quote) {
                     buffer.append(Quote);
                     ++i;
                 } else {
@@ -89,21 +149,41 @@ QStringList CsvParser::SplitCsvLine(const QString &line, QChar separator)
                 buffer.append(c);
             }
         } else if (c == Quote) {
-            inQuotes = true;
+            if (!quoted) buffer = QString(data + start, i - start);
+            quoted = inQuotes = true;
         } else if (c == separator) {
-            fields.append(TrimField(buffer));
+            if (fields.size() + 1 >= MaxFields) {
+                // Past any real statement's width: the rest of the line stays in the last field.
+                if (quoted) {
+                    buffer.append(QStringView(data + i, n - i));
+                    appendBuffer(buffer);
+                } else {
+                    fields.append(slice(start, n));
+                }
+                return fields;
+            }
+            if (quoted)
+                appendBuffer(buffer);
+            else
+                fields.append(slice(start, i));
             buffer.clear();
-        } else {
+            quoted = false;
+            start = i + 1;
+        } else if (quoted) {
             buffer.append(c);
         }
     }
-    fields.append(TrimField(buffer));
+    if (quoted)
+        appendBuffer(buffer);
+    else
+        fields.append(slice(start, n));
     return fields;
 }
 
 bool CsvParser::HasHeaderHeuristic(const QStringList &fields)
 {
-    if (fields.isEmpty()) return false;
+    // A line with a date and an amount is a transaction, however many text cells it holds.
+    if (fields.isEmpty() || LooksLikeDataRecord(fields)) return false;
     int nonBlank = 0;
     int textLike = 0;
     for (const QString &field : fields) {
@@ -170,6 +250,7 @@ CsvParseResult CsvParser::ParseLines(const QStringList &lines, const CsvParseCon
 {
     CsvParseResult result;
     result.TotalLineCount = static_cast<int>(lines.size());
+    result.Rows.reserve(static_cast<std::size_t>(lines.size()));
     int maxFields = 0;
     const int total = static_cast<int>(lines.size());
     for (int i = 0; i < total;) {
@@ -204,4 +285,17 @@ CsvParseResult CsvParser::Parse(const QString &content, const CsvParseConfig &co
 CsvParseResult CsvParser::ParseFile(const QString &filePath, const CsvParseConfig &config)
 {
     return Parse(CsvFileReader::ReadText(filePath, config.Encoding), config);
+}
+
+CsvParseResult CsvParser::ParseStream(QIODevice &stream, const CsvParseConfig &config)
+{
+    QByteArray bytes;
+    try {
+        bytes = CsvFileReader::ReadBytes(stream);
+    } catch (...) {
+        stream.close();
+        throw;
+    }
+    stream.close();
+    return Parse(CsvFileReader::Decode(bytes, config.Encoding), config);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -42,12 +43,23 @@ public:
 
     // CR LF and lone CR become LF; split at LF keeping empty lines.
     static QStringList SplitLines(const QString &content);
+    // At most MaxFields fields: beyond them the rest of the line, separators included, stays in
+    // the last field, so that a line of nothing but separators cannot fill the memory.
     static QStringList SplitCsvLine(const QString &line, QChar separator);
+    static constexpr int MaxFields = 1000;
+    // Header cells are text: a line that reads like a statement line (LooksLikeDataRecord) is
+    // never a header.
     static bool HasHeaderHeuristic(const QStringList &fields);
+    // A number as banks write amounts: grouping marks, a sign or parentheses, a currency.
+    static bool LooksLikeAmountCell(const QString &cell);
+    // A date cell and a separate amount cell.
+    static bool LooksLikeDataRecord(const QStringList &fields);
     static CsvParseResult ParseLines(const QStringList &lines, const CsvParseConfig &config);
     static CsvParseResult Parse(const QString &content, const CsvParseConfig &config);
     // Reads through CsvFileReader (size and type checks, decoding); throws its errors.
     static CsvParseResult ParseFile(const QString &filePath, const CsvParseConfig &config);
+    // Reads the device to its end (opening it when needed) like ParseFile, then closes it.
+    static CsvParseResult ParseStream(QIODevice &stream, const CsvParseConfig &config);
 
     // How many physical lines, starting at `first`, form one record: more than one only when a
     // field that opens with a quote is still open at a line end and closes within

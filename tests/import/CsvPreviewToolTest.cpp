@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 struct ToolRun
@@ -84,4 +87,61 @@ TEST(CsvPreviewToolTest, BalanceLinesCarryAnErrorAndUnreadableFilesExitWith2)
     EXPECT_EQ(missing.ExitCode, 2);
     EXPECT_FALSE(missing.Err.isEmpty());
     EXPECT_TRUE(missing.Out.isEmpty());
+}
+
+// Statements with padded account lines above the table, grouped amounts, two date columns and
+// no header preview as the statement means them.
+TEST(CsvPreviewToolTest, ShapesThatUsedToBeMisreadPreviewAsTheStatementMeans)
+{
+    struct Case
+    {
+        const char *File;
+        int SkipLines;
+        bool HasHeader;
+        const char *Iban;
+        std::vector<std::pair<const char *, const char *>> DateAndAmount;
+    };
+    const Case cases[] = {
+        {"fr_padded_preamble.csv",
+         5,
+         true,
+         "FR4814707000012345678901257",
+         {{"2024-02-01", "-4.20"},
+          {"2024-02-05", "2384.00"},
+          {"2024-02-12", "-1031.75"},
+          {"2024-02-20", "-18.90"}}},
+        {"be_padded_preamble_nbsp.csv",
+         5,
+         true,
+         "BE58731012345678",
+         {{"2024-03-04", "-62.30"}, {"2024-03-08", "2384.00"}, {"2024-03-15", "-1150.00"}}},
+        {"at_two_dates_noheader.csv",
+         0,
+         false,
+         nullptr,
+         {{"2025-01-02", "-42.90"}, {"2025-01-03", "2310.00"}, {"2025-01-07", "-58.00"}}},
+        {"de_noheader_first_line.csv",
+         0,
+         false,
+         nullptr,
+         {{"2024-01-30", "-1150.00"}, {"2024-01-29", "3245.10"}, {"2024-01-22", "-23.80"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.File);
+        const ToolRun run = RunTool({Fixture(c.File)});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(run.Out).object();
+        EXPECT_EQ(o.value(QStringLiteral("skipLines")).toInt(), c.SkipLines);
+        EXPECT_EQ(o.value(QStringLiteral("hasHeader")).toBool(), c.HasHeader);
+        EXPECT_EQ(o.value(QStringLiteral("iban")).toString(), c.Iban ? QString::fromUtf8(c.Iban) : QString());
+        const QJsonArray lines = o.value(QStringLiteral("lines")).toArray();
+        ASSERT_EQ(lines.size(), static_cast<qsizetype>(c.DateAndAmount.size()));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QJsonObject line = lines.at(i).toObject();
+            EXPECT_EQ(line.value(QStringLiteral("date")).toString(),
+                      QString::fromUtf8(c.DateAndAmount[static_cast<std::size_t>(i)].first));
+            EXPECT_EQ(line.value(QStringLiteral("amount")).toString(),
+                      QString::fromUtf8(c.DateAndAmount[static_cast<std::size_t>(i)].second));
+        }
+    }
 }

@@ -1,7 +1,9 @@
-#include <gtest/gtest.h>
-
+#include <QBuffer>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -207,6 +209,54 @@ const std::vector<LayoutCase> &Layouts()
          {{"2024-02-05", -475, "COFFEE"},
           {"2024-02-07", 25000, "DEPOSIT"},
           {"2024-02-14", -10230, "ELECTRIC"}}},
+        // Account lines above the table padded to its width; no-break spaces group thousands.
+        {"fr_padded_preamble.csv",
+         "ISO-8859-1",
+         ';',
+         5,
+         true,
+         "FR4814707000012345678901257",
+         ',',
+         "dd/MM/yyyy",
+         {{"2024-02-01", -420, "CB CAFE DU PORT"},
+          {"2024-02-05", 238400, "VIR SALAIRE"},
+          {"2024-02-12", -103175, "PRLV SEPA"},
+          {"2024-02-20", -1890, "CB LIBRAIRIE"}}},
+        {"be_padded_preamble_nbsp.csv",
+         "UTF-8",
+         ';',
+         5,
+         true,
+         "BE58731012345678",
+         ',',
+         "dd/MM/yyyy",
+         {{"2024-03-04", -6230, "Facture 2024-03"},
+          {"2024-03-08", 238400, "Salaire mars"},
+          {"2024-03-15", -115000, "Loyer avril"}}},
+        // Booking date, then value date: the booking date is the transaction's.
+        {"at_two_dates_noheader.csv",
+         "UTF-8",
+         ';',
+         0,
+         false,
+         nullptr,
+         ',',
+         "dd.MM.yyyy",
+         {{"2025-01-02", -4290, "Bezahlung Karte"},
+          {"2025-01-03", 231000, "Gutschrift Gehalt"},
+          {"2025-01-07", -5800, "Abbuchung Strom"}}},
+        // The first line is a transaction, not a header.
+        {"de_noheader_first_line.csv",
+         "UTF-8",
+         ';',
+         0,
+         false,
+         nullptr,
+         ',',
+         "dd.MM.yyyy",
+         {{"2024-01-30", -115000, "Miete Februar"},
+          {"2024-01-29", 324510, "Gehalt Januar"},
+          {"2024-01-22", -2380, "Kartenzahlung"}}},
     };
     return cases;
 }
@@ -363,10 +413,62 @@ TEST(CsvDetectionTest, EncodingPrefersWindows1252WhenItsHighBytesOccur)
               QStringLiteral("UTF-8"));
     EXPECT_EQ(CsvFileReader::DetectEncoding(QByteArray("12,50 \x80")), QStringLiteral("WINDOWS-1252"));
     EXPECT_EQ(CsvFileReader::DetectEncoding(QByteArray("Caf\xe9")), QStringLiteral("ISO-8859-1"));
+    // Big files are checked in pieces: a sequence across a piece's end is still whole, and one
+    // cut off at the end of the file is not UTF-8.
+    EXPECT_EQ(CsvFileReader::DetectEncoding(QByteArray(64 * 1024 - 1, 'a') + "\xc3\xa9"),
+              QStringLiteral("UTF-8"));
+    EXPECT_EQ(CsvFileReader::DetectEncoding(QByteArray(64 * 1024, 'a') + "\xc3"),
+              QStringLiteral("ISO-8859-1"));
     EXPECT_EQ(CsvFileReader::Decode(QByteArray("\x80 \x96 \x84x\x93"), QStringLiteral("cp1252")),
               QString::fromUtf16(u"\u20ac \u2013 \u201ex\u201c"));
     EXPECT_EQ(CsvFileReader::Decode(QByteArray("\xe9"), QStringLiteral("Latin1")),
               QString::fromUtf16(u"\u00e9"));
+}
+
+// A byte-order mark decides the encoding: statements saved as "Unicode text" keep their
+// umlauts and accents, whichever byte order they use, also when read from a stream.
+TEST(CsvDetectionTest, Utf16StatementsAreReadByTheirByteOrderMark)
+{
+    const QString content =
+        QString::fromUtf16(u"Buchungstag;Verwendungszweck;Betrag\r\n"
+                           u"02.01.2024;B\u00e4ckerei M\u00fcller \u2013 Fr\u00fchst\u00fcck;-4,50\r\n"
+                           u"03.01.2024;Remboursement caf\u00e9 cr\u00e8me;1.012,00\r\n");
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *Encoding;
+        QStringEncoder::Encoding Encoder;
+    };
+    for (const Case &c :
+         {Case{"UTF-16LE", QStringEncoder::Utf16LE}, Case{"UTF-16BE", QStringEncoder::Utf16BE}}) {
+        SCOPED_TRACE(c.Encoding);
+        QStringEncoder encoder(c.Encoder, QStringEncoder::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(content);
+        const QString path = dir.filePath(QString::fromUtf8(c.Encoding) + QStringLiteral(".csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        const DetectedStatement s = ReadDetected(path);
+        EXPECT_EQ(s.Detection.Encoding, QString::fromUtf8(c.Encoding));
+        EXPECT_TRUE(s.Parsed.HeaderRow);
+        ASSERT_EQ(s.Lines.size(), 2u);
+        ASSERT_TRUE(s.Lines[0].Success && s.Lines[1].Success);
+        EXPECT_EQ(s.Lines[0].Line->Text,
+                  QString::fromUtf16(u"B\u00e4ckerei M\u00fcller \u2013 Fr\u00fchst\u00fcck"));
+        EXPECT_EQ(s.Lines[1].Line->Text, QString::fromUtf16(u"Remboursement caf\u00e9 cr\u00e8me"));
+        EXPECT_EQ(Money::FromDouble(s.Lines[1].Line->Amount), Money::FromCents(101200));
+
+        // A profile saved with another encoding name still reads the file by its mark.
+        QBuffer stream;
+        stream.setData(bytes);
+        const CsvParseResult parsed =
+            CsvParser::ParseStream(stream, CsvParseConfig{QLatin1Char(';'), QStringLiteral("ISO-8859-1"), 0});
+        EXPECT_FALSE(stream.isOpen());
+        ASSERT_EQ(parsed.Rows.size(), 2u);
+        EXPECT_EQ(parsed.Rows[1].Fields.at(1), QString::fromUtf16(u"Remboursement caf\u00e9 cr\u00e8me"));
+    }
 }
 
 // Only a regular file of sane size is read: a folder, a pipe or an oversized file fails at once.

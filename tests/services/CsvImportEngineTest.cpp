@@ -34,7 +34,9 @@ ImportRule Rule(const char *p1, const char *p2 = nullptr, int priority = 0, int 
 } // namespace
 
 // Amounts are read exactly; parentheses and a Unicode minus keep the sign, a trailing sign
-// counts, currency text and group marks go.
+// counts, currency text and group marks go. Every thousands separator banks use is read in the
+// convention it occurs in; a cell that is no amount in the file's convention is refused, never
+// read as zero or as another number.
 TEST(CsvImportEngineTest, AmountParsing)
 {
     struct Case
@@ -51,7 +53,8 @@ TEST(CsvImportEngineTest, AmountParsing)
         {u"($1,234.50)", '.', -123450},
         {u"\u221223.40", '.', -2340},
         {u"\u2013 7,00", ',', -700},
-        {u"EUR", ',', 0},
+        {u"EUR", ',', std::nullopt},
+        {u"n/a", '.', std::nullopt},
         {u"", ',', 0},
         {u"+5.00", '.', 500},
         {u"1'234.50", '.', 123450},
@@ -60,6 +63,27 @@ TEST(CsvImportEngineTest, AmountParsing)
         {u"1.2.3", '.', std::nullopt},
         {u"-", ',', std::nullopt},
         {u"-5-", ',', std::nullopt},
+        // German, French, Belgian: point, blank, no-break space, narrow no-break space.
+        {u"2.384,00", ',', 238400},
+        {u"2 384,00", ',', 238400},
+        {u"2\u00a0384,00", ',', 238400},
+        {u"2\u202f384,00", ',', 238400},
+        {u"-1\u202f234\u202f567,89 \u20ac", ',', -123456789},
+        // Swiss: apostrophe (also the typographic one); English: comma.
+        {u"1'234.50", '.', 123450},
+        {u"1\u2019234.50", '.', 123450},
+        {u"-1'234'567.05", '.', -123456705},
+        {u"1,234.50", '.', 123450},
+        {u"12 345.60", '.', 1234560},
+        // Written in another convention than the file's, or not grouped in threes: refused.
+        {u"1,234.50", ',', std::nullopt},
+        {u"12.50", ',', std::nullopt},
+        {u"1,5", '.', std::nullopt},
+        {u"12 50", ',', std::nullopt},
+        {u"1'23.00", '.', std::nullopt},
+        {u"1.234 567,00", ',', std::nullopt},
+        {u"(12,50", ',', std::nullopt},
+        {u"12,50 \u20ac x", ',', std::nullopt},
     };
     for (const Case &c : cases) {
         const QString cell = QString::fromUtf16(c.Cell);
@@ -92,8 +116,20 @@ TEST(CsvImportEngineTest, ExtractLineFailuresAndDebitColumn)
          nullptr},
         {{QStringLiteral("31.12.2024"), QStringLiteral("100,00"), QStringLiteral("x"),
           QStringLiteral("5,00")},
-         -500,
+         std::nullopt,
+         "Failed to parse amount: '100,00' and '5,00' (debit and credit are both filled)"},
+        {{QStringLiteral("31.12.2024"), QString(), QStringLiteral("x"), QString()},
+         std::nullopt,
+         "Failed to parse amount: '' (debit and credit are empty)"},
+        {{QStringLiteral("31.12.2024"), QString::fromUtf16(u"2\u00a0384,00"), QStringLiteral("x"), QString()},
+         238400,
          nullptr},
+        {{QStringLiteral("31.12.2024"), QString(), QStringLiteral("x"), QStringLiteral("12.50")},
+         std::nullopt,
+         "Failed to parse amount: '12.50'"},
+        {{QStringLiteral("31.12.2024"), QString(), QStringLiteral("x")},
+         std::nullopt,
+         "Failed to parse amount: ''"},
         {{QStringLiteral("1.2.2024"), QStringLiteral("1"), QStringLiteral("x")},
          std::nullopt,
          "Failed to parse date: '1.2.2024'"},

@@ -69,6 +69,13 @@ TEST(CsvParserTest, HeaderHeuristic)
         {{QStringLiteral("Date"), QStringLiteral("Amount")}, true},
         {{QStringLiteral("Datum"), QStringLiteral("Betrag"), QStringLiteral("10,00")}, false},
         {{QStringLiteral("01.02.2024"), QStringLiteral("-5.00"), QStringLiteral("Brot")}, false},
+        // A statement line with more text than numbers is still no header.
+        {{QStringLiteral("30.01.2024"), QStringLiteral("Miete Februar"), QStringLiteral("-1.150,00"),
+          QStringLiteral("EUR")},
+         false},
+        {{QStringLiteral("Date"), QStringLiteral("Text"), QStringLiteral("Amount"),
+          QStringLiteral("01/2024")},
+         true},
         {{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("(1,234.50)")}, true},
         {{}, false},
     };
@@ -93,4 +100,15 @@ TEST(CsvParserTest, QuotedLineBreakStaysOneRecord)
     EXPECT_EQ(r.Rows[1].LineNumber, 4);
     EXPECT_EQ(r.Rows[2].LineNumber, 5);
     EXPECT_EQ(r.Rows[2].Fields.at(2), QStringLiteral("-900,00"));
+}
+
+// A line of nothing but separators cannot fill the memory: past MaxFields the rest of the line
+// stays in the last field, and nothing of the line is lost.
+TEST(CsvParserTest, FieldsAreCappedWithoutLosingText)
+{
+    const QString line = QString(5000, QLatin1Char(';')) + QStringLiteral("end");
+    const QStringList fields = CsvParser::SplitCsvLine(line, QLatin1Char(';'));
+    ASSERT_EQ(fields.size(), CsvParser::MaxFields);
+    EXPECT_EQ(fields.join(QLatin1Char(';')), line);
+    EXPECT_EQ(CsvParser::SplitCsvLine(QStringLiteral("a;\"b;c\";d"), QLatin1Char(';')).size(), 3);
 }

@@ -208,3 +208,161 @@ TEST_F(DialogTypingTest, ReturnPressesTheFocusedButtonOnTheStartPageAndTheTerms)
     EXPECT_FALSE(window->DisclaimerOverlay->isVisible());
     EXPECT_EQ(UserSettings::DisclaimerAcceptedVersion(), 1);
 }
+
+namespace {
+
+// The program's language for one test, English again afterwards.
+class Language
+{
+public:
+    Language(MainWindowViewModel *vm, const char *language) : _vm(vm)
+    {
+        vm->ChangeLanguageCommand()->Execute(QString::fromLatin1(language));
+    }
+    ~Language() { _vm->ChangeLanguageCommand()->Execute(QStringLiteral("en")); }
+
+private:
+    MainWindowViewModel *_vm;
+};
+
+void Retype(QWidget *box, const QString &text)
+{
+    box->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(WaitUntil([box] { return QApplication::focusWidget() == box; }));
+    if (auto *line = qobject_cast<QLineEdit *>(box)) line->selectAll();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    // Key by key, as text events (the euro sign has no key of its own).
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+}
+
+} // namespace
+
+class TransactionTyping : public DialogTypingTest
+{
+protected:
+    // A new transaction, valid but for what the case types.
+    TransactionPanel *OpenNew()
+    {
+        _window = Show();
+        _vm = _window->DataContext();
+        _vm->OpenFileByPathAsync(MakeBooks());
+        _vm->OpenNewTransactionDialog();
+        TransactionPanel *dialog = TransactionDialog(*_window);
+        if (!dialog || !WaitUntil([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }))
+            return nullptr;
+        QTest::qWait(50); // the posted set-up of the fields runs
+        TransactionPanelViewModel *model = dialog->DataContext();
+        model->SourceAccountSelectorVM()->SelectAccountById(CashId);
+        model->TargetAccountSelectorVM()->SelectAccountById(ClothesId);
+        model->SetText(QStringLiteral("Hemd"));
+        model->SetAmount(Money::FromUnits(5));
+        model->SetDate(QDate(FileYear, 5, 1));
+        return dialog;
+    }
+    int StoredCount() { return _vm->DbInterface()->GetTransactionRows().RowCount(); }
+
+    std::unique_ptr<MainWindow> _window;
+    MainWindowViewModel *_vm = nullptr;
+};
+
+// Amounts typed key by key: what the box reads is what the user meant, or an error that blocks OK.
+TEST_F(TransactionTyping, AmountsAreReadAsMeantOrRefused)
+{
+    struct Case
+    {
+        const char *language;
+        QString typed;
+        std::optional<std::int64_t> cents; // nullopt: refused with the amount error
+    };
+    const Case cases[] = {
+        {"de", "85.40", 8540}, {"de", "12.5", 1250},  {"de", "1.234,50", 123450}, {"de", "12,3,4", {}},
+        {"de", "1.23", 123},   {"en", "12,50", 1250}, {"en", "1,234.50", 123450}, {"en", "12,3,4", {}},
+    };
+    TransactionPanel *dialog = OpenNew();
+    ASSERT_TRUE(dialog);
+    TransactionPanelViewModel *model = dialog->DataContext();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.typed.toStdString());
+        Language language(_vm, c.language);
+        Retype(dialog->TransactionAmountTextBox->InnerTextBox(), c.typed);
+        ASSERT_TRUE(TabTo(dialog->TransactionTextTextBox));
+        if (c.cents) {
+            EXPECT_EQ(model->Amount(), Money::FromCents(*c.cents));
+            EXPECT_TRUE(dialog->ActionBar->OkButton()->isEnabled());
+        } else {
+            EXPECT_EQ(dialog->TransactionAmountTextBox->Text(), c.typed) << "kept as typed";
+            EXPECT_FALSE(dialog->ActionBar->OkButton()->isEnabled());
+            EXPECT_EQ(model->ValidationMessage(),
+                      General::GetResource(QStringLiteral("ValidationInvalidAmountError")));
+        }
+    }
+}
+
+// Dates: one outside the file's year is named in words before saving; one that is no date stays
+// as typed, marked, and blocks OK (and Enter) until fixed.
+TEST_F(TransactionTyping, DatesOutsideTheYearOrInvalidAreShownAndBlockOk)
+{
+    struct Case
+    {
+        const char *language;
+        QString typed;
+        const char *messageKey;
+    };
+    const Case cases[] = {
+        {"de", "24.12.2024", "ValidationDateOutsideYear"},
+        {"de", "32.12.", "ValidationInvalidDate"},
+        {"en", "24.12.", "ValidationInvalidDate"},
+        {"en", "12/24/2024", "ValidationDateOutsideYear"},
+    };
+    TransactionPanel *dialog = OpenNew();
+    ASSERT_TRUE(dialog);
+    TransactionPanelViewModel *model = dialog->DataContext();
+    const int before = StoredCount();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.typed.toStdString());
+        Language language(_vm, c.language);
+        model->SetDate(QDate(FileYear, 5, 1));
+        Retype(dialog->DatePicker->Editor(), c.typed);
+        EXPECT_FALSE(dialog->ActionBar->OkButton()->isEnabled());
+        Press(Qt::Key_Return);
+        EXPECT_TRUE(_window->TransactionOverlay->isVisible());
+        EXPECT_EQ(StoredCount(), before);
+        ASSERT_TRUE(TabTo(dialog->TransactionTextTextBox));
+        if (QString::fromLatin1(c.messageKey) == QLatin1String("ValidationInvalidDate")) {
+            EXPECT_EQ(dialog->DatePicker->Editor()->text(), c.typed) << "kept as typed";
+        } else {
+            EXPECT_EQ(model->Date(), QDate(2024, 12, 24));
+        }
+        const QString message = model->ValidationMessage();
+        EXPECT_TRUE(message.startsWith(General::GetResource(QString::fromLatin1(c.messageKey)).left(12)))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("INSERT")));
+        if (QString::fromLatin1(c.messageKey) == QLatin1String("ValidationDateOutsideYear")) {
+            EXPECT_TRUE(message.contains(QString::number(FileYear)));
+        }
+    }
+    // Fixed, it saves.
+    Retype(dialog->DatePicker->Editor(), QStringLiteral("5/2/2026"));
+    EXPECT_EQ(model->Date(), QDate(FileYear, 5, 2));
+    ASSERT_TRUE(dialog->ActionBar->OkButton()->isEnabled());
+    Press(Qt::Key_Return);
+    EXPECT_EQ(StoredCount(), before + 1);
+}
+
+// The calendar offers only the file's year.
+TEST_F(TransactionTyping, CalendarOffersOnlyTheFilesYear)
+{
+    TransactionPanel *dialog = OpenNew();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->DatePicker->CalendarButton(), Qt::LeftButton);
+    auto *calendar = dialog->DatePicker->findChild<QCalendarWidget *>();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->minimumDate(), QDate(FileYear, 1, 1));
+    EXPECT_EQ(calendar->maximumDate(), QDate(FileYear, 12, 31));
+    calendar->hide();
+}

@@ -365,17 +365,9 @@ void TransactionPanel::Bind()
                    [this, vm] { TransactionRuleMatchStatus->setText(vm->RuleMatchStatusText()); });
 
     // Text: at most 200 characters; Enter makes a new line.
-    Bind::Property(vm, {QStringLiteral("Text")}, TransactionTextTextBox,
-                   [this, vm] { SyncText(TransactionTextTextBox, vm->Text()); });
-    connect(TransactionTextTextBox, &QPlainTextEdit::textChanged, vm, [this, vm] {
-        QString text = TransactionTextTextBox->toPlainText();
-        if (text.size() > 200) {
-            text.truncate(200);
-            SyncText(TransactionTextTextBox, text);
-            TransactionTextTextBox->moveCursor(QTextCursor::End);
-        }
-        vm->SetText(text);
-    });
+    Bind::PlainText(
+        TransactionTextTextBox, vm, QStringLiteral("Text"), [vm] { return vm->Text(); },
+        [vm](const QString &v) { vm->SetText(v); }, 200);
 
     Bind::Text(
         VoucherIdTextBox, vm, QStringLiteral("VoucherId"), [vm] { return vm->VoucherId(); },

@@ -366,3 +366,37 @@ TEST_F(TransactionTyping, CalendarOffersOnlyTheFilesYear)
     EXPECT_EQ(calendar->maximumDate(), QDate(FileYear, 12, 31));
     calendar->hide();
 }
+
+// The template dialog's Text field takes every key, as the transaction dialog's does.
+TEST_F(DialogTypingTest, TextFieldsTakeEveryKey)
+{
+    const QString path = MakeBooks();
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    vm->OpenFileByPathAsync(path);
+    const std::function<QPlainTextEdit *()> fields[] = {
+        [&] {
+            vm->AddTemplateCommand()->Execute();
+            auto *panel = qobject_cast<TemplatePanel *>(window->TemplateOverlay->Overlay()->DialogContent());
+            return panel ? panel->TemplateTextTextBox : nullptr;
+        },
+        [&] {
+            vm->OpenNewTransactionDialog();
+            TransactionPanel *dialog = TransactionDialog(*window);
+            return dialog ? dialog->TransactionTextTextBox : nullptr;
+        },
+    };
+    for (const auto &open : fields) {
+        QPlainTextEdit *field = open();
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(TabTo(field));
+        QTest::keyClicks(field, QStringLiteral("Hallo Welt"));
+        EXPECT_EQ(field->toPlainText(), QStringLiteral("Hallo Welt"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, QStringLiteral("h"));
+        EXPECT_EQ(field->toPlainText(), QStringLiteral("hallo Wel"));
+        Press(Qt::Key_Escape);
+    }
+}

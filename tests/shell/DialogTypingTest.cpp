@@ -367,6 +367,39 @@ TEST_F(TransactionTyping, CalendarOffersOnlyTheFilesYear)
     calendar->hide();
 }
 
+// Type-ahead in the account selector: the typed text, spaces included, is a prefix of the shown
+// name (else of the path); no match selects nothing.
+TEST_F(TransactionTyping, AccountTypeAheadPicksTheTypedAccountOrNone)
+{
+    struct Case
+    {
+        bool source;
+        QString typed;
+        QString selected; // "" none
+    };
+    const Case cases[] = {
+        {false, "Klei", "Kleidung"},   {false, "Kx", ""},
+        {false, "Le", "Lebensmittel"}, {true, "Cash 1", "Cash 1"},
+        {true, "Kre", "Kreditkarte"},  {true, "Kx", ""},
+    };
+    TransactionPanel *dialog = OpenNew();
+    ASSERT_TRUE(dialog);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        AccountSelectorControl *selector =
+            c.source ? dialog->SourceAccountSelector : dialog->TargetAccountSelector;
+        ASSERT_TRUE(TabTo(selector));
+        QTest::qWait(1100); // a pause ends the previous type-ahead
+        QTest::keyClicks(selector, c.typed);
+        EXPECT_FALSE(selector->view()->isVisible()) << "the space did not open the list";
+        AccountSelectorViewModel *model = c.source ? dialog->DataContext()->SourceAccountSelectorVM()
+                                                   : dialog->DataContext()->TargetAccountSelectorVM();
+        const AccountViewModel *account = model->SelectedParentAccount();
+        EXPECT_EQ(account ? account->Name() : QString(), c.selected);
+        EXPECT_EQ(dialog->ActionBar->OkButton()->isEnabled(), !c.selected.isEmpty());
+    }
+}
+
 // The template dialog's Text field takes every key, as the transaction dialog's does.
 TEST_F(DialogTypingTest, TextFieldsTakeEveryKey)
 {

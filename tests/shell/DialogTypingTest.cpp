@@ -400,6 +400,64 @@ TEST_F(TransactionTyping, AccountTypeAheadPicksTheTypedAccountOrNone)
     }
 }
 
+// The filter's date boxes keep the typed date; its amount boxes read amounts as the amount
+// boxes do; what they cannot read is marked and keeps Apply (and Enter) from running.
+TEST_F(TransactionTyping, FilterTakesTypedDatesAndAmountsOrBlocksApply)
+{
+    struct Case
+    {
+        const char *box;
+        QString typed;
+        bool applies;
+        std::function<bool(const TransactionFilterCriteria &)> check;
+    };
+    const Case cases[] = {
+        {"FilterDateMinPicker", "10.12.2026", true,
+         [](const TransactionFilterCriteria &f) { return f.DateMin == QDate(2026, 12, 10); }},
+        {"FilterDateMinPicker", "01.06.2024", true,
+         [](const TransactionFilterCriteria &f) { return f.DateMin == QDate(2024, 6, 1); }},
+        {"FilterDateMaxPicker", "32.12.", false, nullptr},
+        {"FilterAmountMinTextBox", "50 €", true,
+         [](const TransactionFilterCriteria &f) { return f.AmountMin == 50.0; }},
+        {"FilterAmountMinTextBox", "85.40", true,
+         [](const TransactionFilterCriteria &f) { return f.AmountMin == 85.40; }},
+        {"FilterAmountMaxTextBox", "(10)", false, nullptr},
+        {"FilterAmountMaxTextBox", "10-", false, nullptr},
+        {"FilterAmountMaxTextBox", "12,3,4", false, nullptr},
+    };
+    _window = Show();
+    _vm = _window->DataContext();
+    _vm->OpenFileByPathAsync(MakeBooks());
+    Language language(_vm, "de");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
+        if (_vm->IsTransactionFilterActive()) _vm->FilterTransactionsCommand()->Execute(); // switched off
+        _vm->FilterTransactionsCommand()->Execute();
+        ASSERT_TRUE(WaitUntil([&] { return _window->TransactionFilterOverlay->isVisible(); }));
+        QWidget *panel = _window->TransactionFilterOverlay->Overlay()->DialogContent();
+        TransactionFilterPanelViewModel *filter = _vm->GetTransactionFilterPanelViewModel();
+        filter->SetUseDateMin(true);
+        filter->SetUseDateMax(true);
+        filter->SetDateMax(QDate(FileYear, 12, 31));
+        QWidget *box = panel->findChild<QWidget *>(QString::fromLatin1(c.box));
+        ASSERT_TRUE(box);
+        if (auto *date = qobject_cast<DateField *>(box)) box = date->Editor();
+        Retype(box, c.typed);
+        auto *apply = panel->findChild<QPushButton *>(QStringLiteral("FilterApplyButton"));
+        EXPECT_EQ(apply->isEnabled(), c.applies);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(_window->TransactionFilterOverlay->isVisible(), !c.applies);
+        if (c.applies) {
+            EXPECT_TRUE(c.check(filter->GetFilterCriteria()));
+        } else {
+            EXPECT_FALSE(box->styleSheet().isEmpty()) << "marked";
+            filter->ResetFilter();
+            Press(Qt::Key_Escape);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !_window->TransactionFilterOverlay->isVisible(); }));
+    }
+}
+
 // The template dialog's Text field takes every key, as the transaction dialog's does.
 TEST_F(DialogTypingTest, TextFieldsTakeEveryKey)
 {

@@ -491,3 +491,51 @@ TEST_F(DialogTypingTest, TextFieldsTakeEveryKey)
         Press(Qt::Key_Escape);
     }
 }
+
+// Step 4 of the wizard goes on only with a password typed twice, or with "no password" ticked.
+TEST_F(DialogTypingTest, WizardStepFourNeedsThePasswordOrNoPassword)
+{
+    struct Case
+    {
+        QString password;
+        QString confirmation;
+        bool skip;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"", "", false, false},
+        {"secret", "", false, false},
+        {"", "secret", false, false},
+        {"secret", "other", false, false},
+        {"secret", "secret", false, true},
+        {"", "", true, true},
+    };
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.password.toStdString() + "/" + c.confirmation.toStdString());
+        vm->NewFileCommand()->Execute();
+        NewFileWizardViewModel *wizard = vm->GetNewFileWizardViewModel();
+        ASSERT_TRUE(wizard);
+        auto *view = qobject_cast<NewFileWizard *>(window->NewFileOverlay->Overlay()->DialogContent());
+        ASSERT_TRUE(view);
+        wizard->SetFolderPath(HomePath(QString()));
+        wizard->SetFileName(QStringLiteral("Wizard"));
+        for (int step = 1; step < 4; ++step)
+            wizard->NextCommand()->Execute();
+        ASSERT_EQ(wizard->CurrentStep(), 4);
+        if (c.skip) {
+            ASSERT_TRUE(TabTo(view->SkipPasswordCheckBox));
+            Press(Qt::Key_Space);
+        }
+        if (!c.password.isEmpty()) Retype(view->PasswordTextBox, c.password);
+        if (!c.confirmation.isEmpty()) Retype(view->ConfirmPasswordTextBox, c.confirmation);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(wizard->CurrentStep(), c.goesOn ? 5 : 4);
+        if (!c.goesOn) {
+            EXPECT_FALSE(wizard->ValidationMessage().isEmpty());
+        }
+        Press(Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return !window->NewFileOverlay->isVisible(); }));
+    }
+}

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "ShellFixture.h"
+#include "accounts/AccountPanel.h"
 #include "accounts/AccountSelectorControl.h"
 #include "accounts/AccountSelectorViewModel.h"
 #include "controls/CurrencyTextBox.h"
@@ -537,5 +538,61 @@ TEST_F(DialogTypingTest, WizardStepFourNeedsThePasswordOrNoPassword)
         }
         Press(Qt::Key_Escape);
         ASSERT_TRUE(WaitUntil([&] { return !window->NewFileOverlay->isVisible(); }));
+    }
+}
+
+// Entering and leaving an amount box changes how the amount is written ("1,234.50" and
+// "1234.50"), not the amount: OK stays off and Enter saves nothing.
+TEST_F(DialogTypingTest, VisitingAnAmountBoxChangesNothing)
+{
+    const QString path = MakeBooks();
+    int giroId = 0;
+    {
+        auto connector = SQLiteDatabaseCreator().OpenDB(path, QString());
+        SQLiteDatabaseInterface db(connector);
+        giroId = db.CreateAccount(QStringLiteral("Giro"), QString(), AccountTyp::Asset,
+                                  static_cast<int>(AccountTyp::Asset), true, 1234.5);
+        db.UpdateTransaction(ShirtId, QStringLiteral("2026-03-01"), CashId, ClothesId,
+                             QStringLiteral("Shirt"), QString(), 1234.5);
+        connector->Close();
+    }
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    vm->OpenFileByPathAsync(path);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> open;
+        OverlayHost *host;
+        std::function<std::pair<CurrencyTextBox *, DialogActionBar *>()> parts;
+    };
+    const Case cases[] = {
+        {"account", [&] { vm->OpenEditAccountDialog(giroId); }, window->AccountOverlay,
+         [&] {
+             auto *panel = qobject_cast<AccountPanel *>(window->AccountOverlay->Overlay()->DialogContent());
+             return std::make_pair(panel->StartBalanceCurrencyTextBox, panel->ActionBar);
+         }},
+        {"transaction", [&] { vm->OpenEditTransactionDialog(ShirtId); }, window->TransactionOverlay,
+         [&] {
+             TransactionPanel *panel = TransactionDialog(*window);
+             return std::make_pair(panel->TransactionAmountTextBox, panel->ActionBar);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ASSERT_TRUE(WaitUntil([&] { return c.host->isAncestorOf(QApplication::focusWidget()); }));
+        QTest::qWait(50);
+        auto [amount, bar] = c.parts();
+        ASSERT_TRUE(TabTo(amount->InnerTextBox()));
+        EXPECT_EQ(amount->Text(), QStringLiteral("1234.50"));
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(amount->Text(), QStringLiteral("1,234.50"));
+        EXPECT_FALSE(bar->OkButton()->isEnabled());
+        ASSERT_TRUE(TabTo(amount->InnerTextBox()));
+        Press(Qt::Key_Return);
+        EXPECT_TRUE(c.host->isVisible()) << "nothing to save";
+        Press(Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return !c.host->isVisible(); }));
     }
 }

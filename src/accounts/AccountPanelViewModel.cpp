@@ -4,12 +4,13 @@
 #include <exception>
 #include <utility>
 
+#include "core/AmountParser.h"
 #include "core/CompositeFormatter.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
-#include "core/NumberParser.h"
 #include "core/OverlayDialogHelper.h"
 #include "core/PlatformExceptions.h"
+#include "core/UserFacingError.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
 
@@ -35,9 +36,7 @@ void CollectIds(const AccountViewModel &node, QSet<int> &ids)
 
 std::optional<Money> ParseAmount(const QString &text)
 {
-    NumberParseOptions options;
-    options.AllowExponent = false;
-    return NumberParser::TryParseMoney(text, QLocale(), options);
+    return AmountParser::TryParse(text, QLocale());
 }
 
 } // namespace
@@ -109,9 +108,12 @@ bool AccountPanelViewModel::HasChanges() const
 {
     if (!_isEditMode) return true;
     const AccountViewModel *parent = SelectedParentAccount();
+    // The amount as Money: the box shows it grouped when idle and plain while focused.
+    const bool amountChanged =
+        _startAmount != _loaded.StartAmount && ParseAmount(_startAmount) != ParseAmount(_loaded.StartAmount);
     return _accountName != _loaded.Name || _accountDescription != _loaded.Description ||
-           _selectedAccountType != _loaded.Type || _startAmount != _loaded.StartAmount ||
-           _isBookable != _loaded.Bookable || (parent ? parent->Id() : 0) != _loaded.ParentId;
+           _selectedAccountType != _loaded.Type || amountChanged || _isBookable != _loaded.Bookable ||
+           (parent ? parent->Id() : 0) != _loaded.ParentId;
 }
 
 void AccountPanelViewModel::SetAllowedAccountTypes(const std::vector<AccountTyp> &types)
@@ -246,7 +248,7 @@ void AccountPanelViewModel::OK()
         }
     } catch (const LocalizedException &e) {
         _saveFailed = true;
-        SetValidationMessage(e.Message());
+        SetValidationMessage(UserFacingError::ReasonOf(e));
         SetCanExecuteOK(false);
         return;
     } catch (const std::exception &e) {

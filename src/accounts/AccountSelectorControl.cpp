@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QHash>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -119,6 +120,45 @@ void AccountSelectorControl::ShowSelection()
     setCurrentIndex(row);
     _updating = false;
     update();
+}
+
+void AccountSelectorControl::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const QString text = event->text();
+    const bool printable = plain && !text.isEmpty() && text.at(0).isPrint();
+    const bool erase = plain && event->key() == Qt::Key_Backspace && !_typed.isEmpty();
+    // A space starts nothing (it opens the list, as in every drop-down) but continues a name.
+    const bool continuing = _sinceLastKey.isValid() && _sinceLastKey.elapsed() < TypeAheadPauseMs;
+    if (!_viewModel || !(erase || (printable && (text != u" " || (continuing && !_typed.isEmpty()))))) {
+        _typed.clear();
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    if (!continuing) _typed.clear();
+    if (erase)
+        _typed.chop(1);
+    else
+        _typed += text;
+    _sinceLastKey.start();
+    event->accept();
+    if (_typed.isEmpty()) return;
+
+    AccountSelectorListModel *list = _viewModel->ListModel();
+    auto find = [list, this](QString ParentAccountFlatViewModel::*field) -> AccountEntry {
+        for (int row = 0; row < list->rowCount(); ++row) {
+            const AccountEntry &entry = list->At(row);
+            if (entry && entry->Account && ((*entry).*field).startsWith(_typed, Qt::CaseInsensitive))
+                return entry;
+        }
+        return nullptr;
+    };
+    AccountEntry match = find(&ParentAccountFlatViewModel::DisplayName);
+    if (!match) match = find(&ParentAccountFlatViewModel::FullPath);
+    if (match)
+        _viewModel->SetSelectedParentAccountFlat(match);
+    else
+        _viewModel->ClearSelection();
 }
 
 QSize AccountSelectorControl::sizeHint() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <memory>
@@ -28,6 +29,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Type-ahead: the typed text (spaces included) picks the first listed account whose shown
+    // name, else whose path, starts with it; no match selects nothing.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void ShowSelection();
@@ -35,4 +39,7 @@ private:
     QPointer<AccountSelectorViewModel> _viewModel;
     AccountSelectorViewModel *_ownViewModel;
     bool _updating = false;
+    static constexpr int TypeAheadPauseMs = 1000;
+    QString _typed;
+    QElapsedTimer _sinceLastKey;
 };

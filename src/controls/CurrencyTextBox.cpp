@@ -11,17 +11,17 @@
 
 #include <optional>
 
+#include "core/AmountParser.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "core/Money.h"
-#include "core/NumberParser.h"
 #include "mvvm/UiDispatcher.h"
 
 namespace {
 
 std::optional<Money> ParseAmount(const QString &text)
 {
-    return NumberParser::TryParseMoney(text.trimmed(), QLocale());
+    return AmountParser::TryParse(text, QLocale());
 }
 
 // "0.00" of the value in the current culture: no groups, two decimals.
@@ -70,7 +70,20 @@ void CurrencyTextBox::SetText(const QString &text)
     if (value == _text) return;
     _text = value;
     if (!_isUpdatingText && _innerTextBox->text() != _text) SetInnerText(_text);
+    UpdateErrorMark();
     emit TextChanged(_text);
+}
+
+void CurrencyTextBox::UpdateErrorMark()
+{
+    // Text on its way to an amount is not marked while it is being typed.
+    const bool typing = _innerTextBox->hasFocus() && AmountParser::IsAmountOnItsWay(_text, QLocale());
+    const bool unreadable = !IsBlank(_text) && !typing && !ParseAmount(_text);
+    if (unreadable == _innerTextBox->property("unreadable").toBool()) return;
+    _innerTextBox->setProperty("unreadable", unreadable);
+    _innerTextBox->setStyleSheet(
+        unreadable ? QStringLiteral("QLineEdit { border: 1px solid #D32F2F; background: #FFEBEE; }")
+                   : QString());
 }
 
 void CurrencyTextBox::SetTextInternal(const QString &text)
@@ -141,12 +154,14 @@ bool CurrencyTextBox::OnTextInput(const QString &input)
     const QLocale culture;
     const QString decimal = culture.decimalPoint();
     const QString group = culture.groupSeparator();
+    // The other culture's decimal mark: "85.40" typed in German means 85,40.
+    const QChar otherDecimal = decimal == u"," ? u'.' : u',';
     bool printable = false;
     for (QChar c : input) {
         if (c.category() == QChar::Other_Control) continue;
         printable = true;
-        const bool allowed =
-            (c >= u'0' && c <= u'9') || decimal == c || group == c || c.isSpace() || c == u'-' || c == u'+';
+        const bool allowed = (c >= u'0' && c <= u'9') || decimal == c || group == c || c == otherDecimal ||
+                             c.isSpace() || c == u'-' || c == u'+';
         if (!allowed) return false;
     }
     if (!printable) return true;
@@ -160,15 +175,7 @@ bool CurrencyTextBox::OnTextInput(const QString &input)
         proposed.insert(_innerTextBox->cursorPosition(), input);
     }
 
-    if (decimal.size() == 1 && proposed.count(decimal.at(0)) > 1) return false;
-    const QString trimmed = proposed.trimmed();
-    if (trimmed.isEmpty() || trimmed == u"-" || trimmed == u"+" || trimmed.endsWith(decimal)) return true;
-    return IsValidCurrencyInput(proposed);
-}
-
-bool CurrencyTextBox::IsValidCurrencyInput(const QString &text)
-{
-    return IsBlank(text) || General::IsMoneyStringOK(text, true, false);
+    return !AmountParser::IsRefusedWhileTyping(proposed, culture);
 }
 
 void CurrencyTextBox::OnGotFocus(Qt::FocusReason reason)
@@ -188,14 +195,13 @@ void CurrencyTextBox::OnGotFocus(Qt::FocusReason reason)
 
 void CurrencyTextBox::OnLostFocus()
 {
+    UpdateErrorMark();
     if (_isUpdatingText || IsBlank(_text)) return;
     if (auto value = ParseAmount(_text)) {
         SetInnerText(DisplayForm(*value));
         SetTextInternal(_innerTextBox->text());
-    } else {
-        SetInnerText(QStringLiteral(""));
-        SetTextInternal(QStringLiteral(""));
     }
+    // Unreadable text stays as typed: the dialog marks it, rather than losing what was meant.
 }
 
 void CurrencyTextBox::RefreshFormatting()

@@ -116,8 +116,10 @@ DateField::DateField(QWidget *parent) : QWidget(parent)
     setFocusProxy(_editor);
     setFocusPolicy(Qt::StrongFocus);
     connect(_editor, &QLineEdit::textEdited, this, &DateField::OnTextEdited);
-    // Whatever was typed, the box ends up showing the date that holds.
-    connect(_editor, &QLineEdit::editingFinished, this, &DateField::ShowDate);
+    // A readable date is shown in the field's format once typing ends; anything else stays.
+    connect(_editor, &QLineEdit::editingFinished, this, [this] {
+        if (_textValid) ShowDate();
+    });
     connect(_calendarButton, &QToolButton::clicked, this, &DateField::ShowCalendar);
 }
 
@@ -125,6 +127,7 @@ void DateField::SetDate(const QDate &date)
 {
     _date = date;
     ShowDate();
+    SetTextValid(true);
 }
 
 void DateField::SetCustomFormat(const QString &format)
@@ -145,6 +148,21 @@ void DateField::SetDateRange(const QDate &minimum, const QDate &maximum)
     _maximum = maximum;
 }
 
+void DateField::SetCalendarRange(const QDate &minimum, const QDate &maximum)
+{
+    _calendarMinimum = minimum;
+    _calendarMaximum = maximum;
+}
+
+void DateField::SetTextValid(bool valid)
+{
+    if (valid == _textValid) return;
+    _textValid = valid;
+    _editor->setStyleSheet(
+        valid ? QString() : QStringLiteral("QLineEdit { border: 1px solid #D32F2F; background: #FFEBEE; }"));
+    emit TextValidityChanged(valid);
+}
+
 void DateField::ShowDate()
 {
     const QString text = _date.isValid() ? QLocale().toString(_date, _customFormat) : QString();
@@ -154,19 +172,23 @@ void DateField::ShowDate()
 void DateField::OnTextEdited(const QString &text)
 {
     const auto date = ParseTypedDate(text, QLocale(), _customFormat);
+    const bool valid = date && *date >= _minimum && *date <= _maximum;
     // Taken while typing, so Enter in the dialog saves what the box shows.
-    if (date && *date >= _minimum && *date <= _maximum && *date != _date) {
+    if (valid && *date != _date) {
         _date = *date;
         emit DateChanged(_date);
     }
+    SetTextValid(valid);
 }
 
 void DateField::Commit(const QDate &date)
 {
-    if (!date.isValid() || date == _date) return;
+    if (!date.isValid()) return;
+    const bool changed = date != _date;
     _date = date;
     ShowDate();
-    emit DateChanged(_date);
+    SetTextValid(true);
+    if (changed) emit DateChanged(_date);
 }
 
 void DateField::ShowCalendar()
@@ -188,7 +210,8 @@ void DateField::ShowCalendar()
         });
     }
     _calendar->setFirstDayOfWeek(_firstDayOfWeek);
-    _calendar->setDateRange(_minimum, _maximum);
+    _calendar->setDateRange(std::max(_minimum, _calendarMinimum.isValid() ? _calendarMinimum : _minimum),
+                            std::min(_maximum, _calendarMaximum.isValid() ? _calendarMaximum : _maximum));
     _calendar->setLocale(QLocale());
     QTextCharFormat today;
     today.setFontWeight(QFont::Bold);

@@ -12,9 +12,10 @@ class QLineEdit;
 class QToolButton;
 
 // A date entry: a text box showing the date in a custom format, and a calendar button. Typed
-// text is read leniently (ParseTypedDate) as the user types; text that does not read as a date
-// leaves the last valid date, and the box shows that date again when it loses the focus.
-// UI thread only.
+// text is read leniently (ParseTypedDate) as the user types. Text that does not read as a date
+// in range keeps the last valid date as Date() but stays as typed, marked invalid
+// (HasValidText false) until it is fixed or the date is set anew: the dialog blocks OK on it,
+// so a typo never books on another day. UI thread only.
 class DateField : public QWidget
 {
     Q_OBJECT
@@ -28,7 +29,11 @@ public:
     QString CustomFormat() const { return _customFormat; }
     void SetCustomFormat(const QString &format);
     void SetFirstDayOfWeek(Qt::DayOfWeek day);
+    // The dates typed text may give.
     void SetDateRange(const QDate &minimum, const QDate &maximum);
+    // The dates the calendar pop-up offers (within the date range); null dates: the date range.
+    void SetCalendarRange(const QDate &minimum, const QDate &maximum);
+    bool HasValidText() const { return _textValid; }
     QLineEdit *Editor() const { return _editor; }
     QToolButton *CalendarButton() const { return _calendarButton; }
 
@@ -42,6 +47,7 @@ public:
 signals:
     // A date the user typed or picked.
     void DateChanged(const QDate &date);
+    void TextValidityChanged(bool valid);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -51,12 +57,16 @@ private:
     void OnTextEdited(const QString &text);
     void ShowCalendar();
     void Commit(const QDate &date);
+    void SetTextValid(bool valid);
 
     QDate _date;
     QString _customFormat = QStringLiteral("yyyy-MM-dd");
     Qt::DayOfWeek _firstDayOfWeek = Qt::Monday;
     QDate _minimum = QDate(1980, 1, 1);
     QDate _maximum = QDate(2200, 12, 31);
+    QDate _calendarMinimum;
+    QDate _calendarMaximum;
+    bool _textValid = true;
     QLineEdit *_editor;
     QToolButton *_calendarButton;
     QPointer<QCalendarWidget> _calendar;

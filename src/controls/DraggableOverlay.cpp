@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,6 +55,15 @@ bool AcceptsReturn(const QWidget *w)
     if (auto *plain = qobject_cast<const QPlainTextEdit *>(w)) return !plain->isReadOnly();
     if (auto *rich = qobject_cast<const QTextEdit *>(w)) return !rich->isReadOnly();
     return false;
+}
+
+// Return on a focused push button presses that button, as Space does, never the dialog's OK.
+bool PressFocusedButton(QWidget *w)
+{
+    if (!qobject_cast<QPushButton *>(w) && !qobject_cast<QToolButton *>(w)) return false;
+    auto *button = static_cast<QAbstractButton *>(w);
+    if (button->isEnabled()) button->click();
+    return true;
 }
 
 bool IsComboDropDownOpen(const QWidget *focused)
@@ -198,7 +208,8 @@ private:
     {
         if (!IsKeyTarget(watched)) return false;
         auto *w = static_cast<QWidget *>(watched);
-        if (!Concerns(w)) return false;
+        // Outside the dialogs (the start page) a focused button takes Return too.
+        if (!Concerns(w)) return IsEnterKey(event->key()) && !IsPopupOpen() && PressFocusedButton(w);
         DraggableOverlay *top = DraggableOverlay::CurrentActiveModal();
         if (top && !top->isVisible()) top = nullptr;
         DraggableOverlay *own = OverlayOf(w);
@@ -666,6 +677,7 @@ bool DraggableOverlay::HandleDialogKey(QWidget *focused, int key, Qt::KeyboardMo
     }
     if (IsEnterKey(key)) {
         if (AcceptsReturn(focused)) return false;
+        if (IsDescendantOf(focused, this) && PressFocusedButton(focused)) return true;
         if (TryExecuteDialogCommand(_applyCommand)) return true;
         return TryExecuteDialogCommand(_okCommand);
     }

@@ -423,7 +423,12 @@ bool NewFileWizardViewModel::ValidateStep3()
 
 bool NewFileWizardViewModel::ValidateStep4()
 {
-    if (!_skipPassword && !_password.isEmpty() && _password != _confirmPassword) {
+    // Unless the file is to stay unprotected, both boxes must hold the password.
+    if (!_skipPassword && (_password.isEmpty() || _confirmPassword.isEmpty())) {
+        SetValidationMessage(Res("PasswordRequired"));
+        return false;
+    }
+    if (!_skipPassword && _password != _confirmPassword) {
         SetValidationMessage(Res("NewFile_PasswordMismatch"));
         return false;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/AmountParser.h"
 #include "core/CompositeFormatter.h"
 #include "core/General.h"
 #include "core/NumberFormatter.h"
@@ -276,7 +277,7 @@ void ImportRulesPanelViewModel::SetEditMatchAmount(Money value)
 void ImportRulesPanelViewModel::SetEditMatchAmountText(const QString &text)
 {
     const std::optional<Money> parsed =
-        text.trimmed().isEmpty() ? std::optional<Money>(Money()) : ParseNumber(text);
+        text.trimmed().isEmpty() ? std::optional<Money>(Money()) : AmountParser::TryParse(text, QLocale());
     if (!parsed) return; // the previous value stays
     Set(_editMatchAmount, *parsed, QStringLiteral("EditMatchAmount"));
     Set(_editMatchAmountText, text, QStringLiteral("EditMatchAmountText"));

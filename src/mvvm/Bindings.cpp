@@ -4,8 +4,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -59,6 +61,60 @@ void Text(QLineEdit *edit, ViewModelBase *viewModel, const QString &name, std::f
     if (set) {
         QObject::connect(edit, &QLineEdit::textChanged, viewModel, [set, updating](const QString &text) {
             if (!*updating) Guarded(set, text);
+        });
+    }
+}
+
+void PlainText(QPlainTextEdit *edit, ViewModelBase *viewModel, const QString &name,
+               std::function<QString()> get, std::function<void(const QString &)> set, int maxLength,
+               const CaretBinding &caret)
+{
+    if (!edit || !viewModel) return;
+    auto updating = std::make_shared<bool>(false);
+    const bool hasCaret = !caret.Name.isEmpty() && caret.Get && caret.Set;
+    auto follow = [edit, get, caret, hasCaret, updating] {
+        if (*updating) return;
+        *updating = true;
+        const QString value = get();
+        if (edit->toPlainText() != value) edit->setPlainText(value);
+        if (hasCaret) {
+            QTextCursor cursor = edit->textCursor();
+            const int position =
+                std::clamp(caret.Get(), 0, static_cast<int>(edit->document()->characterCount() - 1));
+            if (cursor.position() != position) {
+                cursor.setPosition(position);
+                edit->setTextCursor(cursor);
+            }
+        }
+        *updating = false;
+    };
+    QStringList names{name};
+    if (hasCaret) names << caret.Name;
+    Property(viewModel, names, edit, follow);
+    if (set) {
+        QObject::connect(edit, &QPlainTextEdit::textChanged, viewModel,
+                         [edit, set, get, caret, hasCaret, maxLength, updating, follow] {
+                             if (*updating) return;
+                             *updating = true;
+                             QString text = edit->toPlainText();
+                             if (maxLength > 0 && text.size() > maxLength) {
+                                 text.truncate(maxLength);
+                                 edit->setPlainText(text);
+                                 edit->moveCursor(QTextCursor::End);
+                             }
+                             Guarded(set, text);
+                             if (hasCaret) Guarded(caret.Set, edit->textCursor().position());
+                             *updating = false;
+                             // A model that changed what it was given is shown as it is.
+                             if (get() != text) follow();
+                         });
+    }
+    if (hasCaret) {
+        QObject::connect(edit, &QPlainTextEdit::cursorPositionChanged, viewModel, [edit, caret, updating] {
+            if (*updating) return;
+            *updating = true;
+            Guarded(caret.Set, edit->textCursor().position());
+            *updating = false;
         });
     }
 }

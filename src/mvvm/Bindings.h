@@ -13,6 +13,7 @@ class QAbstractButton;
 class QAction;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QObject;
 class QWidget;
 class ViewModelBase;
@@ -30,6 +31,22 @@ void Property(ViewModelBase *viewModel, const QStringList &names, QObject *conte
 // through `set`. A guard stops the write-back of the binding's own updates.
 void Text(QLineEdit *edit, ViewModelBase *viewModel, const QString &name, std::function<QString()> get,
           std::function<void(const QString &)> set);
+
+// The caret position of a plain-text box, as a view-model property (see PlainText).
+struct CaretBinding
+{
+    QString Name;
+    std::function<int()> Get;
+    std::function<void(int)> Set;
+};
+
+// Two-way text of a plain-text box, cut to `maxLength` characters (0: no limit), and with
+// `caret` its caret position. While a user edit or caret move is being written back the box is
+// not touched, so no echo of the model moves the caret or drops the next key; when the model
+// changes the text or caret on its own, the box follows.
+void PlainText(QPlainTextEdit *edit, ViewModelBase *viewModel, const QString &name,
+               std::function<QString()> get, std::function<void(const QString &)> set, int maxLength = 0,
+               const CaretBinding &caret = {});
 
 // Two-way checked state of a check box or toggle button.
 void Checked(QAbstractButton *button, ViewModelBase *viewModel, const QString &name,

@@ -257,29 +257,12 @@ void TemplatePanel::SetDataContext(TemplatePanelViewModel *vm)
         TemplateNameTextBox, vm, QStringLiteral("TemplateName"), [vm] { return vm->TemplateName(); },
         [vm](const QString &v) { vm->SetTemplateName(v); });
 
-    // Text with its caret, two-way.
-    Bind::Property(
-        vm, {QStringLiteral("Text"), QStringLiteral("TextCaretIndex")}, TemplateTextTextBox, [this, vm] {
-            SyncText(TemplateTextTextBox, vm->Text());
-            QTextCursor cursor = TemplateTextTextBox->textCursor();
-            const int caret = std::clamp(vm->TextCaretIndex(), 0, static_cast<int>(vm->Text().size()));
-            if (cursor.position() != caret) {
-                cursor.setPosition(caret);
-                const QSignalBlocker block(TemplateTextTextBox);
-                TemplateTextTextBox->setTextCursor(cursor);
-            }
-        });
-    _viewModelConnections << connect(TemplateTextTextBox, &QPlainTextEdit::textChanged, vm, [this, vm] {
-        QString text = TemplateTextTextBox->toPlainText();
-        if (text.size() > 200) {
-            text.truncate(200);
-            SyncText(TemplateTextTextBox, text);
-        }
-        vm->SetText(text);
-    });
-    _viewModelConnections << connect(
-        TemplateTextTextBox, &QPlainTextEdit::cursorPositionChanged, vm,
-        [this, vm] { vm->SetTextCaretIndex(TemplateTextTextBox->textCursor().position()); });
+    // Text with its caret (where auto texts are inserted), two-way; at most 200 characters.
+    Bind::PlainText(
+        TemplateTextTextBox, vm, QStringLiteral("Text"), [vm] { return vm->Text(); },
+        [vm](const QString &v) { vm->SetText(v); }, 200,
+        {QStringLiteral("TextCaretIndex"), [vm] { return vm->TextCaretIndex(); },
+         [vm](int caret) { vm->SetTextCaretIndex(caret); }});
 
     // Auto text.
     Bind::Property(vm, {QStringLiteral("AutoTextItems"), QStringLiteral("SelectedAutoText")},

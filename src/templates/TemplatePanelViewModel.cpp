@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
+#include "core/AmountParser.h"
 #include "core/CompositeFormatter.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
@@ -14,6 +16,7 @@
 #include "core/NumberParser.h"
 #include "core/OverlayDialogHelper.h"
 #include "core/PlatformExceptions.h"
+#include "core/UserFacingError.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
@@ -36,6 +39,12 @@ QString Res(const char *key)
 QString TextOf(const QVariant &cell)
 {
     return cell.isNull() ? QStringLiteral("") : cell.toString();
+}
+
+// The box's amount; nullopt when the text cannot be read (AmountParser).
+std::optional<Money> ParseAmountBox(const QString &text)
+{
+    return IsBlank(text) ? std::optional<Money>(Money()) : AmountParser::TryParse(text, QLocale());
 }
 
 std::optional<Money> ParseNumber(const QString &text)
@@ -142,16 +151,17 @@ void TemplatePanelViewModel::SetAmount(Money value)
 {
     const QString text = General::FormatMoney(value);
     const bool textChanged = Set(_amountText, text, QStringLiteral("AmountText"));
-    if (Set(_amount, value, QStringLiteral("Amount")) || textChanged) Validate();
+    const bool wasUnreadable = std::exchange(_amountUnreadable, false);
+    if (Set(_amount, value, QStringLiteral("Amount")) || textChanged || wasUnreadable) Validate();
 }
 
 void TemplatePanelViewModel::SetAmountText(const QString &value)
 {
-    std::optional<Money> parsed = IsBlank(value) ? std::optional<Money>(Money()) : ParseNumber(value);
-    if (!parsed) return;
-    // The box keeps what the user typed; the value follows it.
+    const std::optional<Money> parsed = ParseAmountBox(value);
+    // The box keeps what the user typed; the value follows it, or OK waits until it can be read.
     Set(_amountText, value, QStringLiteral("AmountText"));
-    if (Set(_amount, *parsed, QStringLiteral("Amount"))) Validate();
+    const bool unreadableChanged = std::exchange(_amountUnreadable, !parsed) != !parsed;
+    if ((parsed && Set(_amount, *parsed, QStringLiteral("Amount"))) || unreadableChanged) Validate();
 }
 
 void TemplatePanelViewModel::SetImportMatchAmount(Money value)
@@ -162,7 +172,7 @@ void TemplatePanelViewModel::SetImportMatchAmount(Money value)
 
 void TemplatePanelViewModel::SetImportMatchAmountText(const QString &value)
 {
-    std::optional<Money> parsed = IsBlank(value) ? std::optional<Money>(Money()) : ParseNumber(value);
+    const std::optional<Money> parsed = ParseAmountBox(value);
     if (!parsed) return;
     Set(_importMatchAmountText, value, QStringLiteral("ImportMatchAmountText"));
     Set(_importMatchAmount, *parsed, QStringLiteral("ImportMatchAmount"));
@@ -254,6 +264,7 @@ void TemplatePanelViewModel::Validate()
         return;
     }
     if (IsBlank(_templateName)) return ShowMessage(Res("ValidationEnterTemplateName"));
+    if (_amountUnreadable) return ShowMessage(Res("ValidationInvalidAmountError"));
     bool duplicate = false;
     try {
         duplicate = IsTemplateNameDuplicate(_templateName.trimmed());
@@ -351,6 +362,9 @@ void TemplatePanelViewModel::OK()
             data.TemplateId =
                 _dbInterface->CreateTemplate(_templateName, source, target, text, amount, _isHidden);
         }
+    } catch (const std::exception &ex) {
+        ShowError(UserFacingError::ReasonOf(ex));
+        return;
     } catch (...) {
         ShowError(ExceptionMessage(std::current_exception()));
         return;

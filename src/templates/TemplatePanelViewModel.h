@@ -185,6 +185,7 @@ private:
     QString _text = QStringLiteral("");
     Money _amount;
     QString _amountText;
+    bool _amountUnreadable = false;
     QString _importRawTxt = QStringLiteral("");
     int _importRawTxtSelectionStart = 0;
     int _importRawTxtSelectionEnd = 0;

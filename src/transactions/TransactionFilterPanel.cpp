@@ -1,7 +1,6 @@
 #include "transactions/TransactionFilterPanel.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "accounts/AccountSelectorControl.h"
+#include "controls/DateField.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "mvvm/Bindings.h"
@@ -34,14 +34,26 @@ QCheckBox *Check(QWidget *parent, const char *name, const char *key)
     return box;
 }
 
-QDateEdit *DateBox(QWidget *parent, const char *name)
+// The transaction dialog's lenient date field: what is typed is what filters, or it is marked.
+DateField *DateBox(QWidget *parent, const char *name)
 {
-    auto *edit = new QDateEdit(parent);
+    auto *edit = new DateField(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setCalendarPopup(true);
-    edit->setDateRange(QDate(1980, 1, 1), QDate(2200, 12, 31));
+    edit->SetDateRange(QDate(1980, 1, 1), QDate(2200, 12, 31));
     edit->setMinimumHeight(36);
     return edit;
+}
+
+// An amount box that cannot be read is marked and says why; Apply waits for it.
+void MarkAmount(QLineEdit *edit, const QString &text)
+{
+    const bool readable = TransactionFilterPanelViewModel::IsReadableAmount(text);
+    edit->setStyleSheet(
+        readable ? QString()
+                 : QStringLiteral("QLineEdit { border: 1px solid #D32F2F; background: #FFEBEE; }"));
+    edit->setToolTip(
+        readable ? QString()
+                 : General::GetResource(QStringLiteral("ValidationInvalidAmountError")).toHtmlEscaped());
 }
 
 QLineEdit *Box(QWidget *parent, const char *name, bool amount = false)
@@ -154,11 +166,18 @@ TransactionFilterPanel::TransactionFilterPanel(TransactionFilterPanelViewModel *
         _dateMax->setEnabled(vm->UseDateMax());
     });
     Bind::Property(vm, {QStringLiteral("DateMin"), QStringLiteral("DateMax")}, this, [this, vm] {
-        if (_dateMin->date() != vm->DateMin()) _dateMin->setDate(vm->DateMin());
-        if (_dateMax->date() != vm->DateMax()) _dateMax->setDate(vm->DateMax());
+        if (_dateMin->Date() != vm->DateMin()) _dateMin->SetDate(vm->DateMin());
+        if (_dateMax->Date() != vm->DateMax()) _dateMax->SetDate(vm->DateMax());
     });
-    connect(_dateMin, &QDateEdit::dateChanged, vm, [vm](const QDate &d) { vm->SetDateMin(d); });
-    connect(_dateMax, &QDateEdit::dateChanged, vm, [vm](const QDate &d) { vm->SetDateMax(d); });
+    connect(_dateMin, &DateField::DateChanged, vm, [vm](const QDate &d) { vm->SetDateMin(d); });
+    connect(_dateMax, &DateField::DateChanged, vm, [vm](const QDate &d) { vm->SetDateMax(d); });
+    connect(_dateMin, &DateField::TextValidityChanged, vm, [vm](bool v) { vm->SetDateMinTextValid(v); });
+    connect(_dateMax, &DateField::TextValidityChanged, vm, [vm](bool v) { vm->SetDateMaxTextValid(v); });
+    Bind::Property(vm, {QStringLiteral("AmountMinText"), QStringLiteral("AmountMaxText")}, this,
+                   [vm, amountMin, amountMax] {
+                       MarkAmount(amountMin, vm->AmountMinText());
+                       MarkAmount(amountMax, vm->AmountMaxText());
+                   });
     Bind::Text(
         amountMin, vm, QStringLiteral("AmountMinText"), [vm] { return vm->AmountMinText(); },
         [vm](const QString &v) { vm->SetAmountMinText(v); });
@@ -191,8 +210,8 @@ TransactionFilterPanel::TransactionFilterPanel(TransactionFilterPanelViewModel *
 
 void TransactionFilterPanel::ApplyLocalizedDateFormats()
 {
-    for (QDateEdit *edit : {_dateMin, _dateMax}) {
-        edit->setDisplayFormat(General::GetLocalizedShortDateFormat());
-        edit->setLocale(QLocale());
+    for (DateField *edit : {_dateMin, _dateMax}) {
+        edit->SetCustomFormat(General::GetLocalizedShortDateFormat());
+        edit->SetFirstDayOfWeek(QLocale().firstDayOfWeek());
     }
 }

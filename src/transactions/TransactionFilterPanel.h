@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class QCheckBox;
-class QDateEdit;
+class DateField;
 class QLineEdit;
 class AccountSelectorControl;
 class TransactionFilterPanelViewModel;
@@ -21,6 +21,6 @@ private:
     void ApplyLocalizedDateFormats();
 
     QPointer<TransactionFilterPanelViewModel> _viewModel;
-    QDateEdit *_dateMin;
-    QDateEdit *_dateMax;
+    DateField *_dateMin;
+    DateField *_dateMax;
 };

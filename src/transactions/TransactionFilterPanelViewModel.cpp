@@ -3,14 +3,19 @@
 #include <cmath>
 #include <limits>
 
+#include "core/AmountParser.h"
 #include "core/General.h"
-#include "core/NumberParser.h"
 
 TransactionFilterPanelViewModel::TransactionFilterPanelViewModel(QObject *parent) : ViewModelBase(parent)
 {
     _dateMax = QDate::currentDate();
     _dateMin = _dateMax.addMonths(-1);
-    _applyCommand = Command::Create(this, [this] { ApplyFilter(); });
+    _applyCommand = new Command([this](const QVariant &) { ApplyFilter(); },
+                                [this](const QVariant &) { return CanApply(); }, this);
+    _applyCommand->ObserveProperties(this, {QStringLiteral("AmountMinText"), QStringLiteral("AmountMaxText"),
+                                            QStringLiteral("UseDateMin"), QStringLiteral("UseDateMax"),
+                                            QStringLiteral("DateMinTextValid"),
+                                            QStringLiteral("DateMaxTextValid")});
     _resetCommand = Command::Create(this, [this] { ResetFilter(); });
     _cancelCommand = Command::Create(this, [this] { Cancel(); });
     _recordTypeOptions = {
@@ -39,6 +44,7 @@ void TransactionFilterPanelViewModel::InitializeAccountSelectors(
 
 void TransactionFilterPanelViewModel::ApplyFilter()
 {
+    if (!CanApply()) return;
     UpdateFilterActiveState();
     emit FilterApplied();
 }
@@ -127,7 +133,19 @@ QString TransactionFilterPanelViewModel::GetSelectedAccountPath(const AccountSel
 double TransactionFilterPanelViewModel::ParseAmount(const QString &text)
 {
     if (text.trimmed().isEmpty()) return std::numeric_limits<double>::quiet_NaN();
-    return NumberParser::TryParseDouble(text).value_or(std::numeric_limits<double>::quiet_NaN());
+    const std::optional<Money> amount = AmountParser::TryParse(text, QLocale());
+    return amount ? amount->ToDouble() : std::numeric_limits<double>::quiet_NaN();
+}
+
+bool TransactionFilterPanelViewModel::IsReadableAmount(const QString &text)
+{
+    return text.trimmed().isEmpty() || AmountParser::TryParse(text, QLocale()).has_value();
+}
+
+bool TransactionFilterPanelViewModel::CanApply() const
+{
+    return IsReadableAmount(_amountMinText) && IsReadableAmount(_amountMaxText) &&
+           (!_useDateMin || _dateMinTextValid) && (!_useDateMax || _dateMaxTextValid);
 }
 
 void TransactionFilterPanelViewModel::UpdateFilterActiveState()

@@ -58,6 +58,13 @@ public:
     bool WholeWordMatch() const { return _wholeWordMatch; }
     void SetWholeWordMatch(bool v) { Set(_wholeWordMatch, v, QStringLiteral("WholeWordMatch")); }
     bool IsFilterActive() const { return _isFilterActive; }
+    // Blank, or an amount the amount boxes can read (AmountParser).
+    static bool IsReadableAmount(const QString &text);
+    // False while a date box holds text that is no date.
+    void SetDateMinTextValid(bool v) { Set(_dateMinTextValid, v, QStringLiteral("DateMinTextValid")); }
+    void SetDateMaxTextValid(bool v) { Set(_dateMaxTextValid, v, QStringLiteral("DateMaxTextValid")); }
+    // Apply waits until every bound in use can be read: no bound is dropped without a word.
+    bool CanApply() const;
 
     void InitializeAccountSelectors(const std::shared_ptr<AccountTree> &allAccounts);
     // Fills the dialog from stored criteria (what the window does when it opens the dialog).
@@ -68,7 +75,7 @@ public:
     TransactionFilterCriteria GetFilterCriteria() const;
 
     static QString GetSelectedAccountPath(const AccountSelectorViewModel *selector);
-    // NaN for blank or unreadable text: such an amount is no bound.
+    // NaN for blank or unreadable text: such an amount is no bound (Apply is blocked meanwhile).
     static double ParseAmount(const QString &text);
 
 signals:
@@ -97,4 +104,6 @@ private:
     bool _useOrLogic = false;
     bool _wholeWordMatch = false;
     bool _isFilterActive = false;
+    bool _dateMinTextValid = true;
+    bool _dateMaxTextValid = true;
 };

@@ -26,11 +26,11 @@
 #include "controls/DialogCard.h"
 #include "controls/SvgPath.h"
 #include "controls/VectorIcon.h"
+#include "core/AmountParser.h"
 #include "core/Events.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/MessageBus.h"
-#include "core/NumberParser.h"
 #include "core/OverlayDialogHelper.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -129,7 +129,8 @@ TransactionPanel::TransactionPanel(TransactionPanelViewModel *vm, QWidget *paren
     TemplateComboBox = new QComboBox(templateLine);
     TemplateComboBox->setObjectName(QStringLiteral("TemplateComboBox"));
     TemplateComboBox->setFixedHeight(36);
-    TemplateUpdateButton = IconButton(templateLine, "TemplateUpdateButton", std::make_unique<ApplyTemplateIcon>());
+    TemplateUpdateButton =
+        IconButton(templateLine, "TemplateUpdateButton", std::make_unique<ApplyTemplateIcon>());
     templateLineLayout->addWidget(TemplateComboBox, 1);
     templateLineLayout->addWidget(TemplateUpdateButton);
     labelled(templateLayout, TemplateRow, "Template", templateLine);
@@ -327,7 +328,7 @@ void TransactionPanel::Bind()
         const QString typed = TransactionAmountTextBox->Text();
         const std::optional<Money> shown = typed.trimmed().isEmpty()
                                                ? std::optional<Money>(Money())
-                                               : NumberParser::TryParseMoney(typed, QLocale());
+                                               : AmountParser::TryParse(typed, QLocale());
         if (shown != vm->Amount()) TransactionAmountTextBox->SetText(vm->AmountText());
     });
 
@@ -336,6 +337,10 @@ void TransactionPanel::Bind()
         if (DatePicker->Date() != vm->Date()) DatePicker->SetDate(vm->Date());
     });
     connect(DatePicker, &DateField::DateChanged, vm, [vm](const QDate &date) { vm->SetDate(date); });
+    connect(DatePicker, &DateField::TextValidityChanged, vm,
+            [vm](bool valid) { vm->SetDateTextValid(valid); });
+    if (const std::optional<int> year = vm->BoundYear())
+        DatePicker->SetCalendarRange(QDate(*year, 1, 1), QDate(*year, 12, 31));
     Bind::CommandTo(DateBackButton, vm->DecrementDateCommand(), [vm] { return vm->IsEditable(); });
     Bind::CommandTo(DateForwardButton, vm->IncrementDateCommand(), [vm] { return vm->IsEditable(); });
 
@@ -360,17 +365,9 @@ void TransactionPanel::Bind()
                    [this, vm] { TransactionRuleMatchStatus->setText(vm->RuleMatchStatusText()); });
 
     // Text: at most 200 characters; Enter makes a new line.
-    Bind::Property(vm, {QStringLiteral("Text")}, TransactionTextTextBox,
-                   [this, vm] { SyncText(TransactionTextTextBox, vm->Text()); });
-    connect(TransactionTextTextBox, &QPlainTextEdit::textChanged, vm, [this, vm] {
-        QString text = TransactionTextTextBox->toPlainText();
-        if (text.size() > 200) {
-            text.truncate(200);
-            SyncText(TransactionTextTextBox, text);
-            TransactionTextTextBox->moveCursor(QTextCursor::End);
-        }
-        vm->SetText(text);
-    });
+    Bind::PlainText(
+        TransactionTextTextBox, vm, QStringLiteral("Text"), [vm] { return vm->Text(); },
+        [vm](const QString &v) { vm->SetText(v); }, 200);
 
     Bind::Text(
         VoucherIdTextBox, vm, QStringLiteral("VoucherId"), [vm] { return vm->VoucherId(); },

@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/AmountParser.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
-#include "core/NumberParser.h"
 #include "core/OverlayDialogHelper.h"
 #include "core/PlatformExceptions.h"
 #include "core/TextMacros.h"
+#include "core/UserFacingError.h"
 #include "core/UserSettings.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -38,6 +39,14 @@ TransactionPanelViewModel::TransactionPanelViewModel(SQLiteDatabaseInterface *db
     _date = QDate::currentDate();
     if (!isEditMode && _lastCreatedDate) _date = *_lastCreatedDate;
     _isVoucherSectionExpanded = UserSettings::IsVoucherSectionExpanded();
+    try {
+        const DataTable general = db->GetGeneral();
+        if (general.RowCount() > 0 && general.Value(0, QStringLiteral("YearConstraint")).toString() == u"1" &&
+            !general.Value(0, QStringLiteral("Year")).isNull())
+            _boundYear = general.Value(0, QStringLiteral("Year")).toInt();
+    } catch (...) {
+        // without the record the database's own check still refuses a wrong year
+    }
 
     _tree = std::make_shared<AccountTree>(AccountHierarchy::Build(db->GetAllAccounts()));
     _source = new AccountSelectorViewModel(_tree, this);
@@ -111,6 +120,7 @@ void TransactionPanelViewModel::SetText(const QString &value)
 void TransactionPanelViewModel::SetAmount(Money value)
 {
     _amountTooPrecise = false;
+    _amountUnreadable = false;
     if (Set(_amount, value, QStringLiteral("Amount"))) Raise(QStringLiteral("AmountText"));
     Validate();
 }
@@ -127,17 +137,21 @@ void TransactionPanelViewModel::SetAmountText(const QString &text)
         Raise(QStringLiteral("AmountText"));
         return;
     }
-    NumberParser::Options options;
-    options.AllowExponent = false;
-    const auto value = NumberParser::ParseDecimal(text, QLocale(), options);
-    if (!value) return;
+    const auto value = AmountParser::ParseDecimal(text, QLocale());
+    if (!value) {
+        // Marked and blocking: the previous amount must not be saved under the new text.
+        _amountUnreadable = true;
+        Validate();
+        return;
+    }
+    _amountUnreadable = false;
     if (value->Scale() > 2) {
         // Refused here, so that no rounded amount reaches the database.
         _amountTooPrecise = true;
         Validate();
         return;
     }
-    if (const auto money = NumberParser::TryParseMoney(text, QLocale(), options)) {
+    if (const auto money = AmountParser::TryParse(text, QLocale())) {
         SetAmount(*money);
         Raise(QStringLiteral("AmountText"));
     }
@@ -207,10 +221,25 @@ QString TransactionPanelViewModel::FirstFailure() const
     if (!target) return QStringLiteral("ValidationSelectTargetAccount");
     if (!target->IsBookable()) return QStringLiteral("ValidationTargetAccountNotBookable");
     if (source->Id() == target->Id()) return QStringLiteral("ValidationSourceTargetDifferent");
+    if (!_dateTextValid) return QStringLiteral("ValidationInvalidDate");
+    if (_boundYear && _date.year() != *_boundYear) return QStringLiteral("ValidationDateOutsideYear");
     if (_text.trimmed().isEmpty()) return QStringLiteral("ValidationEnterTransactionDescription");
+    if (_amountUnreadable) return QStringLiteral("ValidationInvalidAmountError");
     if (_amountTooPrecise) return QStringLiteral("ValidationTooManyDecimalsError");
     if (_amount <= Money()) return QStringLiteral("ValidationAmountGreaterThanZero");
     return {};
+}
+
+QString TransactionPanelViewModel::FailureText(const QString &key) const
+{
+    if (key == QLatin1String("ValidationDateOutsideYear") && _boundYear)
+        return LocalizedException::GetLocalizedMessage(key, {QString::number(*_boundYear)});
+    return General::GetResource(key);
+}
+
+void TransactionPanelViewModel::SetDateTextValid(bool valid)
+{
+    if (Set(_dateTextValid, valid, QStringLiteral("DateTextValid"))) Validate();
 }
 
 void TransactionPanelViewModel::Validate()
@@ -223,7 +252,7 @@ void TransactionPanelViewModel::Validate()
     }
     const QString failure = FirstFailure();
     if (!failure.isNull()) {
-        SetValidation(General::GetResource(failure), true);
+        SetValidation(FailureText(failure), true);
         SetCanExecuteOK(false);
         return;
     }
@@ -235,7 +264,7 @@ bool TransactionPanelViewModel::ValidateInput()
 {
     const QString failure = FirstFailure();
     if (failure.isNull()) return true;
-    SetValidation(General::GetResource(failure), true);
+    SetValidation(FailureText(failure), true);
     return false;
 }
 
@@ -264,7 +293,7 @@ void TransactionPanelViewModel::HandleOK()
     } catch (const std::exception &ex) {
         // The line stays open unsaved; the user sees why.
         *answered = true;
-        ShowSaveError(ExceptionMessage(ex));
+        ShowSaveError(UserFacingError::ReasonOf(ex));
     }
 }
 
@@ -284,7 +313,7 @@ void TransactionPanelViewModel::SaveTransaction()
             _lastCreatedDate = _date;
         }
     } catch (const std::exception &ex) {
-        ShowSaveError(ExceptionMessage(ex));
+        ShowSaveError(UserFacingError::ReasonOf(ex));
         return;
     }
     emit TransactionOperationCompleted(true);
@@ -312,7 +341,7 @@ void TransactionPanelViewModel::HandleApply()
         id = _db->CreateTransaction(_date.toString(QStringLiteral("yyyy-MM-dd")), SelectedId(_source),
                                     SelectedId(_target), _text, voucher, _amount.ToDouble());
     } catch (const std::exception &ex) {
-        ShowSaveError(ExceptionMessage(ex));
+        ShowSaveError(UserFacingError::ReasonOf(ex));
         return;
     }
     emit TransactionApplied(id);
@@ -340,6 +369,7 @@ void TransactionPanelViewModel::ResetForNewEntry()
     Set(_text, QStringLiteral(""), QStringLiteral("Text"));
     Set(_voucherId, QStringLiteral(""), QStringLiteral("VoucherId"));
     _amountTooPrecise = false;
+    _amountUnreadable = false;
     if (Set(_amount, Money(), QStringLiteral("Amount"))) Raise(QStringLiteral("AmountText"));
     _source->ClearSelection();
     _target->ClearSelection();

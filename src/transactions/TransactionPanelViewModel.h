@@ -61,6 +61,10 @@ public:
     bool IsEditable() const { return !_isReadOnly; }
     QDate Date() const { return _date; }
     void SetDate(const QDate &value);
+    // False while the date box holds text that is no date: OK waits until it is fixed.
+    void SetDateTextValid(bool valid);
+    // The year every date must lie in when the file is bound to one.
+    std::optional<int> BoundYear() const { return _boundYear; }
     QString Text() const { return _text; }
     void SetText(const QString &value);
     Money Amount() const { return _amount; }
@@ -170,6 +174,7 @@ private:
     void Validate();
     // Rules 1 to 7 and the amount's precision: the failing rule's key, or null.
     QString FirstFailure() const;
+    QString FailureText(const QString &key) const;
     bool ValidateInput();
     void HandleOK();
     void HandleApply();
@@ -196,6 +201,9 @@ private:
     QString _text;
     Money _amount;
     bool _amountTooPrecise = false;
+    bool _amountUnreadable = false;
+    bool _dateTextValid = true;
+    std::optional<int> _boundYear;
     QString _voucherId;
     bool _isValidationVisible = false;
     QString _validationMessage;

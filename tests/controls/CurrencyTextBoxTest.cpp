@@ -1,3 +1,5 @@
+#include "controls/CurrencyTextBox.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
@@ -8,7 +10,6 @@
 
 #include <memory>
 
-#include "controls/CurrencyTextBox.h"
 #include "core/Events.h"
 #include "core/MessageBus.h"
 #include "support/TestEnvironment.h"
@@ -84,7 +85,7 @@ TEST_F(CurrencyFixture, TypingFilterKeepsOnlyWhatCanBecomeAnAmount)
     };
     const Case cases[] = {
         {"en_US", "12.5", "12.5"},
-        {"en_US", "12.5.", "12.5"},         // a second decimal mark
+        {"en_US", "12.5.", "12.5."},        // a second decimal mark stays, to be marked
         {"en_US", "12.505", "12.50"},       // a third decimal
         {"en_US", "12a", "12"},             // a letter
         {"en_US", "100000000", "10000000"}, // the ninth digit goes beyond 99,999,999.99
@@ -92,13 +93,15 @@ TEST_F(CurrencyFixture, TypingFilterKeepsOnlyWhatCanBecomeAnAmount)
         {"en_US", "-5", "-5"},
         {"en_US", "+", "+"},
         {"en_US", "1,234.5", "1,234.5"},
-        {"en_US", "12,5", "12,5"}, // the group mark may stand anywhere after a digit
+        {"en_US", "12,5", "12,5"}, // the German decimal mark, read as 12.5
         {"de_DE", "12,5", "12,5"},
-        {"de_DE", "12.5", "12.5"}, // the German group mark
-        {"de_DE", "12,5,", "12,5"},
+        {"de_DE", "12.5", "12.5"},   // the English decimal mark, read as 12,5
+        {"de_DE", "85.40", "85.40"}, // likewise 85,40
+        {"de_DE", "12,5,", "12,5,"},
+        {"de_DE", "12,3,4", "12,3,4"}, // not silently 12,34
         {"fr_FR", "12,75", "12,75"},
         {"fr_FR", "1 234,5", "1 234,5"},
-        {"fr_FR", "12.5", "125"}, // no point in French
+        {"fr_FR", "12.5", "12.5"}, // the English decimal mark, read as 12,5
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.Culture), c.Typed).toStdString());
@@ -157,16 +160,27 @@ TEST_F(CurrencyFixture, TypingReplacesTheSelectedAmount)
     EXPECT_EQ(_box->Text(), "7");
 }
 
-TEST_F(CurrencyFixture, UnreadableTextIsClearedOnLeavingAndBlankStaysBlank)
+TEST_F(CurrencyFixture, UnreadableTextStaysMarkedOnLeavingAndBlankStaysBlank)
 {
-    ScopedCulture culture("en_US");
-    _box->SetText("abc");
-    EXPECT_EQ(Inner()->text(), "abc"); // shown as set until formatting runs
+    ScopedCulture culture("de_DE");
     FocusBox();
-    EXPECT_EQ(Inner()->text(), "abc");
+    TypeText("85.");
+    EXPECT_FALSE(Inner()->property("unreadable").toBool()) << "on its way to 85.40";
+    Inner()->selectAll();
+    TypeText("12,3,4");
+    EXPECT_TRUE(Inner()->property("unreadable").toBool());
     FocusAway();
-    EXPECT_EQ(Inner()->text(), "");
-    EXPECT_EQ(_box->Text(), "");
+    EXPECT_EQ(Inner()->text(), "12,3,4");
+    EXPECT_EQ(_box->Text(), "12,3,4") << "the dialog sees what was typed and refuses it";
+    EXPECT_TRUE(Inner()->property("unreadable").toBool());
+    FocusBox();
+    Inner()->selectAll();
+    TypeText("12,34");
+    FocusAway();
+    EXPECT_EQ(_box->Text(), "12,34");
+    EXPECT_FALSE(Inner()->property("unreadable").toBool());
+
+    _box->SetText("");
 
     FocusBox();
     FocusAway();

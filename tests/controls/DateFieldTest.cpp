@@ -59,7 +59,7 @@ TEST(DateFieldTest, TypedDatesAreReadAsTheUserMeantThemInEachCulture)
     }
 }
 
-TEST(DateFieldTest, TypingTakesAValidDateAtOnceAndLeavingRestoresTheShownOne)
+TEST(DateFieldTest, TypingTakesAValidDateAtOnceAndKeepsNonsenseMarked)
 {
     const QLocale old;
     QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
@@ -82,10 +82,25 @@ TEST(DateFieldTest, TypingTakesAValidDateAtOnceAndLeavingRestoresTheShownOne)
     ASSERT_GE(changed.count(), 1);
     EXPECT_EQ(changed.last().at(0).toDate(), QDate(2024, 1, 3));
 
-    // Nonsense keeps the last date; leaving the box shows it in full again.
+    EXPECT_TRUE(field->HasValidText());
+
+    // Nonsense keeps the last date as the value, but the box keeps what was typed and is marked
+    // invalid, also after leaving it, so the dialog can refuse it.
+    QSignalSpy validity(field, &DateField::TextValidityChanged);
     QTest::keyClicks(field->Editor(), QStringLiteral("xx"));
     other->setFocus();
     EXPECT_EQ(field->Date(), QDate(2024, 1, 3));
+    EXPECT_EQ(field->Editor()->text(), QStringLiteral("3.1.24xx"));
+    EXPECT_FALSE(field->HasValidText());
+    ASSERT_EQ(validity.count(), 1);
+    EXPECT_FALSE(validity.last().at(0).toBool());
+
+    // Fixed, leaving the box shows the date in full again.
+    field->Editor()->setFocus();
+    QTest::keyClick(field->Editor(), Qt::Key_Backspace);
+    QTest::keyClick(field->Editor(), Qt::Key_Backspace);
+    EXPECT_TRUE(field->HasValidText());
+    other->setFocus();
     EXPECT_EQ(field->Editor()->text(), QLocale().toString(QDate(2024, 1, 3), field->CustomFormat()));
     EXPECT_TRUE(field->Editor()->text().endsWith(QStringLiteral("03.01.2024")));
     QLocale::setDefault(old);

@@ -185,15 +185,15 @@ TEST_F(OverlayTest, EnterRunsApplyElseOkButNotInMultiLineTextOrOpenComboPopup)
     EXPECT_EQ(_low->OkRuns, 1);
     _low->ApplyEnabled = false;
 
-    // A focused push button (even an auto-default one) does not take Enter from the dialog.
+    // A focused push button takes Enter itself: it is pressed, the dialog's OK does not run.
     _low->Button->setFocus();
     Key(Qt::Key_Return);
-    EXPECT_EQ(_low->OkRuns, 2);
-    EXPECT_EQ(_low->ButtonClicks, 0);
+    EXPECT_EQ(_low->OkRuns, 1);
+    EXPECT_EQ(_low->ButtonClicks, 1);
 
     _low->Notes->setFocus();
     Key(Qt::Key_Return);
-    EXPECT_EQ(_low->OkRuns, 2);
+    EXPECT_EQ(_low->OkRuns, 1);
     EXPECT_EQ(_low->Notes->toPlainText(), "\n");
 
     _low->Choice->setFocus();
@@ -202,7 +202,7 @@ TEST_F(OverlayTest, EnterRunsApplyElseOkButNotInMultiLineTextOrOpenComboPopup)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(WaitUntil([&] { return !_low->Choice->view()->isVisible(); }));
-    EXPECT_EQ(_low->OkRuns, 2);
+    EXPECT_EQ(_low->OkRuns, 1);
     EXPECT_EQ(_low->Choice->currentIndex(), 1);
 }
 

@@ -57,11 +57,12 @@ protected:
     {
         return std::make_unique<NewFileWizardViewModel>(&_picker, isFlatpak, std::move(resolver));
     }
-    // Walks a valid wizard to the summary.
+    // Walks a valid wizard to the summary (without a password unless one was typed).
     void ToSummary(NewFileWizardViewModel &vm, const QString &name)
     {
         vm.SetFolderPath(_home.path());
         vm.SetFileName(name);
+        if (vm.Password().isEmpty()) vm.SetSkipPassword(true);
         for (int i = 0; i < 4; ++i)
             vm.NextCommand()->Execute();
         ASSERT_EQ(vm.CurrentStep(), 5);
@@ -147,8 +148,11 @@ TEST_F(WizardTest, MovingBetweenStepsValidatesEachStep)
         const char *summary;
     };
     const Case cases[] = {
-        {false, "", "anything", true, "No"},      {false, "Secret", "secret", false, "Yes"},
-        {false, "Secret", "Secret", true, "Yes"}, {true, "Secret", "other", true, "No"},
+        {false, "", "", false, "No"},             {false, "", "anything", false, "No"},
+        {false, "Secret", "", false, "Yes"},
+        {false, "Secret", "secret", false, "Yes"},
+        {false, "Secret", "Secret", true, "Yes"},
+        {true, "Secret", "other", true, "No"},
         {false, "  ", "  ", true, "Yes"},
     };
     for (const Case &c : cases) {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,7 @@ TEST(NewFileWizardView, ProgressAndButtonsFollowTheStep)
     EXPECT_FALSE(view.Step1ValidationText->isVisible()) << "an empty message takes no room";
     EXPECT_FALSE(view.ValidationText->isVisible());
     for (int step = 2; step <= 5; ++step) {
+        if (step == 5) view.SkipPasswordCheckBox->click(); // step 4 goes on without a password only so
         QTest::mouseClick(view.NextButton, Qt::LeftButton);
         EXPECT_EQ(vm.CurrentStep(), step);
         EXPECT_NEAR(view.ProgressBarFill->width(), track * step / 5, 1);

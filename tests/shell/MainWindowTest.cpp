@@ -380,6 +380,7 @@ TEST_F(MainWindowTest, CloseWaitsForTheFileBeingCreated)
     window->DataContext()->ShowNewFilePanel();
     wizard->SetFolderPath(HomePath(""));
     wizard->SetFileName("During");
+    wizard->SetSkipPassword(true);
     for (int i = 0; i < 4; ++i)
         wizard->GoNext();
     ASSERT_TRUE(wizard->CreateCommand()->CanExecute());
@@ -490,6 +491,8 @@ TEST_F(MainWindowTest, WizardOverlayGoesNextOnEnterAndCreatesOnTheSummary)
                                 "CreateButton"};
     for (int step = 2; step <= 5; ++step) {
         QWidget *focus = QApplication::focusWidget();
+        // Step 4 goes on only once "no password" is ticked (Space on its focused box).
+        if (step == 5) QTest::keyClick(focus ? focus : window.get(), Qt::Key_Space);
         QTest::keyClick(focus ? focus : window.get(), Qt::Key_Return);
         EXPECT_EQ(wizard->CurrentStep(), step) << "Enter runs Next on the steps before the summary";
         focus = QApplication::focusWidget();

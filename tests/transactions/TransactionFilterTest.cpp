@@ -95,9 +95,11 @@ TEST_F(AccountsFileTest, FilterDialogStartsOpenAndRoundTripsStoredCriteria)
     EXPECT_FALSE(dialog.GetFilterCriteria().HasAnyCriteria());
     EXPECT_EQ(dialog.DateMin(), QDate::currentDate().addMonths(-1));
 
-    // An unreadable amount still counts as a set field for the dialog's own flag.
+    // An unreadable amount is not applied as no bound: Apply waits until it can be read.
     dialog.SetAmountMinText(QStringLiteral("abc"));
+    EXPECT_FALSE(dialog.ApplyCommand()->CanExecute());
     dialog.ApplyFilter();
-    EXPECT_TRUE(dialog.IsFilterActive());
-    EXPECT_FALSE(dialog.GetFilterCriteria().HasAnyCriteria());
+    EXPECT_FALSE(dialog.IsFilterActive());
+    dialog.SetAmountMinText(QStringLiteral("12,50"));
+    EXPECT_TRUE(dialog.ApplyCommand()->CanExecute());
 }

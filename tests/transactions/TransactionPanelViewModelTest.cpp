@@ -64,7 +64,9 @@ TEST_F(TransactionPanelTest, ValidationChainStopsAtTheFirstFailingRule)
          "ValidationTooManyDecimalsError"},
         {"negative", [&] { d.SetAmountText(QStringLiteral("-3")); }, "ValidationAmountGreaterThanZero"},
         {"amount", [&] { d.SetAmountText(QStringLiteral("1,234.5")); }, nullptr},
-        {"letters keep the amount", [&] { d.SetAmountText(QStringLiteral("abc")); }, nullptr},
+        {"letters are refused", [&] { d.SetAmountText(QStringLiteral("abc")); },
+         "ValidationInvalidAmountError"},
+        {"amount again", [&] { d.SetAmountText(QStringLiteral("1,234.5")); }, nullptr},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);

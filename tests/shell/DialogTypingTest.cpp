@@ -1,0 +1,598 @@
+// Everyday keyboard use of the real dialogs: what a user types is what gets stored.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "ShellFixture.h"
+#include "accounts/AccountPanel.h"
+#include "accounts/AccountSelectorControl.h"
+#include "accounts/AccountSelectorViewModel.h"
+#include "controls/CurrencyTextBox.h"
+#include "controls/DateField.h"
+#include "controls/DialogActionBar.h"
+#include "controls/DraggableOverlay.h"
+#include "controls/OverlayHost.h"
+#include "core/General.h"
+#include "core/Money.h"
+#include "core/OverlayDialogHelper.h"
+#include "core/UserSettings.h"
+#include "database/Defs.h"
+#include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseCreator.h"
+#include "database/SQLiteDatabaseInterface.h"
+#include "dialogs/DisclaimerPanel.h"
+#include "dialogs/NewFileWizard.h"
+#include "dialogs/NewFileWizardViewModel.h"
+#include "shell/MainWindow.h"
+#include "shell/MainWindowViewModel.h"
+#include "shell/MessagePanel.h"
+#include "shell/StartTab.h"
+#include "templates/TemplatePanel.h"
+#include "transactions/TransactionFilterPanelViewModel.h"
+#include "transactions/TransactionPanel.h"
+#include "transactions/TransactionPanelViewModel.h"
+
+namespace {
+
+const bool kdfHook =
+    TestEnvironment::AddProcessHook([] { SQLiteDatabaseConnector::SetTestKdfIterations(1); });
+
+constexpr int FileYear = 2026;
+
+class DialogTypingTest : public ::testing::Test, public ShellTestBase
+{
+protected:
+    void SetUp() override { UserSettings::SetDisclaimerAcceptedVersion(1); }
+
+    // A year-bound file with a few accounts and one transaction ("Shirt", 20.00).
+    QString MakeBooks()
+    {
+        const QString path = HomePath(QStringLiteral("books.quorvell"));
+        auto connector = SQLiteDatabaseCreator().CreateDB(path, QString());
+        {
+            SQLiteDatabaseInterface db(connector);
+            db.ChangeGeneral(QStringLiteral("me"), QString(), FileYear, true, QStringLiteral("EUR"), false);
+            const int asset = static_cast<int>(AccountTyp::Asset);
+            const int expense = static_cast<int>(AccountTyp::Expense);
+            CashId = db.CreateAccount(QStringLiteral("Cash 1"), QString(), AccountTyp::Asset, asset, true, 0);
+            db.CreateAccount(QStringLiteral("Kreditkarte"), QString(), AccountTyp::Asset, asset, true, 0);
+            ClothesId = db.CreateAccount(QStringLiteral("Kleidung"), QString(), AccountTyp::Expense, expense,
+                                         true, 0);
+            db.CreateAccount(QStringLiteral("Lebensmittel"), QString(), AccountTyp::Expense, expense, true,
+                             0);
+            ShirtId = db.CreateTransaction(QStringLiteral("2026-03-01"), CashId, ClothesId,
+                                           QStringLiteral("Shirt"), QString(), 20.0);
+        }
+        connector->Close();
+        return path;
+    }
+
+    std::unique_ptr<MainWindow> Show()
+    {
+        auto window = std::make_unique<MainWindow>();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return window;
+    }
+
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : QApplication::activeWindow(), key, modifiers);
+    }
+
+    // Tabs through the dialog until `target` has the focus.
+    static bool TabTo(QWidget *target)
+    {
+        for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i)
+            Press(Qt::Key_Tab);
+        return QApplication::focusWidget() == target;
+    }
+
+    static TransactionPanel *TransactionDialog(MainWindow &window)
+    {
+        return qobject_cast<TransactionPanel *>(window.TransactionOverlay->Overlay()->DialogContent());
+    }
+
+    QString StoredText(MainWindowViewModel &vm, int id)
+    {
+        const auto row = vm.DbInterface()->GetTransaction(id);
+        return row ? row->Value(QStringLiteral("Text")).toString() : QStringLiteral("<deleted>");
+    }
+
+    int CashId = 0;
+    int ClothesId = 0;
+    int ShirtId = 0;
+};
+
+} // namespace
+
+// Return presses the focused button, never the dialog's OK; Return in a field runs OK; Escape cancels.
+TEST_F(DialogTypingTest, ReturnPressesTheFocusedButtonAndEscapeCancels)
+{
+    struct Case
+    {
+        const char *name;
+        bool openDelete;                              // else the edit dialog, text changed
+        std::function<QWidget *(MainWindow &)> focus; // nullptr: stay in the text field
+        Qt::Key key;
+        QString storedText;
+    };
+    const auto cancelOf = [](MainWindow &w) -> QWidget * {
+        return TransactionDialog(w)->ActionBar->CancelButton();
+    };
+    const auto okOf = [](MainWindow &w) -> QWidget * { return TransactionDialog(w)->ActionBar->OkButton(); };
+    const auto confirmCancel = [](MainWindow &w) -> QWidget * {
+        auto *panel = qobject_cast<MessagePanel *>(w.MessageOverlay->Overlay()->DialogContent());
+        return panel ? panel->ActionBar()->CancelButton() : nullptr;
+    };
+    const Case cases[] = {
+        {"Return on Cancel cancels the edit", false, cancelOf, Qt::Key_Return, QStringLiteral("Shirt")},
+        {"keypad Enter on Cancel cancels the edit", false, cancelOf, Qt::Key_Enter, QStringLiteral("Shirt")},
+        {"Space on Cancel cancels the edit", false, cancelOf, Qt::Key_Space, QStringLiteral("Shirt")},
+        {"Return on OK saves", false, okOf, Qt::Key_Return, QStringLiteral("Shirts")},
+        {"Return in a field runs OK", false, nullptr, Qt::Key_Return, QStringLiteral("Shirts")},
+        {"Escape cancels the edit", false, nullptr, Qt::Key_Escape, QStringLiteral("Shirt")},
+        {"Return on Cancel keeps the transaction", true, confirmCancel, Qt::Key_Return,
+         QStringLiteral("Shirt")},
+        {"Escape keeps the transaction", true, nullptr, Qt::Key_Escape, QStringLiteral("Shirt")},
+    };
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    OverlayDialogHelper::SetHost(vm); // as the application does: the confirmation is asked through it
+    vm->OpenFileByPathAsync(MakeBooks());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vm->DbInterface()->UpdateTransaction(ShirtId, QStringLiteral("2026-03-01"), CashId, ClothesId,
+                                             QStringLiteral("Shirt"), QString(), 20.0);
+        OverlayHost *host = nullptr;
+        QTest::qWait(50);
+        if (c.openDelete) {
+            vm->OpenDeleteTransactionDialog(ShirtId);
+            host = window->MessageOverlay;
+        } else {
+            vm->OpenEditTransactionDialog(ShirtId);
+            QTest::qWait(50);
+            host = window->TransactionOverlay;
+            TransactionPanel *dialog = TransactionDialog(*window);
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(TabTo(dialog->TransactionTextTextBox));
+            dialog->TransactionTextTextBox->moveCursor(QTextCursor::End);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("s"));
+            ASSERT_TRUE(dialog->ActionBar->OkButton()->isEnabled());
+            if (!c.focus) {
+                ASSERT_TRUE(TabTo(dialog->TransactionAmountTextBox->InnerTextBox()));
+            }
+        }
+        ASSERT_TRUE(
+            WaitUntil([&] { return host->isVisible() && host->isAncestorOf(QApplication::focusWidget()); }));
+        if (c.focus) {
+            ASSERT_TRUE(TabTo(c.focus(*window)));
+        }
+        Press(c.key);
+        EXPECT_TRUE(WaitUntil([&] { return !host->isVisible(); }));
+        EXPECT_EQ(StoredText(*vm, ShirtId), c.storedText);
+    }
+    OverlayDialogHelper::SetHost(nullptr);
+}
+
+// Outside the dialogs too: Return on a focused start-page button runs it, on the terms Accept accepts.
+TEST_F(DialogTypingTest, ReturnPressesTheFocusedButtonOnTheStartPageAndTheTerms)
+{
+    {
+        auto window = Show();
+        QPushButton *create = window->StartPage->StartTabCreateFileButton;
+        create->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == create; }));
+        Press(Qt::Key_Return);
+        EXPECT_TRUE(WaitUntil([&] { return window->NewFileOverlay->isVisible(); }));
+    }
+    UserSettings::SetDisclaimerAcceptedVersion(0);
+    auto window = Show();
+    ASSERT_TRUE(WaitUntil([&] { return window->DisclaimerOverlay->isVisible(); }));
+    auto *terms = qobject_cast<DisclaimerPanel *>(window->DisclaimerOverlay->Overlay()->DialogContent());
+    ASSERT_TRUE(terms);
+    ASSERT_TRUE(TabTo(terms->DisclaimerAcceptButton));
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(window->DisclaimerOverlay->isVisible());
+    EXPECT_EQ(UserSettings::DisclaimerAcceptedVersion(), 1);
+}
+
+namespace {
+
+// The program's language for one test, English again afterwards.
+class Language
+{
+public:
+    Language(MainWindowViewModel *vm, const char *language) : _vm(vm)
+    {
+        vm->ChangeLanguageCommand()->Execute(QString::fromLatin1(language));
+    }
+    ~Language() { _vm->ChangeLanguageCommand()->Execute(QStringLiteral("en")); }
+
+private:
+    MainWindowViewModel *_vm;
+};
+
+void Retype(QWidget *box, const QString &text)
+{
+    box->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(WaitUntil([box] { return QApplication::focusWidget() == box; }));
+    if (auto *line = qobject_cast<QLineEdit *>(box)) line->selectAll();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    // Key by key, as text events (the euro sign has no key of its own).
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+}
+
+} // namespace
+
+class TransactionTyping : public DialogTypingTest
+{
+protected:
+    // A new transaction, valid but for what the case types.
+    TransactionPanel *OpenNew()
+    {
+        _window = Show();
+        _vm = _window->DataContext();
+        _vm->OpenFileByPathAsync(MakeBooks());
+        _vm->OpenNewTransactionDialog();
+        TransactionPanel *dialog = TransactionDialog(*_window);
+        if (!dialog || !WaitUntil([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }))
+            return nullptr;
+        QTest::qWait(50); // the posted set-up of the fields runs
+        TransactionPanelViewModel *model = dialog->DataContext();
+        model->SourceAccountSelectorVM()->SelectAccountById(CashId);
+        model->TargetAccountSelectorVM()->SelectAccountById(ClothesId);
+        model->SetText(QStringLiteral("Hemd"));
+        model->SetAmount(Money::FromUnits(5));
+        model->SetDate(QDate(FileYear, 5, 1));
+        return dialog;
+    }
+    int StoredCount() { return _vm->DbInterface()->GetTransactionRows().RowCount(); }
+
+    std::unique_ptr<MainWindow> _window;
+    MainWindowViewModel *_vm = nullptr;
+};
+
+// Amounts typed key by key: what the box reads is what the user meant, or an error that blocks OK.
+TEST_F(TransactionTyping, AmountsAreReadAsMeantOrRefused)
+{
+    struct Case
+    {
+        const char *language;
+        QString typed;
+        std::optional<std::int64_t> cents; // nullopt: refused with the amount error
+    };
+    const Case cases[] = {
+        {"de", "85.40", 8540}, {"de", "12.5", 1250},  {"de", "1.234,50", 123450}, {"de", "12,3,4", {}},
+        {"de", "1.23", 123},   {"en", "12,50", 1250}, {"en", "1,234.50", 123450}, {"en", "12,3,4", {}},
+    };
+    TransactionPanel *dialog = OpenNew();
+    ASSERT_TRUE(dialog);
+    TransactionPanelViewModel *model = dialog->DataContext();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.typed.toStdString());
+        Language language(_vm, c.language);
+        Retype(dialog->TransactionAmountTextBox->InnerTextBox(), c.typed);
+        ASSERT_TRUE(TabTo(dialog->TransactionTextTextBox));
+        if (c.cents) {
+            EXPECT_EQ(model->Amount(), Money::FromCents(*c.cents));
+            EXPECT_TRUE(dialog->ActionBar->OkButton()->isEnabled());
+        } else {
+            EXPECT_EQ(dialog->TransactionAmountTextBox->Text(), c.typed) << "kept as typed";
+            EXPECT_FALSE(dialog->ActionBar->OkButton()->isEnabled());
+            EXPECT_EQ(model->ValidationMessage(),
+                      General::GetResource(QStringLiteral("ValidationInvalidAmountError")));
+        }
+    }
+}
+
+// Dates: one outside the file's year is named in words before saving; one that is no date stays
+// as typed, marked, and blocks OK (and Enter) until fixed.
+TEST_F(TransactionTyping, DatesOutsideTheYearOrInvalidAreShownAndBlockOk)
+{
+    struct Case
+    {
+        const char *language;
+        QString typed;
+        const char *messageKey;
+    };
+    const Case cases[] = {
+        {"de", "24.12.2024", "ValidationDateOutsideYear"},
+        {"de", "32.12.", "ValidationInvalidDate"},
+        {"en", "24.12.", "ValidationInvalidDate"},
+        {"en", "12/24/2024", "ValidationDateOutsideYear"},
+    };
+    TransactionPanel *dialog = OpenNew();
+    ASSERT_TRUE(dialog);
+    TransactionPanelViewModel *model = dialog->DataContext();
+    const int before = StoredCount();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.typed.toStdString());
+        Language language(_vm, c.language);
+        model->SetDate(QDate(FileYear, 5, 1));
+        Retype(dialog->DatePicker->Editor(), c.typed);
+        EXPECT_FALSE(dialog->ActionBar->OkButton()->isEnabled());
+        Press(Qt::Key_Return);
+        EXPECT_TRUE(_window->TransactionOverlay->isVisible());
+        EXPECT_EQ(StoredCount(), before);
+        ASSERT_TRUE(TabTo(dialog->TransactionTextTextBox));
+        if (QString::fromLatin1(c.messageKey) == QLatin1String("ValidationInvalidDate")) {
+            EXPECT_EQ(dialog->DatePicker->Editor()->text(), c.typed) << "kept as typed";
+        } else {
+            EXPECT_EQ(model->Date(), QDate(2024, 12, 24));
+        }
+        const QString message = model->ValidationMessage();
+        EXPECT_TRUE(message.startsWith(General::GetResource(QString::fromLatin1(c.messageKey)).left(12)))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("INSERT")));
+        if (QString::fromLatin1(c.messageKey) == QLatin1String("ValidationDateOutsideYear")) {
+            EXPECT_TRUE(message.contains(QString::number(FileYear)));
+        }
+    }
+    // Fixed, it saves.
+    Retype(dialog->DatePicker->Editor(), QStringLiteral("5/2/2026"));
+    EXPECT_EQ(model->Date(), QDate(FileYear, 5, 2));
+    ASSERT_TRUE(dialog->ActionBar->OkButton()->isEnabled());
+    Press(Qt::Key_Return);
+    EXPECT_EQ(StoredCount(), before + 1);
+}
+
+// The calendar offers only the file's year.
+TEST_F(TransactionTyping, CalendarOffersOnlyTheFilesYear)
+{
+    TransactionPanel *dialog = OpenNew();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->DatePicker->CalendarButton(), Qt::LeftButton);
+    auto *calendar = dialog->DatePicker->findChild<QCalendarWidget *>();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->minimumDate(), QDate(FileYear, 1, 1));
+    EXPECT_EQ(calendar->maximumDate(), QDate(FileYear, 12, 31));
+    calendar->hide();
+}
+
+// Type-ahead in the account selector: the typed text, spaces included, is a prefix of the shown
+// name (else of the path); no match selects nothing.
+TEST_F(TransactionTyping, AccountTypeAheadPicksTheTypedAccountOrNone)
+{
+    struct Case
+    {
+        bool source;
+        QString typed;
+        QString selected; // "" none
+    };
+    const Case cases[] = {
+        {false, "Klei", "Kleidung"},   {false, "Kx", ""},
+        {false, "Le", "Lebensmittel"}, {true, "Cash 1", "Cash 1"},
+        {true, "Kre", "Kreditkarte"},  {true, "Kx", ""},
+    };
+    TransactionPanel *dialog = OpenNew();
+    ASSERT_TRUE(dialog);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        AccountSelectorControl *selector =
+            c.source ? dialog->SourceAccountSelector : dialog->TargetAccountSelector;
+        ASSERT_TRUE(TabTo(selector));
+        QTest::qWait(1100); // a pause ends the previous type-ahead
+        QTest::keyClicks(selector, c.typed);
+        EXPECT_FALSE(selector->view()->isVisible()) << "the space did not open the list";
+        AccountSelectorViewModel *model = c.source ? dialog->DataContext()->SourceAccountSelectorVM()
+                                                   : dialog->DataContext()->TargetAccountSelectorVM();
+        const AccountViewModel *account = model->SelectedParentAccount();
+        EXPECT_EQ(account ? account->Name() : QString(), c.selected);
+        EXPECT_EQ(dialog->ActionBar->OkButton()->isEnabled(), !c.selected.isEmpty());
+    }
+}
+
+// The filter's date boxes keep the typed date; its amount boxes read amounts as the amount
+// boxes do; what they cannot read is marked and keeps Apply (and Enter) from running.
+TEST_F(TransactionTyping, FilterTakesTypedDatesAndAmountsOrBlocksApply)
+{
+    struct Case
+    {
+        const char *box;
+        QString typed;
+        bool applies;
+        std::function<bool(const TransactionFilterCriteria &)> check;
+    };
+    const Case cases[] = {
+        {"FilterDateMinPicker", "10.12.2026", true,
+         [](const TransactionFilterCriteria &f) { return f.DateMin == QDate(2026, 12, 10); }},
+        {"FilterDateMinPicker", "01.06.2024", true,
+         [](const TransactionFilterCriteria &f) { return f.DateMin == QDate(2024, 6, 1); }},
+        {"FilterDateMaxPicker", "32.12.", false, nullptr},
+        {"FilterAmountMinTextBox", "50 €", true,
+         [](const TransactionFilterCriteria &f) { return f.AmountMin == 50.0; }},
+        {"FilterAmountMinTextBox", "85.40", true,
+         [](const TransactionFilterCriteria &f) { return f.AmountMin == 85.40; }},
+        {"FilterAmountMaxTextBox", "(10)", false, nullptr},
+        {"FilterAmountMaxTextBox", "10-", false, nullptr},
+        {"FilterAmountMaxTextBox", "12,3,4", false, nullptr},
+    };
+    _window = Show();
+    _vm = _window->DataContext();
+    _vm->OpenFileByPathAsync(MakeBooks());
+    Language language(_vm, "de");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
+        if (_vm->IsTransactionFilterActive()) _vm->FilterTransactionsCommand()->Execute(); // switched off
+        _vm->FilterTransactionsCommand()->Execute();
+        ASSERT_TRUE(WaitUntil([&] { return _window->TransactionFilterOverlay->isVisible(); }));
+        QWidget *panel = _window->TransactionFilterOverlay->Overlay()->DialogContent();
+        TransactionFilterPanelViewModel *filter = _vm->GetTransactionFilterPanelViewModel();
+        filter->SetUseDateMin(true);
+        filter->SetUseDateMax(true);
+        filter->SetDateMax(QDate(FileYear, 12, 31));
+        QWidget *box = panel->findChild<QWidget *>(QString::fromLatin1(c.box));
+        ASSERT_TRUE(box);
+        if (auto *date = qobject_cast<DateField *>(box)) box = date->Editor();
+        Retype(box, c.typed);
+        auto *apply = panel->findChild<QPushButton *>(QStringLiteral("FilterApplyButton"));
+        EXPECT_EQ(apply->isEnabled(), c.applies);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(_window->TransactionFilterOverlay->isVisible(), !c.applies);
+        if (c.applies) {
+            EXPECT_TRUE(c.check(filter->GetFilterCriteria()));
+        } else {
+            EXPECT_FALSE(box->styleSheet().isEmpty()) << "marked";
+            filter->ResetFilter();
+            Press(Qt::Key_Escape);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !_window->TransactionFilterOverlay->isVisible(); }));
+    }
+}
+
+// The template dialog's Text field takes every key, as the transaction dialog's does.
+TEST_F(DialogTypingTest, TextFieldsTakeEveryKey)
+{
+    const QString path = MakeBooks();
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    vm->OpenFileByPathAsync(path);
+    const std::function<QPlainTextEdit *()> fields[] = {
+        [&] {
+            vm->AddTemplateCommand()->Execute();
+            auto *panel = qobject_cast<TemplatePanel *>(window->TemplateOverlay->Overlay()->DialogContent());
+            return panel ? panel->TemplateTextTextBox : nullptr;
+        },
+        [&] {
+            vm->OpenNewTransactionDialog();
+            TransactionPanel *dialog = TransactionDialog(*window);
+            return dialog ? dialog->TransactionTextTextBox : nullptr;
+        },
+    };
+    for (const auto &open : fields) {
+        QPlainTextEdit *field = open();
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(TabTo(field));
+        QTest::keyClicks(field, QStringLiteral("Hallo Welt"));
+        EXPECT_EQ(field->toPlainText(), QStringLiteral("Hallo Welt"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, QStringLiteral("h"));
+        EXPECT_EQ(field->toPlainText(), QStringLiteral("hallo Wel"));
+        Press(Qt::Key_Escape);
+    }
+}
+
+// Step 4 of the wizard goes on only with a password typed twice, or with "no password" ticked.
+TEST_F(DialogTypingTest, WizardStepFourNeedsThePasswordOrNoPassword)
+{
+    struct Case
+    {
+        QString password;
+        QString confirmation;
+        bool skip;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"", "", false, false},
+        {"secret", "", false, false},
+        {"", "secret", false, false},
+        {"secret", "other", false, false},
+        {"secret", "secret", false, true},
+        {"", "", true, true},
+    };
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.password.toStdString() + "/" + c.confirmation.toStdString());
+        vm->NewFileCommand()->Execute();
+        NewFileWizardViewModel *wizard = vm->GetNewFileWizardViewModel();
+        ASSERT_TRUE(wizard);
+        auto *view = qobject_cast<NewFileWizard *>(window->NewFileOverlay->Overlay()->DialogContent());
+        ASSERT_TRUE(view);
+        wizard->SetFolderPath(HomePath(QString()));
+        wizard->SetFileName(QStringLiteral("Wizard"));
+        for (int step = 1; step < 4; ++step)
+            wizard->NextCommand()->Execute();
+        ASSERT_EQ(wizard->CurrentStep(), 4);
+        if (c.skip) {
+            ASSERT_TRUE(TabTo(view->SkipPasswordCheckBox));
+            Press(Qt::Key_Space);
+        }
+        if (!c.password.isEmpty()) Retype(view->PasswordTextBox, c.password);
+        if (!c.confirmation.isEmpty()) Retype(view->ConfirmPasswordTextBox, c.confirmation);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(wizard->CurrentStep(), c.goesOn ? 5 : 4);
+        if (!c.goesOn) {
+            EXPECT_FALSE(wizard->ValidationMessage().isEmpty());
+        }
+        Press(Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return !window->NewFileOverlay->isVisible(); }));
+    }
+}
+
+// Entering and leaving an amount box changes how the amount is written ("1,234.50" and
+// "1234.50"), not the amount: OK stays off and Enter saves nothing.
+TEST_F(DialogTypingTest, VisitingAnAmountBoxChangesNothing)
+{
+    const QString path = MakeBooks();
+    int giroId = 0;
+    {
+        auto connector = SQLiteDatabaseCreator().OpenDB(path, QString());
+        SQLiteDatabaseInterface db(connector);
+        giroId = db.CreateAccount(QStringLiteral("Giro"), QString(), AccountTyp::Asset,
+                                  static_cast<int>(AccountTyp::Asset), true, 1234.5);
+        db.UpdateTransaction(ShirtId, QStringLiteral("2026-03-01"), CashId, ClothesId,
+                             QStringLiteral("Shirt"), QString(), 1234.5);
+        connector->Close();
+    }
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    vm->OpenFileByPathAsync(path);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> open;
+        OverlayHost *host;
+        std::function<std::pair<CurrencyTextBox *, DialogActionBar *>()> parts;
+    };
+    const Case cases[] = {
+        {"account", [&] { vm->OpenEditAccountDialog(giroId); }, window->AccountOverlay,
+         [&] {
+             auto *panel = qobject_cast<AccountPanel *>(window->AccountOverlay->Overlay()->DialogContent());
+             return std::make_pair(panel->StartBalanceCurrencyTextBox, panel->ActionBar);
+         }},
+        {"transaction", [&] { vm->OpenEditTransactionDialog(ShirtId); }, window->TransactionOverlay,
+         [&] {
+             TransactionPanel *panel = TransactionDialog(*window);
+             return std::make_pair(panel->TransactionAmountTextBox, panel->ActionBar);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ASSERT_TRUE(WaitUntil([&] { return c.host->isAncestorOf(QApplication::focusWidget()); }));
+        QTest::qWait(50);
+        auto [amount, bar] = c.parts();
+        ASSERT_TRUE(TabTo(amount->InnerTextBox()));
+        EXPECT_EQ(amount->Text(), QStringLiteral("1234.50"));
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(amount->Text(), QStringLiteral("1,234.50"));
+        EXPECT_FALSE(bar->OkButton()->isEnabled());
+        ASSERT_TRUE(TabTo(amount->InnerTextBox()));
+        Press(Qt::Key_Return);
+        EXPECT_TRUE(c.host->isVisible()) << "nothing to save";
+        Press(Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return !c.host->isVisible(); }));
+    }
+}

@@ -86,7 +86,9 @@ void AccountPanelViewModel::SetStartAmount(const QString &value)
 
 void AccountPanelViewModel::SetIsBookable(bool value)
 {
-    if (Set(_isBookable, value, QStringLiteral("IsBookable"))) Edited();
+    if (!Set(_isBookable, value, QStringLiteral("IsBookable"))) return;
+    Raise(QStringLiteral("IsStartBalanceEditable"));
+    Edited();
 }
 
 void AccountPanelViewModel::SetIsEditMode(bool value)
@@ -219,6 +221,9 @@ bool AccountPanelViewModel::ValidateBusinessRules()
         return fail("InvalidStartAmount");
     if (_isEditMode && _loaded.Bookable && !_isBookable && _db && _db->HasTransactionsForAccount(_editedId))
         return fail("ValidationAccountCannotUncheckBookableHasTransactions");
+    // The file keeps an opening balance only for bookable accounts: refuse rather than drop it.
+    if (_selectedAccountType == AccountTyp::Asset && !_isBookable && !ParseAmount(_startAmount)->IsZero())
+        return fail("ValidationAccountCannotUncheckBookableHasStartBalance");
     return true;
 }
 

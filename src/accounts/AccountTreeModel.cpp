@@ -8,6 +8,7 @@
 
 #include "controls/AccountIcon.h"
 #include "core/General.h"
+#include "core/ToolTipText.h"
 
 namespace {
 
@@ -305,7 +306,8 @@ QVariant AccountTreeModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        if (column == Column::Description && !node->Description().isEmpty()) return node->Description();
+        if (column == Column::Description && !node->Description().isEmpty())
+            return ToolTipText::Plain(node->Description());
         return {};
     default:
         return {};

@@ -129,7 +129,8 @@ TransactionPanel::TransactionPanel(TransactionPanelViewModel *vm, QWidget *paren
     TemplateComboBox = new QComboBox(templateLine);
     TemplateComboBox->setObjectName(QStringLiteral("TemplateComboBox"));
     TemplateComboBox->setFixedHeight(36);
-    TemplateUpdateButton = IconButton(templateLine, "TemplateUpdateButton", std::make_unique<ApplyTemplateIcon>());
+    TemplateUpdateButton =
+        IconButton(templateLine, "TemplateUpdateButton", std::make_unique<ApplyTemplateIcon>());
     templateLineLayout->addWidget(TemplateComboBox, 1);
     templateLineLayout->addWidget(TemplateUpdateButton);
     labelled(templateLayout, TemplateRow, "Template", templateLine);
@@ -212,6 +213,7 @@ TransactionPanel::TransactionPanel(TransactionPanelViewModel *vm, QWidget *paren
     TransactionRuleMatchStatus = new QLabel(ImportSection);
     TransactionRuleMatchStatus->setObjectName(QStringLiteral("TransactionRuleMatchStatus"));
     TransactionRuleMatchStatus->setStyleSheet(QStringLiteral("color: #555555; font-style: italic;"));
+    TransactionRuleMatchStatus->setTextFormat(Qt::PlainText);
     TransactionRuleMatchStatus->setWordWrap(true);
     importLayout->addWidget(TransactionRuleMatchStatus);
     card->addWidget(ImportSection);

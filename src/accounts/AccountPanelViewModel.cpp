@@ -162,7 +162,7 @@ void AccountPanelViewModel::InitializeForEdit(const AccountViewModel &account)
     CollectIds(account, ownSubtree);
     _accountSelectorVM->SetExcludedAccountIds(ownSubtree);
     SetAccountName(account.Name().isNull() ? QStringLiteral("") : account.Name());
-    SetAccountDescription(account.Description().isNull() ? QStringLiteral("") : account.Description());
+    SetAccountDescription(account.DisplayDescription());
     SetSelectedAccountType(account.Type());
     SetStartAmount(account.Type() == AccountTyp::Asset ? account.StartBalance().ToString() : ZeroAmount());
     SetIsBookable(account.IsBookable());

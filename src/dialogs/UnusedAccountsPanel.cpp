@@ -105,7 +105,7 @@ void UnusedAccountsPanel::SetDataContext(UnusedAccountsPanelViewModel *vm)
         grid->addSpacing(5);
         grid->addWidget(icon, 0, Qt::AlignVCenter);
         grid->addSpacing(15);
-        auto *path = new QLabel(account->AccountPath, row);
+        auto *path = new QLabel(account->AccountDisplayPath(), row);
         path->setTextFormat(Qt::PlainText);
         path->setWordWrap(true);
         path->setStyleSheet(QStringLiteral("color: ") + account->AccountColorBrush().name() +

@@ -340,6 +340,25 @@ void AccountPanelViewModel::ShowDeleteAsync(SQLiteDatabaseInterface *db, int acc
         if (!node->IsLeafNode())
             return refuse(deleteError +
                           General::GetResource(QStringLiteral("AccountsWithChildrenCannotBeDeleted")));
+        // Said before asking: the deletion would only be refused after a yes.
+        const char *inUse = nullptr;
+        switch (db->GetAccountUse(accountId)) {
+        case SQLiteDatabaseInterface::AccountUse::Transactions:
+            inUse = "AccountWithTransactionsCannotBeDeleted";
+            break;
+        case SQLiteDatabaseInterface::AccountUse::Templates:
+            inUse = "AccountInTemplatesCannotBeDeleted";
+            break;
+        case SQLiteDatabaseInterface::AccountUse::ImportProfiles:
+            inUse = "AccountInImportProfilesCannotBeDeleted";
+            break;
+        case SQLiteDatabaseInterface::AccountUse::None:
+            break;
+        }
+        if (inUse)
+            return refuse(
+                deleteError +
+                CompositeFormatter::Format(General::GetResource(QString::fromLatin1(inUse)), {node->Name()}));
         const QString message = CompositeFormatter::Format(
             General::GetResource(QStringLiteral("DeleteAccountConfirmMessage")), {node->Name()});
         OverlayDialogHelper::ShowConfirmationDialog(

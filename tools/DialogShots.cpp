@@ -1,7 +1,9 @@
-// Saves a picture of each settings and year-end dialog in the given languages, so that they can
-// be looked at without clicking through the program:  dialog_shots OUTDIR [en de fr]
+// Saves a picture of the accounts page and of each settings and year-end dialog in the given
+// languages, so that they can be looked at without clicking through the program:
+//   dialog_shots OUTDIR [en de fr]
 #include <QApplication>
 #include <QDir>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include "ShotSupport.h"
@@ -70,6 +72,10 @@ int main(int argc, char **argv)
 
         vm->OpenFileByPathAsync(file, QStringLiteral("secret"), QString(), QString(), false);
         ShotSupport::Wait(1500, [vm] { return vm->IsFileOpen(); });
+
+        window.Tabs->setCurrentIndex(2);
+        shot("accounts_page");
+        window.Tabs->setCurrentIndex(1);
 
         vm->ShowFileSettingsCommand()->Execute();
         vm->Panels()->GetDatabaseSettingsPanelViewModel()->SetNewPassword(QStringLiteral("x"));

@@ -85,7 +85,9 @@ void AccountPanelViewModel::SetStartAmount(const QString &value)
 
 void AccountPanelViewModel::SetIsBookable(bool value)
 {
-    if (Set(_isBookable, value, QStringLiteral("IsBookable"))) Edited();
+    if (!Set(_isBookable, value, QStringLiteral("IsBookable"))) return;
+    Raise(QStringLiteral("IsStartBalanceEditable"));
+    Edited();
 }
 
 void AccountPanelViewModel::SetIsEditMode(bool value)
@@ -162,7 +164,7 @@ void AccountPanelViewModel::InitializeForEdit(const AccountViewModel &account)
     CollectIds(account, ownSubtree);
     _accountSelectorVM->SetExcludedAccountIds(ownSubtree);
     SetAccountName(account.Name().isNull() ? QStringLiteral("") : account.Name());
-    SetAccountDescription(account.Description().isNull() ? QStringLiteral("") : account.Description());
+    SetAccountDescription(account.DisplayDescription());
     SetSelectedAccountType(account.Type());
     SetStartAmount(account.Type() == AccountTyp::Asset ? account.StartBalance().ToString() : ZeroAmount());
     SetIsBookable(account.IsBookable());
@@ -221,6 +223,9 @@ bool AccountPanelViewModel::ValidateBusinessRules()
         return fail("InvalidStartAmount");
     if (_isEditMode && _loaded.Bookable && !_isBookable && _db && _db->HasTransactionsForAccount(_editedId))
         return fail("ValidationAccountCannotUncheckBookableHasTransactions");
+    // The file keeps an opening balance only for bookable accounts: refuse rather than drop it.
+    if (_selectedAccountType == AccountTyp::Asset && !_isBookable && !ParseAmount(_startAmount)->IsZero())
+        return fail("ValidationAccountCannotUncheckBookableHasStartBalance");
     return true;
 }
 
@@ -337,6 +342,25 @@ void AccountPanelViewModel::ShowDeleteAsync(SQLiteDatabaseInterface *db, int acc
         if (!node->IsLeafNode())
             return refuse(deleteError +
                           General::GetResource(QStringLiteral("AccountsWithChildrenCannotBeDeleted")));
+        // Said before asking: the deletion would only be refused after a yes.
+        const char *inUse = nullptr;
+        switch (db->GetAccountUse(accountId)) {
+        case SQLiteDatabaseInterface::AccountUse::Transactions:
+            inUse = "AccountWithTransactionsCannotBeDeleted";
+            break;
+        case SQLiteDatabaseInterface::AccountUse::Templates:
+            inUse = "AccountInTemplatesCannotBeDeleted";
+            break;
+        case SQLiteDatabaseInterface::AccountUse::ImportProfiles:
+            inUse = "AccountInImportProfilesCannotBeDeleted";
+            break;
+        case SQLiteDatabaseInterface::AccountUse::None:
+            break;
+        }
+        if (inUse)
+            return refuse(
+                deleteError +
+                CompositeFormatter::Format(General::GetResource(QString::fromLatin1(inUse)), {node->Name()}));
         const QString message = CompositeFormatter::Format(
             General::GetResource(QStringLiteral("DeleteAccountConfirmMessage")), {node->Name()});
         OverlayDialogHelper::ShowConfirmationDialog(

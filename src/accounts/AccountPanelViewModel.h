@@ -40,7 +40,11 @@ public:
     bool IsReadOnly() const { return _isReadOnly; }
     void SetIsReadOnly(bool value);
     bool IsEditable() const { return !_isReadOnly; }
-    bool IsStartBalanceEditable() const { return _selectedAccountType == AccountTyp::Asset && !_isReadOnly; }
+    // Only a bookable asset account holds an opening balance.
+    bool IsStartBalanceEditable() const
+    {
+        return _selectedAccountType == AccountTyp::Asset && _isBookable && !_isReadOnly;
+    }
     bool IsAssetTypeAllowed() const { return IsTypeAllowed(AccountTyp::Asset); }
     bool IsIncomeTypeAllowed() const { return IsTypeAllowed(AccountTyp::Income); }
     bool IsExpenseTypeAllowed() const { return IsTypeAllowed(AccountTyp::Expense); }

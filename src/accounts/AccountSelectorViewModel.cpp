@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "core/ToolTipText.h"
+
 void AccountSelectorListModel::SetEntries(const std::vector<AccountEntry> &entries)
 {
     beginResetModel();
@@ -31,7 +33,7 @@ QVariant AccountSelectorListModel::data(const QModelIndex &index, int role) cons
     case Qt::DisplayRole:
         return entry.DisplayName;
     case Qt::ToolTipRole:
-        return entry.FullPath;
+        return ToolTipText::Plain(entry.FullPath);
     case FullPathRole:
         return entry.FullPath;
     case DepthRole:

@@ -8,6 +8,7 @@
 
 #include "controls/AccountIcon.h"
 #include "core/General.h"
+#include "core/ToolTipText.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ int AccountTreeModel::CompareAccountsRootAware(const AccountViewModel *a, const 
     case Column::Name:
         return CompareText(a->DisplayName(), b->DisplayName());
     case Column::Description:
-        return CompareText(a->Description(), b->Description());
+        return CompareText(a->DisplayDescription(), b->DisplayDescription());
     case Column::Bookable:
         return Compare(a->IsBookable(), b->IsBookable());
     case Column::Balance:
@@ -273,7 +274,7 @@ QVariant AccountTreeModel::data(const QModelIndex &index, int role) const
         case Column::SortOrder:
             return node->SortOrder() ? QString::number(*node->SortOrder()) : QStringLiteral("-");
         case Column::Description:
-            return node->Description().isNull() ? QStringLiteral("") : node->Description();
+            return node->DisplayDescription();
         case Column::Bookable:
             return {};
         case Column::Balance:
@@ -305,7 +306,8 @@ QVariant AccountTreeModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        if (column == Column::Description && !node->Description().isEmpty()) return node->Description();
+        if (column == Column::Description && !node->Description().isEmpty())
+            return ToolTipText::Plain(node->DisplayDescription());
         return {};
     default:
         return {};

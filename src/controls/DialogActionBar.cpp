@@ -17,6 +17,7 @@
 #include "controls/SvgPath.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
+#include "core/ToolTipText.h"
 #include "mvvm/Bindings.h"
 #include "mvvm/UiDispatcher.h"
 
@@ -335,9 +336,11 @@ void DialogActionBar::UpdateEnabled()
 
 void DialogActionBar::UpdateToolTips()
 {
-    _infoBorder->setToolTip(_validationMessage);
-    _okButton->setToolTip(_okButton->isEnabled() ? QString() : _validationMessage);
-    _applyButton->setToolTip(_applyButton->isEnabled() ? QString() : _validationMessage);
+    // Messages may quote names the user typed.
+    const QString tip = ToolTipText::Plain(_validationMessage);
+    _infoBorder->setToolTip(tip);
+    _okButton->setToolTip(_okButton->isEnabled() ? QString() : tip);
+    _applyButton->setToolTip(_applyButton->isEnabled() ? QString() : tip);
 }
 
 void DialogActionBar::UpdateExpandIcon()
@@ -352,8 +355,8 @@ bool DialogActionBar::eventFilter(QObject *watched, QEvent *event)
             if (IsBlank(_validationMessage))
                 QToolTip::hideText();
             else
-                QToolTip::showText(_okButton->mapToGlobal(QPoint(0, _okButton->height())), _validationMessage,
-                                   _okButton);
+                QToolTip::showText(_okButton->mapToGlobal(QPoint(0, _okButton->height())),
+                                   ToolTipText::Plain(_validationMessage), _okButton);
         } else if (event->type() == QEvent::Leave) {
             QToolTip::hideText();
         }

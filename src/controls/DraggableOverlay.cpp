@@ -273,6 +273,7 @@ DraggableOverlay::DraggableOverlay(QWidget *host) : QWidget(host)
     titleRow->setSpacing(0);
     _titleText = new QLabel(_title, _dragHandle);
     _titleText->setObjectName(QStringLiteral("TitleText"));
+    _titleText->setTextFormat(Qt::PlainText);
     titleRow->addWidget(_titleText, 1, Qt::AlignVCenter | Qt::AlignLeft);
     _closeButton = new QPushButton(QStringLiteral("\u00D7"), _dragHandle);
     _closeButton->setObjectName(QStringLiteral("CloseButton"));

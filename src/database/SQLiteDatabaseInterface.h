@@ -168,6 +168,10 @@ public:
     bool HasTransactionsOutsideYear(int year);
     // A failed query counts as "has transactions", so nothing is allowed on a guess.
     bool HasTransactionsForAccount(int accountId);
+    // The first kind of row that still uses an account, in this order. A failed check counts as
+    // no use: the deletion itself checks again and refuses.
+    enum class AccountUse { None, Transactions, Templates, ImportProfiles };
+    AccountUse GetAccountUse(int accountId);
 
     // ---- Templates ----
     DataTable GetTemplates(const QString &templateName);

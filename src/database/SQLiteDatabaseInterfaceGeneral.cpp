@@ -1,15 +1,13 @@
 // The general record and the templates.
-#include "database/SQLiteDatabaseInterface.h"
-
 #include <algorithm>
 #include <cmath>
-
 #include <sqlcipher/sqlite3.h>
 
 #include "core/LocalizedExceptions.h"
 #include "core/NumberParser.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseInterface.h"
 #include "database/SQLiteDatabaseInterfaceSql.h"
 #include "database/SQLiteError.h"
 
@@ -113,6 +111,26 @@ bool SQLiteDatabaseInterface::HasTransactionsForAccount(int accountId)
         *_connector,
         QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE SourceAccountID = ? OR TargetAccountID = ?"),
         {qint64(accountId), qint64(accountId)}, true);
+}
+
+SQLiteDatabaseInterface::AccountUse SQLiteDatabaseInterface::GetAccountUse(int accountId)
+{
+    const QVariantList twice{qint64(accountId), qint64(accountId)};
+    if (CountAboveZero(*_connector,
+                       QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE SourceAccountID = ? OR "
+                                      "TargetAccountID = ?"),
+                       twice, false))
+        return AccountUse::Transactions;
+    if (CountAboveZero(
+            *_connector,
+            QStringLiteral("SELECT COUNT(*) FROM Templates WHERE SourceAccountID = ? OR TargetAccountID = ?"),
+            twice, false))
+        return AccountUse::Templates;
+    if (TableExists(Defs::TableImportProfiles) &&
+        CountAboveZero(*_connector, QStringLiteral("SELECT COUNT(*) FROM ImportProfiles WHERE AccountID = ?"),
+                       {qint64(accountId)}, false))
+        return AccountUse::ImportProfiles;
+    return AccountUse::None;
 }
 
 DataTable SQLiteDatabaseInterface::GetTemplates(const QString &templateName)

@@ -152,6 +152,20 @@ QStringList SQLiteSchemaDefinition::GetAccountsTableSql()
     };
 }
 
+QString SQLiteSchemaDefinition::DefaultRootDescription(AccountTyp type)
+{
+    switch (type) {
+    case AccountTyp::Asset:
+        return QStringLiteral("All asset accounts are grouped under this account");
+    case AccountTyp::Income:
+        return QStringLiteral("All income accounts are grouped under this account");
+    case AccountTyp::Expense:
+        return QStringLiteral("All expense accounts are grouped under this account");
+    default:
+        return QString();
+    }
+}
+
 QStringList SQLiteSchemaDefinition::GetAccountsDefaultDataSql()
 {
     const QString insert = QStringLiteral("INSERT INTO Accounts (AccountID, ParentAccountID, AccountName, "
@@ -162,13 +176,13 @@ QStringList SQLiteSchemaDefinition::GetAccountsDefaultDataSql()
         insert.arg(0).arg(QStringLiteral("Root_Of_All_Accounts"), QStringLiteral("NULL"),
                           QStringLiteral("NULL")),
         insert.arg(1).arg(QStringLiteral("Assets"),
-                          QStringLiteral("'All asset accounts are grouped under this account'"),
+                          QLatin1Char('\'') + DefaultRootDescription(AccountTyp::Asset) + QLatin1Char('\''),
                           QStringLiteral("1")),
         insert.arg(2).arg(QStringLiteral("Income"),
-                          QStringLiteral("'All income accounts are grouped under this account'"),
+                          QLatin1Char('\'') + DefaultRootDescription(AccountTyp::Income) + QLatin1Char('\''),
                           QStringLiteral("2")),
         insert.arg(3).arg(QStringLiteral("Expenses"),
-                          QStringLiteral("'All expense accounts are grouped under this account'"),
+                          QLatin1Char('\'') + DefaultRootDescription(AccountTyp::Expense) + QLatin1Char('\''),
                           QStringLiteral("3")),
     };
 }

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "database/Defs.h"
+
 // The statements of the data-file schema (schema version 1). The names, conditions and
 // messages are part of the file format: a re-keying copy replays them from the file's own
 // catalogue. Each operation returns its statements in execution order.
@@ -17,6 +19,9 @@ public:
     static QStringList GetGeneralDefaultDataSql();
     static QStringList GetAccountsTableSql();
     static QStringList GetAccountsDefaultDataSql();
+    // The description a new file stores for the type root of `type` (Asset, Income, Expense);
+    // empty for any other.
+    static QString DefaultRootDescription(AccountTyp type);
     static QStringList GetTransactionsTableSql();
     static QStringList GetTemplatesTableSql();
     static QStringList GetImportProfilesTableSql();

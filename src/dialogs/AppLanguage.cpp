@@ -1,7 +1,10 @@
 #include "dialogs/AppLanguage.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTranslator>
 
 #include "core/MessageBus.h"
 #include "core/StringTables.h"
@@ -9,7 +12,36 @@
 namespace {
 // The platform's trace listeners: silent unless enabled through QT_LOGGING_RULES.
 Q_LOGGING_CATEGORY(languageTrace, "quorvell.language", QtWarningMsg)
+
+// The installed Qt translation, owned by the application object.
+QPointer<QTranslator> &QtTranslator()
+{
+    static QPointer<QTranslator> translator;
+    return translator;
+}
 } // namespace
+
+bool AppLanguage::LoadQtTranslations(const QLocale &culture)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) return false;
+    QPointer<QTranslator> &current = QtTranslator();
+    if (current) {
+        QCoreApplication::removeTranslator(current);
+        delete current;
+    }
+    if (culture.language() == QLocale::English) return false;
+    auto *translator = new QTranslator(app);
+    if (!translator->load(culture, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qCDebug(languageTrace).noquote() << QStringLiteral("No Qt translation for ") + culture.name();
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    current = translator;
+    return true;
+}
 
 QLocale AppLanguage::CultureForCode(const QString &code, const QLocale &fallback)
 {
@@ -23,6 +55,7 @@ void AppLanguage::ApplyCulture(const QLocale &culture)
 {
     QLocale::setDefault(culture);
     StringTables::LoadForCulture(culture);
+    LoadQtTranslations(culture);
 }
 
 void AppLanguage::SetLanguage(const QString &language)
@@ -32,5 +65,6 @@ void AppLanguage::SetLanguage(const QString &language)
     QLocale::setDefault(culture);
     if (!QCoreApplication::instance()) return;
     StringTables::LoadForCulture(culture);
+    LoadQtTranslations(culture);
     MessageBus::Current().SendMessage(CultureChangedEvent(culture));
 }

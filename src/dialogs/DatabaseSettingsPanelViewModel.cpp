@@ -250,6 +250,9 @@ void DatabaseSettingsPanelViewModel::FinishPasswordChange(const QString &error, 
         return;
     }
     _dbInterface->Connector()->SetPassword(newPassword.isEmpty() ? QString() : newPassword);
+    _passwordChangeMessage = newPassword.isEmpty()     ? Res(u"PasswordRemovedMessage")
+                             : _wasOriginallyEncrypted ? Res(u"PasswordChangedMessage")
+                                                       : Res(u"PasswordSetMessage");
     WriteGeneralAndComplete();
 }
 

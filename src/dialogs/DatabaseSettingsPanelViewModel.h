@@ -54,6 +54,9 @@ public:
     bool ShowNewPasswordFields() const { return _isPasswordProtected; }
     bool HasChanges() const;
     bool IsApplyingPassword() const { return _isApplyingPassword; }
+    // After a successful OK that set, changed or removed the password: the one short message that
+    // says so; empty otherwise.
+    const QString &PasswordChangeMessage() const { return _passwordChangeMessage; }
 
     void Validate();
     void OnOk();
@@ -90,6 +93,7 @@ private:
     QString _validationMessage = QStringLiteral("");
     bool _canExecuteOK = true;
     bool _isApplyingPassword = false;
+    QString _passwordChangeMessage;
     bool _wasOriginallyEncrypted = false;
     QString _originalUsername, _originalComment, _originalCurrency;
     int _originalYear = 0;

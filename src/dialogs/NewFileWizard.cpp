@@ -143,6 +143,7 @@ void NewFileWizard::InitializeComponent()
     panels[0]->addWidget(FileNameTextBox);
     Step1ValidationText = new QLabel(p1);
     Step1ValidationText->setObjectName(QStringLiteral("Step1ValidationText"));
+    Step1ValidationText->setTextFormat(Qt::PlainText);
     Step1ValidationText->setWordWrap(true);
     Step1ValidationText->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px; margin-top: 6px;"));
     panels[0]->addWidget(Step1ValidationText);
@@ -242,6 +243,7 @@ void NewFileWizard::InitializeComponent()
         summary->addWidget(label(summaryBox, summaryKeys[i], fieldLabelStyle), i, 0, Qt::AlignTop);
         auto *value = new QLabel(summaryBox);
         value->setObjectName(QStringLiteral("SummaryValue%1").arg(i));
+        value->setTextFormat(Qt::PlainText);
         value->setWordWrap(i == 0);
         summary->addWidget(value, i, 1);
         SummaryValues.append(value);
@@ -251,6 +253,7 @@ void NewFileWizard::InitializeComponent()
 
     ValidationText = new QLabel(card);
     ValidationText->setObjectName(QStringLiteral("ValidationText"));
+    ValidationText->setTextFormat(Qt::PlainText);
     ValidationText->setWordWrap(true);
     ValidationText->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 12px; margin-top: 8px;"));
     grid->addWidget(ValidationText);

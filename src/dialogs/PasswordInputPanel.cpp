@@ -36,6 +36,7 @@ PasswordInputPanel::PasswordInputPanel(QWidget *parent) : QWidget(parent)
     layout->setSpacing(0);
 
     MessageText = new QLabel(this);
+    MessageText->setTextFormat(Qt::PlainText);
     MessageText->setWordWrap(true);
     layout->addWidget(MessageText);
     layout->addSpacing(15);
@@ -55,6 +56,7 @@ PasswordInputPanel::PasswordInputPanel(QWidget *parent) : QWidget(parent)
     layout->addWidget(NewPasswordFields);
     ErrorText = new QLabel(this);
     ErrorText->setObjectName(QStringLiteral("PasswordInputError"));
+    ErrorText->setTextFormat(Qt::PlainText);
     ErrorText->setWordWrap(true);
     ErrorText->setStyleSheet(QStringLiteral("color: #FF0000;"));
     layout->addWidget(ErrorText);

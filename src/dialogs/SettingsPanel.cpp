@@ -86,6 +86,7 @@ SettingsPanel::SettingsPanel(QWidget *parent) : QWidget(parent)
     checkRow->addWidget(CheckForUpdatesNowButton, 0, Qt::AlignVCenter);
     UpdateStatusText = new QLabel(UpdateSection);
     UpdateStatusText->setObjectName(QStringLiteral("UpdateStatusText"));
+    UpdateStatusText->setTextFormat(Qt::PlainText);
     UpdateStatusText->setWordWrap(true);
     UpdateStatusText->setMaximumWidth(300);
     checkRow->addWidget(UpdateStatusText, 1, Qt::AlignVCenter);

@@ -32,7 +32,7 @@ SettingsPanelViewModel::SettingsPanelViewModel(QObject *parent) : ViewModelBase(
 {
     _showUpdateCheckOption = !qEnvironmentVariableIsSet("FLATPAK_ID") && !qEnvironmentVariableIsSet("SNAP");
     _languageOptions = {
-        {QStringLiteral("System (") + LanguageDisplayName(QLocale::system().name().left(2)) +
+        {Res(u"System") + QStringLiteral(" (") + LanguageDisplayName(QLocale::system().name().left(2)) +
              QStringLiteral(")"),
          QStringLiteral("System")},
         {QStringLiteral("English"), QStringLiteral("en")},

@@ -5,6 +5,7 @@
 
 #include "database/Defs.h"
 #include "mvvm/ViewModelBase.h"
+#include "services/TemplateViewModel.h"
 
 // One row of the unused-accounts dialog: an account and whether it is left out of the new file.
 class UnusedAccountViewModel : public ViewModelBase
@@ -18,6 +19,8 @@ public:
     QString AccountName = QStringLiteral("");
     QString AccountPath = QStringLiteral("");
     AccountTyp AccountType = AccountTyp::Invalid;
+    // The stored path with its type root in the current language, as the pages show it.
+    QString AccountDisplayPath() const { return TemplateViewModel::LocalizeAccountPath(AccountPath); }
 
     bool ExcludeFromNew() const { return _excludeFromNew; }
     void SetExcludeFromNew(bool value) { Set(_excludeFromNew, value, QStringLiteral("ExcludeFromNew")); }

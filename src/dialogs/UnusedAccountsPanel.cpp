@@ -22,10 +22,12 @@ UnusedAccountsPanel::UnusedAccountsPanel(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("UnusedAccountsPanel"));
     QVBoxLayout *layout = PlainPanel(this, 500, 700);
     MessageLine1Text = new QLabel(this);
+    MessageLine1Text->setTextFormat(Qt::PlainText);
     MessageLine1Text->setWordWrap(true);
     layout->addWidget(MessageLine1Text);
     layout->addSpacing(5);
     MessageLine2Text = new QLabel(this);
+    MessageLine2Text->setTextFormat(Qt::PlainText);
     MessageLine2Text->setWordWrap(true);
     layout->addWidget(MessageLine2Text);
     layout->addSpacing(10);
@@ -103,7 +105,8 @@ void UnusedAccountsPanel::SetDataContext(UnusedAccountsPanelViewModel *vm)
         grid->addSpacing(5);
         grid->addWidget(icon, 0, Qt::AlignVCenter);
         grid->addSpacing(15);
-        auto *path = new QLabel(account->AccountPath, row);
+        auto *path = new QLabel(account->AccountDisplayPath(), row);
+        path->setTextFormat(Qt::PlainText);
         path->setWordWrap(true);
         path->setStyleSheet(QStringLiteral("color: ") + account->AccountColorBrush().name() +
                             QLatin1Char(';'));

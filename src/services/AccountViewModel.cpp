@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/General.h"
+#include "database/SQLiteSchemaDefinition.h"
 
 AccountViewModel::AccountViewModel(QObject *parent) : ViewModelBase(parent)
 {
@@ -94,6 +95,20 @@ QString AccountViewModel::DisplayName() const
         }
     }
     return _name.isNull() ? QStringLiteral("") : _name;
+}
+
+QString AccountViewModel::DisplayDescription() const
+{
+    if (IsRootAccount() && !_description.isEmpty() &&
+        _description == SQLiteSchemaDefinition::DefaultRootDescription(_type)) {
+        const QString key = _type == AccountTyp::Asset ? QStringLiteral("AccountTypeAssetParentDescription")
+                            : _type == AccountTyp::Income
+                                ? QStringLiteral("AccountTypeIncomeParentDescription")
+                                : QStringLiteral("AccountTypeExpenseParentDescription");
+        const QString text = General::GetResource(key);
+        if (!text.isEmpty() && text != key) return text;
+    }
+    return _description.isNull() ? QStringLiteral("") : _description;
 }
 
 const QColor &AccountViewModel::AssetBrush()

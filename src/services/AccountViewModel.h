@@ -80,6 +80,9 @@ public:
 
     // Top-level nodes of a fixed type show the localized name of their type root.
     QString DisplayName() const;
+    // A type root's description as a new file stores it shows in the current language; any other
+    // description as stored.
+    QString DisplayDescription() const;
     bool IsRootAccount() const { return _id >= 1 && _id <= 3; }
     bool IsLeafNode() const { return _items.empty(); }
     QString ToString() const { return DisplayName(); }

@@ -109,10 +109,14 @@ void PanelHosting::OnPasswordWorkChanged()
 
 void PanelHosting::OnDatabaseSettingsCompleted(bool result)
 {
+    const QString passwordMessage =
+        result && _databaseSettings ? _databaseSettings->PasswordChangeMessage() : QString();
     _main->SetOverlayVisible(OverlayId::DatabaseSettings, false);
     Drop(_databaseSettings, this);
     Raise(QStringLiteral("DatabaseSettingsPanelViewModel"));
     if (result) _main->LoadWriteProtectionState();
+    if (!passwordMessage.isEmpty())
+        _main->ShowInformationMessage(passwordMessage, Res("DatabaseFileProperties"));
 }
 
 // --- Import rules ---

@@ -14,6 +14,7 @@
 #include "controls/DraggableOverlay.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
+#include "core/ToolTipText.h"
 #include "mvvm/Bindings.h"
 #include "mvvm/UiDispatcher.h"
 #include "shell/MainWindowViewModel.h"
@@ -107,6 +108,7 @@ void StartTab::InitializeComponent()
     header->addWidget(_logo);
     _title = new QLabel(QStringLiteral("Quorvell"), content);
     _title->setObjectName(QStringLiteral("StartTabTitle"));
+    _title->setTextFormat(Qt::PlainText);
     _title->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: bold; color: #2850DC;"));
     header->addWidget(_title);
     header->addStretch();
@@ -210,7 +212,7 @@ void StartTab::RebuildRecentFiles()
             "QPushButton:focus { border: 1px solid #0066AA; border-radius: 3px; padding: 3px; }"));
         open->setIcon(folder);
         open->setIconSize(QSize(16, 16));
-        open->setToolTip(item.DisplayPath());
+        open->setToolTip(ToolTipText::Plain(item.DisplayPath()));
         // Long paths end in an ellipsis instead of widening the page.
         open->setText(open->fontMetrics().elidedText(item.DisplayPath(), Qt::ElideRight, 560));
         open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -26,7 +26,16 @@ TemplatePageViewModel::TemplatePageViewModel(QObject *parent) : ViewModelBase(pa
         SetDbInterface(nullptr);
     }));
     _subscriptions.Add(bus.Listen<TableChangedEvent>(this, [this](const TableChangedEvent &e) {
-        if (!e.IsFrom(_dbInterface) || !e.IsTable(Defs::TableTemplates)) return;
+        if (!e.IsFrom(_dbInterface)) return;
+        // The rows show account paths: a renamed or moved account shows at once.
+        if (e.IsTable(Defs::TableAccounts) && e.ChangeType() != TableChangeType::Reordered) {
+            // The selected row's paths change with the account: it is found again by its name.
+            const std::optional<TemplateViewModel> selected = SelectedTemplate();
+            LoadTemplates();
+            if (selected) SelectTemplateByName(selected->TemplateName);
+            return;
+        }
+        if (!e.IsTable(Defs::TableTemplates)) return;
         LoadTemplates();
         if (const std::optional<QString> name = e.NewRecordKey()) {
             SelectTemplateByName(*name);

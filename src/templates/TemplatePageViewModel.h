@@ -30,9 +30,9 @@ struct TemplateSelectionKey
 
 // The template page: every template of the open file in a sortable list, read as typed rows with
 // one query per load (account paths resolved once, not per template). It owns the list model and
-// its selection; the view only binds. Reloads on changes of the templates table of the open file,
-// keeps the selected row across reloads (and selects a template just saved), and rebuilds headers
-// and drops the sort on a language change.
+// its selection; the view only binds. Reloads on changes of the templates and accounts tables of
+// the open file, keeps the selected row across reloads (and selects a template just saved), and
+// rebuilds headers and drops the sort on a language change.
 // A failed load is written to standard output and leaves the rows as they were. UI thread only.
 class TemplatePageViewModel : public ViewModelBase
 {

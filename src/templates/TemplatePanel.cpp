@@ -147,6 +147,7 @@ TemplatePanel::TemplatePanel(QWidget *parent) : QWidget(parent)
     }
     importLayout->addWidget(patterns);
     ImportPatternWarning = new QLabel(ImportSection);
+    ImportPatternWarning->setTextFormat(Qt::PlainText);
     ImportPatternWarning->setStyleSheet(QStringLiteral("color: #C52828; font-size: 11px;"));
     importLayout->addWidget(ImportPatternWarning);
     importLayout->addSpacing(6);

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "core/General.h"
+#include "core/ToolTipText.h"
 #include "services/AccountViewModel.h"
 #include "transactions/TransactionViewModel.h"
 
@@ -180,7 +181,7 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
         if (account) return account->Brush;
         return {};
     case Qt::ToolTipRole:
-        if (account) return account->Localized;
+        if (account) return ToolTipText::Plain(account->Localized);
         return {};
     default:
         return {};

@@ -213,6 +213,7 @@ TransactionPanel::TransactionPanel(TransactionPanelViewModel *vm, QWidget *paren
     TransactionRuleMatchStatus = new QLabel(ImportSection);
     TransactionRuleMatchStatus->setObjectName(QStringLiteral("TransactionRuleMatchStatus"));
     TransactionRuleMatchStatus->setStyleSheet(QStringLiteral("color: #555555; font-style: italic;"));
+    TransactionRuleMatchStatus->setTextFormat(Qt::PlainText);
     TransactionRuleMatchStatus->setWordWrap(true);
     importLayout->addWidget(TransactionRuleMatchStatus);
     card->addWidget(ImportSection);

@@ -22,6 +22,7 @@ TransactionTab::TransactionTab(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     _loadError = new QLabel(this);
     _loadError->setObjectName(QStringLiteral("JournalLoadError"));
+    _loadError->setTextFormat(Qt::PlainText);
     _loadError->setWordWrap(true);
     _loadError->setStyleSheet(QStringLiteral("color: #C52828; padding: 8px;"));
     _loadError->hide();

@@ -1,5 +1,6 @@
 #include "AccountsTestSupport.h"
 #include "accounts/AccountPanelViewModel.h"
+#include "core/CompositeFormatter.h"
 #include "core/General.h"
 #include "core/IErrorDisplay.h"
 #include "core/LocalizedException.h"
@@ -52,8 +53,18 @@ public:
 TEST_F(AccountsFileTest, DeleteRefusesRootsParentsAndAccountsInUseAndAsksFirst)
 {
     Book(salary, cash, 5);
+    _db->CreateTemplate(QStringLiteral("Lunch break"), -1, lunch, QString(), 0, false);
+    const int giro = Account(QStringLiteral("Giro"), AccountTyp::Asset, 1);
+    ImportProfile profile;
+    profile.ProfileName = QStringLiteral("Giro statements");
+    profile.AccountId = giro;
+    _db->SaveImportProfile(profile);
     FakeHost host;
     const QString refused = General::GetResource(QStringLiteral("DeleteAccountError")) + QLatin1Char('\n');
+    const auto inUse = [&](const char *key, const char *name) {
+        return refused + CompositeFormatter::Format(General::GetResource(QString::fromLatin1(key)),
+                                                    {QString::fromLatin1(name)});
+    };
     struct Case
     {
         const char *name;
@@ -69,7 +80,12 @@ TEST_F(AccountsFileTest, DeleteRefusesRootsParentsAndAccountsInUseAndAsksFirst)
         {"with children", bank, true,
          refused + General::GetResource(QStringLiteral("AccountsWithChildrenCannotBeDeleted")), false, false},
         {"declined", savings, false, {}, true, false},
-        {"in use", cash, true, QStringLiteral("*"), true, false},
+        // Said at once, without a question that could only lead to a refusal.
+        {"with transactions", cash, true, inUse("AccountWithTransactionsCannotBeDeleted", "Cash"), false,
+         false},
+        {"in a template", lunch, true, inUse("AccountInTemplatesCannotBeDeleted", "Lunch"), false, false},
+        {"in an import profile", giro, true, inUse("AccountInImportProfilesCannotBeDeleted", "Giro"), false,
+         false},
         {"leaf", savings, true, {}, true, true},
     };
     for (const Case &c : cases) {
@@ -80,10 +96,7 @@ TEST_F(AccountsFileTest, DeleteRefusesRootsParentsAndAccountsInUseAndAsksFirst)
         bool finished = false;
         AccountPanelViewModel::ShowDeleteAsync(_db.get(), c.id, [&] { finished = true; });
         EXPECT_TRUE(finished);
-        if (c.error == QLatin1String("*"))
-            EXPECT_EQ(host.Errors.size(), 1);
-        else
-            EXPECT_EQ(host.Errors, c.error.isEmpty() ? QStringList() : QStringList{c.error});
+        EXPECT_EQ(host.Errors, c.error.isEmpty() ? QStringList() : QStringList{c.error});
         EXPECT_EQ(host.Questions.size(), c.asked ? 1 : 0);
         const bool exists =
             !_db->GetAccounts(c.id, {}, {}, {}, AccountTyp::Invalid, {}, QLatin1Char(' '), false).IsEmpty();

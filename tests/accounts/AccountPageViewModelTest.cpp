@@ -1,8 +1,13 @@
+#include "accounts/AccountPageViewModel.h"
+
 #include <QSignalSpy>
 
 #include "AccountsTestSupport.h"
 #include "accounts/AccountPageViewModel.h"
 #include "database/SQLiteConnection.h"
+#include "core/General.h"
+#include "core/StringTables.h"
+#include "database/SQLiteSchemaDefinition.h"
 #include "services/FileFigures.h"
 #include "support/TestEnvironment.h"
 
@@ -64,6 +69,52 @@ TEST_F(AccountsFileTest, PageShowsTheTreeInStoredOrderWithBalances)
     }));
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(FileFigures::For(_db.get())->ScanCount(), 2);
+}
+
+TEST_F(AccountsFileTest, TypeRootsShowTheirDefaultDescriptionInTheUsersLanguage)
+{
+    const auto useLanguage = [](const QLocale &culture) {
+        QLocale::setDefault(culture);
+        StringTables::LoadForCulture(culture);
+    };
+    for (const QLocale &culture :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+          QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(culture.name().toStdString());
+        useLanguage(culture);
+        AccountPageViewModel page;
+        Open();
+        const AccountTreeModel &model = *page.Model();
+        const int column = model.ColumnOf(AccountTreeModel::Column::Description);
+        const auto shown = [&](int id) {
+            return model.data(model.IndexOfId(id).siblingAtColumn(column)).toString();
+        };
+        EXPECT_EQ(shown(1), General::GetResource(QStringLiteral("AccountTypeAssetParentDescription")));
+        EXPECT_EQ(shown(2), General::GetResource(QStringLiteral("AccountTypeIncomeParentDescription")));
+        EXPECT_EQ(shown(3), General::GetResource(QStringLiteral("AccountTypeExpenseParentDescription")));
+        if (culture.language() != QLocale::English) {
+            EXPECT_NE(shown(1), SQLiteSchemaDefinition::DefaultRootDescription(AccountTyp::Asset));
+        }
+        MessageBus::Current().SendMessage(DatabaseClosedEvent());
+    }
+    const DataRow stored =
+        _db->GetAccounts(1, {}, {}, {}, AccountTyp::Invalid, {}, QLatin1Char(' '), false).Row(0);
+    EXPECT_EQ(stored.GetText(QStringLiteral("Description")),
+              SQLiteSchemaDefinition::DefaultRootDescription(AccountTyp::Asset));
+
+    // Words of the user's own (a file from elsewhere) and other accounts show as stored.
+    useLanguage(QLocale(QLocale::German, QLocale::Germany));
+    AccountViewModel root;
+    root.SetId(3);
+    root.SetType(AccountTyp::Expense);
+    root.SetDescription(QStringLiteral("Own words"));
+    EXPECT_EQ(root.DisplayDescription(), QStringLiteral("Own words"));
+    AccountViewModel child;
+    child.SetId(7);
+    child.SetType(AccountTyp::Asset);
+    child.SetDescription(SQLiteSchemaDefinition::DefaultRootDescription(AccountTyp::Asset));
+    EXPECT_EQ(child.DisplayDescription(), SQLiteSchemaDefinition::DefaultRootDescription(AccountTyp::Asset));
+    useLanguage(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST_F(AccountsFileTest, SortingKeepsTheRootsInIdOrderAndResets)

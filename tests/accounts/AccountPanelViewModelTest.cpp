@@ -1,9 +1,10 @@
+#include "accounts/AccountPanelViewModel.h"
+
 #include <QSignalSpy>
 
 #include <memory>
 
 #include "AccountsTestSupport.h"
-#include "accounts/AccountPanelViewModel.h"
 #include "core/General.h"
 
 namespace {
@@ -133,6 +134,45 @@ TEST_F(AccountsFileTest, UncheckingBookableNeedsAnAccountWithoutTransactions)
     Dialog unused(AccountPanelViewModel::ShowEdit(_db.get(), cash, false));
     unused->SetIsBookable(false);
     EXPECT_TRUE(unused->CanExecuteOK());
+}
+
+TEST_F(AccountsFileTest, UntickingBookableNeverDropsAnOpeningBalance)
+{
+    const auto storedBalance = [this](int id) {
+        return _db->GetAccounts(id, {}, {}, {}, AccountTyp::Invalid, {}, QLatin1Char(' '), false)
+            .Row(0)
+            .Value(QStringLiteral("StartBalance"));
+    };
+    // The stored 100.00 of an edited account and the 500.00 typed into a new one.
+    Dialog edit(AccountPanelViewModel::ShowEdit(_db.get(), bank, false));
+    Dialog created(AccountPanelViewModel::ShowNew(_db.get(), cash, {}));
+    created->SetAccountName(QStringLiteral("Wallet"));
+    created->SetStartAmount(QStringLiteral("500.00"));
+    for (AccountPanelViewModel *vm : {edit.get(), created.get()}) {
+        QSignalSpy changes(vm, &ViewModelBase::propertyChanged);
+        QSignalSpy done(vm, &AccountPanelViewModel::AccountOperationCompleted);
+        vm->SetIsBookable(false);
+        EXPECT_TRUE(changes.contains({QStringLiteral("IsStartBalanceEditable")}));
+        EXPECT_FALSE(vm->IsStartBalanceEditable());
+        EXPECT_FALSE(vm->OKCommand()->CanExecute());
+        EXPECT_EQ(vm->ValidationMessage(), Text("ValidationAccountCannotUncheckBookableHasStartBalance"));
+        vm->OK();
+        EXPECT_EQ(done.count(), 0);
+        if (vm == edit.get()) {
+            EXPECT_DOUBLE_EQ(storedBalance(bank).toDouble(), 100.0);
+        }
+        // Cleared first, the balance may go with the flag.
+        vm->SetIsBookable(true);
+        EXPECT_TRUE(vm->IsStartBalanceEditable());
+        vm->SetStartAmount(Money().ToString());
+        vm->SetIsBookable(false);
+        ASSERT_TRUE(vm->OKCommand()->CanExecute()) << vm->ValidationMessage().toStdString();
+        vm->OK();
+        EXPECT_EQ(done.count(), 1);
+    }
+    EXPECT_TRUE(storedBalance(bank).isNull());
+    ASSERT_TRUE(created->LastInsertedId().has_value());
+    EXPECT_TRUE(storedBalance(*created->LastInsertedId()).isNull());
 }
 
 TEST_F(AccountsFileTest, AnEditedAccountIsNotOfferedAsItsOwnParent)

@@ -1,14 +1,14 @@
+#include "core/LocalizedException.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
 #include <vector>
 
-#include "core/IErrorDisplay.h"
-#include "core/LocalizedException.h"
-#include "core/LocalizedExceptions.h"
-
 #include "CoreTestSupport.h"
+#include "core/IErrorDisplay.h"
+#include "core/LocalizedExceptions.h"
 #include "support/TestEnvironment.h"
 
 namespace LE = LocalizedExceptions;
@@ -23,13 +23,12 @@ TEST(LocalizedExceptionCatalogue, FactoriesCarryKeyArgumentsAndResolvedEnglishTe
         QVariantList parameters;
         QString message;
     };
-    const QString lf6 = QStringLiteral("\n      ");
     const std::vector<Case> cases = {
         {[] { return LE::Account::MaxDepthExceeded(6); },
          "Error_AccountMaxDepthExceeded",
          {6},
-         "The action cannot be performed as it would" + lf6 +
-             "exceed the maximum nesting depth of 6 for the account tree."},
+         "The action cannot be performed as it would exceed the maximum nesting depth of 6 for the account "
+         "tree."},
         {[] { return LE::Database::QueryFailed(QString()); },
          "DatabaseQueryError",
          {QStringLiteral("")},
@@ -37,7 +36,7 @@ TEST(LocalizedExceptionCatalogue, FactoriesCarryKeyArgumentsAndResolvedEnglishTe
         {[] { return LE::Account::InvalidCharacter(QChar('#'), QStringLiteral("Unknown")); },
          "AccountInvalidCharacterError",
          {QStringLiteral("#"), QStringLiteral("Unknown")},
-         "The character '#' is not allowed in field" + lf6 + "'Unknown'."},
+         "The character '#' is not allowed in field 'Unknown'."},
         {[] { return LE::Account::DeleteFailed(); },
          "DeleteAccountError",
          {},
@@ -65,11 +64,9 @@ TEST(LocalizedExceptionCatalogue, FactoriesCarryKeyArgumentsAndResolvedEnglishTe
         {[] { return LE::General::WriteProtected(); },
          "Error_WriteProtected",
          {},
-         "The file is write-protected.\n" + lf6 + "You cannot modify, delete, or add data in this file.\n" +
-             lf6 +
-             "If you want to edit data in the file, you must first remove the write protection. See the "
-             "help" +
-             lf6 + "file for more information."},
+         "The file is write-protected.\n\nYou cannot modify, delete, or add data in this file.\n\n"
+         "If you want to edit data in the file, you must first remove the write protection. See the help "
+         "file for more information."},
     };
     for (const Case &c : cases) {
         const LocalizedException e = c.make();

@@ -701,13 +701,16 @@ TEST(StringTableIntegrityTest, FrenchPunctuationKeepsItsNoBreakSpace)
 
 TEST(StringTableIntegrityTest, TranslationsUseOneEllipsisCharacterAndNoLayoutIndent)
 {
-    // The German and French texts are written, not copied from a layout: an ellipsis is "…",
-    // and a line break is never followed by the blanks of an indented source line.
-    for (const QString &language : {QStringLiteral("de"), QStringLiteral("fr")}) {
+    // The texts are written, not copied from a layout: a German or French ellipsis is "…", and
+    // in no language is a line break followed by the blanks of an indented source line (a
+    // message would show a break in mid-sentence).
+    for (const QString &language : kLanguages) {
         const auto table = StringTables::ReadTable(language);
         for (auto it = table.begin(); it != table.end(); ++it) {
-            EXPECT_FALSE(it.value().contains(QStringLiteral("...")))
-                << language.toStdString() << " " << it.key().toStdString();
+            if (language != QLatin1String("en")) {
+                EXPECT_FALSE(it.value().contains(QStringLiteral("...")))
+                    << language.toStdString() << " " << it.key().toStdString();
+            }
             EXPECT_FALSE(it.value().contains(QStringLiteral("\n ")))
                 << language.toStdString() << " " << it.key().toStdString();
         }

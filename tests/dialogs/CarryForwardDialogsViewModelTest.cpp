@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "core/General.h"
+#include "core/StringTables.h"
 #include "dialogs/CarryForwardOptionsPanelViewModel.h"
 #include "dialogs/UnusedAccountViewModel.h"
 #include "dialogs/UnusedAccountsPanelViewModel.h"
@@ -72,6 +74,27 @@ TEST(UnusedAccounts, TicksAreWrittenBackByPosition)
     vm->UnselectAllCommand()->Execute();
     vm->UpdateUnusedAccounts(list);
     EXPECT_FALSE(list[0].ExcludeFromNew);
+}
+
+TEST(UnusedAccounts, RowsShowThePathWithTheTypeRootInTheUsersLanguage)
+{
+    std::unique_ptr<UnusedAccountsPanelViewModel> vm(UnusedAccountsPanelViewModel::Create(ThreeAccounts()));
+    const UnusedAccountViewModel &books = *vm->UnusedAccounts()[2];
+    for (const QLocale &culture :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+        SCOPED_TRACE(culture.name().toStdString());
+        QLocale::setDefault(culture);
+        StringTables::LoadForCulture(culture);
+        EXPECT_EQ(books.AccountDisplayPath(),
+                  General::GetResource(QStringLiteral("AccountTypeExpenseParent")) +
+                      QStringLiteral(".Hobby.Books"));
+        EXPECT_NE(books.AccountDisplayPath(), books.AccountPath);
+    }
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(english);
+    StringTables::LoadForCulture(english);
+    EXPECT_EQ(books.AccountDisplayPath(), QStringLiteral("Expenses.Hobby.Books"));
+    EXPECT_EQ(books.AccountPath, QStringLiteral("Expenses.Hobby.Books")) << "the stored path is kept";
 }
 
 TEST(UnusedAccounts, RowColoursByType)

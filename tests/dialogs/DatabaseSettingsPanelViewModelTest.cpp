@@ -1,3 +1,5 @@
+#include "dialogs/DatabaseSettingsPanelViewModel.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,6 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
-#include "dialogs/DatabaseSettingsPanelViewModel.h"
 #include "support/FastKdf.h"
 #include "support/TestEnvironment.h"
 
@@ -186,6 +187,7 @@ TEST_F(FileSettingsTest, EncryptChangeAndRemoveThePasswordOfTheOpenFile)
     EXPECT_TRUE(OpensWith(QStringLiteral("first")));
     EXPECT_FALSE(OpensWith(QString()));
     EXPECT_EQ(GeneralText("Username"), QStringLiteral("Sam")) << "the UI connection follows the new key";
+    EXPECT_EQ(vm->PasswordChangeMessage(), General::GetResource(QStringLiteral("PasswordSetMessage")));
 
     vm = std::make_unique<DatabaseSettingsPanelViewModel>(db.get());
     QObject::connect(vm.get(), &DatabaseSettingsPanelViewModel::Completed,
@@ -197,6 +199,7 @@ TEST_F(FileSettingsTest, EncryptChangeAndRemoveThePasswordOfTheOpenFile)
     ASSERT_EQ(completed.size(), 2);
     EXPECT_TRUE(OpensWith(QStringLiteral("second")));
     EXPECT_FALSE(OpensWith(QStringLiteral("first")));
+    EXPECT_EQ(vm->PasswordChangeMessage(), General::GetResource(QStringLiteral("PasswordChangedMessage")));
 
     vm = std::make_unique<DatabaseSettingsPanelViewModel>(db.get());
     QObject::connect(vm.get(), &DatabaseSettingsPanelViewModel::Completed,
@@ -208,6 +211,13 @@ TEST_F(FileSettingsTest, EncryptChangeAndRemoveThePasswordOfTheOpenFile)
     EXPECT_TRUE(OpensWith(QString()));
     EXPECT_TRUE(db->Connector()->Password().isEmpty());
     EXPECT_EQ(GeneralText("Username"), QStringLiteral("Sam"));
+    EXPECT_EQ(vm->PasswordChangeMessage(), General::GetResource(QStringLiteral("PasswordRemovedMessage")));
+
+    // Settings without a password change say nothing more than closing.
+    vm = std::make_unique<DatabaseSettingsPanelViewModel>(db.get());
+    vm->SetUsername(QStringLiteral("Kim"));
+    PressOk();
+    EXPECT_TRUE(vm->PasswordChangeMessage().isEmpty());
 }
 
 TEST_F(FileSettingsTest, WrongCurrentPasswordChangesNothing)

@@ -1,3 +1,5 @@
+#include "dialogs/SettingsPanelViewModel.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -8,8 +10,8 @@
 
 #include "core/General.h"
 #include "core/MessageBus.h"
+#include "core/StringTables.h"
 #include "core/UserSettings.h"
-#include "dialogs/SettingsPanelViewModel.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -53,6 +55,15 @@ TEST_F(SettingsPanelTest, PreselectionFollowsTheStoredSettings)
         EXPECT_EQ(vm.SelectedUpdateCheckOption().Code, QString::fromLatin1(c.expectFrequency));
     }
     EXPECT_EQ(SettingsPanelViewModel::LanguageDisplayName(QStringLiteral("es")), QStringLiteral("English"));
+    // "System" is a text of the tables, in the language the dialog opens in.
+    const QLocale french(QLocale::French, QLocale::France);
+    QLocale::setDefault(french);
+    StringTables::LoadForCulture(french);
+    EXPECT_TRUE(SettingsPanelViewModel().LanguageOptions().first().DisplayName.startsWith(
+        QStringLiteral("Système (")));
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(english);
+    StringTables::LoadForCulture(english);
     EXPECT_EQ(SettingsPanelViewModel::LanguageDisplayName(QStringLiteral("fr")), QStringLiteral("Français"));
 }
 

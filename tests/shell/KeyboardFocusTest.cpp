@@ -26,6 +26,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 #include "support/XvfbSession.h"
+#include "transactions/TransactionPanelViewModel.h"
 #include "transactions/TransactionTab.h"
 
 namespace {
@@ -258,6 +259,42 @@ TEST_F(KeyboardFocus, KeyboardPathsOfTheMainWindow)
     });
 }
 
+TEST_F(KeyboardFocus, ADialogFromTheJournalGivesTheFocusBackToItsRow)
+{
+    // The dialog is opened from the grid's row, as with Enter or a double click; closed with
+    // Escape, and with OK after a change that reloads the journal.
+    const auto inGrid = [this](int row) {
+        return [this, row] { return Focus() == _journal && Row() == row && SelectedRow() == row; };
+    };
+    const auto dialogHasFocus = [this] {
+        QWidget *host = _window->TransactionOverlay;
+        return Focus() && host->isVisible() && host->isAncestorOf(Focus());
+    };
+    const auto openOnRow = [this](int row) {
+        return [this, row] {
+            _journal->setFocus(Qt::TabFocusReason);
+            _journal->selectRow(row);
+            Settle();
+            Vm()->EditTransactionCommand()->Execute();
+        };
+    };
+    const auto key = [](Qt::Key k) { return [k] { Press(k); }; };
+    RunSteps({
+        {"Open on row 2", openOnRow(2), dialogHasFocus},
+        {"Escape", key(Qt::Key_Escape), inGrid(2)},
+        {"Down still moves in the grid", key(Qt::Key_Down), inGrid(3)},
+        {"Open on row 3", openOnRow(3), dialogHasFocus},
+        {"OK after a change",
+         [this] {
+             Vm()->TransactionPanelViewModel()->SetText(QStringLiteral("Changed"));
+             ASSERT_TRUE(Vm()->TransactionPanelViewModel()->OKCommand()->Execute());
+         },
+         inGrid(3)},
+        {"Up still moves in the grid", key(Qt::Key_Up), inGrid(2)},
+    });
+    EXPECT_EQ(GlobalFocusTracker::FocusStackDepth(), 0);
+}
+
 // Offscreen focus can differ from a real display: the same paths once more on an X server.
 TEST(KeyboardFocusOnX, KeyboardPathsHoldOnARealXServer)
 {
@@ -284,5 +321,5 @@ TEST(KeyboardFocusOnX, KeyboardPathsHoldOnARealXServer)
     ASSERT_TRUE(run->waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(run->readAll());
     EXPECT_EQ(run->exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << output.toStdString();
 }

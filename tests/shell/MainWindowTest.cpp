@@ -1,5 +1,9 @@
+#include "shell/MainWindow.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,8 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <memory>
+#include <optional>
 
 #include "ShellFixture.h"
 #include "controls/DraggableOverlay.h"
@@ -28,9 +32,9 @@
 #include "dialogs/AppLanguage.h"
 #include "dialogs/NewFileWizardViewModel.h"
 #include "shell/IconToolbar.h"
-#include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/StartTab.h"
+#include "shell/WidgetStorageProvider.h"
 #include "transactions/TransactionTab.h"
 
 namespace {
@@ -288,6 +292,44 @@ TEST_F(MainWindowTest, EveryVisibleTextFollowsTheLanguage)
     EXPECT_EQ(window->Tabs->tabText(1), englishHeader);
 }
 
+TEST_F(MainWindowTest, QtsOwnDialogsSpeakTheChosenLanguage)
+{
+    auto window = Show();
+    WidgetStorageProvider storage(window.get());
+    // The file dialog's own buttons, as the picker shows them in each language in turn.
+    const auto cancelText = [&] {
+        storage.OpenFilePicker(QStringLiteral("Open"), {}, window.get(), [](const QStringList &) {});
+        QFileDialog *dialog = nullptr;
+        EXPECT_TRUE(WaitUntil([&] {
+            dialog = window->findChild<QFileDialog *>();
+            return dialog && dialog->isVisible();
+        }));
+        if (!dialog) return QString();
+        QDialogButtonBox *buttons = dialog->findChild<QDialogButtonBox *>();
+        QString text = buttons && buttons->button(QDialogButtonBox::Cancel)
+                           ? buttons->button(QDialogButtonBox::Cancel)->text()
+                           : QString();
+        dialog->reject();
+        WaitUntil([&] { return !window->findChild<QFileDialog *>(); });
+        return text.remove(QLatin1Char('&'));
+    };
+    const struct
+    {
+        const char *language, *cancel;
+    } cases[] = {{"de", "Abbrechen"}, {"fr", "Annuler"}, {"en", "Cancel"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        // As the settings dialog switches it.
+        AppLanguage::SetLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(cancelText(), QString::fromUtf8(c.cancel));
+        EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy").remove(QLatin1Char('&')),
+                  QString::fromUtf8(c.language == std::string("de")   ? "Kopieren"
+                                    : c.language == std::string("fr") ? "Copier"
+                                                                      : "Copy"))
+            << "text fields' context menu";
+    }
+}
+
 TEST_F(MainWindowTest, ClosingTheWindowClosesTheFileAndSavesTheBounds)
 {
     const QString path = MakeDataFile("bounds.quorvell");
@@ -348,8 +390,9 @@ TEST(MainWindowStatics, StoredBoundsOutOfRangeCountAsNotStored)
         std::optional<double> stored;
         std::optional<int> expected;
     } cases[] = {
-        {std::nullopt, std::nullopt}, {800.9, 800},         {-120.5, -120},       {1e300, std::nullopt},
-        {-1e12, std::nullopt},        {inf, std::nullopt},  {std::nan(""), std::nullopt},
+        {std::nullopt, std::nullopt}, {800.9, 800},          {-120.5, -120},
+        {1e300, std::nullopt},        {-1e12, std::nullopt}, {inf, std::nullopt},
+        {std::nan(""), std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MainWindow::PixelsFromSettings(c.stored), c.expected) << c.stored.value_or(-1);

@@ -1,3 +1,5 @@
+#include "shell/PanelHosting.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -14,7 +16,6 @@
 #include "shell/MainWindowViewModel.h"
 #include "shell/MessagePanelHost.h"
 #include "shell/MessagePanelViewModel.h"
-#include "shell/PanelHosting.h"
 #include "support/FastKdf.h"
 #include "support/TestEnvironment.h"
 
@@ -140,4 +141,8 @@ TEST_F(PanelHostingTest, FileSettingsApplyWriteProtectionAndWaitForPasswordWork)
     EXPECT_TRUE(vm->IsWriteProtected());
     EXPECT_FALSE(vm->NewAccountCommand()->CanExecute());
     EXPECT_TRUE(vm->WindowTitle().contains(General::GetResource(QStringLiteral("ReadOnly"))));
+    // The new password is confirmed in one short message.
+    ASSERT_EQ(messages.Messages.size(), 1);
+    EXPECT_EQ(messages.Messages[0].Kind, QStringLiteral("information"));
+    EXPECT_EQ(messages.Messages[0].Text, General::GetResource(QStringLiteral("PasswordSetMessage")));
 }

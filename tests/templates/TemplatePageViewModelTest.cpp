@@ -111,6 +111,22 @@ TEST_F(TemplatesFileTest, PageFindsNamesBeyondAsciiExactlyAsShown)
     EXPECT_EQ(Selected(page), QStringLiteral("Ol\uFFFD")) << "a reload finds the row again";
 }
 
+TEST_F(TemplatesFileTest, PageFollowsRenamedAndMovedAccountsAndKeepsTheSelection)
+{
+    Template(QStringLiteral("Rent"), bank, rent);
+    Template(QStringLiteral("Shop"), cash, food);
+    TemplatePageViewModel page;
+    Open();
+    page.SelectTemplateByName(QStringLiteral("Shop"));
+    _db->UpdateAccount(bank, QStringLiteral("Girokonto"), QString(), AccountTyp::Asset, 1, true, 0);
+    _db->UpdateAccount(food, QStringLiteral("Food"), QString(), AccountTyp::Expense, rent, true, 0);
+    const std::vector<TemplateViewModel> &rows = page.Templates();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].SourceAccountPath, QStringLiteral("Assets.Girokonto"));
+    EXPECT_EQ(rows[1].TargetAccountPath, QStringLiteral("Expenses.Rent.Food"));
+    EXPECT_EQ(Selected(page), QStringLiteral("Shop"));
+}
+
 TEST_F(TemplatesFileTest, PageIgnoresChangesOfAnotherFileAndEmptiesOnClose)
 {
     TemplatePageViewModel page;

@@ -234,6 +234,7 @@ TEST_F(UserTextTest, EveryViewShowsFileAndUserTextLiterally)
     wizard->SetFolderPath(HomePath(QString()));
     wizard->SetFileName(kMark + QStringLiteral("New"));
     wizard->SetUsername(kMark + QStringLiteral("Kim</b>"));
+    wizard->SetSkipPassword(true);
     for (int step = 2; step <= 5; ++step)
         wizard->NextCommand()->Execute();
     ASSERT_EQ(wizard->CurrentStep(), 5);

@@ -7,7 +7,7 @@ packages=(
     libsqlcipher-dev sqlcipher sqlite3
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth
-    desktop-file-utils xdg-utils
+    desktop-file-utils xdg-utils hicolor-icon-theme
     clang libclang-rt-14-dev
 )
 missing=()

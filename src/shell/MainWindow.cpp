@@ -421,7 +421,13 @@ void MainWindow::RestoreWindowBounds()
 {
     const std::optional<int> width = PixelsFromSettings(UserSettings::WindowWidth());
     const std::optional<int> height = PixelsFromSettings(UserSettings::WindowHeight());
-    if (width && height) resize(std::max(700, *width), std::max(700, *height));
+    if (width && height) {
+        resize(std::max(700, *width), std::max(700, *height));
+    } else if (QScreen *current = screen()) {
+        const QRect first = FirstWindowBounds(current->availableGeometry(), minimumSize());
+        resize(first.size());
+        move(first.topLeft());
+    }
     const std::optional<int> x = PixelsFromSettings(UserSettings::WindowX());
     const std::optional<int> y = PixelsFromSettings(UserSettings::WindowY());
     if (x && y) {
@@ -443,6 +449,15 @@ void MainWindow::RestoreWindowBounds()
             },
             this);
     }
+}
+
+QRect MainWindow::FirstWindowBounds(const QRect &availableArea, const QSize &minimum)
+{
+    const QSize size(std::max(minimum.width(), availableArea.width() * 2 / 3),
+                     std::max(minimum.height(), availableArea.height() * 2 / 3));
+    const int left = availableArea.x() + std::max(0, (availableArea.width() - size.width()) / 2);
+    const int top = availableArea.y() + std::max(0, (availableArea.height() - size.height()) / 2);
+    return QRect(QPoint(left, top), size);
 }
 
 QRect MainWindow::FitIntoScreen(const QRect &saved, const QList<QRect> &availableAreas,

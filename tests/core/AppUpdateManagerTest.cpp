@@ -1,11 +1,16 @@
 #include "core/AppUpdateManager.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPromise>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 
 #include "ScopedEnvironment.h"
 #include "core/HttpsUpdateFeed.h"
@@ -148,6 +153,8 @@ TEST_F(AppUpdateManagerTest, ManualCheckComparesTheFeedWithThisVersion)
         {"version not a string", R"({"Version": 2})", UpdateCheckResult::Error},
         {"version with a tag", R"({"Version": "0.2.0-beta"})", UpdateCheckResult::Error},
         {"version with a sign", R"({"Version": "-1.0"})", UpdateCheckResult::Error},
+        {"version with a line break", R"({"Version": "9.0\n"})", UpdateCheckResult::Error},
+        {"version with a blank", R"({"Version": "9.0 "})", UpdateCheckResult::Error},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +260,28 @@ TEST_F(AppUpdateManagerTest, WebFeedIsReadOnlyOverHttps)
         ASSERT_TRUE(answer.isFinished());
         EXPECT_THROW(answer.result(), std::runtime_error);
     }
+}
+
+// A FIFO without a writer in place of the feed fails at once instead of holding the check (and
+// the program's end) for ever.
+TEST_F(AppUpdateManagerTest, AFifoAsTheLocalFeedFailsAtOnce)
+{
+    const QString folder = home.filePath("releases");
+    QDir().mkpath(folder);
+    const QByteArray fifo = QFile::encodeName(folder + "/releases.json");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    UserSettings::SetUpdateSourceOverride(folder);
+
+    QFuture<UpdateCheckResult> check = AppUpdateManager::CheckForUpdateNowAsync();
+    const bool inTime = WaitUntil([&] { return check.isFinished(); }, 1000);
+    if (!inTime) {
+        // Let the stuck reader go before failing.
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        WaitUntil([&] { return check.isFinished(); });
+    }
+    ASSERT_TRUE(inTime) << "the check waited on the FIFO";
+    EXPECT_EQ(check.result(), UpdateCheckResult::Error);
 }
 
 } // namespace

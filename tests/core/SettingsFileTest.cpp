@@ -1,6 +1,8 @@
 #include "core/SettingsFile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -158,5 +160,44 @@ TEST_F(SettingsFileTest, AFifoAtTheSettingsPathStartsOnDefaults)
         store.change(3);
         EXPECT_TRUE(QFileInfo(path).isFile());
         EXPECT_FALSE(ReadAll(path).isEmpty());
+    }
+}
+
+// A crash during a save leaves "<name>.XXXXXX"; the next save removes such files of its own
+// name that are older than the process, and nothing else.
+TEST_F(SettingsFileTest, TheNextSaveRemovesStaleTempFilesOfACrashedSave)
+{
+    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const Store &store : stores) {
+        SCOPED_TRACE(store.name);
+        const QString path = store.load();
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString name = QFileInfo(path).fileName();
+        auto plant = [&](const QString &file, const QDateTime &modified) {
+            WriteAll(folder + '/' + file, "{\"half\":");
+            QFile planted(folder + '/' + file);
+            ASSERT_TRUE(planted.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(planted.setFileTime(modified, QFileDevice::FileModificationTime));
+        };
+        plant(name + ".Ab12Cd", hourAgo);
+        plant(name + ".x9Y8z7", hourAgo);
+        const QStringList kept = {name + ".Zz00Zz",  name + ".Ab12C",     name + ".bad",
+                                  name + ".Ab12Cd0", "other.json.Ab12Cd", name + ".Lnk123"};
+        plant(kept[0], QDateTime::currentDateTimeUtc().addSecs(60)); // newer than the process
+        plant(kept[1], hourAgo);
+        plant(kept[2], hourAgo);
+        plant(kept[3], hourAgo);
+        plant(kept[4], hourAgo);
+        ASSERT_TRUE(QFile::link(folder + '/' + kept[1], folder + '/' + kept[5]));
+
+        store.change(1);
+
+        EXPECT_FALSE(QFileInfo::exists(folder + '/' + name + ".Ab12Cd"));
+        EXPECT_FALSE(QFileInfo::exists(folder + '/' + name + ".x9Y8z7"));
+        for (const QString &file : kept)
+            EXPECT_TRUE(QFileInfo(folder + '/' + file).exists() || QFileInfo(folder + '/' + file).isSymLink())
+                << file.toStdString();
+        for (const QString &file : kept)
+            QFile::remove(folder + '/' + file);
     }
 }

@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <future>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +163,44 @@ TEST_F(SettingsFileTest, AFifoAtTheSettingsPathStartsOnDefaults)
         EXPECT_TRUE(QFileInfo(path).isFile());
         EXPECT_FALSE(ReadAll(path).isEmpty());
     }
+}
+
+namespace {
+
+// Run in a child: limits the memory to a little more than the child uses and sets an alarm, then
+// loads each store from a link to /dev/zero. Ends the process: 0 when every store is on defaults.
+[[noreturn]] void LoadLinksToADeviceAndExit(const std::vector<Store> &stores)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    rlim_t used = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                used = line.mid(7).trimmed().split(' ').value(0).toULongLong() * 1024;
+    const rlim_t limit = used + 256 * 1024 * 1024;
+    const rlimit memory{limit, limit};
+    if (used == 0 || ::setrlimit(RLIMIT_AS, &memory) != 0) std::_Exit(2);
+    ::alarm(20);
+    bool defaults = true;
+    for (const Store &store : stores) {
+        const QString path = store.load();
+        store.change(2);
+        QFile::remove(path);
+        if (!QFile::link(QStringLiteral("/dev/zero"), path)) std::_Exit(3);
+        store.load();
+        defaults = defaults && store.hasDefaults();
+    }
+    std::_Exit(defaults ? 0 : 1);
+}
+
+} // namespace
+
+// A link to a character device looks like a file but never ends: reading it must not start. In a
+// child with little memory to spare and an alarm, both stores start on defaults.
+TEST_F(SettingsFileTest, ALinkToADeviceAtTheSettingsPathStartsOnDefaults)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LoadLinksToADeviceAndExit(stores), ::testing::ExitedWithCode(0), "");
 }
 
 // A crash during a save leaves "<name>.XXXXXX"; the next save removes such files of its own

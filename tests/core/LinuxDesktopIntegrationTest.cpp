@@ -1,6 +1,7 @@
 #include "core/LinuxDesktopIntegration.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -316,6 +317,8 @@ TEST_F(DesktopIntegrationTest, MimeIconIsCopiedIntoTheActiveThemeOnlyWhereMissin
         {"all sizes present", "'Adwaita'", {"32x32", "48x48", "256x256"}, {}, false},
         {"hicolor", "'hicolor'", {}, {}, false},
         {"name leaving the icons folder", "'../../../escape'", {}, {}, false},
+        {"the icons folder's parent", "'..'", {}, {}, false},
+        {"the icons folder itself", "'.'", {}, {}, false},
         {"no gsettings", QString(), {}, {}, false},
     };
     const QString source = home.filePath("icon.png");
@@ -343,6 +346,12 @@ TEST_F(DesktopIntegrationTest, MimeIconIsCopiedIntoTheActiveThemeOnlyWhereMissin
         }
         EXPECT_EQ(ToolCalls().filter("gtk-update-icon-cache").size(), c.cacheUpdated ? 1 : 0);
         EXPECT_FALSE(QFileInfo::exists(home.filePath("escape")));
+        // Nothing lands anywhere but in the theme's own folder.
+        QDirIterator written(Data(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (written.hasNext()) {
+            const QString file = written.next();
+            EXPECT_TRUE(file.startsWith(theme)) << file.toStdString();
+        }
     }
 }
 

@@ -455,8 +455,12 @@ QRect MainWindow::FirstWindowBounds(const QRect &availableArea, const QSize &min
 {
     const QSize size(std::max(minimum.width(), availableArea.width() * 2 / 3),
                      std::max(minimum.height(), availableArea.height() * 2 / 3));
-    const int left = availableArea.x() + std::max(0, (availableArea.width() - size.width()) / 2);
-    const int top = availableArea.y() + std::max(0, (availableArea.height() - size.height()) / 2);
+    // The frame is not known before the window is shown: where the free space could not hold it
+    // on both sides, the window starts at the area's edge so that its title bar stays on screen.
+    constexpr int frameAllowance = 64;
+    auto offset = [](int free) { return free >= frameAllowance ? free / 2 : 0; };
+    const int left = availableArea.x() + offset(availableArea.width() - size.width());
+    const int top = availableArea.y() + offset(availableArea.height() - size.height());
     return QRect(QPoint(left, top), size);
 }
 

@@ -344,7 +344,7 @@ TEST(MainWindowStatics, FirstWindowBoundsFollowTheScreen)
         QRect expected;
     } cases[] = {
         {{0, 0, 1600, 1000}, {267, 150, 1066, 700}}, // two thirds, the height held at the minimum
-        {{0, 0, 1280, 720}, {213, 10, 853, 700}},
+        {{0, 0, 1280, 720}, {213, 0, 853, 700}},     // too little room to centre with a title bar
         {{0, 0, 3840, 2160}, {640, 360, 2560, 1440}},
         {{1600, 30, 1024, 570}, {1762, 30, 700, 700}}, // a second screen smaller than the minimum
     };

@@ -1,6 +1,7 @@
 # quorvell_header_check(<target>)
-# One translation unit per header of src/ that includes nothing but that header, built by the
-# target (not part of "all"); CTest builds it, so a header that does not compile on its own fails.
+# One translation unit per header of src/ that includes nothing but that header. The target is
+# part of "all", so the ordinary build compiles the headers with every core, and a header that
+# does not compile on its own fails the build.
 function(quorvell_header_check target)
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/*.h)
     set(sources "")
@@ -18,7 +19,7 @@ function(quorvell_header_check target)
         endif()
         list(APPEND sources ${source})
     endforeach()
-    add_library(${target} OBJECT EXCLUDE_FROM_ALL ${sources})
+    add_library(${target} OBJECT ${sources})
     # Every library's include paths and definitions, as the program is built with them.
     target_link_libraries(${target} PRIVATE quorvell_app)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF)

@@ -6,8 +6,8 @@ packages=(
     qt6-base-dev qt6-svg-dev libqt6svg6-dev libgl1-mesa-dev qt6-translations-l10n
     libsqlcipher-dev sqlcipher sqlite3
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth
-    desktop-file-utils xdg-utils
+    xvfb xauth xdotool
+    desktop-file-utils xdg-utils hicolor-icon-theme
     clang libclang-rt-14-dev
 )
 missing=()

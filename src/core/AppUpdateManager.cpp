@@ -31,7 +31,9 @@ AppUpdateManager::WebFeedFactory &WebFactory()
 
 std::optional<QList<quint32>> ParseVersion(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
+    // Anchored at both ends: "$" would let a trailing line break through.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}(\\.[0-9]{1,9}){0,3}")));
     if (!pattern.match(text).hasMatch()) return std::nullopt;
     QList<quint32> parts;
     for (const QString &part : text.split(QLatin1Char('.')))

@@ -23,7 +23,8 @@ QFuture<QByteArray> Failed(const char *message)
 
 } // namespace
 
-HttpsUpdateFeed::HttpsUpdateFeed(QUrl baseUrl) : _baseUrl(std::move(baseUrl))
+HttpsUpdateFeed::HttpsUpdateFeed(QUrl baseUrl, ManagerFactory makeManager)
+    : _baseUrl(std::move(baseUrl)), _makeManager(std::move(makeManager))
 {
 }
 
@@ -38,21 +39,19 @@ QFuture<QByteArray> HttpsUpdateFeed::FetchReleaseInfo()
 
     auto promise = std::make_shared<QPromise<QByteArray>>();
     promise->start();
-    auto *manager = new QNetworkAccessManager();
+    QNetworkAccessManager *manager = _makeManager ? _makeManager() : new QNetworkAccessManager();
     QNetworkReply *reply = manager->get(request);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > MaxDocumentBytes) reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [promise, reply, manager] {
-        const QByteArray bytes = reply->read(MaxDocumentBytes + 1);
-        if (reply->error() != QNetworkReply::NoError)
-            promise->setException(
-                std::make_exception_ptr(std::runtime_error(reply->errorString().toStdString())));
-        else if (bytes.size() > MaxDocumentBytes)
-            promise->setException(
-                std::make_exception_ptr(std::runtime_error("The release feed is too large")));
-        else
-            promise->addResult(bytes);
+        try {
+            if (reply->error() != QNetworkReply::NoError)
+                throw std::runtime_error(reply->errorString().toStdString());
+            promise->addResult(CheckedDocument(reply->read(MaxDocumentBytes + 1)));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
         promise->finish();
         reply->deleteLater();
         manager->deleteLater();

@@ -2,7 +2,11 @@
 
 #include <QUrl>
 
+#include <functional>
+
 #include "core/IUpdateFeed.h"
+
+class QNetworkAccessManager;
 
 // The feed document below the maker's release address, fetched over HTTPS only: any other
 // scheme fails without a request, and redirects may not leave HTTPS. An idle transfer is
@@ -10,11 +14,16 @@
 class HttpsUpdateFeed : public IUpdateFeed
 {
 public:
-    explicit HttpsUpdateFeed(QUrl baseUrl);
+    // Makes the network access of one fetch; the feed takes it over. Tests hand in one whose
+    // replies are made up.
+    using ManagerFactory = std::function<QNetworkAccessManager *()>;
+
+    explicit HttpsUpdateFeed(QUrl baseUrl, ManagerFactory makeManager = {});
 
     QFuture<QByteArray> FetchReleaseInfo() override;
     const QUrl &BaseUrl() const { return _baseUrl; }
 
 private:
     QUrl _baseUrl;
+    ManagerFactory _makeManager;
 };

@@ -1,5 +1,6 @@
 #include "core/LinuxDesktopIntegration.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 #include "core/PlatformExceptions.h"
 
@@ -99,6 +101,16 @@ QByteArray ReadFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString());
     return file.readAll();
+}
+
+// PNG bytes of a drawn icon; empty when it could not be drawn or encoded.
+QByteArray PngBytes(const QImage &image)
+{
+    if (image.isNull()) return QByteArray();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return QByteArray();
+    return bytes;
 }
 
 // Splits like a line reader: LF, CR LF and CR end a line; a final line end adds no empty line.
@@ -194,7 +206,12 @@ QString LinuxDesktopIntegration::ConfigFolder()
     return XdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.config"), Home());
 }
 
-void LinuxDesktopIntegration::RegisterFileAssociations()
+QList<int> LinuxDesktopIntegration::IconSizes()
+{
+    return {16, 24, 32, 48, 64, 128, 256};
+}
+
+void LinuxDesktopIntegration::RegisterFileAssociations(const IconRenderer &renderIcon)
 {
     try {
         const QString executablePath = GetExecutablePath();
@@ -203,7 +220,7 @@ void LinuxDesktopIntegration::RegisterFileAssociations()
         const QString configFolder = ConfigFolder();
         if (dataFolder.isEmpty() || configFolder.isEmpty()) return;
         InstallMimeType(dataFolder);
-        InstallDesktopFile(dataFolder, executablePath);
+        InstallDesktopFile(dataFolder, executablePath, renderIcon);
         SetDefaultHandler(configFolder);
         UpdateDatabases(dataFolder);
     } catch (const std::exception &e) {
@@ -282,18 +299,20 @@ void LinuxDesktopIntegration::InstallMimeType(const QString &dataFolder)
     WriteFile(folder + QLatin1Char('/') + QLatin1String(MimeXmlFileName), MimeXml());
 }
 
-void LinuxDesktopIntegration::InstallDesktopFile(const QString &dataFolder, const QString &executablePath)
+void LinuxDesktopIntegration::InstallDesktopFile(const QString &dataFolder, const QString &executablePath,
+                                                 const IconRenderer &renderIcon)
 {
     const QByteArray entry = DesktopEntry(executablePath);
     const QString folder = dataFolder + QStringLiteral("/applications");
     MakeFolder(folder);
     const QString path = folder + QLatin1Char('/') + QLatin1String(DesktopFileName);
     WriteFile(path, entry);
-    InstallIcon(dataFolder, executablePath);
+    InstallIcon(dataFolder, executablePath, renderIcon);
     InstallDesktopShortcut(path);
 }
 
-void LinuxDesktopIntegration::InstallIcon(const QString &dataFolder, const QString &executablePath)
+void LinuxDesktopIntegration::InstallIcon(const QString &dataFolder, const QString &executablePath,
+                                          const IconRenderer &renderIcon)
 {
     QStringList candidates;
     const QString appDir = qEnvironmentVariable("APPDIR");
@@ -308,17 +327,32 @@ void LinuxDesktopIntegration::InstallIcon(const QString &dataFolder, const QStri
             break;
         }
     }
-    if (source.isEmpty()) return;
 
-    const QByteArray image = ReadFile(source);
+    // A packaged icon file wins; otherwise the program draws its own at every theme size.
+    QList<std::pair<int, QByteArray>> images;
+    if (!source.isEmpty()) {
+        images.append({256, ReadFile(source)});
+    } else if (renderIcon) {
+        for (int n : IconSizes()) {
+            const QByteArray png = PngBytes(renderIcon(n));
+            if (png.isEmpty()) Fail(QStringLiteral("Cannot draw the program's icon"));
+            images.append({n, png});
+        }
+    }
+    if (images.isEmpty()) return;
+
     const QString mimeIconFileName =
         QString::fromLatin1(MimeType).replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".png");
-    const QString hicolor = dataFolder + QStringLiteral("/icons/hicolor/256x256");
-    MakeFolder(hicolor + QStringLiteral("/apps"));
-    WriteFile(hicolor + QStringLiteral("/apps/") + QLatin1String(AppId) + QStringLiteral(".png"), image);
-    MakeFolder(hicolor + QStringLiteral("/mimetypes"));
-    WriteFile(hicolor + QStringLiteral("/mimetypes/") + mimeIconFileName, image);
-    InstallMimeIconIntoActiveTheme(dataFolder, source, mimeIconFileName);
+    QString mimeIcon; // the largest, written last
+    for (const auto &[n, image] : images) {
+        const QString hicolor = dataFolder + QStringLiteral("/icons/hicolor/%1x%1").arg(n);
+        MakeFolder(hicolor + QStringLiteral("/apps"));
+        WriteFile(hicolor + QStringLiteral("/apps/") + QLatin1String(AppId) + QStringLiteral(".png"), image);
+        MakeFolder(hicolor + QStringLiteral("/mimetypes"));
+        mimeIcon = hicolor + QStringLiteral("/mimetypes/") + mimeIconFileName;
+        WriteFile(mimeIcon, image);
+    }
+    InstallMimeIconIntoActiveTheme(dataFolder, source.isEmpty() ? mimeIcon : source, mimeIconFileName);
 }
 
 void LinuxDesktopIntegration::InstallMimeIconIntoActiveTheme(const QString &dataFolder,

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -36,12 +39,20 @@ public:
     static constexpr const char *DesktopFileName = "quorvell.desktop";
     static constexpr const char *MimeXmlFileName = "quorvell-mime.xml";
 
-    // The only entry point of start-up; never throws.
-    static void RegisterFileAssociations();
+    // Draws the program's icon at n x n pixels; runs before any application object exists.
+    using IconRenderer = std::function<QImage(int n)>;
+    // The square sizes of the hicolor theme that a drawn icon is installed at.
+    static QList<int> IconSizes();
+
+    // The only entry point of start-up; never throws. Without an icon file beside the program,
+    // the icons are drawn by `renderIcon` (none: no icon is installed).
+    static void RegisterFileAssociations(const IconRenderer &renderIcon = {});
 
     static void InstallMimeType(const QString &dataFolder);
-    static void InstallDesktopFile(const QString &dataFolder, const QString &executablePath);
-    static void InstallIcon(const QString &dataFolder, const QString &executablePath);
+    static void InstallDesktopFile(const QString &dataFolder, const QString &executablePath,
+                                   const IconRenderer &renderIcon = {});
+    static void InstallIcon(const QString &dataFolder, const QString &executablePath,
+                            const IconRenderer &renderIcon = {});
     static void InstallDesktopShortcut(const QString &desktopFilePath);
     static QString GetXdgDesktopDir();
     static void SetDefaultHandler(const QString &configFolder);

@@ -1,19 +1,21 @@
 #include "core/SettingsFile.h"
 
-#include "core/General.h"
-#include "core/LocalizedException.h"
-#include "core/OverlayDialogHelper.h"
-
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/General.h"
+#include "core/LocalizedException.h"
+#include "core/OverlayDialogHelper.h"
 
 namespace {
 
@@ -98,6 +100,43 @@ int ReplaceFile(const QString &target, const QByteArray &bytes)
     return 0;
 }
 
+// When this process began, as near as static initialisation gets: no save of ours is older.
+const std::chrono::system_clock::time_point ProcessStart = std::chrono::system_clock::now();
+
+// True for "<target name>.XXXXXX", the name ReplaceFile's mkostemp gives a temp file.
+bool IsTempNameOf(const QString &name, const QString &targetName)
+{
+    if (name.size() != targetName.size() + 7 || !name.startsWith(targetName + QLatin1Char('.'))) return false;
+    for (qsizetype i = targetName.size() + 1; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
+    }
+    return true;
+}
+
+// A save cut off by a crash leaves its temp file beside the target. Each save removes such files
+// that are older than this process (a newer one may belong to a save running in another
+// instance); links and anything but regular files are left alone.
+void RemoveStaleTempFiles(const QString &target)
+{
+    const QFileInfo info(target);
+    const QString targetName = info.fileName();
+    const QDir folder = info.absoluteDir();
+    const auto started =
+        std::chrono::duration_cast<std::chrono::seconds>(ProcessStart.time_since_epoch()).count();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!IsTempNameOf(name, targetName)) continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat st
+        {
+        };
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= started) continue;
+        if (::unlink(path.constData()) != 0)
+            Trace(QStringLiteral("Cannot remove the stale temp file ") + folder.filePath(name) +
+                  QStringLiteral(": ") + Reason(errno));
+    }
+}
+
 // Files whose failed save the user has been told about; UI thread only.
 QSet<QString> &ToldFiles()
 {
@@ -115,7 +154,9 @@ void SettingsFile::SetSaveStepHookForTests(std::function<int(const char *step)> 
 bool SettingsFile::Save(const QString &path, const QByteArray &bytes, bool followLinks)
 {
     if (path.isEmpty() || bytes.isEmpty()) return false;
-    const int error = ReplaceFile(followLinks ? SaveTarget(path) : path, bytes);
+    const QString target = followLinks ? SaveTarget(path) : path;
+    RemoveStaleTempFiles(target);
+    const int error = ReplaceFile(target, bytes);
     if (error == 0) {
         ToldFiles().remove(path);
         return true;

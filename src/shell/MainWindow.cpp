@@ -423,7 +423,13 @@ void MainWindow::RestoreWindowBounds()
 {
     const std::optional<int> width = PixelsFromSettings(UserSettings::WindowWidth());
     const std::optional<int> height = PixelsFromSettings(UserSettings::WindowHeight());
-    if (width && height) resize(std::max(700, *width), std::max(700, *height));
+    if (width && height) {
+        resize(std::max(700, *width), std::max(700, *height));
+    } else if (QScreen *current = screen()) {
+        const QRect first = FirstWindowBounds(current->availableGeometry(), minimumSize());
+        resize(first.size());
+        move(first.topLeft());
+    }
     const std::optional<int> x = PixelsFromSettings(UserSettings::WindowX());
     const std::optional<int> y = PixelsFromSettings(UserSettings::WindowY());
     if (x && y) {
@@ -445,6 +451,19 @@ void MainWindow::RestoreWindowBounds()
             },
             this);
     }
+}
+
+QRect MainWindow::FirstWindowBounds(const QRect &availableArea, const QSize &minimum)
+{
+    const QSize size(std::max(minimum.width(), availableArea.width() * 2 / 3),
+                     std::max(minimum.height(), availableArea.height() * 2 / 3));
+    // The frame is not known before the window is shown: where the free space could not hold it
+    // on both sides, the window starts at the area's edge so that its title bar stays on screen.
+    constexpr int frameAllowance = 64;
+    auto offset = [](int free) { return free >= frameAllowance ? free / 2 : 0; };
+    const int left = availableArea.x() + offset(availableArea.width() - size.width());
+    const int top = availableArea.y() + offset(availableArea.height() - size.height());
+    return QRect(QPoint(left, top), size);
 }
 
 QRect MainWindow::FitIntoScreen(const QRect &saved, const QList<QRect> &availableAreas,

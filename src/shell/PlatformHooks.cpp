@@ -1,5 +1,6 @@
 #include "shell/PlatformHooks.h"
 
+#include "controls/AppIcon.h"
 #include "core/AppUpdateManager.h"
 #include "core/LinuxDesktopIntegration.h"
 
@@ -11,6 +12,8 @@ std::function<void()> &PlatformHooks::CheckForUpdate()
 
 std::function<void()> &PlatformHooks::RegisterDesktopIntegration()
 {
-    static std::function<void()> hook = [] { LinuxDesktopIntegration::RegisterFileAssociations(); };
+    static std::function<void()> hook = [] {
+        LinuxDesktopIntegration::RegisterFileAssociations(&AppIcon::RenderWindowImage);
+    };
     return hook;
 }

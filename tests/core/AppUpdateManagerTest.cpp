@@ -1,11 +1,20 @@
 #include "core/AppUpdateManager.h"
 
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPromise>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 
 #include "ScopedEnvironment.h"
 #include "core/HttpsUpdateFeed.h"
@@ -42,6 +51,95 @@ public:
 private:
     std::optional<QByteArray> _document;
 };
+
+// What a made-up reply saw; it outlives the reply, which the feed deletes.
+struct ReplyLog
+{
+    QUrl Url;
+    bool Aborted = false;
+};
+
+// A reply made up in memory: the body arrives whole, with or without the progress reports a
+// network transfer makes. It records whether the feed broke the transfer off.
+class FakeReply : public QNetworkReply
+{
+public:
+    FakeReply(const QNetworkRequest &request, QByteArray body, bool reportsProgress, ReplyLog *log,
+              QObject *parent)
+        : QNetworkReply(parent), _body(std::move(body)), _log(log)
+    {
+        _log->Url = request.url();
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QTimer::singleShot(0, this, [this, reportsProgress] {
+            if (reportsProgress) emit downloadProgress(_body.size(), _body.size());
+            if (_log->Aborted) return;
+            emit readyRead();
+            setFinished(true);
+            emit finished();
+        });
+    }
+
+    void abort() override
+    {
+        if (_log->Aborted) return;
+        _log->Aborted = true;
+        setError(OperationCanceledError, QStringLiteral("Operation canceled"));
+        setFinished(true);
+        emit errorOccurred(OperationCanceledError);
+        emit finished();
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return _body.size() - _read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(_body.size()) - _read);
+        if (n <= 0) return isFinished() ? -1 : 0;
+        std::memcpy(data, _body.constData() + _read, size_t(n));
+        _read += n;
+        return n;
+    }
+
+private:
+    QByteArray _body;
+    ReplyLog *_log;
+    qint64 _read = 0;
+};
+
+// Answers every request with a FakeReply; no request leaves the process.
+class FakeNetwork : public QNetworkAccessManager
+{
+public:
+    FakeNetwork(QByteArray body, bool reportsProgress, ReplyLog *log)
+        : _body(std::move(body)), _reportsProgress(reportsProgress), _log(log)
+    {
+    }
+
+protected:
+    QNetworkReply *createRequest(Operation, const QNetworkRequest &request, QIODevice *) override
+    {
+        return new FakeReply(request, _body, _reportsProgress, _log, this);
+    }
+
+private:
+    QByteArray _body;
+    bool _reportsProgress;
+    ReplyLog *_log;
+};
+
+// A valid feed naming `version`, padded with blanks to exactly `size` bytes.
+QByteArray PaddedFeed(const char *version, qsizetype size)
+{
+    QByteArray feed = QByteArray(R"({"Version": ")") + version + "\"}";
+    return feed + QByteArray(size - feed.size(), ' ');
+}
+
+// The feed size limit, written out: a test built on the constant would follow any change of it.
+constexpr qsizetype FeedLimit = 64 * 1024;
 
 // Records the messages the update check shows.
 class RecordingHost : public NullDialogHost
@@ -148,6 +246,8 @@ TEST_F(AppUpdateManagerTest, ManualCheckComparesTheFeedWithThisVersion)
         {"version not a string", R"({"Version": 2})", UpdateCheckResult::Error},
         {"version with a tag", R"({"Version": "0.2.0-beta"})", UpdateCheckResult::Error},
         {"version with a sign", R"({"Version": "-1.0"})", UpdateCheckResult::Error},
+        {"version with a line break", R"({"Version": "9.0\n"})", UpdateCheckResult::Error},
+        {"version with a blank", R"({"Version": "9.0 "})", UpdateCheckResult::Error},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,6 +352,83 @@ TEST_F(AppUpdateManagerTest, WebFeedIsReadOnlyOverHttps)
         QFuture<QByteArray> answer = HttpsUpdateFeed(QUrl(QString::fromLatin1(url))).FetchReleaseInfo();
         ASSERT_TRUE(answer.isFinished());
         EXPECT_THROW(answer.result(), std::runtime_error);
+    }
+}
+
+TEST_F(AppUpdateManagerTest, LocalFeedReadsARegularFileOfAtMost64KiB)
+{
+    const QString folder = home.filePath("releases");
+    UserSettings::SetUpdateSourceOverride(folder);
+    const struct
+    {
+        const char *name;
+        QByteArray document;
+        UpdateCheckResult expected;
+    } cases[] = {
+        {"exactly the limit", PaddedFeed("9.0", FeedLimit), UpdateCheckResult::UpdateAvailable},
+        {"one byte over", PaddedFeed("9.0", FeedLimit + 1), UpdateCheckResult::Error},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(folder + "/releases.json", c.document);
+        EXPECT_EQ(Await(AppUpdateManager::CheckForUpdateNowAsync()), c.expected);
+    }
+    EXPECT_EQ(feed->Calls, 0);
+}
+
+// A FIFO without a writer in place of the feed fails at once instead of holding the check (and
+// the program's end) for ever.
+TEST_F(AppUpdateManagerTest, AFifoAsTheLocalFeedFailsAtOnce)
+{
+    const QString folder = home.filePath("releases");
+    QDir().mkpath(folder);
+    const QByteArray fifo = QFile::encodeName(folder + "/releases.json");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    UserSettings::SetUpdateSourceOverride(folder);
+
+    QFuture<UpdateCheckResult> check = AppUpdateManager::CheckForUpdateNowAsync();
+    const bool inTime = WaitUntil([&] { return check.isFinished(); }, 1000);
+    if (!inTime) {
+        // Let the stuck reader go before failing.
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        WaitUntil([&] { return check.isFinished(); });
+    }
+    ASSERT_TRUE(inTime) << "the check waited on the FIFO";
+    EXPECT_EQ(check.result(), UpdateCheckResult::Error);
+}
+
+// The HTTPS reply passes the same limit, whether or not the transfer reports its progress; a
+// transfer that does is broken off.
+TEST_F(AppUpdateManagerTest, HttpsFeedRefusesAnAnswerOver64KiB)
+{
+    const struct
+    {
+        const char *name;
+        qsizetype size;
+        bool reportsProgress;
+        bool accepted;
+    } cases[] = {
+        {"exactly the limit", FeedLimit, true, true},
+        {"exactly the limit, no progress", FeedLimit, false, true},
+        {"one byte over", FeedLimit + 1, true, false},
+        {"one byte over, no progress", FeedLimit + 1, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray document = PaddedFeed("9.0", c.size);
+        ReplyLog log;
+        HttpsUpdateFeed https(QUrl(QStringLiteral("https://updates.invalid/releases/")),
+                              [&] { return new FakeNetwork(document, c.reportsProgress, &log); });
+        QFuture<QByteArray> answer = https.FetchReleaseInfo();
+        ASSERT_TRUE(WaitUntil([&] { return answer.isFinished(); }));
+        EXPECT_EQ(log.Url, QUrl(QStringLiteral("https://updates.invalid/releases/releases.json")));
+        if (c.accepted) {
+            EXPECT_EQ(answer.result(), document);
+        } else {
+            EXPECT_THROW(answer.result(), std::runtime_error);
+            EXPECT_EQ(log.Aborted, c.reportsProgress);
+        }
     }
 }
 

@@ -1,15 +1,17 @@
 #include "core/LinuxDesktopIntegration.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
 #include "ScopedEnvironment.h"
 #include "core/PackageSource.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -176,6 +178,47 @@ TEST_F(DesktopIntegrationTest, WithoutAnIconTheEntryAndMimeTypeAreStillWrittenAn
     EXPECT_TRUE(calls.last().startsWith("gtk-update-icon-cache [-f] [-t] [" + Data() + "/icons/hicolor]"));
 }
 
+// Without an icon file beside the program, the drawn icon is installed at every theme size; an
+// icon file, where there is one, wins.
+TEST_F(DesktopIntegrationTest, TheDrawnIconIsInstalledWhereNoIconFileIsShipped)
+{
+    AddAllTools(QString(), QStringLiteral("'Adwaita'"));
+    QList<int> drawn;
+    const LinuxDesktopIntegration::IconRenderer render = [&drawn](int n) {
+        drawn << n;
+        QImage image(n, n, QImage::Format_ARGB32);
+        image.fill(QColor(0x28, 0x50, 0xDC));
+        return image;
+    };
+
+    LinuxDesktopIntegration::RegisterFileAssociations(render);
+
+    EXPECT_EQ(drawn, LinuxDesktopIntegration::IconSizes());
+    EXPECT_TRUE(drawn.contains(48) && drawn.contains(256));
+    for (int n : drawn) {
+        SCOPED_TRACE(n);
+        const QString folder = Data() + QStringLiteral("/icons/hicolor/%1x%1/").arg(n);
+        for (const QString &file :
+             {folder + "apps/quorvell.png", folder + "mimetypes/application-x-quorvell.png"}) {
+            const QImage image(file);
+            EXPECT_EQ(image.size(), QSize(n, n)) << file.toStdString();
+            EXPECT_EQ(image.pixelColor(n / 2, n / 2), QColor(0x28, 0x50, 0xDC));
+        }
+    }
+    // The active theme gets the file-type icon as before.
+    EXPECT_EQ(ReadAll(Data() + "/icons/Adwaita/48x48/mimetypes/application-x-quorvell.png"),
+              ReadAll(Data() + "/icons/hicolor/256x256/mimetypes/application-x-quorvell.png"));
+
+    QDir(Data()).removeRecursively();
+    drawn.clear();
+    env.Set("APPDIR", home.filePath(QStringLiteral("appdir")).toUtf8());
+    WriteAll(home.filePath(QStringLiteral("appdir/Quorvell.png")), IconBytes);
+    LinuxDesktopIntegration::RegisterFileAssociations(render);
+    EXPECT_TRUE(drawn.isEmpty());
+    EXPECT_EQ(ReadAll(Data() + "/icons/hicolor/256x256/apps/quorvell.png"), IconBytes);
+    EXPECT_FALSE(QFileInfo::exists(Data() + "/icons/hicolor/48x48"));
+}
+
 TEST_F(DesktopIntegrationTest, ExecLineQuotesThePathByTheDesktopEntryRules)
 {
     // Exec rules escape " ` $ \ inside quotes and double %; the string rules then double every
@@ -298,6 +341,8 @@ TEST_F(DesktopIntegrationTest, MimeIconIsCopiedIntoTheActiveThemeOnlyWhereMissin
         {"all sizes present", "'Adwaita'", {"32x32", "48x48", "256x256"}, {}, false},
         {"hicolor", "'hicolor'", {}, {}, false},
         {"name leaving the icons folder", "'../../../escape'", {}, {}, false},
+        {"the icons folder's parent", "'..'", {}, {}, false},
+        {"the icons folder itself", "'.'", {}, {}, false},
         {"no gsettings", QString(), {}, {}, false},
     };
     const QString source = home.filePath("icon.png");
@@ -325,6 +370,12 @@ TEST_F(DesktopIntegrationTest, MimeIconIsCopiedIntoTheActiveThemeOnlyWhereMissin
         }
         EXPECT_EQ(ToolCalls().filter("gtk-update-icon-cache").size(), c.cacheUpdated ? 1 : 0);
         EXPECT_FALSE(QFileInfo::exists(home.filePath("escape")));
+        // Nothing lands anywhere but in the theme's own folder.
+        QDirIterator written(Data(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (written.hasNext()) {
+            const QString file = written.next();
+            EXPECT_TRUE(file.startsWith(theme)) << file.toStdString();
+        }
     }
 }
 

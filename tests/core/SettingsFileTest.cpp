@@ -1,14 +1,18 @@
 #include "core/SettingsFile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <future>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,5 +162,82 @@ TEST_F(SettingsFileTest, AFifoAtTheSettingsPathStartsOnDefaults)
         store.change(3);
         EXPECT_TRUE(QFileInfo(path).isFile());
         EXPECT_FALSE(ReadAll(path).isEmpty());
+    }
+}
+
+namespace {
+
+// Run in a child: limits the memory to a little more than the child uses and sets an alarm, then
+// loads each store from a link to /dev/zero. Ends the process: 0 when every store is on defaults.
+[[noreturn]] void LoadLinksToADeviceAndExit(const std::vector<Store> &stores)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    rlim_t used = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                used = line.mid(7).trimmed().split(' ').value(0).toULongLong() * 1024;
+    const rlim_t limit = used + 256 * 1024 * 1024;
+    const rlimit memory{limit, limit};
+    if (used == 0 || ::setrlimit(RLIMIT_AS, &memory) != 0) std::_Exit(2);
+    ::alarm(20);
+    bool defaults = true;
+    for (const Store &store : stores) {
+        const QString path = store.load();
+        store.change(2);
+        QFile::remove(path);
+        if (!QFile::link(QStringLiteral("/dev/zero"), path)) std::_Exit(3);
+        store.load();
+        defaults = defaults && store.hasDefaults();
+    }
+    std::_Exit(defaults ? 0 : 1);
+}
+
+} // namespace
+
+// A link to a character device looks like a file but never ends: reading it must not start. In a
+// child with little memory to spare and an alarm, both stores start on defaults.
+TEST_F(SettingsFileTest, ALinkToADeviceAtTheSettingsPathStartsOnDefaults)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LoadLinksToADeviceAndExit(stores), ::testing::ExitedWithCode(0), "");
+}
+
+// A crash during a save leaves "<name>.XXXXXX"; the next save removes such files of its own
+// name that are older than the process, and nothing else.
+TEST_F(SettingsFileTest, TheNextSaveRemovesStaleTempFilesOfACrashedSave)
+{
+    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const Store &store : stores) {
+        SCOPED_TRACE(store.name);
+        const QString path = store.load();
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString name = QFileInfo(path).fileName();
+        auto plant = [&](const QString &file, const QDateTime &modified) {
+            WriteAll(folder + '/' + file, "{\"half\":");
+            QFile planted(folder + '/' + file);
+            ASSERT_TRUE(planted.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(planted.setFileTime(modified, QFileDevice::FileModificationTime));
+        };
+        plant(name + ".Ab12Cd", hourAgo);
+        plant(name + ".x9Y8z7", hourAgo);
+        const QStringList kept = {name + ".Zz00Zz",  name + ".Ab12C",     name + ".bad",
+                                  name + ".Ab12Cd0", "other.json.Ab12Cd", name + ".Lnk123"};
+        plant(kept[0], QDateTime::currentDateTimeUtc().addSecs(60)); // newer than the process
+        plant(kept[1], hourAgo);
+        plant(kept[2], hourAgo);
+        plant(kept[3], hourAgo);
+        plant(kept[4], hourAgo);
+        ASSERT_TRUE(QFile::link(folder + '/' + kept[1], folder + '/' + kept[5]));
+
+        store.change(1);
+
+        EXPECT_FALSE(QFileInfo::exists(folder + '/' + name + ".Ab12Cd"));
+        EXPECT_FALSE(QFileInfo::exists(folder + '/' + name + ".x9Y8z7"));
+        for (const QString &file : kept)
+            EXPECT_TRUE(QFileInfo(folder + '/' + file).exists() || QFileInfo(folder + '/' + file).isSymLink())
+                << file.toStdString();
+        for (const QString &file : kept)
+            QFile::remove(folder + '/' + file);
     }
 }

@@ -188,3 +188,44 @@ TEST_F(ImportViewsTest, RulesEditorEnablesEditingOnlyForASelectedRuleOfAWritable
                   QStringLiteral("'REWE CITY'"));
     }
 }
+
+// Profile names, patterns and template names come from the user and from statements: the rules
+// editor shows them literally, in its cells' tool tips as in its labels.
+TEST_F(ImportViewsTest, RulesEditorShowsRuleTextsAsPlainText)
+{
+    Db->EnsureImportTablesExist();
+    const int food = Db->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+    const int groceries = Db->CreateTemplate(QStringLiteral("<i>Groceries</i>"), Checking, food,
+                                             QStringLiteral("Food"), 0, true);
+    ImportProfile profile;
+    profile.ProfileName = QStringLiteral("<b>Bank</b>");
+    profile.AccountId = Checking;
+    const int profileId = Db->SaveImportProfile(profile);
+    const QString image = QStringLiteral("<img src=file:///etc/passwd>Payee");
+    Db->CreateImportRule(profileId, image, QString(), QString(), groceries, 1);
+
+    ImportRulesPanelViewModel vm(Db.get());
+    ImportRulesPanel panel;
+    panel.SetDataContext(&vm);
+    panel.show();
+    QAbstractItemModel *model = panel.ImportRulesDataGrid->model();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->rowCount(), 1);
+    const QModelIndex rule = model->index(0, ImportRulesTableModel::RuleColumn);
+    EXPECT_TRUE(rule.data().toString().contains(image));
+    EXPECT_FALSE(rule.data(Qt::ToolTipRole).toString().contains(QStringLiteral("<img")));
+    for (int column : {int(ImportRulesTableModel::ProfileColumn), int(ImportRulesTableModel::RuleColumn),
+                       int(ImportRulesTableModel::TemplateColumn)}) {
+        const QModelIndex cell = model->index(0, column);
+        EXPECT_EQ(Rendered(cell.data(Qt::ToolTipRole).toString()), cell.data().toString()) << column;
+    }
+
+    // The status line tells about the saved rule; it and every other label show text as it is.
+    panel.ImportRulesDataGrid->selectRow(0);
+    panel.ImportRulesEditPattern1->setText(image + QStringLiteral(" <b>2</b>"));
+    panel.ImportRulesSaveButton->click();
+    EXPECT_TRUE(panel.StatusText->isVisible());
+    for (QLabel *label : panel.findChildren<QLabel *>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText)
+            << label->objectName().toStdString() << " " << label->text().toStdString();
+}

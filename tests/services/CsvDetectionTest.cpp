@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "CsvFixtures.h"
 #include "core/LocalizedException.h"
@@ -487,10 +491,29 @@ TEST(CsvDetectionTest, OnlyRegularFilesOfSaneSizeAreRead)
     EXPECT_EQ(keyOf(dir.path()), QStringLiteral("ImportCsvFileNotRegular"));
     const QByteArray fifo = dir.filePath(QStringLiteral("pipe.csv")).toLocal8Bit();
     ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-    EXPECT_EQ(keyOf(QString::fromLocal8Bit(fifo)), QStringLiteral("ImportCsvFileNotRegular"));
-    QFile big(dir.filePath(QStringLiteral("big.csv")));
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(big.resize(CsvFileReader::MaxFileBytes + 1)); // sparse: no disk used
-    big.close();
-    EXPECT_EQ(keyOf(big.fileName()), QStringLiteral("ImportCsvFileTooLarge"));
+    // Opening a FIFO for reading waits for a writer: give up after a while instead of hanging.
+    auto fifoKey = std::async(std::launch::async, [&] { return keyOf(QString::fromLocal8Bit(fifo)); });
+    if (fifoKey.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        fifoKey.wait();
+        FAIL() << "reading waited on the FIFO";
+    }
+    EXPECT_EQ(fifoKey.get(), QStringLiteral("ImportCsvFileNotRegular"));
+    // The limit is written out, so that a test built on the constant cannot follow a change of it.
+    const struct
+    {
+        qint64 size;
+        QString key;
+    } sizes[] = {
+        {50LL * 1024 * 1024, QString()},
+        {50LL * 1024 * 1024 + 1, QStringLiteral("ImportCsvFileTooLarge")},
+    };
+    for (const auto &c : sizes) {
+        QFile big(dir.filePath(QStringLiteral("big.csv")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(big.resize(c.size)); // sparse: no disk used
+        big.close();
+        EXPECT_EQ(keyOf(big.fileName()), c.key) << c.size;
+    }
 }

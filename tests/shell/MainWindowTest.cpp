@@ -363,6 +363,38 @@ TEST_F(MainWindowTest, PositionOnNoScreenMovesToThePrimaryScreen)
     EXPECT_EQ(visible.pos().x(), 20) << "fractions are cut toward zero";
 }
 
+// Without stored bounds the window takes two thirds of the screen it is on, centred; stored bounds win.
+TEST_F(MainWindowTest, AFirstWindowFitsItsScreenAndStoredBoundsWin)
+{
+    {
+        MainWindow first;
+        const QRect available = first.screen()->availableGeometry();
+        EXPECT_EQ(first.geometry(), MainWindow::FirstWindowBounds(available, first.minimumSize()));
+    }
+    UserSettings::SetWindowWidth(720);
+    UserSettings::SetWindowHeight(710);
+    MainWindow stored;
+    EXPECT_EQ(stored.size(), QSize(720, 710));
+}
+
+TEST(MainWindowStatics, FirstWindowBoundsFollowTheScreen)
+{
+    const QSize minimum(700, 700);
+    const struct
+    {
+        QRect available;
+        QRect expected;
+    } cases[] = {
+        {{0, 0, 1600, 1000}, {267, 150, 1066, 700}}, // two thirds, the height held at the minimum
+        {{0, 0, 1280, 720}, {213, 0, 853, 700}},     // too little room to centre with a title bar
+        {{0, 0, 3840, 2160}, {640, 360, 2560, 1440}},
+        {{1600, 30, 1024, 570}, {1762, 30, 700, 700}}, // a second screen smaller than the minimum
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MainWindow::FirstWindowBounds(c.available, minimum), c.expected)
+            << c.available.width() << "x" << c.available.height();
+}
+
 TEST(MainWindowStatics, RestoredBoundsFitIntoTheScreen)
 {
     const QRect left(0, 0, 1600, 1000), right(1600, 0, 1024, 700);

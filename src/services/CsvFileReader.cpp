@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/FileErrorReason.h"
@@ -87,10 +88,19 @@ QByteArray CsvFileReader::ReadBytes(const QString &filePath)
                                  QVariantList{MaxFileBytes / (1024 * 1024)});
     // Opened here rather than by QFile so that the reason shown is the system's own, not a
     // guess from whatever errno holds after Qt's call.
-    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, and checked again on the open descriptor: a name swapped for a pipe after
+    // the check above must not hang the import.
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         throw Unreadable(error, QFileDevice::OpenError);
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw LocalizedException(QStringLiteral("ImportCsvFileNotRegular"));
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -139,7 +139,7 @@ public:
     std::optional<DataRow> GetTransaction(int id);
     int CreateTransaction(const QString &strDate, int sourceAccountId, int targetAccountId,
                           const QString &strText, const QString &voucherId, double amount,
-                          const QString &importText = QString());
+                          const QString &importText = QString(), const QString &recipient = QString());
     void UpdateTransaction(int id, const QString &strDate, int sourceAccountId, int targetAccountId,
                            const QString &strText, const QString &voucherId, double amount);
     void DeleteTransaction(int id);

@@ -127,24 +127,26 @@ DataTable SQLiteDatabaseInterface::GetTransactionIDs()
 int SQLiteDatabaseInterface::CreateTransaction(const QString &strDate, int sourceAccountId,
                                                int targetAccountId, const QString &strText,
                                                const QString &voucherId, double amount,
-                                               const QString &importText)
+                                               const QString &importText, const QString &recipient)
 {
     const QVariant date = SQLNotNullString(strDate, QStringLiteral("Date"));
     const QVariant text = SQLNotNullString(strText, QStringLiteral("Text"));
     const QVariant voucher = SQLString(voucherId, QStringLiteral("VoucherID"));
     const bool withImportText = !importText.isEmpty();
+    const QVariant payee =
+        SQLString(recipient.trimmed().left(Defs::MaxLenRecipient), QStringLiteral("ImportRecipient"));
     QVariant import;
     if (withImportText) import = SQLNotNullString(importText, QStringLiteral("ImportRawText"));
 
     QString sql =
         QStringLiteral("INSERT INTO Transactions (TransactionID, Date, SourceAccountID, TargetAccountID, "
-                       "Text, VoucherID, Amount, CreationDate");
+                       "Text, VoucherID, Amount, CreationDate, Recipient");
     sql += withImportText ? QStringLiteral(", ImportText)") : QStringLiteral(")");
     // The id is taken inside the insert itself, so it is the highest id plus one at commit time.
     sql += QStringLiteral(
-        " SELECT IFNULL(MAX(TransactionID) + 1, 0), ?, ?, ?, ?, ?, ?, DATETIME('now','localtime')");
+        " SELECT IFNULL(MAX(TransactionID) + 1, 0), ?, ?, ?, ?, ?, ?, DATETIME('now','localtime'), ?");
     sql += withImportText ? QStringLiteral(", ? FROM Transactions") : QStringLiteral(" FROM Transactions");
-    QVariantList values{date, qint64(sourceAccountId), qint64(targetAccountId), text, voucher, amount};
+    QVariantList values{date, qint64(sourceAccountId), qint64(targetAccountId), text, voucher, amount, payee};
     if (withImportText) values << import;
 
     int newId = 0;

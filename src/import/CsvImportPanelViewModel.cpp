@@ -247,9 +247,11 @@ void CsvImportPanelViewModel::SelectBankAccountById(int accountId)
     for (const ImportAccountItem &item : _bankAccounts)
         if (item.AccountId == accountId) {
             SetSelectedBankAccount(item);
+            BankAccountPicked();
             return;
         }
     SetSelectedBankAccount(std::nullopt);
+    BankAccountPicked();
 }
 
 void CsvImportPanelViewModel::SetSelectedProfile(const std::optional<ImportProfile> &profile)
@@ -328,6 +330,7 @@ void CsvImportPanelViewModel::LoadBankAccounts()
                 }
         SetSelectedBankAccount(match);
         _syncingBankAccount = false;
+        BankAccountPicked();
     });
     if (!_dbInterface) return;
     try {
@@ -418,21 +421,40 @@ void CsvImportPanelViewModel::AutoDetectSettings()
             ColVoucherID = p.ColVoucherID;
             ColRecipient = p.ColRecipient;
         }
+        _lastDetected = detected;
+        // A new statement starts without the previous one's profile, and without the account
+        // that only the previous statement's IBAN had chosen.
+        if (_accountFromDetection) SetSelectedBankAccount(std::nullopt);
+        _accountFromDetection = false;
+        _proposedProfileName.clear();
+        TakeProfile(std::nullopt);
         if (detected.DetectedIban && !detected.DetectedIban->isEmpty()) {
             Set(_detectedIban, *detected.DetectedIban, QStringLiteral("DetectedIban"));
             SetStatus(Text("ImportCsvIbanDetected", {*detected.DetectedIban}));
+            // The IBAN names the account: only its own profile is used, never one of another
+            // account that merely shares the format.
             std::optional<ImportProfile> byIban;
             if (_importDataAccess) byIban = _importDataAccess->GetProfileByIban(*detected.DetectedIban);
-            if (byIban && ProfileMatchesDetectedFormat(*byIban, detected)) {
-                ApplyMatchedProfile(*byIban);
-            } else if (const std::optional<ImportProfile> byFormat = FindProfileByFormat(detected)) {
-                ApplyMatchedProfile(*byFormat);
+            if (byIban) {
+                for (const ImportAccountItem &item : _bankAccounts)
+                    if (item.AccountId == byIban->AccountId) {
+                        SetSelectedBankAccount(item);
+                        _accountFromDetection = true;
+                    }
+                if (_selectedBankAccount && _selectedBankAccount->AccountId == byIban->AccountId)
+                    TakeProfile(byIban);
             }
         } else {
             Set(_detectedIban, QStringLiteral(""), QStringLiteral("DetectedIban"));
-            if (const std::optional<ImportProfile> byFormat = FindProfileByFormat(detected)) {
-                ApplyMatchedProfile(*byFormat);
-                SetStatus(Text("ImportCsvProfileMatchedByFormat", {byFormat->ProfileName}));
+            if (_selectedBankAccount) {
+                TakeProfile(OwnProfileOf(_selectedBankAccount->AccountId));
+                SetStatus(_selectedProfile
+                              ? Text("ImportCsvProfileMatchedByFormat", {_selectedProfile->ProfileName})
+                              : Text("ImportCsvDetectedSettings"));
+            } else if (const std::optional<ImportProfile> byFormat = FindProfileByFormat(detected)) {
+                // Without an IBAN the format only proposes: the user picks the account.
+                _proposedProfileName = byFormat->ProfileName;
+                SetStatus(Text("ImportCsvProfileProposedByFormat", {_proposedProfileName}));
             } else {
                 SetStatus(Text("ImportCsvDetectedSettings"));
             }
@@ -466,17 +488,66 @@ CsvImportPanelViewModel::FindProfileByFormat(const CsvAutoDetectResult &detected
     return std::nullopt;
 }
 
-void CsvImportPanelViewModel::ApplyMatchedProfile(const ImportProfile &profile)
+std::optional<ImportProfile> CsvImportPanelViewModel::OwnProfileOf(int accountId) const
 {
-    SetSelectedProfile(profile);
-    SetProfileName(profile.ProfileName);
+    const ImportProfile *byFormat = nullptr;
+    for (const ImportProfile &p : _profiles) {
+        if (p.AccountId != accountId) continue;
+        if (!_detectedIban.isEmpty() && QString(p.BankAccountNumber).remove(QLatin1Char(' ')) ==
+                                            QString(_detectedIban).remove(QLatin1Char(' ')))
+            return p;
+        if (!byFormat && _lastDetected && ProfileMatchesDetectedFormat(p, *_lastDetected)) byFormat = &p;
+    }
+    return byFormat ? std::optional<ImportProfile>(*byFormat) : std::nullopt;
 }
 
-void CsvImportPanelViewModel::ApplyProfile(const ImportProfile &profile)
+void CsvImportPanelViewModel::TakeProfile(const std::optional<ImportProfile> &profile)
+{
+    const bool hadProfile = _selectedProfile.has_value();
+    const bool suppress = _suppressProfileApply;
+    _suppressProfileApply = true;
+    SetSelectedProfile(profile);
+    _suppressProfileApply = suppress;
+    if (!profile) {
+        if (hadProfile)
+            SetProfileName(!_selectedBankAccount                        ? QString()
+                           : _selectedBankAccount->AccountPath.isNull() ? _selectedBankAccount->DisplayName
+                                                                        : _selectedBankAccount->AccountPath);
+        return;
+    }
+    // Chosen by the program, the profile keeps the file's own encoding; a profile of another
+    // format keeps only its name, account and rules.
+    if (_lastDetected && ProfileMatchesDetectedFormat(*profile, *_lastDetected))
+        ApplyProfile(*profile, true);
+    else
+        SetProfileName(profile->ProfileName);
+}
+
+void CsvImportPanelViewModel::BankAccountPicked()
+{
+    _accountFromDetection = false;
+    if (!_selectedBankAccount) {
+        if (_selectedProfile) TakeProfile(std::nullopt);
+        return;
+    }
+    if (_selectedProfile && _selectedProfile->AccountId == _selectedBankAccount->AccountId) return;
+    TakeProfile(OwnProfileOf(_selectedBankAccount->AccountId));
+}
+
+int CsvImportPanelViewModel::OwnedProfileId() const
+{
+    // Settings are never saved into a profile of another account.
+    return _selectedProfile && _selectedBankAccount &&
+                   _selectedProfile->AccountId == _selectedBankAccount->AccountId
+               ? _selectedProfile->ProfileId
+               : 0;
+}
+
+void CsvImportPanelViewModel::ApplyProfile(const ImportProfile &profile, bool keepEncoding)
 {
     _suppressLivePreview = true;
     SetSeparator(QString(profile.Separator));
-    SetEncoding(profile.EncodingName);
+    if (!keepEncoding) SetEncoding(profile.EncodingName);
     SetDateFormat(profile.DateFormat);
     SetDecimalMark(QString(profile.DecimalMark));
     SetSkipLines(profile.SkipLines);
@@ -498,7 +569,7 @@ void CsvImportPanelViewModel::ApplyProfile(const ImportProfile &profile)
 ImportProfile CsvImportPanelViewModel::BuildProfileFromCurrentSettings() const
 {
     ImportProfile p;
-    p.ProfileId = _selectedProfile ? _selectedProfile->ProfileId : 0;
+    p.ProfileId = OwnedProfileId();
     p.ProfileName = _profileName;
     p.AccountId = _selectedBankAccount ? _selectedBankAccount->AccountId : -1;
     p.BankAccountNumber = _detectedIban;
@@ -527,7 +598,7 @@ void CsvImportPanelViewModel::ExecuteSaveProfile()
         SetStatus(Text("ImportCsvSaveProfileNoBankAccount"));
         return;
     }
-    const int targetId = CurrentProfileId();
+    const int targetId = OwnedProfileId();
     for (const ImportProfile &p : _profiles)
         if (p.ProfileName.compare(_profileName, Qt::CaseInsensitive) == 0 && p.ProfileId != targetId) {
             const int otherId = p.ProfileId;
@@ -987,6 +1058,8 @@ void CsvImportPanelViewModel::UpdateStatusMessages(const CsvParseResult &parsed,
     SetStatus(message);
     QStringList detail;
     if (!_detectedIban.isEmpty()) detail.append(Text("ImportCsvIbanDetected", {_detectedIban}));
+    if (!_selectedBankAccount && !_proposedProfileName.isEmpty())
+        detail.append(Text("ImportCsvProfileProposedByFormat", {_proposedProfileName}));
     if (earliest.isValid() && latest.isValid()) {
         const QString format = General::GetLocalizedShortDateFormat();
         detail.append(Text("ImportCsvDateRange",
@@ -1217,9 +1290,23 @@ void CsvImportPanelViewModel::AutoSaveProfile()
         SetProfileName(_selectedBankAccount->AccountPath.isNull() ? _selectedBankAccount->DisplayName
                                                                   : _selectedBankAccount->AccountPath);
     ImportProfile profile = BuildProfileFromCurrentSettings();
-    for (const ImportProfile &p : _profiles)
-        if (p.ProfileName.compare(profile.ProfileName, Qt::CaseInsensitive) == 0)
-            profile.ProfileId = p.ProfileId;
+    // The same name saves over that profile only when it is this account's own; a profile of
+    // another account keeps its name and rules, and this one gets a free name (names are unique).
+    const auto holder = [this](const QString &name) -> const ImportProfile * {
+        for (const ImportProfile &p : _profiles)
+            if (p.ProfileName.compare(name, Qt::CaseInsensitive) == 0) return &p;
+        return nullptr;
+    };
+    if (const ImportProfile *same = holder(profile.ProfileName)) {
+        if (same->AccountId == profile.AccountId) {
+            profile.ProfileId = same->ProfileId;
+        } else {
+            const QString base = profile.ProfileName;
+            for (int n = 2; holder(profile.ProfileName); ++n)
+                profile.ProfileName = base + QStringLiteral(" (%1)").arg(n);
+            SetProfileName(profile.ProfileName);
+        }
+    }
     const int id = _importDataAccess->SaveProfile(profile);
     _suppressProfileApply = true;
     LoadProfiles();
@@ -1238,8 +1325,8 @@ int CsvImportPanelViewModel::CreateOrUpdateImportRule(int existingRuleId, int te
                                                       std::optional<double> amountTolerancePercent)
 {
     if (!_importDataAccess) return 0;
-    if (CurrentProfileId() <= 0) AutoSaveProfile();
-    if (CurrentProfileId() <= 0) return 0;
+    if (OwnedProfileId() <= 0) AutoSaveProfile();
+    if (OwnedProfileId() <= 0) return 0;
     const QString p2 = textPattern2.isNull() ? QStringLiteral("") : textPattern2;
     const QString p3 = textPattern3.isNull() ? QStringLiteral("") : textPattern3;
     int result;
@@ -1248,7 +1335,7 @@ int CsvImportPanelViewModel::CreateOrUpdateImportRule(int existingRuleId, int te
                                       amountTolerancePercent, QString(), true);
         result = existingRuleId;
     } else {
-        result = _importDataAccess->CreateRule(CurrentProfileId(), textPattern1, p2, p3, templateId, 0,
+        result = _importDataAccess->CreateRule(OwnedProfileId(), textPattern1, p2, p3, templateId, 0,
                                                matchAmount, amountTolerancePercent, QString());
     }
     _rulesChangedDuringImport = true;

@@ -184,8 +184,11 @@ private:
     static bool ProfileMatchesDetectedFormat(const ImportProfile &profile,
                                              const CsvAutoDetectResult &detected);
     std::optional<ImportProfile> FindProfileByFormat(const CsvAutoDetectResult &detected) const;
-    void ApplyMatchedProfile(const ImportProfile &profile);
-    void ApplyProfile(const ImportProfile &profile);
+    std::optional<ImportProfile> OwnProfileOf(int accountId) const;
+    void TakeProfile(const std::optional<ImportProfile> &profile);
+    void BankAccountPicked();
+    int OwnedProfileId() const;
+    void ApplyProfile(const ImportProfile &profile, bool keepEncoding = false);
     void UpdateShowProfileSelector();
     void UpdateCanSaveProfile();
     void ExecuteSaveProfile();
@@ -261,6 +264,10 @@ private:
     bool _insideUpdateLivePreview = false;
     bool _syncingColumnMappings = false;
     bool _suppressProfileApply = false;
+    // The bank account came from the statement's IBAN, not from the user; the next file drops it.
+    bool _accountFromDetection = false;
+    std::optional<CsvAutoDetectResult> _lastDetected;
+    QString _proposedProfileName; // matched by format only, while no account is chosen
     std::optional<CsvParseResult> _lastParsed;
     std::optional<QByteArray> _statementBytes;
     int _fileReads = 0;

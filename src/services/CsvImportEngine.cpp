@@ -225,6 +225,11 @@ LineExtractionResult CsvImportEngine::ExtractLine(const CsvRow &row, const Impor
         if (!HasColumn(row, profile.ColText))
             return Fail(row.LineNumber, QStringLiteral("Text column not available"));
         QString text = NormalizeWhitespace(Cell(row, *profile.ColText));
+        QString recipient;
+        if (HasColumn(row, profile.ColRecipient) && !Cell(row, *profile.ColRecipient).isEmpty())
+            recipient = Cell(row, *profile.ColRecipient);
+        // Card payments often carry only the payee: it is the best description the line has.
+        if (text.isEmpty()) text = NormalizeWhitespace(recipient);
         if (text.isEmpty()) text = QStringLiteral("(no description)");
         QString voucher;
         if (HasColumn(row, profile.ColVoucherID) && !Cell(row, *profile.ColVoucherID).isEmpty()) {
@@ -236,9 +241,6 @@ LineExtractionResult CsvImportEngine::ExtractLine(const CsvRow &row, const Impor
             for (int c = 0; voucher.isNull() && c < row.Fields.size(); ++c)
                 voucher = ExtractVoucherFromText(row.Fields.at(c));
         }
-        QString recipient;
-        if (HasColumn(row, profile.ColRecipient) && !Cell(row, *profile.ColRecipient).isEmpty())
-            recipient = Cell(row, *profile.ColRecipient);
         ImportedLine line;
         line.LineNumber = row.LineNumber;
         line.Date = date;
@@ -471,7 +473,7 @@ int CsvImportEngine::ImportLine(const ImportLineAction &action, QString &error)
         return _dataAccess->CreateTransaction(
             action.TransactionDate, *action.SourceAccountId, *action.TargetAccountId, action.TransactionText,
             action.VoucherID.isNull() ? QStringLiteral("") : action.VoucherID, action.TransactionAmount,
-            action.Line.RawLine);
+            action.Line.RawLine, action.Recipient);
     } catch (const LocalizedException &e) {
         error = e.Message();
     } catch (const std::exception &e) {

@@ -21,7 +21,7 @@ public:
 
     virtual int CreateTransaction(const QDate &date, int sourceAccountId, int targetAccountId,
                                   const QString &text, const QString &voucherId, double amount,
-                                  const QString &importText) = 0;
+                                  const QString &importText, const QString &recipient) = 0;
     virtual std::vector<ImportTemplateData> GetAllTemplates() = 0;
     virtual int CreateTemplate(const QString &name, int sourceAccountId, int targetAccountId,
                                const QString &text, double amount, bool isHidden) = 0;

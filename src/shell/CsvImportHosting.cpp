@@ -144,6 +144,7 @@ void CsvImportHosting::OnCsvImportTransactionRequested(const ImportLineAction &a
     vm->SetImportOriginalCsvText(csvText);
     vm->SetImportRawText(csvText.isNull() ? QStringLiteral("") : csvText);
     vm->SetImportRawLineText(action.Line.RawLine);
+    vm->SetImportRecipient(action.Recipient);
     vm->SetImportIsDuplicate(action.IsDuplicate || action.IsPartiallyBooked || action.IsPotentialDuplicate);
     vm->SetIsImportMode(true);
     if (outflow && action.SourceAccountId)

@@ -210,6 +210,18 @@ TransactionPanel::TransactionPanel(TransactionPanelViewModel *vm, QWidget *paren
     rawLineLayout->addWidget(TransactionImportRawTextBox, 1);
     rawLineLayout->addWidget(CopyRawTextToTextButton, 0, Qt::AlignTop);
     labelled(importLayout, ImportSection, "ImportRawText", rawLine);
+    // The payee, shown only for lines that name one.
+    ImportRecipientRow = new QWidget(ImportSection);
+    auto *recipientLayout = new QVBoxLayout(ImportRecipientRow);
+    recipientLayout->setContentsMargins(0, 0, 0, 0);
+    recipientLayout->setSpacing(0);
+    TransactionImportRecipient = new QLabel(ImportRecipientRow);
+    TransactionImportRecipient->setObjectName(QStringLiteral("TransactionImportRecipient"));
+    TransactionImportRecipient->setTextFormat(Qt::PlainText);
+    TransactionImportRecipient->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    TransactionImportRecipient->setWordWrap(true);
+    labelled(recipientLayout, ImportRecipientRow, "ImportRecipient", TransactionImportRecipient);
+    importLayout->addWidget(ImportRecipientRow);
     TransactionRuleMatchStatus = new QLabel(ImportSection);
     TransactionRuleMatchStatus->setObjectName(QStringLiteral("TransactionRuleMatchStatus"));
     TransactionRuleMatchStatus->setStyleSheet(QStringLiteral("color: #555555; font-style: italic;"));
@@ -364,6 +376,10 @@ void TransactionPanel::Bind()
                     [vm] { return vm->IsEditable(); });
     Bind::Property(vm, {QStringLiteral("RuleMatchStatusText")}, TransactionRuleMatchStatus,
                    [this, vm] { TransactionRuleMatchStatus->setText(vm->RuleMatchStatusText()); });
+    Bind::Property(vm, {QStringLiteral("ImportRecipient")}, TransactionImportRecipient, [this, vm] {
+        TransactionImportRecipient->setText(vm->ImportRecipient());
+        ImportRecipientRow->setVisible(!vm->ImportRecipient().trimmed().isEmpty());
+    });
 
     // Text: at most 200 characters; Enter makes a new line.
     Bind::PlainText(

@@ -56,6 +56,8 @@ public:
     QPlainTextEdit *TransactionImportRawTextBox;
     QToolButton *CopyRawTextToTextButton;
     QLabel *TransactionRuleMatchStatus;
+    QWidget *ImportRecipientRow;
+    QLabel *TransactionImportRecipient;
     QPlainTextEdit *TransactionTextTextBox;
     QWidget *VoucherRow;
     QLineEdit *VoucherIdTextBox;

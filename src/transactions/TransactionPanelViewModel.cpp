@@ -309,7 +309,8 @@ void TransactionPanelViewModel::SaveTransaction()
                                    voucher, _amount.ToDouble());
         } else {
             _db->CreateTransaction(date, SelectedId(_source), SelectedId(_target), _text, voucher,
-                                   _amount.ToDouble(), _isImportMode ? _importRawLineText : QString());
+                                   _amount.ToDouble(), _isImportMode ? _importRawLineText : QString(),
+                                   _isImportMode ? _importRecipient : QString());
             _lastCreatedDate = _date;
         }
     } catch (const std::exception &ex) {
@@ -650,6 +651,11 @@ void TransactionPanelViewModel::RememberRawSelection()
     if (low >= high) return;
     _savedRawSelectionStart = low;
     _savedRawSelectionEnd = high;
+}
+
+void TransactionPanelViewModel::SetImportRecipient(const QString &value)
+{
+    Set(_importRecipient, value, QStringLiteral("ImportRecipient"));
 }
 
 void TransactionPanelViewModel::SetImportRawLineText(const QString &value)

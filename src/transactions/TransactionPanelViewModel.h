@@ -132,6 +132,9 @@ public:
     void SetImportRawTextSelectionEnd(int value);
     QString ImportRawLineText() const { return _importRawLineText; }
     void SetImportRawLineText(const QString &value);
+    // The payee of the statement line, stored with the new transaction.
+    QString ImportRecipient() const { return _importRecipient; }
+    void SetImportRecipient(const QString &value);
     bool ImportIsDuplicate() const { return _importIsDuplicate; }
     void SetImportIsDuplicate(bool value);
     bool IsSourceAccountLocked() const { return _isSourceAccountLocked; }
@@ -233,6 +236,7 @@ private:
     int _savedRawSelectionStart = 0;
     int _savedRawSelectionEnd = 0;
     QString _importRawLineText;
+    QString _importRecipient;
     bool _importIsDuplicate = false;
     bool _isSourceAccountLocked = false;
     bool _isTargetAccountLocked = false;

@@ -89,10 +89,9 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         _connector = SQLiteDatabaseCreator().CreateDB(_dir.filePath(QStringLiteral("t.quorvell")), QString());
         _db = std::make_unique<SQLiteDatabaseInterface>(_connector);
-        const int bank =
-            _db->CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, false, 0);
+        Bank = _db->CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, false, 0);
         Checking =
-            _db->CreateAccount(QStringLiteral("Checking"), QString(), AccountTyp::Asset, bank, true, 0);
+            _db->CreateAccount(QStringLiteral("Checking"), QString(), AccountTyp::Asset, Bank, true, 0);
         Food = _db->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
     }
 
@@ -108,6 +107,7 @@ protected:
     QTemporaryDir _dir;
     std::shared_ptr<SQLiteDatabaseConnector> _connector;
     std::unique_ptr<SQLiteDatabaseInterface> _db;
+    int Bank = 0;
     int Checking = 0;
     int Food = 0;
 };
@@ -168,6 +168,105 @@ TEST_F(CsvImportPanelViewModelTest, ProfileMatchedByIbanKeepsItsName)
     EXPECT_EQ(vm->ProfileName(), QStringLiteral("My giro"));
     EXPECT_EQ(vm->SelectedBankAccount()->AccountId, Checking);
     EXPECT_EQ(vm->StatusMessage(), QStringLiteral("4 total."));
+}
+
+// A profile belongs to its bank account. Two accounts whose banks write the same format: the
+// second account's statement never selects the first account's profile, and importing it
+// leaves that profile's name, account, IBAN, encoding and rules alone. Without an IBAN the
+// format only proposes a profile; the user's pick of the account decides.
+TEST_F(CsvImportPanelViewModelTest, ProfilesStayWithTheirBankAccount)
+{
+    const QString ibanA = QStringLiteral("DE89370400440532013000");
+    const QString ibanB = QStringLiteral("DE02120300000000202051");
+    const auto statement = [this](const char *name, const QString &iban) {
+        const QString path = _dir.filePath(QString::fromUtf8(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        QString text = QStringLiteral("Buchungstag;Wertstellung;Buchungstext;Betrag;Währung") +
+                       (iban.isEmpty() ? QString() : QStringLiteral(";IBAN Auftraggeberkonto")) + u'\n';
+        for (const char *row : {"02.01.2024;02.01.2024;Supermarkt Frisch;-63,27;EUR",
+                                "05.01.2024;05.01.2024;Erstattung Krankenkasse;87,10;EUR"})
+            text += QString::fromUtf8(row) + (iban.isEmpty() ? QString() : u';' + iban) + u'\n';
+        file.write(text.toUtf8());
+        return path;
+    };
+    const int savings =
+        _db->CreateAccount(QStringLiteral("Savings"), QString(), AccountTyp::Asset, Bank, true, 0);
+    const int groceries =
+        _db->CreateTemplate(QStringLiteral("Groceries"), savings, Food, QStringLiteral("Food"), 0, false);
+
+    SqliteImportDataAccess access(*_db);
+    access.EnsureImportTablesExist();
+    ImportProfile giroA;
+    giroA.ProfileName = QStringLiteral("Giro A");
+    giroA.AccountId = Checking;
+    giroA.BankAccountNumber = ibanA;
+    giroA.EncodingName = QStringLiteral("ISO-8859-1");
+    giroA.ColDate = 0;
+    giroA.ColAmount = 3;
+    giroA.ColText = 2;
+    giroA.ProfileId = access.SaveProfile(giroA);
+    const int ruleA = access.CreateRule(giroA.ProfileId, QStringLiteral("Miete"), QString(), QString(), 0, 0);
+
+    // B's statement: neither A's profile nor A's account, the file's own encoding.
+    auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    vm->SetFilePath(statement("b.csv", ibanB));
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+    EXPECT_FALSE(vm->SelectedProfile());
+    EXPECT_FALSE(vm->SelectedBankAccount());
+    EXPECT_EQ(vm->Encoding(), QStringLiteral("UTF-8"));
+    EXPECT_FALSE(vm->CanImport());
+
+    // The user picks B's account and books a line; a rule made on the way goes to B's profile.
+    vm->SelectBankAccountById(savings);
+    EXPECT_FALSE(vm->SelectedProfile());
+    FakeHost host(*vm, *_db);
+    host.RuleTemplateId = groceries;
+    host.OtherSide = Food;
+    host.Script = {FakeHost::Answer::CreateRuleThenSkip, FakeHost::Answer::Enter};
+    ASSERT_TRUE(vm->ImportCommand()->Execute());
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsImporting(); }));
+    EXPECT_EQ(vm->ImportedCount(), 1);
+
+    std::optional<ImportProfile> storedA, storedB;
+    for (const ImportProfile &p : access.GetAllProfiles())
+        (p.ProfileId == giroA.ProfileId ? storedA : storedB) = p;
+    ASSERT_TRUE(storedA && storedB);
+    EXPECT_EQ(storedA->ProfileName, QStringLiteral("Giro A"));
+    EXPECT_EQ(storedA->AccountId, Checking);
+    EXPECT_EQ(storedA->BankAccountNumber, ibanA);
+    EXPECT_EQ(storedA->EncodingName, QStringLiteral("ISO-8859-1"));
+    const std::vector<ImportRule> rulesA = access.GetRulesForProfile(giroA.ProfileId);
+    ASSERT_EQ(rulesA.size(), 1u);
+    EXPECT_EQ(rulesA[0].RuleId, ruleA);
+    EXPECT_EQ(storedB->AccountId, savings);
+    EXPECT_EQ(storedB->BankAccountNumber, ibanB);
+    ASSERT_EQ(access.GetRulesForProfile(storedB->ProfileId).size(), 1u);
+    EXPECT_EQ(access.GetRulesForProfile(storedB->ProfileId)[0].TextPattern1, QStringLiteral("Supermarkt"));
+
+    // A's statement in the same dialog: its IBAN selects A's profile and account, and the
+    // profile keeps the file's detected encoding.
+    vm->SetFilePath(statement("a.csv", ibanA));
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+    ASSERT_TRUE(vm->SelectedProfile());
+    EXPECT_EQ(vm->SelectedProfile()->ProfileId, giroA.ProfileId);
+    EXPECT_EQ(vm->SelectedBankAccount()->AccountId, Checking);
+    EXPECT_EQ(vm->Encoding(), QStringLiteral("UTF-8"));
+
+    // Without an IBAN: a proposal only, until the user picks the account.
+    auto plain = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    plain->SetFilePath(statement("plain.csv", QString()));
+    ASSERT_TRUE(WaitUntil([&] { return !plain->IsRefreshing(); }));
+    EXPECT_FALSE(plain->SelectedProfile());
+    EXPECT_FALSE(plain->SelectedBankAccount());
+    EXPECT_TRUE(plain->StatusDetailMessage().contains(QStringLiteral("choose its bank account")));
+    plain->SelectBankAccountById(Checking);
+    ASSERT_TRUE(plain->SelectedProfile());
+    EXPECT_EQ(plain->SelectedProfile()->ProfileId, giroA.ProfileId);
+    EXPECT_EQ(plain->Encoding(), QStringLiteral("UTF-8"));
+    plain->SelectBankAccountById(savings); // another account: its own profile, never A's
+    ASSERT_TRUE(plain->SelectedProfile());
+    EXPECT_EQ(plain->SelectedProfile()->ProfileId, storedB->ProfileId);
 }
 
 // The run hands one line at a time to the host and goes on with its answers; a rule made on a

@@ -115,9 +115,9 @@ TEST_F(ImportDataFileTest, DataAccessForwarding)
 {
     EXPECT_TRUE(_access->GetTransactionAmountsByImportText(QStringLiteral("never")).empty());
     const int id = _access->CreateTransaction(QDate(2024, 2, 1), Bank, Food, QStringLiteral("t"), QString(),
-                                              3.5, QStringLiteral("raw"));
+                                              3.5, QStringLiteral("raw"), QString());
     _access->CreateTransaction(QDate(2024, 2, 1), Bank, Food, QStringLiteral("t"), QString(), 1.5,
-                               QStringLiteral("raw"));
+                               QStringLiteral("raw"), QString());
     EXPECT_EQ(_access->GetTransactionAmountsByImportText(QStringLiteral("raw")).size(), 2u);
     EXPECT_TRUE(_db->GetTransaction(id));
 

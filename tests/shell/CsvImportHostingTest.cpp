@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "shell/CsvImportHosting.h"
 #include "shell/MessagePanelHost.h"
 #include "shell/MessagePanelViewModel.h"
+#include "transactions/TransactionPanel.h"
 #include "transactions/TransactionPanelViewModel.h"
 
 namespace {
@@ -147,6 +149,47 @@ TEST_F(CsvImportHostingTest, EachLineIsOfferedLockedAndAnsweredBySaveSkipAndCanc
     EXPECT_EQ(Import()->SkippedCount(), 2);
     EXPECT_EQ(Journal().RowCount(), 1);
     EXPECT_TRUE(Import()->ShowImportButton());
+}
+
+// The payee column travels with the line: the dialog shows it, the entered transaction keeps
+// it, and a line without text is described by its payee.
+TEST_F(CsvImportHostingTest, ThePayeeIsShownStoredAndStandsInForAMissingText)
+{
+    QFile file(statement);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("Datum;Betrag;Verwendungszweck;Empfänger\n"
+                              "01.03.2024;-12,50;Einkauf 4711;REWE Markt\n"
+                              "02.03.2024;-40,00;;Bäckerei Korn\n")
+                   .toUtf8());
+    file.close();
+    OpenDialog();
+    Start();
+    TransactionPanelViewModel *first = Line();
+    EXPECT_EQ(first->ImportRawText(), QStringLiteral("Einkauf 4711"));
+    EXPECT_EQ(first->ImportRecipient(), QStringLiteral("REWE Markt"));
+    {
+        TransactionPanel panel(first);
+        const auto *shown = panel.findChild<QLabel *>(QStringLiteral("TransactionImportRecipient"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(), QStringLiteral("REWE Markt"));
+        EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(shown->isVisibleTo(&panel));
+    }
+    ASSERT_TRUE(first->CopyRawTextToTextCommand()->Execute());
+    first->TargetAccountSelectorVM()->SelectAccountById(food);
+    ASSERT_TRUE(first->ApplySlotCommand()->Execute());
+    ASSERT_TRUE(WaitUntil([&] { return Line() && Line() != first; }));
+    const auto entered = vm->DbInterface()->GetTransactionsByImportText(
+        QStringLiteral("01.03.2024;-12,50;Einkauf 4711;REWE Markt"));
+    ASSERT_EQ(entered.size(), 1u);
+    const std::optional<DataRow> row = vm->DbInterface()->GetTransaction(entered.front().first);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->GetText(Defs::T_Recipient), QStringLiteral("REWE Markt"));
+
+    TransactionPanelViewModel *second = Line();
+    EXPECT_EQ(second->ImportRawText(), QStringLiteral("Bäckerei Korn"));
+    EXPECT_EQ(second->ImportRecipient(), QStringLiteral("Bäckerei Korn"));
+    ASSERT_TRUE(second->CancelCommand()->Execute());
 }
 
 TEST_F(CsvImportHostingTest, ClosingTheImportDialogDuringARunStopsItAndBooksNothing)

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -97,7 +99,7 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
     _content->setObjectName(QStringLiteral("CsvImportContent"));
     _content->setAttribute(Qt::WA_StyledBackground);
     _content->setStyleSheet(PanelStyle);
-    _content->setMinimumWidth(800);
+    // No minimum width: in a narrow window the dialog shrinks to it rather than losing its edge.
     _content->setMaximumWidth(1200);
     auto *grid = new QVBoxLayout(_content);
     grid->setContentsMargins(10, 10, 10, 10);
@@ -278,8 +280,12 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
     previewLayout->addWidget(ImportCsvPreviewTreeDataGrid);
     grid->addWidget(DetailsPanel);
 
-    // Row 3: status, the skip-duplicates box and the buttons.
-    auto *statusBlock = new QFrame(_content);
+    grid->addStretch(1);
+
+    // Row 3: status, the skip-duplicates box and the buttons, below the scrolling part so that
+    // Import and Close stay in sight however small the window is.
+    auto *statusBlock = new QFrame(this);
+    statusBlock->setStyleSheet(PanelStyle);
     statusBlock->setObjectName(QStringLiteral("ImportCsvStatusBlock"));
     auto *status = new QVBoxLayout(statusBlock);
     status->setContentsMargins(10, 10, 10, 10);
@@ -315,8 +321,23 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
     buttons->addWidget(ImportCsvImportButton);
     buttons->addWidget(ImportCsvCloseButton);
     status->addLayout(buttons);
-    grid->addWidget(statusBlock);
-    grid->addStretch(1);
+    _bottom = new QWidget(this);
+    _bottom->setObjectName(QStringLiteral("CsvImportBottom"));
+    _bottom->setAttribute(Qt::WA_StyledBackground);
+    _bottom->setStyleSheet(QStringLiteral("#CsvImportBottom { background: #FFFFFF; }"));
+    auto *bottom = new QVBoxLayout(_bottom);
+    bottom->setContentsMargins(10, 0, 10, 10);
+    bottom->addWidget(statusBlock);
+    outer->addWidget(_bottom);
+
+    // A box changes its value under the wheel only once the user has put the focus on it;
+    // otherwise the wheel scrolls the dialog.
+    _content->installEventFilter(this);
+    for (QWidget *box : _content->findChildren<QWidget *>()) {
+        if (!qobject_cast<QComboBox *>(box) && !qobject_cast<QAbstractSpinBox *>(box)) continue;
+        box->setFocusPolicy(Qt::StrongFocus);
+        box->installEventFilter(this);
+    }
 
     DetailsPanel->setVisible(false);
     ProfileRow->setVisible(false);
@@ -330,10 +351,23 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
 
 QSize CsvImportPanel::sizeHint() const
 {
-    // The scroll area asks for its content's full height, up to what a window usually offers.
+    // The scroll area asks for its content's full height, up to what a window usually offers;
+    // the frame shrinks it further to the window it sits in.
     const QSize content = _content->sizeHint();
     return {std::clamp(content.width(), 800, 1200) + Scroller->verticalScrollBar()->sizeHint().width(),
-            std::min(content.height(), 720)};
+            std::min(content.height() + _bottom->sizeHint().height(), 720)};
+}
+
+bool CsvImportPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The scroll area keeps its content's growth to itself; the frame must hear of it to grow.
+    if (watched == _content && event->type() == QEvent::LayoutRequest) updateGeometry();
+    if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
+        !static_cast<QWidget *>(watched)->hasFocus()) {
+        QCoreApplication::sendEvent(Scroller->verticalScrollBar(), event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CsvImportPanel::Retranslate()

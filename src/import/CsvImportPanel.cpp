@@ -50,6 +50,15 @@ QLabel *SmallLabel(QWidget *parent)
     return PlainLabel(parent, QStringLiteral("color: #666666; font-size: 12px; font-weight: 500;"));
 }
 
+// Each line of the lines above the data cut for display.
+QString ShownLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = CsvPreviewTableModel::ForDisplay(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
 void SyncText(QPlainTextEdit *edit, const QString &text)
 {
     if (edit->toPlainText() == text) return;
@@ -418,7 +427,7 @@ void CsvImportPanel::FillColumnCombo(CsvColumnRole role)
     const std::optional<ColumnMappingItem> &selected = _viewModel->SelectedColumn(role);
     int current = -1;
     for (int i = 0; i < items.size(); ++i) {
-        box->addItem(items.at(i).DisplayName);
+        box->addItem(CsvPreviewTableModel::ForDisplay(items.at(i).DisplayName));
         if (selected && *selected == items.at(i) && current < 0) current = i;
     }
     box->setCurrentIndex(current);
@@ -572,7 +581,7 @@ void CsvImportPanel::SetDataContext(CsvImportPanelViewModel *vm)
 
     // Preview.
     Bind::Property(vm, {QStringLiteral("HeaderText")}, ImportCsvHeaderTextBox, [this, vm] {
-        SyncText(ImportCsvHeaderTextBox, vm->HeaderText());
+        SyncText(ImportCsvHeaderTextBox, ShownLines(vm->HeaderText()));
         ImportCsvHeaderTextBox->setVisible(!vm->HeaderText().isEmpty());
     });
     Bind::Property(vm, {QStringLiteral("PreviewSource"), QStringLiteral("HasLivePreview")}, this, [this, vm] {

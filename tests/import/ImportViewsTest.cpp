@@ -208,6 +208,44 @@ TEST_F(ImportViewsTest, ImportDialogInASmallWindowScrollsItsMiddleAndKeepsItsBut
     EXPECT_EQ(scroll->value(), scrolled);
 }
 
+TEST_F(ImportViewsTest, AHugeCellIsCutForDisplayWhileItsWholeLineStillFindsTheDuplicate)
+{
+    const QString huge = QString(1 << 20, QLatin1Char('x'));
+    const QString line = QStringLiteral("01.02.2024;-5,00;") + huge;
+    const QByteArray content =
+        ("Statement " + huge + "\nDate;Amount;Text " + huge + "\n" + line + "\n02.02.2024;7,00;Refund\n")
+            .toUtf8();
+    const int food = Db->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+    Db->CreateTransaction(QStringLiteral("2024-02-01"), Checking, food, QStringLiteral("x"), {}, 5, line);
+    CsvImportPanelViewModel vm(Db.get());
+    vm.SelectBankAccountById(Checking);
+    vm.SetFilePath(WriteStatement(content));
+    vm.SetSkipLines(1);
+    ASSERT_TRUE(WaitUntil([&] { return vm.HasLivePreview() && !vm.IsRefreshing(); }));
+    EXPECT_EQ(vm.DuplicateCount(), 1) << "the stored line is compared whole";
+    CsvImportPanel panel;
+    panel.SetDataContext(&vm);
+    vm.SetIsDetailsExpanded(true);
+    panel.show();
+
+    constexpr int bound = 1000;
+    QAbstractItemModel *model = panel.ImportCsvPreviewTreeDataGrid->model();
+    ASSERT_NE(model, nullptr);
+    ASSERT_GE(model->columnCount(), 3);
+    const QString cell = model->index(0, 2).data().toString();
+    EXPECT_LT(cell.size(), bound);
+    EXPECT_TRUE(cell.startsWith(QStringLiteral("xxxx")));
+    EXPECT_LT(model->index(0, 2).data(Qt::ToolTipRole).toString().size(), bound);
+    EXPECT_LT(model->headerData(2, Qt::Horizontal).toString().size(), bound);
+    EXPECT_LT(model->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString().size(), bound);
+    EXPECT_EQ(model->index(1, 2).data().toString(), QStringLiteral("Refund"));
+    EXPECT_TRUE(panel.ImportCsvHeaderTextBox->isVisible());
+    EXPECT_LT(panel.ImportCsvHeaderTextBox->toPlainText().size(), bound);
+    for (QComboBox *combo : panel.findChildren<QComboBox *>())
+        for (int i = 0; i < combo->count(); ++i)
+            EXPECT_LT(combo->itemText(i).size(), bound) << combo->objectName().toStdString();
+}
+
 TEST_F(ImportViewsTest, RulesEditorEnablesEditingOnlyForASelectedRuleOfAWritableFile)
 {
     Db->EnsureImportTablesExist();

@@ -96,6 +96,7 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     Scroller = new QScrollArea(this);
     Scroller->setObjectName(QStringLiteral("CsvImportScroller"));
     Scroller->setFrameShape(QFrame::NoFrame);

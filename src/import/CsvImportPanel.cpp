@@ -339,6 +339,11 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
     bottom->setContentsMargins(10, 0, 10, 10);
     bottom->addWidget(statusBlock);
     outer->addWidget(_bottom);
+    // The status block lines up with the blocks above it, beside the scroll bar when there is one.
+    connect(Scroller->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, bottom](int, int max) {
+        const int bar = max > 0 ? Scroller->verticalScrollBar()->sizeHint().width() : 0;
+        bottom->setContentsMargins(10, 0, 10 + bar, 10);
+    });
 
     // A box changes its value under the wheel only once the user has put the focus on it;
     // otherwise the wheel scrolls the dialog.

@@ -114,6 +114,14 @@ int main(int argc, char **argv)
                 panel->Scroller->verticalScrollBar()->setValue(
                     panel->Scroller->verticalScrollBar()->maximum());
                 shot(QStringLiteral("import_bottom_") + name);
+                // A small screen's window and a first start's window (nothing stored yet).
+                const QSize first = window.sizeHint().expandedTo(window.minimumSize());
+                for (const QSize size : {QSize(1280, 720), first}) {
+                    window.resize(size);
+                    panel->Scroller->verticalScrollBar()->setValue(0);
+                    shot(QStringLiteral("import_%1x%2_").arg(size.width()).arg(size.height()) + name);
+                }
+                window.resize(1280, 900);
             }
             import->CancelCommand()->Execute();
             ShotSupport::Wait(200);

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -48,6 +50,15 @@ QLabel *SmallLabel(QWidget *parent)
     return PlainLabel(parent, QStringLiteral("color: #666666; font-size: 12px; font-weight: 500;"));
 }
 
+// Each line of the lines above the data cut for display.
+QString ShownLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = CsvPreviewTableModel::ForDisplay(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
 void SyncText(QPlainTextEdit *edit, const QString &text)
 {
     if (edit->toPlainText() == text) return;
@@ -85,6 +96,7 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     Scroller = new QScrollArea(this);
     Scroller->setObjectName(QStringLiteral("CsvImportScroller"));
     Scroller->setFrameShape(QFrame::NoFrame);
@@ -97,7 +109,7 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
     _content->setObjectName(QStringLiteral("CsvImportContent"));
     _content->setAttribute(Qt::WA_StyledBackground);
     _content->setStyleSheet(PanelStyle);
-    _content->setMinimumWidth(800);
+    // No minimum width: in a narrow window the dialog shrinks to it rather than losing its edge.
     _content->setMaximumWidth(1200);
     auto *grid = new QVBoxLayout(_content);
     grid->setContentsMargins(10, 10, 10, 10);
@@ -278,8 +290,12 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
     previewLayout->addWidget(ImportCsvPreviewTreeDataGrid);
     grid->addWidget(DetailsPanel);
 
-    // Row 3: status, the skip-duplicates box and the buttons.
-    auto *statusBlock = new QFrame(_content);
+    grid->addStretch(1);
+
+    // Row 3: status, the skip-duplicates box and the buttons, below the scrolling part so that
+    // Import and Close stay in sight however small the window is.
+    auto *statusBlock = new QFrame(this);
+    statusBlock->setStyleSheet(PanelStyle);
     statusBlock->setObjectName(QStringLiteral("ImportCsvStatusBlock"));
     auto *status = new QVBoxLayout(statusBlock);
     status->setContentsMargins(10, 10, 10, 10);
@@ -315,8 +331,28 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
     buttons->addWidget(ImportCsvImportButton);
     buttons->addWidget(ImportCsvCloseButton);
     status->addLayout(buttons);
-    grid->addWidget(statusBlock);
-    grid->addStretch(1);
+    _bottom = new QWidget(this);
+    _bottom->setObjectName(QStringLiteral("CsvImportBottom"));
+    _bottom->setAttribute(Qt::WA_StyledBackground);
+    _bottom->setStyleSheet(QStringLiteral("#CsvImportBottom { background: #FFFFFF; }"));
+    auto *bottom = new QVBoxLayout(_bottom);
+    bottom->setContentsMargins(10, 0, 10, 10);
+    bottom->addWidget(statusBlock);
+    outer->addWidget(_bottom);
+    // The status block lines up with the blocks above it, beside the scroll bar when there is one.
+    connect(Scroller->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, bottom](int, int max) {
+        const int bar = max > 0 ? Scroller->verticalScrollBar()->sizeHint().width() : 0;
+        bottom->setContentsMargins(10, 0, 10 + bar, 10);
+    });
+
+    // A box changes its value under the wheel only once the user has put the focus on it;
+    // otherwise the wheel scrolls the dialog.
+    _content->installEventFilter(this);
+    for (QWidget *box : _content->findChildren<QWidget *>()) {
+        if (!qobject_cast<QComboBox *>(box) && !qobject_cast<QAbstractSpinBox *>(box)) continue;
+        box->setFocusPolicy(Qt::StrongFocus);
+        box->installEventFilter(this);
+    }
 
     DetailsPanel->setVisible(false);
     ProfileRow->setVisible(false);
@@ -330,10 +366,23 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
 
 QSize CsvImportPanel::sizeHint() const
 {
-    // The scroll area asks for its content's full height, up to what a window usually offers.
+    // The scroll area asks for its content's full height, up to what a window usually offers;
+    // the frame shrinks it further to the window it sits in.
     const QSize content = _content->sizeHint();
     return {std::clamp(content.width(), 800, 1200) + Scroller->verticalScrollBar()->sizeHint().width(),
-            std::min(content.height(), 720)};
+            std::min(content.height() + _bottom->sizeHint().height(), 720)};
+}
+
+bool CsvImportPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The scroll area keeps its content's growth to itself; the frame must hear of it to grow.
+    if (watched == _content && event->type() == QEvent::LayoutRequest) updateGeometry();
+    if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
+        !static_cast<QWidget *>(watched)->hasFocus()) {
+        QCoreApplication::sendEvent(Scroller->verticalScrollBar(), event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CsvImportPanel::Retranslate()
@@ -384,7 +433,7 @@ void CsvImportPanel::FillColumnCombo(CsvColumnRole role)
     const std::optional<ColumnMappingItem> &selected = _viewModel->SelectedColumn(role);
     int current = -1;
     for (int i = 0; i < items.size(); ++i) {
-        box->addItem(items.at(i).DisplayName);
+        box->addItem(CsvPreviewTableModel::ForDisplay(items.at(i).DisplayName));
         if (selected && *selected == items.at(i) && current < 0) current = i;
     }
     box->setCurrentIndex(current);
@@ -538,7 +587,7 @@ void CsvImportPanel::SetDataContext(CsvImportPanelViewModel *vm)
 
     // Preview.
     Bind::Property(vm, {QStringLiteral("HeaderText")}, ImportCsvHeaderTextBox, [this, vm] {
-        SyncText(ImportCsvHeaderTextBox, vm->HeaderText());
+        SyncText(ImportCsvHeaderTextBox, ShownLines(vm->HeaderText()));
         ImportCsvHeaderTextBox->setVisible(!vm->HeaderText().isEmpty());
     });
     Bind::Property(vm, {QStringLiteral("PreviewSource"), QStringLiteral("HasLivePreview")}, this, [this, vm] {

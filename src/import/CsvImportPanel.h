@@ -35,7 +35,13 @@ public:
     void SetDataContext(CsvImportPanelViewModel *viewModel);
 
     QSize sizeHint() const override;
+    // The wrapping status texts would make the frame size the dialog by its minimum height.
+    bool hasHeightForWidth() const override { return false; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
     QScrollArea *Scroller;
     QLineEdit *ImportCsvFilePathTextBox;
     QPushButton *ImportCsvBrowseButton;
@@ -79,4 +85,5 @@ private:
     QList<QPair<QGroupBox *, const char *>> _groups;
     QList<QMetaObject::Connection> _viewModelConnections;
     QWidget *_content = nullptr;
+    QWidget *_bottom = nullptr;
 };

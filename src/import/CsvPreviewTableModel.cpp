@@ -8,8 +8,20 @@ void CsvPreviewTableModel::Reset(const QStringList &titles, const std::vector<Cs
                                  bool voucherColumn)
 {
     beginResetModel();
-    _titles = titles;
-    _rows = rows;
+    _titles.clear();
+    for (const QString &title : titles)
+        _titles.append(ForDisplay(title));
+    _rows.clear();
+    _rows.reserve(rows.size());
+    for (const CsvPreviewRow &row : rows) {
+        QStringList fields;
+        for (int i = 0; i < row.FieldCount(); ++i)
+            fields.append(ForDisplay(row.GetField(i)));
+        CsvPreviewRow shown(std::move(fields));
+        for (auto it = row.VirtualFields.cbegin(); it != row.VirtualFields.cend(); ++it)
+            shown.VirtualFields.insert(it.key(), ForDisplay(it.value()));
+        _rows.push_back(std::move(shown));
+    }
     _voucherColumn = voucherColumn;
     endResetModel();
 }
@@ -42,6 +54,14 @@ QString CsvPreviewTableModel::PlainToolTip(const QString &text)
     // Rich text only as the frame: the statement's text itself is escaped.
     return QStringLiteral("<div style=\"color: black; white-space: pre-wrap;\">") + text.toHtmlEscaped() +
            QStringLiteral("</div>");
+}
+
+QString CsvPreviewTableModel::ForDisplay(const QString &text)
+{
+    if (text.size() <= MaxDisplayLength) return text;
+    qsizetype length = MaxDisplayLength;
+    if (text.at(length - 1).isHighSurrogate()) --length; // never half a character
+    return text.left(length) + QChar(0x2026);
 }
 
 QVariant CsvPreviewTableModel::data(const QModelIndex &index, int role) const

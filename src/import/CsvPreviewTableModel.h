@@ -9,8 +9,8 @@
 
 // The preview grid's source: the first rows of the statement as they were read, one column per
 // CSV column (up to the preview's limit) and, when vouchers are found in the text, a last column
-// with the extracted voucher. Cells are plain text; a tool tip shows the whole cell, escaped, so
-// nothing in a statement is ever taken as markup.
+// with the extracted voucher. Cells are plain text, cut to a display length; a tool tip shows the
+// cell as held, escaped, so nothing in a statement is ever taken as markup.
 class CsvPreviewTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -30,6 +30,10 @@ public:
 
     // A tool tip that shows `text` literally (escaped), wrapping, in black.
     static QString PlainToolTip(const QString &text);
+    // `text` cut to what a cell, a caption or a tool tip can usefully show, so that a huge cell
+    // costs nothing on repaint; the statement's own lines stay whole elsewhere.
+    static QString ForDisplay(const QString &text);
+    static constexpr int MaxDisplayLength = 500;
 
 private:
     QString Cell(int row, int column) const;

@@ -84,6 +84,15 @@ void SyncText(QPlainTextEdit *edit, const QString &text)
     edit->setPlainText(text);
 }
 
+// A statement's text shown in the line box: a text of megabytes would take the box a minute to lay
+// out. Only its start is shown, so a selection in the box still indexes the whole text.
+QString ShownStatementText(const QString &text)
+{
+    constexpr qsizetype shown = 2000;
+    if (text.size() <= shown) return text;
+    return text.left(text.at(shown - 1).isHighSurrogate() ? shown - 1 : shown) + QChar(0x2026);
+}
+
 QString Res(const char *key)
 {
     return General::GetResource(QString::fromLatin1(key));
@@ -365,8 +374,9 @@ void TransactionPanel::Bind()
     // Statement line.
     Bind::Property(vm, {QStringLiteral("IsImportMode")}, ImportSection,
                    [this, vm] { ImportSection->setVisible(vm->IsImportMode()); });
-    Bind::Property(vm, {QStringLiteral("ImportRawText")}, TransactionImportRawTextBox,
-                   [this, vm] { SyncText(TransactionImportRawTextBox, vm->ImportRawText()); });
+    Bind::Property(vm, {QStringLiteral("ImportRawText")}, TransactionImportRawTextBox, [this, vm] {
+        SyncText(TransactionImportRawTextBox, ShownStatementText(vm->ImportRawText()));
+    });
     connect(TransactionImportRawTextBox, &QPlainTextEdit::selectionChanged, vm, [this, vm] {
         const QTextCursor cursor = TransactionImportRawTextBox->textCursor();
         vm->SetImportRawTextSelectionStart(cursor.anchor());

@@ -1,4 +1,5 @@
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -6,9 +7,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +146,104 @@ TEST_F(ImportViewsTest, ImportDialogShowsDetailsOnlyWhenExpandedAndButtonsFollow
     panel.ImportCsvColTextComboBox->setCurrentIndex(0);
     EXPECT_FALSE(vm.ColText.has_value());
     EXPECT_FALSE(panel.ImportCsvImportButton->isEnabled());
+}
+
+namespace {
+
+// One notch of a real mouse wheel, turned towards the user, over the middle of `widget`.
+void WheelDown(QWidget *widget)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+TEST_F(ImportViewsTest, ImportDialogInASmallWindowScrollsItsMiddleAndKeepsItsButtonsInSight)
+{
+    const QString path = WriteStatement("Date;Amount;Balance;Text\n01.02.2024;-5,00;95,00;Bread\n"
+                                        "02.02.2024;7,00;102,00;Refund\n");
+    CsvImportPanelViewModel vm(Db.get());
+    vm.SelectBankAccountById(Checking);
+    vm.SetFilePath(path);
+    ASSERT_TRUE(WaitUntil([&] { return vm.HasLivePreview() && !vm.IsRefreshing(); }));
+    CsvImportPanel panel;
+    panel.SetDataContext(&vm);
+    vm.SetIsDetailsExpanded(true);
+    panel.resize(700, 450);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    QScrollBar *scroll = panel.Scroller->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "the details do not fit: the middle scrolls";
+
+    for (QPushButton *button : {panel.ImportCsvImportButton, panel.ImportCsvCloseButton}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        for (const int position : {0, scroll->maximum()}) {
+            scroll->setValue(position);
+            const QRect shown(button->mapTo(&panel, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_TRUE(panel.rect().contains(shown)) << "at scroll position " << position;
+        }
+    }
+    EXPECT_LE(panel.sizeHint().height(), 720);
+
+    // The wheel over a column box that has no focus scrolls the dialog and leaves the choice alone.
+    scroll->setValue(0);
+    QComboBox *amount = panel.ImportCsvColAmountComboBox;
+    const int chosen = amount->currentIndex();
+    ASSERT_GE(chosen, 0);
+    ASSERT_LT(chosen + 1, amount->count()) << "the wheel would have another column to pick";
+    ASSERT_FALSE(amount->hasFocus());
+    WheelDown(amount);
+    EXPECT_EQ(amount->currentIndex(), chosen);
+    EXPECT_GT(scroll->value(), 0);
+    // Once the user has put the focus on it, the wheel goes through its entries.
+    amount->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return amount->hasFocus(); }));
+    const int scrolled = scroll->value();
+    WheelDown(amount);
+    EXPECT_NE(amount->currentIndex(), chosen);
+    EXPECT_EQ(scroll->value(), scrolled);
+}
+
+TEST_F(ImportViewsTest, AHugeCellIsCutForDisplayWhileItsWholeLineStillFindsTheDuplicate)
+{
+    const QString huge = QString(1 << 20, QLatin1Char('x'));
+    const QString line = QStringLiteral("01.02.2024;-5,00;") + huge;
+    const QByteArray content =
+        ("Statement " + huge + "\nDate;Amount;Text " + huge + "\n" + line + "\n02.02.2024;7,00;Refund\n")
+            .toUtf8();
+    const int food = Db->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+    Db->CreateTransaction(QStringLiteral("2024-02-01"), Checking, food, QStringLiteral("x"), {}, 5, line);
+    CsvImportPanelViewModel vm(Db.get());
+    vm.SelectBankAccountById(Checking);
+    vm.SetFilePath(WriteStatement(content));
+    vm.SetSkipLines(1);
+    ASSERT_TRUE(WaitUntil([&] { return vm.HasLivePreview() && !vm.IsRefreshing(); }));
+    EXPECT_EQ(vm.DuplicateCount(), 1) << "the stored line is compared whole";
+    CsvImportPanel panel;
+    panel.SetDataContext(&vm);
+    vm.SetIsDetailsExpanded(true);
+    panel.show();
+
+    constexpr int bound = 1000;
+    QAbstractItemModel *model = panel.ImportCsvPreviewTreeDataGrid->model();
+    ASSERT_NE(model, nullptr);
+    ASSERT_GE(model->columnCount(), 3);
+    const QString cell = model->index(0, 2).data().toString();
+    EXPECT_LT(cell.size(), bound);
+    EXPECT_TRUE(cell.startsWith(QStringLiteral("xxxx")));
+    EXPECT_LT(model->index(0, 2).data(Qt::ToolTipRole).toString().size(), bound);
+    EXPECT_LT(model->headerData(2, Qt::Horizontal).toString().size(), bound);
+    EXPECT_LT(model->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString().size(), bound);
+    EXPECT_EQ(model->index(1, 2).data().toString(), QStringLiteral("Refund"));
+    EXPECT_TRUE(panel.ImportCsvHeaderTextBox->isVisible());
+    EXPECT_LT(panel.ImportCsvHeaderTextBox->toPlainText().size(), bound);
+    for (QComboBox *combo : panel.findChildren<QComboBox *>())
+        for (int i = 0; i < combo->count(); ++i)
+            EXPECT_LT(combo->itemText(i).size(), bound) << combo->objectName().toStdString();
 }
 
 TEST_F(ImportViewsTest, RulesEditorEnablesEditingOnlyForASelectedRuleOfAWritableFile)

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -135,6 +136,31 @@ TEST_F(TransactionPanelViewTest, VoucherRowFollowsTheToggleAndTheLanguageChanges
     Show(next.get());
     EXPECT_EQ(_panel->TransactionAmountTextBox->findChild<QLineEdit *>()->placeholderText(),
               QStringLiteral("0,00"));
+}
+
+TEST_F(TransactionPanelViewTest, AHugeStatementTextShowsItsStartAndKeepsTheWholeLine)
+{
+    const QString huge = QStringLiteral("ACME ") + QString(1 << 20, QLatin1Char('x'));
+    const QString line = QStringLiteral("2025-03-15;-42.50;") + huge;
+    auto dialog = New();
+    dialog->PreFillForImport(QDate(2025, 3, 15), Money::FromCents(4250), bank, std::nullopt, huge, QString());
+    dialog->SetImportOriginalCsvText(huge);
+    dialog->SetImportRawText(huge);
+    dialog->SetImportRawLineText(line);
+    dialog->SetIsImportMode(true);
+    Show(dialog.get());
+
+    const QString shown = _panel->TransactionImportRawTextBox->toPlainText();
+    EXPECT_LT(shown.size(), 5000);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("ACME xxx")));
+    EXPECT_EQ(dialog->ImportRawLineText(), line);
+    // A selection in the shown start picks the same characters from the whole text.
+    QTextCursor cursor = _panel->TransactionImportRawTextBox->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    _panel->TransactionImportRawTextBox->setTextCursor(cursor);
+    dialog->CopyRawTextToTextCommand()->Execute();
+    EXPECT_EQ(dialog->Text(), QStringLiteral("ACME"));
 }
 
 TEST_F(TransactionDialogTest, DeleteAsksWithTheTextAndDeletesOnce)

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config ccache
-    qt6-base-dev qt6-svg-dev libqt6svg6-dev libgl1-mesa-dev qt6-translations-l10n
+    qt6-base-dev qt6-svg-dev libgl1-mesa-dev qt6-translations-l10n
     libsqlcipher-dev sqlcipher sqlite3
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth xdotool

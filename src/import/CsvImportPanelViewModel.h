@@ -280,7 +280,7 @@ private:
     int _currentActionIndex = 0;
     bool _rulesChangedDuringImport = false;
     std::optional<QSet<int>> _importedLineNumbers;
-    int _autoSkippedCount = 0, _preDuplicateSkippedCount = 0;
+    int _autoSkippedCount = 0, _preDuplicateSkippedCount = 0, _nonTransactionSkippedCount = 0;
 
     Command *_browseCommand, *_importCommand, *_saveProfileCommand, *_deleteProfileCommand;
     Command *_toggleDetailsCommand, *_cancelCommand, *_closeCommand;

@@ -365,3 +365,85 @@ TEST_F(CsvImportPanelViewModelTest, MessagesAreFilledInOnePass)
     EXPECT_EQ(vm->StatusMessage(), QStringLiteral("Profile 'Giro {0} {1}' saved."));
     EXPECT_EQ(vm->SelectedProfile()->ProfileName, QStringLiteral("Giro {0} {1}"));
 }
+
+// A file without transaction lines says so, in place of what detection said before: no saved
+// profile "matched" an empty file.
+TEST_F(CsvImportPanelViewModelTest, FilesWithoutTransactionLinesSayWhy)
+{
+    SqliteImportDataAccess access(*_db);
+    access.EnsureImportTablesExist();
+    ImportProfile profile;
+    profile.ProfileName = QStringLiteral("Giro");
+    profile.AccountId = Checking;
+    profile.ColDate = 0;
+    profile.ColAmount = 1;
+    profile.ColText = 2;
+    access.SaveProfile(profile);
+    struct Case
+    {
+        const char *Content;
+        const char *Status;
+    };
+    const Case cases[] = {
+        {"", "The file is empty."},
+        {"\n  \n", "The file is empty."},
+        {"Buchungstag;Betrag;Buchungstext\n", "The file holds no transaction lines: only a header."},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Content);
+        const QString path = _dir.filePath(QStringLiteral("f%1.csv").arg(++n));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.Content);
+        file.close();
+        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        vm->SelectBankAccountById(Checking);
+        vm->SetFilePath(path);
+        ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+        EXPECT_EQ(vm->StatusMessage(), QString::fromUtf8(c.Status));
+        EXPECT_FALSE(vm->CanImport());
+    }
+}
+
+// A balance line has no date: it is a line that is no transaction, never one outside the year,
+// and the duplicates stay in the status beside it.
+TEST_F(CsvImportPanelViewModelTest, BalanceLinesAreNoTransactionsOfAnotherYear)
+{
+    _db->ChangeGeneral(QString(), QString(), 2024, true, QStringLiteral("EUR"), false);
+    const QString path = _dir.filePath(QStringLiteral("balance.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Buchungstag;Buchungstext;Betrag\n"
+               "02.01.2024;Supermarkt Frisch;-63,27\n"
+               "05.01.2024;Erstattung Krankenkasse;87,10\n"
+               ";Kontostand;1.234,56\n");
+    file.close();
+    const auto run = [&](std::deque<FakeHost::Answer> script) {
+        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        vm->SelectBankAccountById(Checking);
+        vm->SetFilePath(path);
+        EXPECT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+        FakeHost host(*vm, *_db);
+        host.OtherSide = Food;
+        host.Script = std::move(script);
+        EXPECT_TRUE(vm->ImportCommand()->Execute());
+        EXPECT_TRUE(WaitUntil([&] { return !vm->IsImporting(); }));
+        return vm;
+    };
+    const auto first = run({FakeHost::Answer::Enter, FakeHost::Answer::Enter});
+    EXPECT_EQ(first->ImportedCount(), 2);
+    EXPECT_EQ(first->YearSkippedCount(), 0);
+    EXPECT_TRUE(
+        first->StatusDetailMessage().contains(QStringLiteral("1 lines skipped that are not transactions")))
+        << first->StatusDetailMessage().toStdString();
+
+    auto again = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    again->SelectBankAccountById(Checking);
+    again->SetFilePath(path);
+    ASSERT_TRUE(WaitUntil([&] { return !again->IsRefreshing(); }));
+    EXPECT_EQ(again->DuplicateCount(), 2);
+    EXPECT_TRUE(again->StatusMessage().contains(QStringLiteral("2 duplicates")))
+        << again->StatusMessage().toStdString();
+    EXPECT_FALSE(again->StatusMessage().contains(QStringLiteral("outside year")));
+}

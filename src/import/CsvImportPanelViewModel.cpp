@@ -1057,7 +1057,9 @@ void CsvImportPanelViewModel::UpdateStatusMessages(const CsvParseResult &parsed,
         message = parts.join(QStringLiteral(", "));
         if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
     } else {
-        QStringList parts = {Text("ImportCsvRowsPartial", {rowCount, parseable, rowCount - parseable})};
+        QString counts = Text("ImportCsvRowsPartial", {rowCount, parseable, rowCount - parseable});
+        if (counts.endsWith(QLatin1Char('.'))) counts.chop(1);
+        QStringList parts = {counts};
         if (outsideYear > 0) parts.append(Text("ImportCsvYearSkippedPart", {outsideYear, *constraintYear}));
         if (_duplicateCount > 0) parts.append(Text("ImportCsvDuplicatesPart", {_duplicateCount}));
         message = parts.join(QStringLiteral(", "));

@@ -443,7 +443,6 @@ TEST_F(CsvImportPanelViewModelTest, BalanceLinesAreNoTransactionsOfAnotherYear)
     again->SetFilePath(path);
     ASSERT_TRUE(WaitUntil([&] { return !again->IsRefreshing(); }));
     EXPECT_EQ(again->DuplicateCount(), 2);
-    EXPECT_TRUE(again->StatusMessage().contains(QStringLiteral("2 duplicates")))
-        << again->StatusMessage().toStdString();
-    EXPECT_FALSE(again->StatusMessage().contains(QStringLiteral("outside year")));
+    EXPECT_EQ(again->StatusMessage(),
+              QStringLiteral("3 rows parsed, 2 valid (1 have missing date/amount/text), 2 duplicates."));
 }

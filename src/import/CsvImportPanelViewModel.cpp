@@ -472,11 +472,12 @@ void CsvImportPanelViewModel::AutoDetectSettings()
 }
 
 bool CsvImportPanelViewModel::ProfileMatchesDetectedFormat(const ImportProfile &profile,
-                                                           const CsvAutoDetectResult &detected)
+                                                           const CsvAutoDetectResult &detected,
+                                                           bool compareSkipLines)
 {
     return profile.Separator == detected.Separator && profile.DecimalMark == detected.DecimalMark &&
            profile.DateFormat.compare(detected.DateFormat, Qt::CaseInsensitive) == 0 &&
-           profile.SkipLines == detected.SkipLines;
+           (!compareSkipLines || profile.SkipLines == detected.SkipLines);
 }
 
 std::optional<ImportProfile>
@@ -496,7 +497,9 @@ std::optional<ImportProfile> CsvImportPanelViewModel::OwnProfileOf(int accountId
         if (!_detectedIban.isEmpty() && QString(p.BankAccountNumber).remove(QLatin1Char(' ')) ==
                                             QString(_detectedIban).remove(QLatin1Char(' ')))
             return p;
-        if (!byFormat && _lastDetected && ProfileMatchesDetectedFormat(p, *_lastDetected)) byFormat = &p;
+        // The account's own profile may hold the user's correction of the skipped lines.
+        if (!byFormat && _lastDetected && ProfileMatchesDetectedFormat(p, *_lastDetected, false))
+            byFormat = &p;
     }
     return byFormat ? std::optional<ImportProfile>(*byFormat) : std::nullopt;
 }
@@ -517,7 +520,7 @@ void CsvImportPanelViewModel::TakeProfile(const std::optional<ImportProfile> &pr
     }
     // Chosen by the program, the profile keeps the file's own encoding; a profile of another
     // format keeps only its name, account and rules.
-    if (_lastDetected && ProfileMatchesDetectedFormat(*profile, *_lastDetected))
+    if (_lastDetected && ProfileMatchesDetectedFormat(*profile, *_lastDetected, false))
         ApplyProfile(*profile, true);
     else
         SetProfileName(profile->ProfileName);

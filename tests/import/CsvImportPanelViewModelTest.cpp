@@ -446,3 +446,49 @@ TEST_F(CsvImportPanelViewModelTest, BalanceLinesAreNoTransactionsOfAnotherYear)
     EXPECT_EQ(again->StatusMessage(),
               QStringLiteral("3 rows parsed, 2 valid (1 have missing date/amount/text), 2 duplicates."));
 }
+
+// The user's corrections of detection: a saved number of skipped lines comes back with the
+// account's profile, found by IBAN or by format; another encoding shows in the preview at once.
+TEST_F(CsvImportPanelViewModelTest, CorrectionsOfDetectionTakeEffect)
+{
+    const QString plain = _dir.filePath(QStringLiteral("plain.csv"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Buchungstag;Buchungstext;Betrag\n"
+               "02.01.2024;M\xc3\xbcller Backstube;-3,20\n"
+               "05.01.2024;Erstattung Krankenkasse;87,10\n");
+    file.close();
+    for (const QString &path : {Fixture("de_commercial.csv"), plain}) {
+        SCOPED_TRACE(path.toStdString());
+        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        vm->SelectBankAccountById(Checking);
+        vm->SetFilePath(path);
+        ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+        const int detected = vm->SkipLines();
+        vm->SetSkipLines(detected + 1);
+        ASSERT_TRUE(vm->SaveProfileCommand()->Execute());
+
+        auto next = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        next->SelectBankAccountById(Checking);
+        next->SetFilePath(path);
+        ASSERT_TRUE(WaitUntil([&] { return !next->IsRefreshing(); }));
+        ASSERT_TRUE(next->SelectedProfile());
+        EXPECT_EQ(next->SkipLines(), detected + 1);
+        SqliteImportDataAccess access(*_db);
+        for (const ImportProfile &p : access.GetAllProfiles())
+            access.DeleteProfile(p.ProfileId);
+    }
+
+    const auto vm = Open("de_commercial.csv");
+    vm->SetFilePath(plain);
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+    ASSERT_FALSE(vm->PreviewRows().empty());
+    EXPECT_EQ(vm->PreviewRows()[0].Text, QString::fromUtf8("M\xc3\xbcller Backstube"));
+    vm->SetEncoding(QStringLiteral("ISO-8859-1"));
+    ASSERT_FALSE(vm->PreviewRows().empty());
+    EXPECT_EQ(vm->PreviewRows()[0].Text, QString::fromUtf8("M\xc3\x83\xc2\xbcller Backstube"));
+    const QString dayFirst = vm->PreviewRows()[0].DateStr;
+    vm->SetDateFormat(QStringLiteral("MM.dd.yyyy"));
+    ASSERT_FALSE(vm->PreviewRows().empty());
+    EXPECT_NE(vm->PreviewRows()[0].DateStr, dayFirst);
+}

@@ -472,11 +472,12 @@ void CsvImportPanelViewModel::AutoDetectSettings()
 }
 
 bool CsvImportPanelViewModel::ProfileMatchesDetectedFormat(const ImportProfile &profile,
-                                                           const CsvAutoDetectResult &detected)
+                                                           const CsvAutoDetectResult &detected,
+                                                           bool compareSkipLines)
 {
     return profile.Separator == detected.Separator && profile.DecimalMark == detected.DecimalMark &&
            profile.DateFormat.compare(detected.DateFormat, Qt::CaseInsensitive) == 0 &&
-           profile.SkipLines == detected.SkipLines;
+           (!compareSkipLines || profile.SkipLines == detected.SkipLines);
 }
 
 std::optional<ImportProfile>
@@ -496,7 +497,9 @@ std::optional<ImportProfile> CsvImportPanelViewModel::OwnProfileOf(int accountId
         if (!_detectedIban.isEmpty() && QString(p.BankAccountNumber).remove(QLatin1Char(' ')) ==
                                             QString(_detectedIban).remove(QLatin1Char(' ')))
             return p;
-        if (!byFormat && _lastDetected && ProfileMatchesDetectedFormat(p, *_lastDetected)) byFormat = &p;
+        // The account's own profile may hold the user's correction of the skipped lines.
+        if (!byFormat && _lastDetected && ProfileMatchesDetectedFormat(p, *_lastDetected, false))
+            byFormat = &p;
     }
     return byFormat ? std::optional<ImportProfile>(*byFormat) : std::nullopt;
 }
@@ -517,7 +520,7 @@ void CsvImportPanelViewModel::TakeProfile(const std::optional<ImportProfile> &pr
     }
     // Chosen by the program, the profile keeps the file's own encoding; a profile of another
     // format keeps only its name, account and rules.
-    if (_lastDetected && ProfileMatchesDetectedFormat(*profile, *_lastDetected))
+    if (_lastDetected && ProfileMatchesDetectedFormat(*profile, *_lastDetected, false))
         ApplyProfile(*profile, true);
     else
         SetProfileName(profile->ProfileName);
@@ -690,6 +693,10 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
         const CsvParseResult &parsed = *_lastParsed;
         if (parsed.Rows.empty()) {
             SetFlag(_hasLivePreview, !header.isEmpty(), QStringLiteral("HasLivePreview"));
+            // Replaces what detection said: nothing in this file matched or can be imported.
+            const bool blank = std::all_of(lines.begin(), lines.end(),
+                                           [](const QString &l) { return l.trimmed().isEmpty(); });
+            SetStatus(Text(blank ? "ImportCsvFileEmpty" : "ImportCsvNoTransactionLines"));
             _insideUpdateLivePreview = false;
             return;
         }
@@ -1053,7 +1060,13 @@ void CsvImportPanelViewModel::UpdateStatusMessages(const CsvParseResult &parsed,
         message = parts.join(QStringLiteral(", "));
         if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
     } else {
-        message = Text("ImportCsvRowsPartial", {rowCount, parseable, rowCount - parseable});
+        QString counts = Text("ImportCsvRowsPartial", {rowCount, parseable, rowCount - parseable});
+        if (counts.endsWith(QLatin1Char('.'))) counts.chop(1);
+        QStringList parts = {counts};
+        if (outsideYear > 0) parts.append(Text("ImportCsvYearSkippedPart", {outsideYear, *constraintYear}));
+        if (_duplicateCount > 0) parts.append(Text("ImportCsvDuplicatesPart", {_duplicateCount}));
+        message = parts.join(QStringLiteral(", "));
+        if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
     }
     SetStatus(message);
     QStringList detail;
@@ -1150,19 +1163,23 @@ void CsvImportPanelViewModel::ContinueImportAfterPreDuplicates(std::vector<Impor
             _autoSkippedCount = static_cast<int>(before - actions.size());
         }
         Set(_yearSkippedCount, 0, QStringLiteral("YearSkippedCount"));
+        _nonTransactionSkippedCount = 0;
         const auto [year, constrained] = _importDataAccess->GetYearConstraintInfo();
         if (constrained && year) {
-            const auto before = actions.size();
+            // A balance or total line has no date of its own: it is not a transaction, and
+            // not one of another year either.
+            int outside = 0, other = 0;
             actions.erase(std::remove_if(actions.begin(), actions.end(),
-                                         [y = *year](const ImportLineAction &a) {
-                                             return a.TransactionDate.year() != y;
+                                         [y = *year, &outside, &other](const ImportLineAction &a) {
+                                             if (!a.TransactionDate.isValid()) return ++other, true;
+                                             if (a.TransactionDate.year() != y) return ++outside, true;
+                                             return false;
                                          }),
                           actions.end());
-            const int k = static_cast<int>(before - actions.size());
-            if (k > 0) {
-                Set(_yearSkippedCount, k, QStringLiteral("YearSkippedCount"));
-                Set(_skippedCount, _skippedCount + k, QStringLiteral("SkippedCount"));
-            }
+            _nonTransactionSkippedCount = other;
+            if (outside > 0) Set(_yearSkippedCount, outside, QStringLiteral("YearSkippedCount"));
+            if (outside + other > 0)
+                Set(_skippedCount, _skippedCount + outside + other, QStringLiteral("SkippedCount"));
         }
         for (ImportLineAction &a : actions)
             FillBankSide(a);
@@ -1272,6 +1289,8 @@ void CsvImportPanelViewModel::FinishImport()
         detail.append(Text("ImportCsvYearSkipped",
                            {_yearSkippedCount, info.first ? QVariant(*info.first) : QVariant()}));
     }
+    if (_nonTransactionSkippedCount > 0)
+        detail.append(Text("ImportCsvNonTransactionSkipped", {_nonTransactionSkippedCount}));
     SetStatusDetail(detail.join(QStringLiteral("  |  ")));
     SetFlag(_showCloseButton, true, QStringLiteral("ShowCloseButton"));
     const bool again = _skippedCount >= 1;

@@ -57,9 +57,15 @@ public:
     const QString &Separator() const { return _separator; }
     void SetSeparator(const QString &value);
     const QString &Encoding() const { return _encoding; }
-    void SetEncoding(const QString &value) { Set(_encoding, value, QStringLiteral("Encoding")); }
+    void SetEncoding(const QString &value)
+    {
+        if (Set(_encoding, value, QStringLiteral("Encoding"))) UpdateLivePreview();
+    }
     const QString &DateFormat() const { return _dateFormat; }
-    void SetDateFormat(const QString &value) { Set(_dateFormat, value, QStringLiteral("DateFormat")); }
+    void SetDateFormat(const QString &value)
+    {
+        if (Set(_dateFormat, value, QStringLiteral("DateFormat"))) UpdateLivePreview();
+    }
     const QString &DecimalMark() const { return _decimalMark; }
     void SetDecimalMark(const QString &value);
     int SkipLines() const { return _skipLines; }
@@ -182,7 +188,8 @@ private:
     void LoadProfiles();
     void AutoDetectSettings();
     static bool ProfileMatchesDetectedFormat(const ImportProfile &profile,
-                                             const CsvAutoDetectResult &detected);
+                                             const CsvAutoDetectResult &detected,
+                                             bool compareSkipLines = true);
     std::optional<ImportProfile> FindProfileByFormat(const CsvAutoDetectResult &detected) const;
     std::optional<ImportProfile> OwnProfileOf(int accountId) const;
     void TakeProfile(const std::optional<ImportProfile> &profile);
@@ -280,7 +287,7 @@ private:
     int _currentActionIndex = 0;
     bool _rulesChangedDuringImport = false;
     std::optional<QSet<int>> _importedLineNumbers;
-    int _autoSkippedCount = 0, _preDuplicateSkippedCount = 0;
+    int _autoSkippedCount = 0, _preDuplicateSkippedCount = 0, _nonTransactionSkippedCount = 0;
 
     Command *_browseCommand, *_importCommand, *_saveProfileCommand, *_deleteProfileCommand;
     Command *_toggleDetailsCommand, *_cancelCommand, *_closeCommand;

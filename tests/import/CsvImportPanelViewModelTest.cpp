@@ -365,3 +365,130 @@ TEST_F(CsvImportPanelViewModelTest, MessagesAreFilledInOnePass)
     EXPECT_EQ(vm->StatusMessage(), QStringLiteral("Profile 'Giro {0} {1}' saved."));
     EXPECT_EQ(vm->SelectedProfile()->ProfileName, QStringLiteral("Giro {0} {1}"));
 }
+
+// A file without transaction lines says so, in place of what detection said before: no saved
+// profile "matched" an empty file.
+TEST_F(CsvImportPanelViewModelTest, FilesWithoutTransactionLinesSayWhy)
+{
+    SqliteImportDataAccess access(*_db);
+    access.EnsureImportTablesExist();
+    ImportProfile profile;
+    profile.ProfileName = QStringLiteral("Giro");
+    profile.AccountId = Checking;
+    profile.ColDate = 0;
+    profile.ColAmount = 1;
+    profile.ColText = 2;
+    access.SaveProfile(profile);
+    struct Case
+    {
+        const char *Content;
+        const char *Status;
+    };
+    const Case cases[] = {
+        {"", "The file is empty."},
+        {"\n  \n", "The file is empty."},
+        {"Buchungstag;Betrag;Buchungstext\n", "The file holds no transaction lines: only a header."},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Content);
+        const QString path = _dir.filePath(QStringLiteral("f%1.csv").arg(++n));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.Content);
+        file.close();
+        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        vm->SelectBankAccountById(Checking);
+        vm->SetFilePath(path);
+        ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+        EXPECT_EQ(vm->StatusMessage(), QString::fromUtf8(c.Status));
+        EXPECT_FALSE(vm->CanImport());
+    }
+}
+
+// A balance line has no date: it is a line that is no transaction, never one outside the year,
+// and the duplicates stay in the status beside it.
+TEST_F(CsvImportPanelViewModelTest, BalanceLinesAreNoTransactionsOfAnotherYear)
+{
+    _db->ChangeGeneral(QString(), QString(), 2024, true, QStringLiteral("EUR"), false);
+    const QString path = _dir.filePath(QStringLiteral("balance.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Buchungstag;Buchungstext;Betrag\n"
+               "02.01.2024;Supermarkt Frisch;-63,27\n"
+               "05.01.2024;Erstattung Krankenkasse;87,10\n"
+               ";Kontostand;1.234,56\n");
+    file.close();
+    const auto run = [&](std::deque<FakeHost::Answer> script) {
+        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        vm->SelectBankAccountById(Checking);
+        vm->SetFilePath(path);
+        EXPECT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+        FakeHost host(*vm, *_db);
+        host.OtherSide = Food;
+        host.Script = std::move(script);
+        EXPECT_TRUE(vm->ImportCommand()->Execute());
+        EXPECT_TRUE(WaitUntil([&] { return !vm->IsImporting(); }));
+        return vm;
+    };
+    const auto first = run({FakeHost::Answer::Enter, FakeHost::Answer::Enter});
+    EXPECT_EQ(first->ImportedCount(), 2);
+    EXPECT_EQ(first->YearSkippedCount(), 0);
+    EXPECT_TRUE(
+        first->StatusDetailMessage().contains(QStringLiteral("1 lines skipped that are not transactions")))
+        << first->StatusDetailMessage().toStdString();
+
+    auto again = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    again->SelectBankAccountById(Checking);
+    again->SetFilePath(path);
+    ASSERT_TRUE(WaitUntil([&] { return !again->IsRefreshing(); }));
+    EXPECT_EQ(again->DuplicateCount(), 2);
+    EXPECT_EQ(again->StatusMessage(),
+              QStringLiteral("3 rows parsed, 2 valid (1 have missing date/amount/text), 2 duplicates."));
+}
+
+// The user's corrections of detection: a saved number of skipped lines comes back with the
+// account's profile, found by IBAN or by format; another encoding shows in the preview at once.
+TEST_F(CsvImportPanelViewModelTest, CorrectionsOfDetectionTakeEffect)
+{
+    const QString plain = _dir.filePath(QStringLiteral("plain.csv"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Buchungstag;Buchungstext;Betrag\n"
+               "02.01.2024;M\xc3\xbcller Backstube;-3,20\n"
+               "05.01.2024;Erstattung Krankenkasse;87,10\n");
+    file.close();
+    for (const QString &path : {Fixture("de_commercial.csv"), plain}) {
+        SCOPED_TRACE(path.toStdString());
+        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        vm->SelectBankAccountById(Checking);
+        vm->SetFilePath(path);
+        ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+        const int detected = vm->SkipLines();
+        vm->SetSkipLines(detected + 1);
+        ASSERT_TRUE(vm->SaveProfileCommand()->Execute());
+
+        auto next = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        next->SelectBankAccountById(Checking);
+        next->SetFilePath(path);
+        ASSERT_TRUE(WaitUntil([&] { return !next->IsRefreshing(); }));
+        ASSERT_TRUE(next->SelectedProfile());
+        EXPECT_EQ(next->SkipLines(), detected + 1);
+        SqliteImportDataAccess access(*_db);
+        for (const ImportProfile &p : access.GetAllProfiles())
+            access.DeleteProfile(p.ProfileId);
+    }
+
+    const auto vm = Open("de_commercial.csv");
+    vm->SetFilePath(plain);
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+    ASSERT_FALSE(vm->PreviewRows().empty());
+    EXPECT_EQ(vm->PreviewRows()[0].Text, QString::fromUtf8("M\xc3\xbcller Backstube"));
+    vm->SetEncoding(QStringLiteral("ISO-8859-1"));
+    ASSERT_FALSE(vm->PreviewRows().empty());
+    EXPECT_EQ(vm->PreviewRows()[0].Text, QString::fromUtf8("M\xc3\x83\xc2\xbcller Backstube"));
+    const QString dayFirst = vm->PreviewRows()[0].DateStr;
+    vm->SetDateFormat(QStringLiteral("MM.dd.yyyy"));
+    ASSERT_FALSE(vm->PreviewRows().empty());
+    EXPECT_NE(vm->PreviewRows()[0].DateStr, dayFirst);
+}

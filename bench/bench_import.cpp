@@ -67,13 +67,9 @@ struct PreviewCounts
     std::size_t Duplicates = 0;
 };
 
-// A fresh dialog: the file is read and detected, parsed with the detected settings, every line
-// proposed and checked against the journal (scanned once).
-PreviewCounts PreviewStatement(const QString &path, SQLiteDatabaseInterface &db,
-                               const std::vector<ImportRule> &rules)
+// The profile a statement picked with nothing set gets: the detected settings, account 5.
+ImportProfile DetectedProfile(const CsvAutoDetectResult &detected)
 {
-    const QByteArray bytes = CsvFileReader::ReadBytes(path);
-    const CsvAutoDetectResult detected = CsvAutoDetector::DetectBytes(bytes);
     ImportProfile profile;
     profile.AccountId = 5;
     profile.Separator = detected.Separator;
@@ -82,6 +78,17 @@ PreviewCounts PreviewStatement(const QString &path, SQLiteDatabaseInterface &db,
     profile.DateFormat = detected.DateFormat;
     profile.DecimalMark = detected.DecimalMark;
     ImportProfileOps::ApplyColumnMappings(profile, detected.ColumnMappings);
+    return profile;
+}
+
+// A fresh dialog: the file is read and detected, parsed with the detected settings, every line
+// proposed and checked against the journal (scanned once).
+PreviewCounts PreviewStatement(const QString &path, SQLiteDatabaseInterface &db,
+                               const std::vector<ImportRule> &rules)
+{
+    const QByteArray bytes = CsvFileReader::ReadBytes(path);
+    const CsvAutoDetectResult detected = CsvAutoDetector::DetectBytes(bytes);
+    const ImportProfile profile = DetectedProfile(detected);
     const QStringList lines = CsvParser::SplitLines(CsvFileReader::Decode(bytes, detected.Encoding));
     const CsvParseResult parsed = CsvParser::ParseLines(lines, ImportProfileOps::ToCsvParseConfig(profile));
     SqliteImportDataAccess access(db);
@@ -106,14 +113,7 @@ PreviewCounts PreviewAsTheDialog(const QString &path, SQLiteDatabaseInterface &d
 {
     const QByteArray bytes = CsvFileReader::ReadBytes(path);
     const CsvAutoDetectResult detected = CsvAutoDetector::DetectBytes(bytes);
-    ImportProfile profile;
-    profile.AccountId = 5;
-    profile.Separator = detected.Separator;
-    profile.EncodingName = detected.Encoding;
-    profile.SkipLines = detected.SkipLines;
-    profile.DateFormat = detected.DateFormat;
-    profile.DecimalMark = detected.DecimalMark;
-    ImportProfileOps::ApplyColumnMappings(profile, detected.ColumnMappings);
+    const ImportProfile profile = DetectedProfile(detected);
     CsvParseResult parsed;
     {
         const QStringList lines = CsvParser::SplitLines(CsvFileReader::Decode(bytes, detected.Encoding));

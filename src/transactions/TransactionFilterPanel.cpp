@@ -12,6 +12,7 @@
 #include "accounts/AccountSelectorControl.h"
 #include "controls/DateField.h"
 #include "core/General.h"
+#include "core/ToolTipText.h"
 #include "core/MessageBus.h"
 #include "mvvm/Bindings.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
@@ -53,7 +54,7 @@ void MarkAmount(QLineEdit *edit, const QString &text)
                  : QStringLiteral("QLineEdit { border: 1px solid #D32F2F; background: #FFEBEE; }"));
     edit->setToolTip(
         readable ? QString()
-                 : General::GetResource(QStringLiteral("ValidationInvalidAmountError")).toHtmlEscaped());
+                 : ToolTipText::Plain(General::GetResource(QStringLiteral("ValidationInvalidAmountError"))));
 }
 
 QLineEdit *Box(QWidget *parent, const char *name, bool amount = false)

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "database/ImportedLine.h"
-#include "database/RuleMatchResult.h"
-
 #include <QDate>
 #include <QString>
 
 #include <optional>
+
+#include "core/Money.h"
+#include "database/ImportedLine.h"
+#include "database/RuleMatchResult.h"
 
 // One statement line with what the import proposes to book for it.
 struct ImportLineAction
@@ -16,13 +17,13 @@ struct ImportLineAction
     std::optional<int> SourceAccountId;
     std::optional<int> TargetAccountId;
     QString TransactionText;
-    double TransactionAmount = 0.0; // positive
+    Money TransactionAmount; // positive
     QDate TransactionDate;
     QString VoucherID;
     QString Recipient;
     bool IsDuplicate = false;
     bool IsPartiallyBooked = false;
-    double RemainingAmount = 0.0;
-    double OriginalCsvAmount = 0.0;
+    Money RemainingAmount;
+    Money OriginalCsvAmount;
     bool IsPotentialDuplicate = false;
 };

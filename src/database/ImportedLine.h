@@ -3,12 +3,14 @@
 #include <QDate>
 #include <QString>
 
+#include "core/Money.h"
+
 // One statement line as read from a CSV file.
 struct ImportedLine
 {
     int LineNumber = 0;
     QDate Date;
-    double Amount = 0.0; // negative: money leaving the bank account
+    Money Amount; // negative: money leaving the bank account
     QString Text;
     QString VoucherID;
     QString Recipient;

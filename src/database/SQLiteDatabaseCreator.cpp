@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -153,6 +154,15 @@ bool SQLiteDatabaseCreator::VerifyDatabaseConnectivity(SQLiteDatabaseConnector &
     } catch (const std::exception &) {
         return false;
     }
+}
+
+void SQLiteDatabaseCreator::VerifyNewFile(const QString &path, const QString &password)
+{
+    SQLiteConnection check;
+    check.Open(path, SQLiteConnection::Mode::ReadOnly, password);
+    if (check.QueryScalar(QStringLiteral("PRAGMA quick_check")).toString() != QStringLiteral("ok"))
+        throw std::runtime_error("The new file failed its consistency check: " + path.toStdString());
+    check.Close();
 }
 
 bool SQLiteDatabaseCreator::CreateTables(SQLiteDatabaseConnector &connector)

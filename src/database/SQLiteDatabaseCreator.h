@@ -28,6 +28,9 @@ public:
     static bool IsValidSQLiteFile(const QString &path, const QString &password);
     // True when a fresh connection to the connector's existing file opens.
     static bool VerifyDatabaseConnectivity(SQLiteDatabaseConnector &connector);
+    // A file just written in full (the next period's): it must open read-only with `password`
+    // and pass the library's quick consistency check. Throws otherwise.
+    static void VerifyNewFile(const QString &path, const QString &password);
     // Runs the creation script in one transaction; throws a localized error
     // ("DatabaseTableCreationError") carrying the failure.
     static bool CreateTables(SQLiteDatabaseConnector &connector);

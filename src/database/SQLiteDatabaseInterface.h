@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "core/Events.h"
+#include "core/Money.h"
 #include "database/AccountUsage.h"
+#include "database/CarriedRecords.h"
 #include "database/DataTable.h"
 #include "database/Defs.h"
 #include "database/ImportLookupIndex.h"
@@ -36,13 +38,23 @@ struct StoredTransaction
     std::int64_t Id = 0;
     std::int64_t SourceAccountId = 0;
     std::int64_t TargetAccountId = 0;
-    double Amount = 0;
+    Money Amount;
     const char *Date = nullptr;
     int DateLength = 0;
     const char *CreationDate = nullptr;
     int CreationDateLength = 0;
 };
 using StoredTransactionVisitor = std::function<void(const StoredTransaction &)>;
+// Source, target and amount of one transaction.
+using TransactionAmountVisitor =
+    std::function<void(std::int64_t sourceAccountId, std::int64_t targetAccountId, Money amount)>;
+
+// An account's id and type as the account table holds them.
+struct AccountTypeEntry
+{
+    std::int64_t Id = 0;
+    AccountTyp Type = AccountTyp::Invalid;
+};
 
 // The data-access object of one open data file: every read and write of accounts,
 // transactions, templates, the general record and the import tables goes through it.
@@ -124,6 +136,10 @@ public:
     // Every account's use by the transactions and its sums, from one pass over the journal,
     // in account order.
     std::vector<AccountUsage> GetAccountUsage();
+    // Every account's id and type, read from the table now (not from the caches).
+    std::vector<AccountTypeEntry> GetAccountTypes();
+    // The rows of the account table (the invisible root included); reads the table itself.
+    std::int64_t GetAccountCount();
 
     // ---- Transactions ----
     DataTable GetTransactions(const QDate &dateMin, const QDate &dateMax, const QString &sourceAccountName,
@@ -135,11 +151,22 @@ public:
     // sees every stored transaction in the same pass, for figures that one read can feed too.
     TransactionTable GetTransactionRows(const JournalFilter &filter = JournalFilter(),
                                         const StoredTransactionVisitor &eachStored = {});
+    // Every stored transaction with the columns figures need, in one pass that builds no rows.
+    // Rows whose accounts do not exist are visited too, as by GetTransactionRows' visitor.
+    void ScanStoredTransactions(const StoredTransactionVisitor &visit);
+    // Source, target and amount of every transaction the journal lists (its two accounts exist
+    // in the account table, read now), in one pass. An amount beyond Money's range throws
+    // OverflowException naming it.
+    void ScanListedTransactionAmounts(const TransactionAmountVisitor &visit);
     // Every column of the row, or none.
     std::optional<DataRow> GetTransaction(int id);
     int CreateTransaction(const QString &strDate, int sourceAccountId, int targetAccountId,
                           const QString &strText, const QString &voucherId, double amount,
                           const QString &importText = QString(), const QString &recipient = QString());
+    // The same with the date and the amount as values; they become the stored text and number here.
+    int CreateTransaction(const QDate &date, int sourceAccountId, int targetAccountId, const QString &strText,
+                          const QString &voucherId, Money amount, const QString &importText = QString(),
+                          const QString &recipient = QString());
     void UpdateTransaction(int id, const QString &strDate, int sourceAccountId, int targetAccountId,
                            const QString &strText, const QString &voucherId, double amount);
     void DeleteTransaction(int id);
@@ -213,6 +240,15 @@ public:
     std::vector<ImportTemplateData> GetAllTemplatesImport();
 
     static ImportProfile ImportProfileFromRow(const DataRow &row);
+
+    // ---- The next period's file, as the year-end close fills it ----
+    // No events: no session has that file open yet.
+    // The accounts in one transaction, with their ids; the creation date is today.
+    void InsertCarriedAccounts(const std::vector<CarriedAccount> &accounts);
+    // The templates in one transaction; their new ids in the same order.
+    std::vector<int> InsertCarriedTemplates(const std::vector<CarriedTemplate> &templates);
+    // Empties the user name and the comment of the general record.
+    void ClearUsernameAndComment();
 
 private:
     void DropAccountCaches();

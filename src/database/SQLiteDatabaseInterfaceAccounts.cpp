@@ -574,3 +574,18 @@ bool SQLiteDatabaseInterface::MoveAccount(int accountId, int direction)
     if (moved) NotifyAccountChanged(TableChangeType::Reordered);
     return moved;
 }
+
+std::vector<AccountTypeEntry> SQLiteDatabaseInterface::GetAccountTypes()
+{
+    std::vector<AccountTypeEntry> types;
+    _connector->ForEachRow(QStringLiteral("SELECT AccountID, AccountType FROM Accounts"), {},
+                           [&](const SQLiteStatement &row) {
+                               types.push_back({row.Int64(0), static_cast<AccountTyp>(row.Int(1))});
+                           });
+    return types;
+}
+
+std::int64_t SQLiteDatabaseInterface::GetAccountCount()
+{
+    return Scalar(QStringLiteral("SELECT COUNT(*) FROM Accounts"), {}).toLongLong();
+}

@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "core/LocalizedExceptions.h"
+#include "core/PlatformExceptions.h"
 #include "database/AccountFlows.h"
+#include "database/IdMap.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterfaceSql.h"
@@ -54,8 +56,8 @@ TransactionTable SQLiteDatabaseInterface::LoadTransactionRows(const StoredTransa
             const char *creation = ColumnText(stmt, 6, creationLen);
             if (eachStored)
                 eachStored(StoredTransaction{sqlite3_column_int64(stmt, 0), source, target,
-                                             sqlite3_column_double(stmt, 5), date, dateLen, creation,
-                                             creationLen});
+                                             Money::FromDouble(sqlite3_column_double(stmt, 5)), date, dateLen,
+                                             creation, creationLen});
             // The journal lists only transactions whose two accounts exist.
             if (!accounts->Contains(source) || !accounts->Contains(target)) return;
             const char *text = ColumnText(stmt, 4, textLen);
@@ -67,6 +69,46 @@ TransactionTable SQLiteDatabaseInterface::LoadTransactionRows(const StoredTransa
         });
     table.SortForJournal();
     return table;
+}
+
+void SQLiteDatabaseInterface::ScanStoredTransactions(const StoredTransactionVisitor &visit)
+{
+    _connector->ForEachRow(
+        QStringLiteral("SELECT SourceAccountID, TargetAccountID, Amount, Date, "
+                       "CreationDate, TransactionID FROM Transactions"),
+        {}, [&](const SQLiteStatement &row) {
+            sqlite3_stmt *stmt = row.Handle();
+            int dateLen, creationLen;
+            const char *date = ColumnText(stmt, 3, dateLen);
+            const char *creation = ColumnText(stmt, 4, creationLen);
+            visit(StoredTransaction{
+                sqlite3_column_int64(stmt, 5), sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
+                Money::FromDouble(sqlite3_column_double(stmt, 2)), date, dateLen, creation, creationLen});
+        });
+}
+
+void SQLiteDatabaseInterface::ScanListedTransactionAmounts(const TransactionAmountVisitor &visit)
+{
+    // The account table as it is now, not as the caches hold it.
+    IdMap<std::uint8_t> exists;
+    _connector->ForEachRow(QStringLiteral("SELECT AccountID FROM Accounts"), {},
+                           [&](const SQLiteStatement &row) { exists.At(row.Int64(0)) = 1; });
+    _connector->ForEachRow(
+        QStringLiteral("SELECT SourceAccountID, TargetAccountID, Amount FROM Transactions"), {},
+        [&](const SQLiteStatement &row) {
+            sqlite3_stmt *stmt = row.Handle();
+            const sqlite3_int64 source = sqlite3_column_int64(stmt, 0);
+            const sqlite3_int64 target = sqlite3_column_int64(stmt, 1);
+            if (!exists.Get(source) || !exists.Get(target)) return;
+            const double value = sqlite3_column_double(stmt, 2);
+            Money amount;
+            try {
+                amount = Money::FromDouble(value);
+            } catch (const OverflowException &) {
+                throw OverflowException(QStringLiteral("Transaction amount %1 cannot be read").arg(value));
+            }
+            visit(source, target, amount);
+        });
 }
 
 TransactionTable SQLiteDatabaseInterface::GetTransactionRows(const JournalFilter &filter,
@@ -156,6 +198,14 @@ int SQLiteDatabaseInterface::CreateTransaction(const QString &strDate, int sourc
     });
     NotifyTransactionChanged(TableChangeType::Added, newId);
     return newId;
+}
+
+int SQLiteDatabaseInterface::CreateTransaction(const QDate &date, int sourceAccountId, int targetAccountId,
+                                               const QString &strText, const QString &voucherId, Money amount,
+                                               const QString &importText, const QString &recipient)
+{
+    return CreateTransaction(date.toString(QStringLiteral("yyyy-MM-dd")), sourceAccountId, targetAccountId,
+                             strText, voucherId, amount.ToDouble(), importText, recipient);
 }
 
 void SQLiteDatabaseInterface::UpdateTransaction(int id, const QString &strDate, int sourceAccountId,

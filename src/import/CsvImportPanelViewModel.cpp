@@ -348,7 +348,7 @@ void CsvImportPanelViewModel::LoadBankAccounts()
             byId.insert(id, {name, parent});
         }
         for (const DataRow &row : table.Rows()) {
-            if (row.Value(Defs::A_AccountType).toLongLong() != 1 ||
+            if (static_cast<AccountTyp>(row.Value(Defs::A_AccountType).toInt()) != AccountTyp::Asset ||
                 row.Value(Defs::A_IsBookable).toLongLong() != 1)
                 continue;
             const qint64 id = row.Value(Defs::A_AccountID).toLongLong();
@@ -776,7 +776,7 @@ ImportPreviewRow CsvImportPanelViewModel::MappedPreviewRow(const CsvRow &row,
         preview.DateStr = r.Line->Date.isValid()
                               ? QLocale().toString(r.Line->Date, General::GetLocalizedShortDateFormat())
                               : QStringLiteral("?");
-        preview.AmountStr = General::FormatMoney(Money::FromDouble(r.Line->Amount));
+        preview.AmountStr = General::FormatMoney(r.Line->Amount);
         preview.Text = r.Line->Text;
         preview.VoucherStr = r.Line->VoucherID.isNull() ? QStringLiteral("") : r.Line->VoucherID;
     } else {
@@ -1205,7 +1205,7 @@ void CsvImportPanelViewModel::FillBankSide(ImportLineAction &action) const
 {
     if (action.SourceAccountId && action.TargetAccountId) return;
     const int bank = _selectedBankAccount ? _selectedBankAccount->AccountId : 0;
-    if (action.Line.Amount < 0)
+    if (action.Line.Amount.IsNegative())
         action.SourceAccountId = bank;
     else
         action.TargetAccountId = bank;
@@ -1263,7 +1263,7 @@ void CsvImportPanelViewModel::RebuildRemainingActions()
     for (std::size_t i = static_cast<std::size_t>(_currentActionIndex); i < _pendingActions->size(); ++i) {
         const ImportedLine line = (*_pendingActions)[i].Line;
         ImportLineAction rebuilt = CsvImportEngine::BuildImportAction(
-            line, matcher.Match(line.Text, std::abs(line.Amount)), bank, templates);
+            line, matcher.Match(line.Text, line.Amount.Abs()), bank, templates);
         FillBankSide(rebuilt);
         (*_pendingActions)[i] = std::move(rebuilt);
     }

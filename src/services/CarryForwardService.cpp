@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -23,7 +24,6 @@
 #include "database/IdMap.h"
 #include "database/ImportProfile.h"
 #include "database/ImportRule.h"
-#include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -72,34 +72,17 @@ private:
     IdMap<AccountActivity> _activity;
 };
 
-JournalActivity ScanJournal(SQLiteDatabaseConnector &connector, const DataTable &accounts)
+JournalActivity ScanJournal(SQLiteDatabaseInterface &db, const DataTable &accounts)
 {
     qint64 maxId = 0;
     for (const DataRow &row : accounts.Rows())
         maxId = std::max(maxId, row.GetInt(Defs::A_AccountID));
+    JournalActivity activity(maxId);
     // The journal leaves out rows whose source or target account is missing, so the
     // closing balances do too: the new year starts where the accounts page ends.
-    std::vector<bool> known(static_cast<size_t>(maxId) + 1, false);
-    for (const DataRow &row : accounts.Rows())
-        if (row.GetInt(Defs::A_AccountID) >= 0)
-            known[static_cast<size_t>(row.GetInt(Defs::A_AccountID))] = true;
-    const auto isKnown = [&](qint64 id) { return id >= 0 && id <= maxId && known[static_cast<size_t>(id)]; };
-    JournalActivity activity(maxId);
-    const QString query =
-        QStringLiteral("SELECT %1, %2, %3 FROM %4")
-            .arg(Defs::T_SourceAccountID, Defs::T_TargetAccountID, Defs::T_Amount, Defs::TableTransactions);
-    connector.ForEachRow(query, {}, [&](const SQLiteStatement &row) {
-        if (!isKnown(row.Int64(0)) || !isKnown(row.Int64(1))) return;
-        const double value = row.Double(2);
-        Money amount;
-        try {
-            amount = Money::FromDouble(value);
-        } catch (const OverflowException &) {
-            throw std::runtime_error(
-                QStringLiteral("Transaction amount %1 cannot be read").arg(value).toStdString());
-        }
-        activity.Add(row.Int64(0), -amount);
-        activity.Add(row.Int64(1), amount);
+    db.ScanListedTransactionAmounts([&](std::int64_t source, std::int64_t target, Money amount) {
+        activity.Add(source, -amount);
+        activity.Add(target, amount);
     });
     return activity;
 }
@@ -125,7 +108,6 @@ public:
     }
 
     SQLiteDatabaseInterface &Db() { return *_db; }
-    SQLiteDatabaseConnector &Connector() { return *_connector; }
 
 private:
     std::shared_ptr<SQLiteDatabaseConnector> _connector;
@@ -173,11 +155,6 @@ Money RoundToCentsHalfEven(Money value)
     return Money::FromCents(cents);
 }
 
-QVariant TextOrNull(const QString &text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
 std::mutex stepHookMutex;
 std::function<void(const char *)> stepHook;
 
@@ -197,16 +174,6 @@ bool NameIsTaken(const QString &path)
     {
     };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-// The finished file must open with its key and pass the library's own consistency check.
-void VerifyNewFile(const QString &path, const QString &password)
-{
-    SQLiteConnection check;
-    check.Open(path, SQLiteConnection::Mode::ReadOnly, password);
-    if (check.QueryScalar(QStringLiteral("PRAGMA quick_check")).toString() != QStringLiteral("ok"))
-        throw std::runtime_error("The new file failed its consistency check: " + path.toStdString());
-    check.Close();
 }
 
 // Ids of the old file that the new one does not get: the chosen accounts with
@@ -247,10 +214,9 @@ AccountSelection SelectAccounts(const DataTable &accounts, const QList<UnusedAcc
 
 // Copies the chosen accounts with their ids and sort orders; a postable asset
 // account starts with its closing balance. All rows go in one transaction: the
-// new file is discarded as a whole when anything fails, and one commit instead
-// of hundreds keeps the close quick.
+// new file is discarded as a whole when anything fails.
 void CopyAccounts(const DataTable &accounts, const AccountSelection &selection,
-                  const JournalActivity &journal, SQLiteDatabaseConnector &target)
+                  const JournalActivity &journal, SQLiteDatabaseInterface &target)
 {
     QList<const DataRow *> rows;
     for (const DataRow &row : accounts.Rows())
@@ -259,23 +225,17 @@ void CopyAccounts(const DataTable &accounts, const AccountSelection &selection,
         return a->GetInt(Defs::A_AccountID) < b->GetInt(Defs::A_AccountID);
     });
 
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, DATE('now'), ?)")
-                               .arg(Defs::TableAccounts, Defs::A_AccountID, Defs::A_AccountName,
-                                    Defs::A_Description, Defs::A_AccountType, Defs::A_ParentAccountID,
-                                    Defs::A_IsBookable, Defs::A_StartBalance, Defs::A_CreationDate)
-                               .arg(Defs::A_SortOrder);
-    std::vector<SqlCommand> statements;
-    statements.reserve(static_cast<size_t>(rows.size()));
+    std::vector<CarriedAccount> carried;
+    carried.reserve(static_cast<size_t>(rows.size()));
     for (const DataRow *row : rows) {
         const qint64 id = row->GetInt(Defs::A_AccountID);
         const QString name = row->GetText(Defs::A_AccountName);
         if (name.trimmed().isEmpty()) throw std::runtime_error("Account Name cannot be null or empty");
-        const qint64 type = row->GetInt(Defs::A_AccountType);
+        const auto type = static_cast<AccountTyp>(row->GetInt(Defs::A_AccountType));
         const bool postable = row->GetText(Defs::A_IsBookable) == u"1";
 
-        QVariant startBalance;
-        if (type == static_cast<int>(AccountTyp::Asset) && postable) {
+        std::optional<Money> startBalance;
+        if (type == AccountTyp::Asset && postable) {
             const QVariant cell = row->Value(Defs::A_StartBalance);
             Money opening;
             if (cell.isValid() && !cell.isNull()) {
@@ -292,56 +252,53 @@ void CopyAccounts(const DataTable &accounts, const AccountSelection &selection,
             if (activity.Overflow)
                 throw std::runtime_error(
                     QStringLiteral("The balance of account \"%1\" is out of range").arg(name).toStdString());
-            startBalance = RoundToCentsHalfEven(opening + activity.Change).ToDouble();
+            startBalance = RoundToCentsHalfEven(opening + activity.Change);
         }
-        statements.emplace_back(insert, QVariantList{id, name, TextOrNull(row->GetText(Defs::A_Description)),
-                                                     type, row->GetInt(Defs::A_ParentAccountID),
-                                                     postable ? QStringLiteral("1") : QStringLiteral("0"),
-                                                     startBalance, row->Value(Defs::A_SortOrder)});
+        carried.push_back({id, name, row->GetText(Defs::A_Description), type,
+                           row->GetInt(Defs::A_ParentAccountID), postable, startBalance,
+                           row->Value(Defs::A_SortOrder)});
     }
-    if (!statements.empty()) target.ExecuteSQLStatements(statements);
+    target.InsertCarriedAccounts(carried);
 }
 
 // Copies the templates that refer to no dropped account; returns old id -> new
 // id.
 QHash<int, int> CopyTemplates(SQLiteDatabaseInterface &source, const AccountSelection &selection,
-                              SQLiteDatabaseConnector &target)
+                              SQLiteDatabaseInterface &target)
 {
     QHash<int, int> newIds;
     try {
         const DataTable templates = source.GetTemplates(QStringLiteral("%"));
-        const QString insert = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9) "
-                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                                   .arg(Defs::TableTemplates, Defs::V_TemplateName, Defs::V_SourceAccountID,
-                                        Defs::V_TargetAccountID, Defs::V_Text, Defs::V_Amount,
-                                        Defs::V_Abbreviation, Defs::V_IsHidden, Defs::V_AutoUpdateAmount);
-        target.ExecuteInTransaction([&](SQLiteConnection &connection) {
-            for (const DataRow &row : templates.Rows()) {
-                const QVariant sourceId = row.Value(Defs::V_SourceAccountID);
-                const QVariant targetId = row.Value(Defs::V_TargetAccountID);
-                if ((sourceId.isValid() && selection.Dropped.contains(sourceId.toLongLong())) ||
-                    (targetId.isValid() && selection.Dropped.contains(targetId.toLongLong())))
-                    continue;
-                const QString name = row.GetText(Defs::V_TemplateName);
-                if (name.trimmed().isEmpty())
-                    throw std::runtime_error("Template Name cannot be null or empty");
-                QVariant amount;
-                if (!row.IsNull(Defs::V_Amount))
-                    amount =
-                        RoundToCentsHalfEven(Money::FromDouble(row.GetDouble(Defs::V_Amount))).ToDouble();
-                const QString hidden =
-                    row.GetText(Defs::V_IsHidden) == u"1" ? QStringLiteral("1") : QStringLiteral("0");
-                QVariant autoUpdate;
-                if (!row.IsNull(Defs::V_AutoUpdateAmount))
-                    autoUpdate = row.GetText(Defs::V_AutoUpdateAmount) == u"1" ? QStringLiteral("1")
-                                                                               : QStringLiteral("0");
-                connection.Execute(insert,
-                                   {name, sourceId, targetId, TextOrNull(row.GetText(Defs::V_Text)), amount,
-                                    TextOrNull(row.GetText(Defs::V_Abbreviation)), hidden, autoUpdate});
-                newIds.insert(static_cast<int>(row.GetInt(Defs::V_TemplateId)),
-                              static_cast<int>(connection.LastInsertRowId()));
-            }
-        });
+        const auto idOf = [](const QVariant &id) {
+            return id.isValid() ? std::optional<std::int64_t>(id.toLongLong()) : std::nullopt;
+        };
+        std::vector<CarriedTemplate> carried;
+        std::vector<int> oldIds;
+        for (const DataRow &row : templates.Rows()) {
+            const std::optional<std::int64_t> sourceId = idOf(row.Value(Defs::V_SourceAccountID));
+            const std::optional<std::int64_t> targetId = idOf(row.Value(Defs::V_TargetAccountID));
+            if ((sourceId && selection.Dropped.contains(*sourceId)) ||
+                (targetId && selection.Dropped.contains(*targetId)))
+                continue;
+            const QString name = row.GetText(Defs::V_TemplateName);
+            if (name.trimmed().isEmpty()) throw std::runtime_error("Template Name cannot be null or empty");
+            CarriedTemplate copy;
+            copy.Name = name;
+            copy.SourceAccountId = sourceId;
+            copy.TargetAccountId = targetId;
+            copy.Text = row.GetText(Defs::V_Text);
+            if (!row.IsNull(Defs::V_Amount))
+                copy.Amount = RoundToCentsHalfEven(Money::FromDouble(row.GetDouble(Defs::V_Amount)));
+            copy.Abbreviation = row.GetText(Defs::V_Abbreviation);
+            copy.IsHidden = row.GetText(Defs::V_IsHidden) == u"1";
+            if (!row.IsNull(Defs::V_AutoUpdateAmount))
+                copy.AutoUpdateAmount = row.GetText(Defs::V_AutoUpdateAmount) == u"1";
+            carried.push_back(std::move(copy));
+            oldIds.push_back(static_cast<int>(row.GetInt(Defs::V_TemplateId)));
+        }
+        const std::vector<int> created = target.InsertCarriedTemplates(carried);
+        for (std::size_t i = 0; i < created.size(); ++i)
+            newIds.insert(oldIds[i], created[i]);
     } catch (...) {
         throw LocalizedException(QStringLiteral("Error_CopyingTemplates"), std::current_exception());
     }
@@ -392,7 +349,7 @@ QList<UnusedAccount> CarryForwardService::DetectUnusedAccounts() const
         const DataTable postable = reader.Db().GetAccounts(-1, QString(), QString(), QString(),
                                                            AccountTyp::Invalid, QString(), u'1', false);
         const DataTable accounts = AllAccounts(reader.Db());
-        const JournalActivity journal = ScanJournal(reader.Connector(), accounts);
+        const JournalActivity journal = ScanJournal(reader.Db(), accounts);
         const QHash<qint64, QList<int>> children = ChildrenByParent(accounts);
 
         // Depth first below `id`: a child with transactions, or (below an asset
@@ -479,19 +436,19 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &n
 
         const DataTable accounts = AllAccounts(reader.Db());
         const AccountSelection selection = SelectAccounts(accounts, unusedAccounts);
-        const JournalActivity journal = ScanJournal(reader.Connector(), accounts);
-        CopyAccounts(accounts, selection, journal, *target);
+        const JournalActivity journal = ScanJournal(reader.Db(), accounts);
+        CopyAccounts(accounts, selection, journal, newDb);
         Step("accounts");
 
         QHash<int, int> templateIds;
-        if (includeTemplates) templateIds = CopyTemplates(reader.Db(), selection, *target);
+        if (includeTemplates) templateIds = CopyTemplates(reader.Db(), selection, newDb);
         if (includeTemplates && includeImportRules)
             CopyImportProfiles(reader.Db(), selection, templateIds, newDb);
         Step("copied");
 
         target->Close();
         target.reset();
-        VerifyNewFile(tempPath, password);
+        SQLiteDatabaseCreator::VerifyNewFile(tempPath, password);
         DataFileOps::SyncFile(tempPath);
         Step("verified");
         DataFileOps::SetPermissions(tempPath, DataFileOps::DefaultNewFileMode());

@@ -244,7 +244,7 @@ LineExtractionResult CsvImportEngine::ExtractLine(const CsvRow &row, const Impor
         ImportedLine line;
         line.LineNumber = row.LineNumber;
         line.Date = date;
-        line.Amount = amount->ToDouble();
+        line.Amount = *amount;
         line.Text = text;
         line.VoucherID = voucher;
         line.Recipient = recipient;
@@ -261,7 +261,7 @@ LineExtractionResult CsvImportEngine::ExtractLine(const CsvRow &row, const Impor
 
 RuleMatchResult CsvImportEngine::MatchRules(const ImportedLine &line, const std::vector<ImportRule> &rules)
 {
-    return ImportRuleMatcher(rules).Match(line.Text, std::abs(line.Amount));
+    return ImportRuleMatcher(rules).Match(line.Text, line.Amount.Abs());
 }
 
 ImportLineAction CsvImportEngine::BuildImportAction(const ImportedLine &line,
@@ -272,7 +272,7 @@ ImportLineAction CsvImportEngine::BuildImportAction(const ImportedLine &line,
     action.Line = line;
     action.RuleMatch = ruleMatch;
     action.TransactionDate = line.Date;
-    action.TransactionAmount = std::abs(line.Amount);
+    action.TransactionAmount = line.Amount.Abs();
     action.VoucherID = line.VoucherID;
     action.Recipient = line.Recipient;
     const ImportTemplateData *tpl = nullptr;
@@ -283,7 +283,7 @@ ImportLineAction CsvImportEngine::BuildImportAction(const ImportedLine &line,
                 break;
             }
     }
-    const bool outflow = line.Amount < 0;
+    const bool outflow = line.Amount.IsNegative();
     if (tpl) {
         const ImportRule &rule = *ruleMatch.MatchedRule;
         action.TransactionText =
@@ -296,8 +296,8 @@ ImportLineAction CsvImportEngine::BuildImportAction(const ImportedLine &line,
             action.TargetAccountId = bankAccountId;
             action.SourceAccountId = tpl->SourceAccountId ? tpl->SourceAccountId : tpl->TargetAccountId;
         }
-        if (action.TransactionAmount == 0.0 && tpl->Amount && *tpl->Amount > 0)
-            action.TransactionAmount = *tpl->Amount;
+        if (action.TransactionAmount.IsZero() && tpl->Amount && *tpl->Amount > 0)
+            action.TransactionAmount = Money::FromDouble(*tpl->Amount);
     } else {
         action.TransactionText = line.Text;
         if (outflow)
@@ -328,7 +328,7 @@ CsvImportEngine::ProcessAllRows(const CsvParseResult &parsed, const ImportProfil
         LineExtractionResult result = ExtractLine(row, profile);
         if (result.Success && result.Line) {
             const ImportedLine &line = *result.Line;
-            actions.push_back(BuildImportAction(line, matcher.Match(line.Text, std::abs(line.Amount)),
+            actions.push_back(BuildImportAction(line, matcher.Match(line.Text, line.Amount.Abs()),
                                                 profile.AccountId, templates));
         } else {
             ImportLineAction failed;
@@ -401,13 +401,13 @@ void CsvImportEngine::DetectDuplicates(std::vector<ImportLineAction> &actions)
         for (const std::size_t i : groups.value(raw)) {
             ImportLineAction &a = actions[i];
             a.OriginalCsvAmount = a.TransactionAmount;
-            running += Money::FromDouble(a.TransactionAmount);
+            running += a.TransactionAmount;
             const bool covered = running <= sum + halfCent;
             if (covered) {
                 a.IsDuplicate = true;
             } else if (k < n) {
                 a.IsPartiallyBooked = true;
-                a.RemainingAmount = RoundToCentsEven(running - sum).ToDouble();
+                a.RemainingAmount = RoundToCentsEven(running - sum);
             }
             ++k;
         }
@@ -426,8 +426,7 @@ void CsvImportEngine::DetectPotentialDuplicates(std::vector<ImportLineAction> &a
     for (ImportLineAction &a : actions) {
         if (a.IsDuplicate || a.IsPartiallyBooked || !a.SourceAccountId || !a.TargetAccountId) continue;
         a.IsPotentialDuplicate = _dataAccess->HasTransactionWithMatchingFields(
-            a.TransactionDate, Money::FromDouble(a.TransactionAmount), *a.SourceAccountId,
-            *a.TargetAccountId);
+            a.TransactionDate, a.TransactionAmount, *a.SourceAccountId, *a.TargetAccountId);
     }
 }
 
@@ -463,7 +462,7 @@ int CsvImportEngine::ImportLine(const ImportLineAction &action, QString &error)
         error = QStringLiteral("Target account is required.");
     } else if (*action.SourceAccountId == *action.TargetAccountId) {
         error = QStringLiteral("Source and target account must be different.");
-    } else if (!(action.TransactionAmount > 0)) {
+    } else if (!(action.TransactionAmount > Money())) {
         error = QStringLiteral("Amount must be positive.");
     } else if (action.TransactionText.trimmed().isEmpty()) {
         error = QStringLiteral("Transaction text is required.");

@@ -9,9 +9,7 @@
 #include "core/MessageBus.h"
 #include "core/PlatformExceptions.h"
 #include "database/Defs.h"
-#include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
-#include "database/SQLiteStatement.h"
 #include "mvvm/UiDispatcher.h"
 
 namespace {
@@ -66,9 +64,9 @@ const JournalFigures &FileFigures::Figures()
 
 bool FileFigures::AccountTypesChanged()
 {
-    std::unordered_map<std::int64_t, int> types;
-    _db->Connector()->ForEachRow(QStringLiteral("SELECT AccountID, AccountType FROM Accounts"), {},
-                                 [&](const SQLiteStatement &row) { types[row.Int64(0)] = row.Int(1); });
+    std::unordered_map<std::int64_t, AccountTyp> types;
+    for (const AccountTypeEntry &account : _db->GetAccountTypes())
+        types[account.Id] = account.Type;
     const auto &ids = _figures.AccountIds();
     // Left-out rows count once an account with their id appears.
     if (_figures.LeftOutRows() > 0 && types.size() != ids.size()) return true;
@@ -82,16 +80,9 @@ bool FileFigures::AccountTypesChanged()
 AccountFlows FileFigures::ScanFlows(SQLiteDatabaseInterface &db)
 {
     // Only rows the journal shows count: those whose two accounts exist.
-    const JournalFigures accounts = JournalFigures::ForAccountsOf(db);
     AccountFlows flows;
-    const QString query = QStringLiteral("SELECT ") + Defs::T_SourceAccountID + QStringLiteral(", ") +
-                          Defs::T_TargetAccountID + QStringLiteral(", ") + Defs::T_Amount +
-                          QStringLiteral(" FROM ") + Defs::TableTransactions;
-    db.Connector()->ForEachRow(query, {}, [&](const SQLiteStatement &row) {
-        const std::int64_t source = row.Int64(0), target = row.Int64(1);
-        if (accounts.SlotOf(source) < 0 || accounts.SlotOf(target) < 0) return;
-        flows.Add(source, target, row.Double(2));
-    });
+    db.ScanListedTransactionAmounts(
+        [&](std::int64_t source, std::int64_t target, Money amount) { flows.Add(source, target, amount); });
     return flows;
 }
 

@@ -20,7 +20,7 @@ public:
     virtual ~IImportDataAccess() = default;
 
     virtual int CreateTransaction(const QDate &date, int sourceAccountId, int targetAccountId,
-                                  const QString &text, const QString &voucherId, double amount,
+                                  const QString &text, const QString &voucherId, Money amount,
                                   const QString &importText, const QString &recipient) = 0;
     virtual std::vector<ImportTemplateData> GetAllTemplates() = 0;
     virtual int CreateTemplate(const QString &name, int sourceAccountId, int targetAccountId,

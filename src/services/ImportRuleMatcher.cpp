@@ -80,12 +80,12 @@ ImportRuleMatcher::ImportRuleMatcher(const std::vector<ImportRule> &rules)
     }
 }
 
-RuleMatchResult ImportRuleMatcher::Match(const QString &text, double absAmount) const
+RuleMatchResult ImportRuleMatcher::Match(const QString &text, Money absAmount) const
 {
     RuleMatchResult result;
     if (_rules.empty() || text.isEmpty()) return result;
     const QString folded = text.toCaseFolded();
-    const std::optional<Money> amount = ToMoney(absAmount);
+    const std::optional<Money> amount = absAmount;
     for (const Prepared &p : _rules) {
         if (!folded.contains(p.Pattern1)) continue;
         if (!p.Pattern2.isEmpty() && !folded.contains(p.Pattern2)) continue;

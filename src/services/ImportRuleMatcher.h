@@ -23,7 +23,7 @@ public:
     // The rules in trial order (priority, highest first, stable), with their patterns
     // case-folded once; then Match gives the first rule that matches a line.
     explicit ImportRuleMatcher(const std::vector<ImportRule> &rules);
-    RuleMatchResult Match(const QString &text, double absAmount) const;
+    RuleMatchResult Match(const QString &text, Money absAmount) const;
     bool IsEmpty() const { return _rules.empty(); }
 
 private:

@@ -1,13 +1,9 @@
 #include "services/JournalFigures.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <algorithm>
 
 #include "database/Defs.h"
-#include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
-#include "database/SQLiteStatement.h"
 
 namespace {
 
@@ -44,22 +40,17 @@ std::int64_t ParseDateTime(const char *chars, int length)
     return date * 1000000 + hours * 10000 + minutes * 100 + seconds;
 }
 
-constexpr int AssetType = 1;
-constexpr int IncomeType = 2;
-constexpr int ExpenseType = 3;
-
 } // namespace
 
 JournalFigures JournalFigures::ForAccountsOf(SQLiteDatabaseInterface &db)
 {
     JournalFigures figures;
     std::vector<std::int64_t> ids;
-    std::vector<int> types;
-    db.Connector()->ForEachRow(QStringLiteral("SELECT AccountID, AccountType FROM Accounts"), {},
-                               [&](const SQLiteStatement &row) {
-                                   ids.push_back(row.Int64(0));
-                                   types.push_back(row.Int(1));
-                               });
+    std::vector<AccountTyp> types;
+    for (const AccountTypeEntry &account : db.GetAccountTypes()) {
+        ids.push_back(account.Id);
+        types.push_back(account.Type);
+    }
     figures.SetAccounts(std::move(ids), std::move(types));
     return figures;
 }
@@ -67,16 +58,7 @@ JournalFigures JournalFigures::ForAccountsOf(SQLiteDatabaseInterface &db)
 JournalFigures JournalFigures::Scan(SQLiteDatabaseInterface &db)
 {
     JournalFigures figures = ForAccountsOf(db);
-    const QString query = QStringLiteral("SELECT SourceAccountID, TargetAccountID, Amount, Date, "
-                                         "CreationDate, TransactionID FROM Transactions");
-    db.Connector()->ForEachRow(query, {}, [&](const SQLiteStatement &row) {
-        sqlite3_stmt *stmt = row.Handle();
-        figures.AddStored(StoredTransaction{
-            sqlite3_column_int64(stmt, 5), sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
-            sqlite3_column_double(stmt, 2), reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)),
-            sqlite3_column_bytes(stmt, 3), reinterpret_cast<const char *>(sqlite3_column_text(stmt, 4)),
-            sqlite3_column_bytes(stmt, 4)});
-    });
+    db.ScanStoredTransactions([&](const StoredTransaction &row) { figures.AddStored(row); });
     return figures;
 }
 
@@ -84,8 +66,7 @@ void JournalFigures::AddStored(const StoredTransaction &row)
 {
     const int date = ParseDate(row.Date, row.DateLength);
     const JournalPosition position{date, ParseDateTime(row.CreationDate, row.CreationDateLength), row.Id};
-    Add(row.SourceAccountId, row.TargetAccountId, Money::FromDouble(row.Amount), date / 10000,
-        date / 100 % 100, position);
+    Add(row.SourceAccountId, row.TargetAccountId, row.Amount, date / 10000, date / 100 % 100, position);
 }
 
 int JournalFigures::SlotOf(std::int64_t accountId) const
@@ -93,7 +74,7 @@ int JournalFigures::SlotOf(std::int64_t accountId) const
     return _slots.Get(accountId);
 }
 
-void JournalFigures::SetAccounts(std::vector<std::int64_t> ids, std::vector<int> types)
+void JournalFigures::SetAccounts(std::vector<std::int64_t> ids, std::vector<AccountTyp> types)
 {
     _accountIds = std::move(ids);
     _accountTypes = std::move(types);
@@ -121,13 +102,13 @@ void JournalFigures::Add(std::int64_t source, std::int64_t target, Money amount,
     MonthAccountFigures &in = figures.Accounts[static_cast<std::size_t>(to)];
     out.Net -= amount;
     in.Net += amount;
-    const int fromType = _accountTypes[static_cast<std::size_t>(from)];
-    const int toType = _accountTypes[static_cast<std::size_t>(to)];
-    if (fromType == IncomeType && toType == AssetType) {
+    const AccountTyp fromType = _accountTypes[static_cast<std::size_t>(from)];
+    const AccountTyp toType = _accountTypes[static_cast<std::size_t>(to)];
+    if (fromType == AccountTyp::Income && toType == AccountTyp::Asset) {
         out.Income += amount;
         if (!out.HasIncome || out.LatestIncome < position) out.LatestIncome = position;
         out.HasIncome = true;
-    } else if (fromType == AssetType && toType == ExpenseType) {
+    } else if (fromType == AccountTyp::Asset && toType == AccountTyp::Expense) {
         in.Expenses += amount;
         if (!in.HasExpenses || in.LatestExpense < position) in.LatestExpense = position;
         in.HasExpenses = true;

@@ -6,6 +6,7 @@
 
 #include "core/Money.h"
 #include "database/AccountFlows.h"
+#include "database/Defs.h"
 #include "database/IdMap.h"
 
 class SQLiteDatabaseInterface;
@@ -68,12 +69,12 @@ public:
 
     // The account table's ids and types at the time of the scan, by slot.
     const std::vector<std::int64_t> &AccountIds() const { return _accountIds; }
-    const std::vector<int> &AccountTypes() const { return _accountTypes; }
+    const std::vector<AccountTyp> &AccountTypes() const { return _accountTypes; }
     // -1 for an id the account table did not hold.
     int SlotOf(std::int64_t accountId) const;
 
     // For tests and the raw scan: adds one transaction as the scan would.
-    void SetAccounts(std::vector<std::int64_t> ids, std::vector<int> types);
+    void SetAccounts(std::vector<std::int64_t> ids, std::vector<AccountTyp> types);
     void Add(std::int64_t source, std::int64_t target, Money amount, int year, int month,
              const JournalPosition &position);
 
@@ -83,7 +84,7 @@ private:
     AccountFlows _flows;
     std::vector<MonthFigures> _months;
     std::vector<std::int64_t> _accountIds;
-    std::vector<int> _accountTypes;
+    std::vector<AccountTyp> _accountTypes;
     IdMap<int> _slots; // id -> slot, -1 when unknown
     std::size_t _lastMonth = 0;
     std::int64_t _leftOut = 0;

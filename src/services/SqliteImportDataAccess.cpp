@@ -19,13 +19,12 @@ SqliteImportDataAccess::SqliteImportDataAccess(SQLiteDatabaseInterface &dbInterf
 }
 
 int SqliteImportDataAccess::CreateTransaction(const QDate &date, int sourceAccountId, int targetAccountId,
-                                              const QString &text, const QString &voucherId, double amount,
+                                              const QString &text, const QString &voucherId, Money amount,
                                               const QString &importText, const QString &recipient)
 {
     InvalidateLookups();
-    return _dbInterface.CreateTransaction(date.toString(QStringLiteral("yyyy-MM-dd")), sourceAccountId,
-                                          targetAccountId, text, EmptyWhenNull(voucherId), amount, importText,
-                                          recipient);
+    return _dbInterface.CreateTransaction(date, sourceAccountId, targetAccountId, text,
+                                          EmptyWhenNull(voucherId), amount, importText, recipient);
 }
 
 std::vector<ImportTemplateData> SqliteImportDataAccess::GetAllTemplates()

@@ -24,7 +24,7 @@ public:
     explicit SqliteImportDataAccess(SQLiteDatabaseInterface &dbInterface);
 
     int CreateTransaction(const QDate &date, int sourceAccountId, int targetAccountId, const QString &text,
-                          const QString &voucherId, double amount, const QString &importText,
+                          const QString &voucherId, Money amount, const QString &importText,
                           const QString &recipient) override;
     std::vector<ImportTemplateData> GetAllTemplates() override;
     int CreateTemplate(const QString &name, int sourceAccountId, int targetAccountId, const QString &text,

@@ -135,9 +135,9 @@ void CsvImportHosting::OnCsvImportTransactionRequested(const ImportLineAction &a
 
     CloseImportTransactionPanel();
     auto *vm = new TransactionPanelViewModel(db, false, -1, this);
-    vm->PreFillForImport(action.TransactionDate, Money::FromDouble(action.TransactionAmount),
-                         action.SourceAccountId, action.TargetAccountId, text, action.VoucherID);
-    const bool outflow = action.Line.Amount < 0;
+    vm->PreFillForImport(action.TransactionDate, action.TransactionAmount, action.SourceAccountId,
+                         action.TargetAccountId, text, action.VoucherID);
+    const bool outflow = action.Line.Amount.IsNegative();
     vm->SetIsSourceAccountLocked(outflow);
     vm->SetIsTargetAccountLocked(!outflow);
     const QString csvText = action.Line.Text.isEmpty() ? action.TransactionText : action.Line.Text;
@@ -175,7 +175,8 @@ void CsvImportHosting::OnCsvImportTransactionRequested(const ImportLineAction &a
     }
     vm->SetOkButtonText(Res("ImportCsvSkip"));
     if (match.MatchedRule && match.IsToleranceMatch)
-        vm->SetPreImportSaveCallback(ToleranceCallback(*match.MatchedRule, std::abs(action.Line.Amount)));
+        vm->SetPreImportSaveCallback(
+            ToleranceCallback(*match.MatchedRule, action.Line.Amount.Abs().ToDouble()));
 
     _transaction = vm;
     connect(vm, &TransactionPanelViewModel::TransactionOperationCompleted, this,

@@ -278,7 +278,8 @@ bool MainWindowViewModel::CanMoveSelectedAccount(int direction) const
     if (_selectedAccountId <= 0) return false;
     if (_accountViewModel && !_accountViewModel->IsInDefaultSortOrder()) return false;
     if (!_isFileOpen || !_dbInterface) return false;
-    if (_selectedAccountId >= 1 && _selectedAccountId <= 3) return false;
+    if (_selectedAccountId >= Defs::AssetsAccountId && _selectedAccountId <= Defs::ExpensesAccountId)
+        return false;
     try {
         return _dbInterface->CanMoveAccount(_selectedAccountId, direction);
     } catch (...) {

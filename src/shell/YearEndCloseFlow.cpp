@@ -98,14 +98,12 @@ YearEndCloseFlow::CopyOutcome YearEndCloseFlow::CopyToNewFile(const QString &cur
         // The new file must open with the old file's key before the backup may go.
         std::shared_ptr<SQLiteDatabaseConnector> connector =
             SQLiteDatabaseCreator().OpenDB(newPath, password);
-        if (!includeGeneralData)
-            connector->ExecuteSQLStatements(
-                std::vector<SqlCommand>{{QStringLiteral("UPDATE General SET Username = ?, Comment = ?"),
-                                         {QStringLiteral(""), QStringLiteral("")}}});
-        const std::optional<DataTable> accounts =
-            connector->GetSQLQueryTable(QStringLiteral("SELECT COUNT(*) FROM Accounts"));
-        if (!accounts || accounts->RowCount() != 1)
-            throw std::runtime_error("the new file has no accounts table");
+        {
+            SQLiteDatabaseInterface newDb(connector);
+            if (!includeGeneralData) newDb.ClearUsernameAndComment();
+            // Reads the account table: throws when the new file has none.
+            newDb.GetAccountCount();
+        }
         connector->Close();
     } catch (const std::exception &e) {
         // Only the file this close made goes, never one that took its name since.

@@ -1,6 +1,8 @@
-#include "DaoTestSupport.h"
-
 #include <cmath>
+#include <map>
+
+#include "DaoTestSupport.h"
+#include "core/PlatformExceptions.h"
 
 namespace {
 
@@ -380,4 +382,82 @@ TEST_F(JournalTest, DatesOutsideTheStoredFormKeepTheirTextAndOrder)
     // Text order, as the database compares the stored dates.
     EXPECT_EQ(dates, QStringList({"2024-2-9", "2024-03-01", "2024-02-15", "2024-01-10"}));
     EXPECT_EQ(table.Row(0).GetText(QStringLiteral("CreationDate")), QStringLiteral("yesterday"));
+}
+
+// The scans the figures and the year-end close run: values, not columns, and the account table
+// as it is now (an account deleted behind the caches' back takes its rows out of the journal).
+TEST_F(JournalTest, ScansGiveMoneyAndSkipRowsOfMissingAccounts)
+{
+    Db().GetTransactionRows(); // fills the account caches
+    Raw(QStringLiteral(
+            "INSERT INTO Transactions (TransactionID, Date, SourceAccountID, TargetAccountID, Text, "
+            "Amount, CreationDate) VALUES (9, '2024-04-01', ?, 999, 'x', 7, '2024-04-01')"),
+        {bank});
+
+    std::map<qint64, Money> stored;
+    QByteArray dateOfT1;
+    Db().ScanStoredTransactions([&](const StoredTransaction &row) {
+        stored[row.Id] = row.Amount;
+        if (row.Id == t1) dateOfT1 = QByteArray(row.Date, row.DateLength);
+    });
+    EXPECT_EQ(stored.size(), 5u) << "every stored row, the one naming a missing account too";
+    EXPECT_EQ(stored[t1], Money::FromCents(5550));
+    EXPECT_EQ(dateOfT1, QByteArray("2024-02-01"));
+
+    // Only the rows the journal lists are read as amounts.
+    Raw(QStringLiteral("UPDATE Transactions SET Amount = 1e300 WHERE TransactionID = 9"));
+    const auto listed = [&] {
+        std::map<std::pair<qint64, qint64>, Money> rows;
+        Db().ScanListedTransactionAmounts([&](std::int64_t source, std::int64_t target, Money amount) {
+            rows[{source, target}] = amount;
+        });
+        return rows;
+    };
+    const auto all = listed();
+    EXPECT_EQ(all.size(), 4u) << "the row naming account 999 is not in the journal";
+    EXPECT_EQ(all.at({cash, lunch}), Money::FromCents(990));
+
+    Raw(QStringLiteral("DELETE FROM Accounts WHERE AccountID = ?"), {cash});
+    const auto withoutCash = listed();
+    EXPECT_EQ(withoutCash.size(), 2u);
+    EXPECT_FALSE(withoutCash.count({bank, cash}));
+
+    Raw(QStringLiteral("UPDATE Transactions SET Amount = 1e300 WHERE TransactionID = ?"), {t0});
+    try {
+        listed();
+        FAIL() << "an amount beyond Money's range must not be read";
+    } catch (const OverflowException &e) {
+        EXPECT_STREQ(e.what(), "Transaction amount 1e+300 cannot be read");
+    }
+}
+
+TEST_F(JournalTest, AccountTypesAndCountComeFromTheTable)
+{
+    std::map<qint64, AccountTyp> types;
+    for (const AccountTypeEntry &entry : Db().GetAccountTypes())
+        types[entry.Id] = entry.Type;
+    EXPECT_EQ(types.size(), 9u) << "the four fixed accounts and five of the journal";
+    EXPECT_EQ(types[Defs::AssetsAccountId], AccountTyp::Asset);
+    EXPECT_EQ(types[bank], AccountTyp::Asset);
+    EXPECT_EQ(types[salary], AccountTyp::Income);
+    EXPECT_EQ(types[lunch], AccountTyp::Expense);
+    EXPECT_EQ(Db().GetAccountCount(), 9);
+}
+
+TEST_F(DaoTest, TypedCreateStoresTheDateTextAndTheExactAmount)
+{
+    const int bank = Account(QStringLiteral("Bank"), AccountTyp::Asset, 1);
+    const int food = Account(QStringLiteral("Food"), AccountTyp::Expense, 3);
+    const int id = Db().CreateTransaction(QDate(2024, 5, 1), bank, food, QStringLiteral("Bread"), QString(),
+                                          Money::FromCents(1999), QStringLiteral("raw line"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT Date FROM Transactions WHERE TransactionID = ?"), {id}).toString(),
+        QStringLiteral("2024-05-01"));
+    const std::vector<std::pair<int, Money>> imported =
+        Db().GetTransactionsByImportText(QStringLiteral("raw line"));
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported[0].second, Money::FromCents(1999));
+    // An invalid date is a missing one, as the date text would be.
+    EXPECT_ANY_THROW(
+        Db().CreateTransaction(QDate(), bank, food, QStringLiteral("x"), QString(), Money::FromUnits(1)));
 }

@@ -56,8 +56,7 @@ private:
         if (!Script.empty()) Script.pop_front();
         switch (answer) {
         case Answer::Enter:
-            _db.CreateTransaction(a.TransactionDate.toString(Qt::ISODate),
-                                  a.SourceAccountId.value_or(OtherSide),
+            _db.CreateTransaction(a.TransactionDate, a.SourceAccountId.value_or(OtherSide),
                                   a.TargetAccountId.value_or(OtherSide), a.TransactionText, a.VoucherID,
                                   a.TransactionAmount, a.Line.RawLine);
             _vm.AdvanceImport(true);

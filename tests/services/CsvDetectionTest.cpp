@@ -295,7 +295,7 @@ TEST(CsvDetectionTest, BankLayoutsImportWithoutManualSettings)
             }
             ASSERT_TRUE(r.Success) << r.Error.toStdString();
             EXPECT_EQ(r.Line->Date.toString(Qt::ISODate), QString::fromUtf8(e.Date));
-            EXPECT_EQ(Money::FromDouble(r.Line->Amount), Money::FromCents(e.Cents));
+            EXPECT_EQ(r.Line->Amount, Money::FromCents(e.Cents));
             EXPECT_TRUE(r.Line->Text.startsWith(QString::fromUtf8(e.TextStart)))
                 << r.Line->Text.toStdString();
         }
@@ -462,7 +462,7 @@ TEST(CsvDetectionTest, Utf16StatementsAreReadByTheirByteOrderMark)
         EXPECT_EQ(s.Lines[0].Line->Text,
                   QString::fromUtf16(u"B\u00e4ckerei M\u00fcller \u2013 Fr\u00fchst\u00fcck"));
         EXPECT_EQ(s.Lines[1].Line->Text, QString::fromUtf16(u"Remboursement caf\u00e9 cr\u00e8me"));
-        EXPECT_EQ(Money::FromDouble(s.Lines[1].Line->Amount), Money::FromCents(101200));
+        EXPECT_EQ(s.Lines[1].Line->Amount, Money::FromCents(101200));
 
         // A profile saved with another encoding name still reads the file by its mark.
         QBuffer stream;

@@ -154,7 +154,7 @@ TEST(CsvImportEngineTest, ExtractLineFailuresAndDebitColumn)
         const LineExtractionResult r = CsvImportEngine::ExtractLine(Row(c.Fields), p);
         if (c.Cents) {
             ASSERT_TRUE(r.Success) << r.Error.toStdString();
-            EXPECT_EQ(Money::FromDouble(r.Line->Amount), Money::FromCents(*c.Cents));
+            EXPECT_EQ(r.Line->Amount, Money::FromCents(*c.Cents));
         } else {
             EXPECT_FALSE(r.Success);
             EXPECT_EQ(r.Error, QString::fromUtf8(c.Error));
@@ -234,7 +234,7 @@ TEST(CsvImportEngineTest, RuleMatchingWithToleranceAndPriority)
                                            Rule("shop", nullptr, 10, 3), Rule("", nullptr, 99, 4)};
     ImportedLine line;
     line.Text = QStringLiteral("SHOP 1");
-    line.Amount = -5;
+    line.Amount = Money::FromUnits(-5);
     const RuleMatchResult m = CsvImportEngine::MatchRules(line, rules);
     ASSERT_TRUE(m.Matched);
     EXPECT_EQ(m.MatchedRule->TemplateId, 2);
@@ -254,17 +254,17 @@ TEST(CsvImportEngineTest, BuildActionTakesTheTemplateSide)
     match.Matched = true;
     match.MatchedRule = Rule("Shop", nullptr, 0, 9);
     ImportedLine out;
-    out.Amount = -12.5;
+    out.Amount = Money::FromCents(-1250);
     const ImportLineAction a = CsvImportEngine::BuildImportAction(out, match, 3, {tpl});
     EXPECT_EQ(a.SourceAccountId, 3);
     EXPECT_EQ(a.TargetAccountId, 7);
     EXPECT_EQ(a.TransactionText, QStringLiteral("Groceries Shop"));
-    EXPECT_EQ(a.TransactionAmount, 12.5);
+    EXPECT_EQ(a.TransactionAmount, Money::FromCents(1250));
     ImportedLine zero;
     const ImportLineAction in = CsvImportEngine::BuildImportAction(zero, match, 3, {tpl});
     EXPECT_EQ(in.TargetAccountId, 3);
     EXPECT_EQ(in.SourceAccountId, 7);
-    EXPECT_EQ(in.TransactionAmount, 25);
+    EXPECT_EQ(in.TransactionAmount, Money::FromUnits(25));
     const ImportLineAction none = CsvImportEngine::BuildImportAction(out, RuleMatchResult{}, 3, {tpl});
     EXPECT_EQ(none.SourceAccountId, 3);
     EXPECT_FALSE(none.TargetAccountId);

@@ -31,10 +31,10 @@ protected:
     {
         ImportLineAction a;
         a.Line.RawLine = raw;
-        a.Line.Amount = -amount;
+        a.Line.Amount = -Money::FromDouble(amount);
         a.Line.Date = date;
         a.TransactionDate = date;
-        a.TransactionAmount = amount;
+        a.TransactionAmount = Money::FromDouble(amount);
         a.TransactionText = QStringLiteral("Shop");
         a.SourceAccountId = Bank;
         a.TargetAccountId = Food;
@@ -81,8 +81,8 @@ TEST_F(ImportDataFileTest, DuplicatePartialAndPotentialDuplicate)
     EXPECT_TRUE(actions[0].IsDuplicate);
     EXPECT_FALSE(actions[1].IsDuplicate || actions[1].IsPartiallyBooked);
     EXPECT_TRUE(actions[2].IsPartiallyBooked);
-    EXPECT_EQ(Money::FromDouble(actions[2].RemainingAmount), Money::FromCents(400));
-    EXPECT_EQ(actions[2].OriginalCsvAmount, 10);
+    EXPECT_EQ(actions[2].RemainingAmount, Money::FromCents(400));
+    EXPECT_EQ(actions[2].OriginalCsvAmount, Money::FromUnits(10));
     EXPECT_FALSE(actions[3].IsDuplicate || actions[3].IsPartiallyBooked);
     EXPECT_FALSE(actions[0].IsPotentialDuplicate); // a duplicate is never a potential one
     EXPECT_TRUE(actions[4].IsPotentialDuplicate);
@@ -115,9 +115,9 @@ TEST_F(ImportDataFileTest, DataAccessForwarding)
 {
     EXPECT_TRUE(_access->GetTransactionAmountsByImportText(QStringLiteral("never")).empty());
     const int id = _access->CreateTransaction(QDate(2024, 2, 1), Bank, Food, QStringLiteral("t"), QString(),
-                                              3.5, QStringLiteral("raw"), QString());
-    _access->CreateTransaction(QDate(2024, 2, 1), Bank, Food, QStringLiteral("t"), QString(), 1.5,
-                               QStringLiteral("raw"), QString());
+                                              Money::FromCents(350), QStringLiteral("raw"), QString());
+    _access->CreateTransaction(QDate(2024, 2, 1), Bank, Food, QStringLiteral("t"), QString(),
+                               Money::FromCents(150), QStringLiteral("raw"), QString());
     EXPECT_EQ(_access->GetTransactionAmountsByImportText(QStringLiteral("raw")).size(), 2u);
     EXPECT_TRUE(_db->GetTransaction(id));
 

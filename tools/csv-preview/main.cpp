@@ -29,9 +29,9 @@ int Fail(const QString &message)
     return 2;
 }
 
-QString AmountText(double amount)
+QString AmountText(Money amount)
 {
-    const qint64 cents = Money::FromDouble(amount).RoundToCents().Ticks() / (Money::TicksPerUnit / 100);
+    const qint64 cents = amount.RoundToCents().Ticks() / (Money::TicksPerUnit / 100);
     const qint64 abs = cents < 0 ? -cents : cents;
     return QStringLiteral("%1%2.%3")
         .arg(cents < 0 ? QStringLiteral("-") : QString())

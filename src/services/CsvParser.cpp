@@ -94,6 +94,15 @@ QString CsvParser::TrimField(const QString &text)
     return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
 }
 
+QStringView CsvParser::TrimView(QStringView text)
+{
+    while (!text.isEmpty() && IsBlank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && IsBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
 QStringList CsvParser::SplitLines(const QString &content)
 {
     // One pass without a normalised copy of the text: each line is its own exact-size string.

@@ -131,4 +131,5 @@ public:
     static QString JoinRecord(const QStringList &lines, int first, int count);
     // Trims blanks (spaces, tabs, no-break spaces and line ends) at both ends.
     static QString TrimField(const QString &text);
+    static QStringView TrimView(QStringView text);
 };

@@ -732,9 +732,6 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
         _previewModel->Reset(_previewColumnTitles, _previewRawRows, _voucherSourceCol.has_value());
         _hasPreviewSource = true;
         Raise({QStringLiteral("PreviewRawRows"), QStringLiteral("PreviewSource")});
-        int parseable = 0;
-        for (const CsvRow &row : parsed.Rows)
-            if (CsvImportEngine::ExtractLine(row, profile).Success) ++parseable;
         for (std::size_t r = 0; r < shown; ++r)
             _previewRows.push_back(MappedPreviewRow(parsed.Rows[r], profile));
         Raise(QStringLiteral("PreviewRows"));
@@ -743,11 +740,10 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
         if (parsed.Rows.size() > 100) {
             SetStatus(Text("ImportCsvAnalyzing", {static_cast<qlonglong>(parsed.Rows.size())}));
             // Let the status be drawn before the counts over the whole file run.
-            QTimer::singleShot(1, this,
-                               [this, profile, parseable] { FinishLivePreview(profile, parseable); });
+            QTimer::singleShot(1, this, [this, profile] { FinishLivePreview(profile); });
             return;
         }
-        FinishLivePreview(profile, parseable);
+        FinishLivePreview(profile);
     } catch (const std::exception &e) {
         SetStatus(Text("ImportCsvParseError", {ExceptionMessage(e)}));
         SetStatusDetail(QStringLiteral(""));
@@ -755,10 +751,10 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
     }
 }
 
-void CsvImportPanelViewModel::FinishLivePreview(const ImportProfile &profile, int parseable)
+void CsvImportPanelViewModel::FinishLivePreview(const ImportProfile &profile)
 {
     try {
-        if (_lastParsed) UpdateStatusMessages(*_lastParsed, parseable, profile);
+        if (_lastParsed) UpdateStatusMessages(*_lastParsed, profile);
     } catch (const std::exception &e) {
         SetStatus(Text("ImportCsvParseError", {ExceptionMessage(e)}));
         SetStatusDetail(QStringLiteral(""));
@@ -955,11 +951,8 @@ void CsvImportPanelViewModel::UpdateMappedPreview()
     for (std::size_t r = 0; r < shown; ++r)
         _previewRows.push_back(MappedPreviewRow(_lastParsed->Rows[r], profile));
     Raise(QStringLiteral("PreviewRows"));
-    int parseable = 0;
-    for (const CsvRow &row : _lastParsed->Rows)
-        if (CsvImportEngine::ExtractLine(row, profile).Success) ++parseable;
     UpdateCanImport();
-    UpdateStatusMessages(*_lastParsed, parseable, profile);
+    UpdateStatusMessages(*_lastParsed, profile);
 }
 
 void CsvImportPanelViewModel::UpdateCanImport()
@@ -985,8 +978,7 @@ void CsvImportPanelViewModel::PrepareLookups(const CsvParseResult &parsed, const
     _importDataAccess->PrepareLookups(dates, texts);
 }
 
-void CsvImportPanelViewModel::UpdateStatusMessages(const CsvParseResult &parsed, int parseable,
-                                                   const ImportProfile &profile)
+void CsvImportPanelViewModel::UpdateStatusMessages(const CsvParseResult &parsed, const ImportProfile &profile)
 {
     const int rowCount = static_cast<int>(parsed.Rows.size());
     int duplicates = 0;
@@ -1025,17 +1017,18 @@ void CsvImportPanelViewModel::UpdateStatusMessages(const CsvParseResult &parsed,
                     ++sinceLast;
             }
     }
+    // One reading of every line gives the readable count and the dates.
+    int parseable = 0;
     int outsideYear = 0;
     QDate earliest, latest;
-    if (_engine && profile.ColDate) {
-        for (const CsvRow &row : parsed.Rows) {
-            const LineExtractionResult r = CsvImportEngine::ExtractLine(row, profile);
-            if (!r.Success || !r.Line || !r.Line->Date.isValid()) continue;
-            const QDate d = r.Line->Date;
-            if (!earliest.isValid() || d < earliest) earliest = d;
-            if (!latest.isValid() || d > latest) latest = d;
-            if (constraintYear && d.year() != *constraintYear) ++outsideYear;
-        }
+    for (const CsvRow &row : parsed.Rows) {
+        const LineExtractionResult r = CsvImportEngine::ExtractLine(row, profile);
+        if (r.Success) ++parseable;
+        if (!_engine || !profile.ColDate || !r.Success || !r.Line || !r.Line->Date.isValid()) continue;
+        const QDate d = r.Line->Date;
+        if (!earliest.isValid() || d < earliest) earliest = d;
+        if (!latest.isValid() || d > latest) latest = d;
+        if (constraintYear && d.year() != *constraintYear) ++outsideYear;
     }
     QString message;
     if (parseable == rowCount) {

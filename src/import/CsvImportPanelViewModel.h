@@ -202,14 +202,14 @@ private:
     void SaveProfileAs(int targetId);
     void ExecuteDeleteProfile();
     void UpdateLivePreviewCore();
-    void FinishLivePreview(const ImportProfile &profile, int parseable);
+    void FinishLivePreview(const ImportProfile &profile);
     void BuildColumnMappingItems(const CsvParseResult &parsed);
     std::optional<int> DetectVoucherSourceColumn(const CsvParseResult &parsed, int sample) const;
     void UpdateDebitColumnState(const std::vector<ColumnAnalysis> &analyses);
     void UpdateMappedPreview();
     ImportPreviewRow MappedPreviewRow(const CsvRow &row, const ImportProfile &profile) const;
     void UpdateCanImport();
-    void UpdateStatusMessages(const CsvParseResult &parsed, int parseable, const ImportProfile &profile);
+    void UpdateStatusMessages(const CsvParseResult &parsed, const ImportProfile &profile);
     void PrepareLookups(const CsvParseResult &parsed, const ImportProfile &profile);
     void ExecuteImport();
     void ContinueImport(std::vector<ImportLineAction> actions, int preDuplicates);

@@ -133,7 +133,7 @@ bool IsRowBalanceOrTotal(const CsvRow &row, const ImportProfile &profile)
         if ((profile.ColAmount && *profile.ColAmount == c) ||
             (profile.ColNegativeAmount && *profile.ColNegativeAmount == c))
             continue;
-        if (CsvImportEngine::IsBalanceOrTotalText(Cell(row, c))) return true;
+        if (CsvImportEngine::IsBalanceOrTotalText(CsvParser::TrimView(row.Fields.View(c)))) return true;
     }
     return false;
 }
@@ -154,7 +154,7 @@ LineExtractionResult CsvImportEngine::Fail(int lineNumber, const QString &error)
     return result;
 }
 
-bool CsvImportEngine::IsBalanceOrTotalText(const QString &cell)
+bool CsvImportEngine::IsBalanceOrTotalText(QStringView cell)
 {
     if (cell.isEmpty() || cell.size() > 80) return false;
     // Every word below starts with one of these letters; dates and amounts never get to the pattern.
@@ -239,7 +239,7 @@ LineExtractionResult CsvImportEngine::ExtractLine(const CsvRow &row, const Impor
         } else {
             voucher = ExtractVoucherFromText(text);
             for (int c = 0; voucher.isNull() && c < row.Fields.size(); ++c)
-                voucher = ExtractVoucherFromText(row.Fields.at(c));
+                voucher = ExtractVoucherFromText(row.Fields.View(c));
         }
         ImportedLine line;
         line.LineNumber = row.LineNumber;
@@ -501,9 +501,10 @@ QString CsvImportEngine::NormalizeWhitespace(const QString &text)
     return result.trimmed();
 }
 
-QString CsvImportEngine::ExtractVoucherFromText(const QString &text)
+QString CsvImportEngine::ExtractVoucherFromText(QStringView text)
 {
-    if (text.trimmed().isEmpty()) return QString();
+    // Every voucher number has a slash; most cells have none.
+    if (!text.contains(QLatin1Char('/'))) return QString();
     const auto m = VoucherPattern().match(text);
     return m.hasMatch() ? m.captured(0) : QString();
 }

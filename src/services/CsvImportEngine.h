@@ -77,14 +77,14 @@ public:
 
     static QString NormalizeWhitespace(const QString &text);
     // Null when the text holds no voucher number.
-    static QString ExtractVoucherFromText(const QString &text);
+    static QString ExtractVoucherFromText(QStringView text);
     static bool TryParseDate(const QString &input, const QString &format, QDate &result);
     static bool TryParseAmount(const QString &input, QChar decimalMark, double &result);
     // Exact form of TryParseAmount. Parentheses and a Unicode minus or dash make the amount
     // negative, a trailing sign counts, currency text and group marks are dropped.
     static std::optional<Money> ParseAmount(const QString &input, QChar decimalMark);
     // An opening or closing balance or a total, such as "Endsaldo" or "Solde au 31/01/2024".
-    static bool IsBalanceOrTotalText(const QString &cell);
+    static bool IsBalanceOrTotalText(QStringView cell);
     static LineExtractionResult Fail(int lineNumber, const QString &error);
 
     static inline const QString BalanceLineError = QStringLiteral("Balance or total line, not a transaction");

@@ -1,6 +1,7 @@
 #include "services/CsvParser.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -93,6 +94,15 @@ QString CsvParser::TrimField(const QString &text)
     return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
 }
 
+QStringView CsvParser::TrimView(QStringView text)
+{
+    while (!text.isEmpty() && IsBlank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && IsBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
 QStringList CsvParser::SplitLines(const QString &content)
 {
     // One pass without a normalised copy of the text: each line is its own exact-size string.
@@ -112,72 +122,157 @@ QStringList CsvParser::SplitLines(const QString &content)
     return lines;
 }
 
-QStringList CsvParser::SplitCsvLine(const QString &line, QChar separator)
+CsvFields::CsvFields(const QStringList &fields)
 {
-    QStringList fields;
+    qsizetype total = 0;
+    for (const QString &field : fields)
+        total += field.size();
+    _text.reserve(total);
+    _spans.reserve(static_cast<std::size_t>(fields.size()));
+    for (const QString &field : fields) {
+        _spans.push_back(Span{static_cast<qint32>(_text.size()), static_cast<qint32>(field.size())});
+        _text.append(field);
+    }
+}
+
+QString CsvFields::at(qsizetype i) const
+{
+    Q_ASSERT(i >= 0 && i < size());
+    const Span span = _spans[static_cast<std::size_t>(i)];
+    if (span.Length == 0) return QString();
+    if (span.Length == _text.size()) return _text;
+    return QString(_text.constData() + span.Begin, span.Length);
+}
+
+QStringView CsvFields::View(qsizetype i) const
+{
+    Q_ASSERT(i >= 0 && i < size());
+    const Span span = _spans[static_cast<std::size_t>(i)];
+    return QStringView(_text.constData() + span.Begin, span.Length);
+}
+
+QStringList CsvFields::ToList() const
+{
+    QStringList list;
+    list.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        list.append(at(i));
+    return list;
+}
+
+namespace {
+
+// A field that has a quote reads as the text before the first quote, the quoted parts with
+// doubled quotes made single and what follows them, trimmed; [verbatim, to) is added as it
+// stands (the rest of a line past MaxFields). Most such values are still one slice of the line:
+// that is the case when as many characters were kept between the value's first and last
+// non-blank ones as the line holds there. Only other values are written out, to `side`.
+CsvFields::Span QuotedFieldSpan(const QChar *data, qsizetype from, qsizetype verbatim, qsizetype to,
+                                qsizetype lineSize, QString &side)
+{
+    qsizetype first = -1;
+    qsizetype last = -1;
+    qsizetype kept = 0;
+    qsizetype keptBeforeFirst = 0;
+    qsizetype keptThroughLast = 0;
+    QString *out = nullptr; // the second run writes the value out
+    auto keep = [&](qsizetype p) {
+        if (out) {
+            out->append(data[p]);
+            return;
+        }
+        if (!IsBlank(data[p])) {
+            if (first < 0) {
+                first = p;
+                keptBeforeFirst = kept;
+            }
+            last = p;
+            keptThroughLast = kept + 1;
+        }
+        ++kept;
+    };
+    auto run = [&] {
+        bool inQuotes = false;
+        for (qsizetype i = from; i < verbatim; ++i) {
+            const QChar c = data[i];
+            if (c != Quote)
+                keep(i);
+            else if (!inQuotes)
+                inQuotes = true;
+            else if (i + 1 < verbatim && data[i + 1] == Quote)
+                keep(i++);
+            else
+                inQuotes = false;
+        }
+        for (qsizetype p = verbatim; p < to; ++p)
+            keep(p);
+    };
+    run();
+    if (first < 0) return {};
+    const qsizetype length = keptThroughLast - keptBeforeFirst;
+    if (last - first + 1 == length) return {static_cast<qint32>(first), static_cast<qint32>(length)};
+    QString value;
+    out = &value;
+    run();
+    const qsizetype begin = lineSize + side.size();
+    side.append(QStringView(value).mid(keptBeforeFirst, length));
+    return {static_cast<qint32>(begin), static_cast<qint32>(length)};
+}
+
+} // namespace
+
+CsvFields CsvParser::SplitFields(const QString &line, QChar separator)
+{
     const QChar *data = line.constData();
     const qsizetype n = line.size();
-    // Rows are kept for the whole import: one exact allocation for the list, no growth.
-    fields.reserve(std::min<qsizetype>(line.count(separator) + 1, MaxFields));
-    // A field without quotes is a trimmed slice of the line; only quoted fields need a buffer.
-    auto slice = [data](qsizetype from, qsizetype to) {
+    QVarLengthArray<CsvFields::Span, 64> spans;
+    QString side;
+    // [from, to) is the field; a field with a quote is read by its quoting rules up to `verbatim`.
+    auto add = [&](qsizetype from, qsizetype verbatim, qsizetype to, bool quoted) {
+        if (quoted) {
+            spans.append(QuotedFieldSpan(data, from, verbatim, to, n, side));
+            return;
+        }
         while (from < to && IsBlank(data[from]))
             ++from;
         while (to > from && IsBlank(data[to - 1]))
             --to;
-        return from == to ? QString() : QString(data + from, to - from);
-    };
-    auto appendBuffer = [&fields](const QString &buffer) {
-        const QString trimmed = TrimField(buffer);
-        fields.append(trimmed.isEmpty() ? QString() : QString(trimmed.constData(), trimmed.size()));
+        spans.append(CsvFields::Span{static_cast<qint32>(from), static_cast<qint32>(to - from)});
     };
     qsizetype start = 0;
-    QString buffer;
-    bool quoted = false; // the current field has had a quote: it lives in `buffer`
+    bool quoted = false; // the current field has had a quote
     bool inQuotes = false;
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    for (; i < n; ++i) {
         const QChar c = data[i];
         if (inQuotes) {
             if (c == Quote) {
-                if (i + 1 < n && data[i + 1] == Quote) {
-                    buffer.append(Quote);
+                if (i + 1 < n && data[i + 1] == Quote)
                     ++i;
-                } else {
+                else
                     inQuotes = false;
-                }
-            } else {
-                buffer.append(c);
             }
         } else if (c == Quote) {
-            if (!quoted) buffer = QString(data + start, i - start);
             quoted = inQuotes = true;
         } else if (c == separator) {
-            if (fields.size() + 1 >= MaxFields) {
-                // Past any real statement's width: the rest of the line stays in the last field.
-                if (quoted) {
-                    buffer.append(QStringView(data + i, n - i));
-                    appendBuffer(buffer);
-                } else {
-                    fields.append(slice(start, n));
-                }
-                return fields;
-            }
-            if (quoted)
-                appendBuffer(buffer);
-            else
-                fields.append(slice(start, i));
-            buffer.clear();
+            // Past any real statement's width: the rest of the line stays in the last field.
+            if (spans.size() + 1 >= MaxFields) break;
+            add(start, i, i, quoted);
             quoted = false;
             start = i + 1;
-        } else if (quoted) {
-            buffer.append(c);
         }
     }
-    if (quoted)
-        appendBuffer(buffer);
-    else
-        fields.append(slice(start, n));
+    add(start, i, n, quoted);
+    CsvFields fields;
+    // Rows are kept for the whole import: one exact allocation for the positions.
+    fields._spans.assign(spans.begin(), spans.end());
+    fields._text = side.isEmpty() ? line : line + side;
     return fields;
+}
+
+QStringList CsvParser::SplitCsvLine(const QString &line, QChar separator)
+{
+    return SplitFields(line, separator).ToList();
 }
 
 bool CsvParser::HasHeaderHeuristic(const QStringList &fields)
@@ -264,10 +359,13 @@ CsvParseResult CsvParser::ParseLines(const QStringList &lines, const CsvParseCon
         const int index = i;
         i += count;
         if (index < config.SkipLines) continue;
-        QStringList fields = SplitCsvLine(record, config.Separator);
-        if (!result.HeaderRow && index == config.SkipLines && HasHeaderHeuristic(fields)) {
-            result.HeaderRow = std::move(fields);
-            continue;
+        CsvFields fields = SplitFields(record, config.Separator);
+        if (!result.HeaderRow && index == config.SkipLines) {
+            QStringList cells = fields.ToList();
+            if (HasHeaderHeuristic(cells)) {
+                result.HeaderRow = std::move(cells);
+                continue;
+            }
         }
         maxFields = std::max(maxFields, static_cast<int>(fields.size()));
         result.Rows.push_back(CsvRow{index + 1, std::move(fields), record});

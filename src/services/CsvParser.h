@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -17,11 +18,70 @@ struct CsvParseConfig
     int SkipLines = 0;
 };
 
+// The fields of one record, unquoted and trimmed. A whole statement's rows stay in memory, so a
+// field is kept as its position in the record's text and made a string only when asked for;
+// only a field whose value is no plain slice of the record (doubled quotes inside, text around
+// a quoted part) has its unescaped text stored, after the record's.
+class CsvFields
+{
+public:
+    CsvFields() = default;
+    // Implicit, so that rows can be built from a list; the fields are copied into one text.
+    CsvFields(const QStringList &fields);
+
+    qsizetype size() const { return static_cast<qsizetype>(_spans.size()); }
+    bool isEmpty() const { return _spans.empty(); }
+    // The field as a new string (null when empty).
+    QString at(qsizetype i) const;
+    QString operator[](qsizetype i) const { return at(i); }
+    // The field without a copy; valid while these fields live unchanged.
+    QStringView View(qsizetype i) const;
+    QStringList ToList() const;
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = QString;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = QString;
+
+        const_iterator(const CsvFields *fields, qsizetype index) : _fields(fields), _index(index) {}
+        QString operator*() const { return _fields->at(_index); }
+        const_iterator &operator++()
+        {
+            ++_index;
+            return *this;
+        }
+        bool operator==(const const_iterator &other) const { return _index == other._index; }
+        bool operator!=(const const_iterator &other) const { return _index != other._index; }
+
+    private:
+        const CsvFields *_fields;
+        qsizetype _index;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // Where a field's value is in the text.
+    struct Span
+    {
+        qint32 Begin = 0;
+        qint32 Length = 0;
+    };
+
+private:
+    friend class CsvParser;
+    QString _text; // the record, shared with the row's RawLine, then any unescaped fields
+    std::vector<Span> _spans;
+};
+
 // One data record of a statement.
 struct CsvRow
 {
     int LineNumber = 0; // 1-based physical line where the record starts; blank lines count
-    QStringList Fields; // unquoted and trimmed
+    CsvFields Fields;   // unquoted and trimmed
     // The record exactly as split from the text (after line-end normalisation); a record whose
     // quoted field holds line breaks spans several physical lines joined by LF.
     QString RawLine = QStringLiteral("");
@@ -46,6 +106,8 @@ public:
     // At most MaxFields fields: beyond them the rest of the line, separators included, stays in
     // the last field, so that a line of nothing but separators cannot fill the memory.
     static QStringList SplitCsvLine(const QString &line, QChar separator);
+    // The same split kept as positions in `line` (see CsvFields).
+    static CsvFields SplitFields(const QString &line, QChar separator);
     static constexpr int MaxFields = 1000;
     // Header cells are text: a line that reads like a statement line (LooksLikeDataRecord) is
     // never a header.
@@ -69,4 +131,5 @@ public:
     static QString JoinRecord(const QStringList &lines, int first, int count);
     // Trims blanks (spaces, tabs, no-break spaces and line ends) at both ends.
     static QString TrimField(const QString &text);
+    static QStringView TrimView(QStringView text);
 };

@@ -324,6 +324,33 @@ TEST_F(CsvImportPanelViewModelTest, FilesOutsideTheYearAndUnreadableFiles)
     EXPECT_FALSE(vm->HasLivePreview());
 }
 
+// The counts over the whole statement (more lines than are counted at once): the readable lines
+// and, from them alone, the date range.
+TEST_F(CsvImportPanelViewModelTest, StatusCountsReadableLinesAndTheirDates)
+{
+    QByteArray content = "Datum;Betrag;Text\n";
+    for (int i = 0; i < 150; ++i)
+        content += QDate(2024, 1, 1).addDays(i).toString(QStringLiteral("dd.MM.yyyy")).toUtf8() + ';' +
+                   (i % 50 == 49 ? QByteArray("abc") : QByteArray::number(i + 1) + ",00") + ";Laden " +
+                   QByteArray::number(i) + '\n';
+    const QString path = _dir.filePath(QStringLiteral("long.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    vm->SelectBankAccountById(Checking);
+    vm->SetFilePath(path);
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+    EXPECT_EQ(vm->StatusMessage(),
+              QStringLiteral("150 rows parsed, 147 valid (3 have missing date/amount/text)."));
+    const QString format = General::GetLocalizedShortDateFormat();
+    EXPECT_TRUE(vm->StatusDetailMessage().contains(QLocale().toString(QDate(2024, 1, 1), format) +
+                                                   QString::fromUtf16(u" \u2014 ") +
+                                                   QLocale().toString(QDate(2024, 5, 28), format)))
+        << vm->StatusDetailMessage().toStdString();
+}
+
 // The year the rows fall outside is written in full, in every language and without a group
 // separator: "24" or "5" would read as the years 24 and 5.
 TEST_F(CsvImportPanelViewModelTest, TheYearOutsideWhichRowsFallHasFourDigits)

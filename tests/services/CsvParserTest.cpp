@@ -18,11 +18,29 @@ TEST(CsvParserTest, SplitsFieldsWithQuotesAndTrailingSeparators)
         {"  \" padded \"  ;x", {QStringLiteral("padded"), QStringLiteral("x")}},
         {"\"a;b", {QStringLiteral("a;b")}},
         {"", {QString()}},
+        {"x\"\"\"\"y;\"\";\"a\" \"b\"", {QStringLiteral("x\"y"), QString(), QStringLiteral("a b")}},
+        {" \"\"\"q\"\"\" ;\"p\"\"\" ", {QStringLiteral("\"q\""), QStringLiteral("p\"")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Line);
-        EXPECT_EQ(CsvParser::SplitCsvLine(QString::fromUtf8(c.Line), QLatin1Char(';')), c.Fields);
+        const QString line = QString::fromUtf8(c.Line);
+        EXPECT_EQ(CsvParser::SplitCsvLine(line, QLatin1Char(';')), c.Fields);
+        // A parsed row reads the same fields and keeps its line as it was (after a data line,
+        // so that it is never taken for the header).
+        const CsvParseResult parsed =
+            CsvParser::Parse(QStringLiteral("01.02.2024;-5,00\n") + line, CsvParseConfig{});
+        if (line.isEmpty()) continue;
+        ASSERT_EQ(parsed.Rows.size(), 2u);
+        const CsvRow &row = parsed.Rows[1];
+        EXPECT_EQ(row.RawLine, line);
+        ASSERT_EQ(row.Fields.size(), c.Fields.size());
+        for (qsizetype i = 0; i < c.Fields.size(); ++i) {
+            EXPECT_EQ(row.Fields.at(i), c.Fields.at(i));
+            EXPECT_EQ(row.Fields.View(i), c.Fields.at(i));
+        }
     }
+    const CsvFields built(QStringList{QStringLiteral("a"), QString(), QStringLiteral("bc")});
+    EXPECT_EQ(built.ToList(), (QStringList{QStringLiteral("a"), QString(), QStringLiteral("bc")}));
 }
 
 TEST(CsvParserTest, LineEndsAreNormalisedAndBlankLinesCounted)

@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 #include <exception>
@@ -28,9 +27,6 @@ QString Quoted(const QString &pattern)
 {
     return QLatin1Char('\'') + pattern + QLatin1Char('\'');
 }
-
-// The transactions whose delete question is open.
-QSet<int> s_deletePending;
 
 } // namespace
 
@@ -754,55 +750,4 @@ void TransactionPanelViewModel::HandleCopyRawTextToText()
         end = std::clamp(_savedRawSelectionEnd, 0, length);
     }
     SetText(end > start ? _importRawText.mid(start, end - start) : _importRawText);
-}
-
-TransactionPanelViewModel *TransactionPanelViewModel::ShowEdit(SQLiteDatabaseInterface *dbInterface,
-                                                               int journalEntryId, bool isReadOnly,
-                                                               QObject *parent)
-{
-    auto *viewModel = new TransactionPanelViewModel(dbInterface, true, journalEntryId, parent);
-    viewModel->SetIsReadOnly(isReadOnly);
-    return viewModel;
-}
-
-void TransactionPanelViewModel::ShowDeleteAsync(SQLiteDatabaseInterface *dbInterface, int journalEntryId,
-                                                std::function<void()> done)
-{
-    auto finish = [done] {
-        if (done) done();
-    };
-    // One question per transaction at a time: a second request (a double click) is dropped.
-    if (!dbInterface || s_deletePending.contains(journalEntryId)) return finish();
-    QString message = General::GetResource(QStringLiteral("DeleteTransactionConfirmMessage"));
-    try {
-        if (const std::optional<DataRow> row = dbInterface->GetTransaction(journalEntryId)) {
-            const QString text =
-                row->IsNull(QStringLiteral("Text")) ? QString() : row->GetText(QStringLiteral("Text"));
-            if (!text.trimmed().isEmpty()) message += QStringLiteral("\n\n\"") + text + QLatin1Char('"');
-        }
-    } catch (...) {
-        LocalizedException::ShowError(std::current_exception(), nullptr, QStringLiteral("ErrorDialogTitle"),
-                                      finish);
-        return;
-    }
-    s_deletePending.insert(journalEntryId);
-    auto answered = std::make_shared<bool>(false);
-    OverlayDialogHelper::ShowConfirmationDialog(
-        General::GetResource(QStringLiteral("DeleteTransactionConfirmTitle")), message,
-        [dbInterface, journalEntryId, finish, answered](bool yes) {
-            // The answer counts once, even if the panel reports it
-            // twice.
-            if (*answered) return;
-            *answered = true;
-            s_deletePending.remove(journalEntryId);
-            if (!yes) return finish();
-            try {
-                dbInterface->DeleteTransaction(journalEntryId);
-            } catch (...) {
-                LocalizedException::ShowError(std::current_exception(), nullptr,
-                                              QStringLiteral("ErrorDialogTitle"), finish);
-                return;
-            }
-            finish();
-        });
 }

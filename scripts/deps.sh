@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quorvell needs to build, run and test, when any is missing.
 set -euo pipefail
+# libqt6svg6 carries the image plugin that reads the start page's .svg icons (nothing links Qt Svg).
 packages=(
     cmake ninja-build g++ pkg-config ccache
-    qt6-base-dev qt6-svg-dev libgl1-mesa-dev qt6-translations-l10n
+    qt6-base-dev libqt6svg6 libgl1-mesa-dev qt6-translations-l10n
     libsqlcipher-dev sqlcipher sqlite3
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth xdotool

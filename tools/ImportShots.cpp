@@ -109,8 +109,8 @@ int main(int argc, char **argv)
             import->SetIsDetailsExpanded(true);
             const QString name = QString::fromLatin1(statement).section(QLatin1Char('.'), 0, 0);
             shot(QStringLiteral("import_") + name);
-            if (auto *panel =
-                    qobject_cast<CsvImportPanel *>(window.CsvImportOverlay->Overlay()->DialogContent())) {
+            if (auto *panel = qobject_cast<CsvImportPanel *>(
+                    window.Host(OverlayId::CsvImport)->Overlay()->DialogContent())) {
                 panel->Scroller->verticalScrollBar()->setValue(
                     panel->Scroller->verticalScrollBar()->maximum());
                 shot(QStringLiteral("import_bottom_") + name);

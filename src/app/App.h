@@ -23,8 +23,6 @@ public:
     void Initialize();
     void OnFrameworkInitializationCompleted();
 
-    QString FileToOpen() const { return _fileToOpen; }
-    void SetFileToOpen(const QString &value) { _fileToOpen = value; }
     MainWindow *GetMainWindow() const { return _mainWindow; }
     MainWindowViewModel *DataContext() const { return _dataContext; }
 

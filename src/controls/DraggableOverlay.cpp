@@ -33,12 +33,6 @@ std::vector<DraggableOverlay *> &ModalStackList()
     return stack;
 }
 
-QPointer<QWidget> &HostWindow()
-{
-    static QPointer<QWidget> window;
-    return window;
-}
-
 bool IsEnterKey(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -364,7 +358,6 @@ bool DraggableOverlay::event(QEvent *e)
 void DraggableOverlay::OnAttached(QWidget *host)
 {
     _overlayContainer = host;
-    if (!HostWindow() && host->window()) HostWindow() = host->window();
     host->installEventFilter(this);
     _hostShown = host->isVisible();
     if (!_hostShown)

@@ -30,7 +30,6 @@ public:
     static bool LooksLikeDocumentPortalPath(const QString &path);
     static std::optional<QString> TryGetDocumentPortalDocumentId(const QString &path);
     static std::optional<QString> TryGetHostPathFromExtendedAttribute(const QString &accessPath);
-    static Qt::CaseSensitivity GetPathComparison() { return Qt::CaseSensitive; }
 
     // The classifier's answer, or by default whether a document id can be taken from the path.
     static bool IsPortalPath(const QString &path, const PortalPathClassifier &classifier);

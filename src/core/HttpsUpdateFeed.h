@@ -21,7 +21,6 @@ public:
     explicit HttpsUpdateFeed(QUrl baseUrl, ManagerFactory makeManager = {});
 
     QFuture<QByteArray> FetchReleaseInfo() override;
-    const QUrl &BaseUrl() const { return _baseUrl; }
 
 private:
     QUrl _baseUrl;

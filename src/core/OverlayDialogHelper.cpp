@@ -91,32 +91,3 @@ ProgressDialogHandles OverlayDialogHelper::ShowProgressDialog(const QString &tit
     if (!host) return {};
     return host->ShowProgressDialog(title, message);
 }
-
-void OverlayDialogHelper::ShowNewTemplateDialogWithData(
-    std::optional<int> sourceAccountId, std::optional<int> targetAccountId, const QString &text, Money amount,
-    std::function<void(const SavedTemplateData &)> callback, const QString &importRawTxt,
-    const QString &importPattern1, const QString &importPattern2, const QString &importPattern3,
-    std::optional<double> importMatchAmount, std::optional<double> importAmountTolerancePercent,
-    bool isSourceAccountLocked, bool isTargetAccountLocked)
-{
-    if (auto *host = GetMainWindowViewModel())
-        host->OpenNewTemplateDialogWithData(sourceAccountId, targetAccountId, text, amount,
-                                            std::move(callback), importRawTxt, importPattern1, importPattern2,
-                                            importPattern3, importMatchAmount, importAmountTolerancePercent,
-                                            isSourceAccountLocked, isTargetAccountLocked);
-}
-
-void OverlayDialogHelper::ShowEditTemplateDialogWithData(
-    int templateId, const QString &templateName, std::optional<int> sourceAccountId,
-    std::optional<int> targetAccountId, const QString &text, Money amount,
-    std::function<void(const SavedTemplateData &)> callback, const QString &importRawTxt,
-    const QString &importPattern1, const QString &importPattern2, const QString &importPattern3,
-    std::optional<double> importMatchAmount, std::optional<double> importAmountTolerancePercent,
-    bool isSourceAccountLocked, bool isTargetAccountLocked)
-{
-    if (auto *host = GetMainWindowViewModel())
-        host->OpenEditTemplateDialogWithData(
-            templateId, templateName, sourceAccountId, targetAccountId, text, amount, std::move(callback),
-            importRawTxt, importPattern1, importPattern2, importPattern3, importMatchAmount,
-            importAmountTolerancePercent, isSourceAccountLocked, isTargetAccountLocked);
-}

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/Money.h"
+#include "core/TemplateDialogRequest.h"
 
 // Defined by the template dialog; the helper only passes it through to the opener's callback.
 struct SavedTemplateData;
@@ -37,24 +37,14 @@ public:
                                               const QString &okButtonText,
                                               const QString &cancelButtonText) = 0;
     virtual ProgressDialogHandles ShowProgressDialog(const QString &title, const QString &message) = 0;
-    virtual void OpenNewTemplateDialogWithData(
-        std::optional<int> sourceAccountId, std::optional<int> targetAccountId, const QString &text,
-        Money amount, std::function<void(const SavedTemplateData &)> callback, const QString &importRawTxt,
-        const QString &importPattern1, const QString &importPattern2, const QString &importPattern3,
-        std::optional<double> importMatchAmount, std::optional<double> importAmountTolerancePercent,
-        bool isSourceAccountLocked, bool isTargetAccountLocked) = 0;
-    virtual void OpenEditTemplateDialogWithData(
-        int templateId, const QString &templateName, std::optional<int> sourceAccountId,
-        std::optional<int> targetAccountId, const QString &text, Money amount,
-        std::function<void(const SavedTemplateData &)> callback, const QString &importRawTxt,
-        const QString &importPattern1, const QString &importPattern2, const QString &importPattern3,
-        std::optional<double> importMatchAmount, std::optional<double> importAmountTolerancePercent,
-        bool isSourceAccountLocked, bool isTargetAccountLocked) = 0;
+    // A new template when the request names none; onSaved runs once the template is stored.
+    virtual void OpenTemplateDialogWithData(const TemplateDialogRequest &request,
+                                            std::function<void(const SavedTemplateData &)> onSaved) = 0;
 };
 
 // The static entry through which code without a reference to the shell shows messages, asks
-// questions, shows progress or opens the pre-filled template dialog. Without a registered host
-// (before the main window exists) nothing is shown and the defaults below are answered.
+// questions or shows progress. Without a registered host (before the main window exists) nothing
+// is shown and the defaults below are answered.
 // UI thread only; answers arrive through callbacks, never by waiting.
 class OverlayDialogHelper
 {
@@ -80,17 +70,4 @@ public:
                                                    std::function<void(bool, bool)> onAnswer);
     // Two empty functions without a main window; callers must test them.
     static ProgressDialogHandles ShowProgressDialog(const QString &title, const QString &message);
-    static void ShowNewTemplateDialogWithData(
-        std::optional<int> sourceAccountId, std::optional<int> targetAccountId, const QString &text,
-        Money amount, std::function<void(const SavedTemplateData &)> callback, const QString &importRawTxt,
-        const QString &importPattern1, const QString &importPattern2, const QString &importPattern3,
-        std::optional<double> importMatchAmount, std::optional<double> importAmountTolerancePercent,
-        bool isSourceAccountLocked, bool isTargetAccountLocked);
-    static void ShowEditTemplateDialogWithData(
-        int templateId, const QString &templateName, std::optional<int> sourceAccountId,
-        std::optional<int> targetAccountId, const QString &text, Money amount,
-        std::function<void(const SavedTemplateData &)> callback, const QString &importRawTxt,
-        const QString &importPattern1, const QString &importPattern2, const QString &importPattern3,
-        std::optional<double> importMatchAmount, std::optional<double> importAmountTolerancePercent,
-        bool isSourceAccountLocked, bool isTargetAccountLocked);
 };

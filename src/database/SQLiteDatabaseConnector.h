@@ -121,9 +121,6 @@ public:
     static std::optional<int> TestKdfIterations();
     // The count this process applies (or applied).
     static int EffectiveKdfIterations();
-    // Kept for the tests' parity; closing always releases the file at once here.
-    static void SetSkipGCInTests(bool skip) { _skipGCInTests = skip; }
-    static bool SkipGCInTests() { return _skipGCInTests; }
 
     // Test-only: called with the name of each step of a file replace ("content copied",
     // "copied", "verified", "synced"); a hook that throws simulates a failure at that step.
@@ -142,6 +139,4 @@ private:
     QString _password;
     std::unique_ptr<SQLiteConnection> _connection;
     bool _disposed = false;
-
-    static inline bool _skipGCInTests = false;
 };

@@ -4,7 +4,8 @@
 #include "core/General.h"
 #include "dialogs/DisclaimerPanelViewModel.h"
 
-AboutPanelViewModel::AboutPanelViewModel(QObject *parent) : ViewModelBase(parent)
+AboutPanelViewModel::AboutPanelViewModel(QObject *parent, DisclaimerPanelViewModel::UrlOpener opener)
+    : ViewModelBase(parent)
 {
     const QString built = AppUpdateManager::CurrentVersion();
     _version = VersionFromInformational(built.isNull() ? std::nullopt : std::optional<QString>(built));
@@ -12,8 +13,9 @@ AboutPanelViewModel::AboutPanelViewModel(QObject *parent) : ViewModelBase(parent
     _license = General::GetResource(QStringLiteral("AboutLicense"));
     _okCommand = Command::Create(this, [this] { OnOk(); });
     _cancelCommand = Command::Create(this, [this] { OnOk(); });
-    _websiteCommand = Command::Create(this, [] { OpenWebsite(); });
-    _privacyPolicyCommand = Command::Create(this, [] { DisclaimerPanelViewModel::OpenPrivacyPolicy(); });
+    _websiteCommand = Command::Create(this, [opener] { OpenWebsite(opener); });
+    _privacyPolicyCommand =
+        Command::Create(this, [opener] { DisclaimerPanelViewModel::OpenPrivacyPolicy(opener); });
 }
 
 QString AboutPanelViewModel::VersionFromInformational(const std::optional<QString> &informationalVersion)
@@ -23,9 +25,9 @@ QString AboutPanelViewModel::VersionFromInformational(const std::optional<QStrin
     return plus < 0 ? *informationalVersion : informationalVersion->left(plus);
 }
 
-void AboutPanelViewModel::OpenWebsite()
+void AboutPanelViewModel::OpenWebsite(const DisclaimerPanelViewModel::UrlOpener &opener)
 {
-    DisclaimerPanelViewModel::OpenWebAddress(DisclaimerPanelViewModel::WebsiteAddress());
+    DisclaimerPanelViewModel::OpenWebAddress(DisclaimerPanelViewModel::WebsiteAddress(), opener);
 }
 
 void AboutPanelViewModel::OnOk()

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "dialogs/DisclaimerPanelViewModel.h"
 #include "mvvm/Command.h"
 #include "mvvm/ViewModelBase.h"
 
@@ -13,7 +14,8 @@ class AboutPanelViewModel : public ViewModelBase
     Q_OBJECT
 
 public:
-    explicit AboutPanelViewModel(QObject *parent = nullptr);
+    // `opener` opens the web addresses; empty: the desktop's browser.
+    explicit AboutPanelViewModel(QObject *parent = nullptr, DisclaimerPanelViewModel::UrlOpener opener = {});
 
     QString Version() const { return _version; }
     QString Copyright() const { return _copyright; }
@@ -25,7 +27,7 @@ public:
 
     // The version shown: build metadata after the first "+" is cut off; none gives "unknown".
     static QString VersionFromInformational(const std::optional<QString> &informationalVersion);
-    static void OpenWebsite();
+    static void OpenWebsite(const DisclaimerPanelViewModel::UrlOpener &opener = {});
     void OnOk();
 
 signals:

@@ -3,21 +3,11 @@
 #include <QDesktopServices>
 #include <QLocale>
 
-namespace {
-
-DisclaimerPanelViewModel::UrlOpener &Opener()
-{
-    static DisclaimerPanelViewModel::UrlOpener opener;
-    return opener;
-}
-
-} // namespace
-
-DisclaimerPanelViewModel::DisclaimerPanelViewModel(QObject *parent) : ViewModelBase(parent)
+DisclaimerPanelViewModel::DisclaimerPanelViewModel(QObject *parent, UrlOpener opener) : ViewModelBase(parent)
 {
     _acceptCommand = Command::Create(this, [this] { OnAccept(); });
     _declineCommand = Command::Create(this, [this] { OnDecline(); });
-    _privacyPolicyCommand = Command::Create(this, [] { OpenPrivacyPolicy(); });
+    _privacyPolicyCommand = Command::Create(this, [opener] { OpenPrivacyPolicy(opener); });
 }
 
 void DisclaimerPanelViewModel::OnAccept()
@@ -44,12 +34,12 @@ QUrl DisclaimerPanelViewModel::PrivacyPolicyAddress(const QString &twoLetterLang
     return WebsiteAddress().resolved(QUrl(language + QStringLiteral("/privacy.html")));
 }
 
-void DisclaimerPanelViewModel::OpenPrivacyPolicy()
+void DisclaimerPanelViewModel::OpenPrivacyPolicy(const UrlOpener &opener)
 {
-    OpenWebAddress(PrivacyPolicyAddress(QLocale().name().left(2)));
+    OpenWebAddress(PrivacyPolicyAddress(QLocale().name().left(2)), opener);
 }
 
-bool DisclaimerPanelViewModel::OpenWebAddress(const QUrl &address)
+bool DisclaimerPanelViewModel::OpenWebAddress(const QUrl &address, const UrlOpener &opener)
 {
     const QString scheme = address.scheme();
     if (!address.isValid() || address.host().isEmpty() ||
@@ -57,11 +47,6 @@ bool DisclaimerPanelViewModel::OpenWebAddress(const QUrl &address)
         return false;
     // No shell and no command line: the desktop opens the address itself. A missing browser
     // only makes this return false.
-    if (Opener()) return Opener()(address);
+    if (opener) return opener(address);
     return QDesktopServices::openUrl(address);
-}
-
-void DisclaimerPanelViewModel::SetUrlOpenerForTests(UrlOpener opener)
-{
-    Opener() = std::move(opener);
 }

@@ -18,7 +18,10 @@ class DisclaimerPanelViewModel : public ViewModelBase
 public:
     static constexpr int CurrentDisclaimerVersion = 1;
 
-    explicit DisclaimerPanelViewModel(QObject *parent = nullptr);
+    // Opens a web address; empty: the desktop's browser.
+    using UrlOpener = std::function<bool(const QUrl &)>;
+
+    explicit DisclaimerPanelViewModel(QObject *parent = nullptr, UrlOpener opener = {});
 
     Command *AcceptCommand() const { return _acceptCommand; }
     Command *DeclineCommand() const { return _declineCommand; }
@@ -32,14 +35,11 @@ public:
     // The privacy page for a two-letter language code: "de" and "fr" have their own, any other
     // language gets "en".
     static QUrl PrivacyPolicyAddress(const QString &twoLetterLanguage);
-    static void OpenPrivacyPolicy();
+    static void OpenPrivacyPolicy(const UrlOpener &opener = {});
 
     // Opens a web address in the user's browser, without a shell. Only http and https addresses
     // are opened; anything else is refused (false).
-    static bool OpenWebAddress(const QUrl &address);
-    // Tests replace the browser opener; empty restores the desktop's.
-    using UrlOpener = std::function<bool(const QUrl &)>;
-    static void SetUrlOpenerForTests(UrlOpener opener);
+    static bool OpenWebAddress(const QUrl &address, const UrlOpener &opener = {});
 
 signals:
     void Completed(bool accepted);

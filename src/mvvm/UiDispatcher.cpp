@@ -109,20 +109,3 @@ bool UiDispatcher::IsUiThread()
     auto *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
-
-void UiDispatcher::Invoke(std::function<void()> fn)
-{
-    if (!fn) return;
-    auto run = [&fn] {
-        try {
-            fn();
-        } catch (...) {
-            Command::ReportError(std::current_exception());
-        }
-    };
-    if (IsUiThread() || !QCoreApplication::instance()) {
-        run();
-        return;
-    }
-    QMetaObject::invokeMethod(Target(), run, Qt::BlockingQueuedConnection);
-}

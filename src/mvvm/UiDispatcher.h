@@ -33,8 +33,4 @@ public:
     static void Delay(int ms, std::function<void()> fn, const QObject *guard = nullptr);
 
     static bool IsUiThread();
-
-    // Runs `fn` on the UI thread and returns when it has run. On the UI thread it runs at once;
-    // from a worker it blocks that worker (never the UI thread) until the UI thread ran it.
-    static void Invoke(std::function<void()> fn);
 };

@@ -117,7 +117,7 @@ MainWindow::MainWindow(const QString &fileToOpen, QWidget *parent) : QWidget(par
     _viewModel = new MainWindowViewModel(_storageProvider.get(), fileToOpen, this);
     Checkpoint("MainWindowViewModel created");
     _viewModel->SetWindow(this);
-    MessagePanel::Attach(_viewModel->GetMessagePanelHost(), MessageOverlay);
+    MessagePanel::Attach(_viewModel->GetMessagePanelHost(), Host(OverlayId::Message));
     BindViewModel();
     Checkpoint("MainWindow constructor completed");
 }
@@ -181,27 +181,6 @@ void MainWindow::CreateOverlayHosts()
         if (entry.FirstFocus) host->Overlay()->SetFirstFocusElementName(QString::fromLatin1(entry.FirstFocus));
         _hosts.at(static_cast<std::size_t>(entry.Id)) = host;
     }
-    NewFileOverlay = Host(OverlayId::NewFile);
-    AccountOverlay = Host(OverlayId::Account);
-    TransactionOverlay = Host(OverlayId::Transaction);
-    TransactionFilterOverlay = Host(OverlayId::TransactionFilter);
-    TemplateOverlay = Host(OverlayId::Template);
-    MessageOverlay = Host(OverlayId::Message);
-    CarryForwardOptionsOverlay = Host(OverlayId::CarryForwardOptions);
-    UnusedAccountsOverlay = Host(OverlayId::UnusedAccounts);
-    CsvImportOverlay = Host(OverlayId::CsvImport);
-    ImportRulesOverlay = Host(OverlayId::ImportRules);
-    SettingsOverlay = Host(OverlayId::Settings);
-    AboutOverlay = Host(OverlayId::About);
-    DatabaseSettingsOverlay = Host(OverlayId::DatabaseSettings);
-    PasswordInputOverlay = Host(OverlayId::PasswordInput);
-    DisclaimerOverlay = Host(OverlayId::Disclaimer);
-}
-
-OverlayHost *MainWindow::HostForFlag(const QString &flagName) const
-{
-    const OverlayEntry *entry = EntryOfFlag(flagName);
-    return entry ? Host(entry->Id) : nullptr;
 }
 
 bool MainWindow::IsAnyModalActive() const
@@ -275,7 +254,7 @@ void MainWindow::BindViewModel()
                            [vm, id, host] { host->Overlay()->SetTitle(vm->OverlayTitle(id)); });
     }
     for (const ShellPart &part : ShellParts::All())
-        if (part.AttachView) part.AttachView(*vm, *Host(part.Overlay)->Overlay());
+        if (part.AttachView) part.AttachView(*vm, *Host(part.Overlay.Id)->Overlay());
 
     AccountTabHost accountHost;
     accountHost.EditAccountCommand = vm->EditAccountCommand();

@@ -55,8 +55,6 @@ public:
 
     // The overlay host of each OverlayId (see OverlayEntries).
     OverlayHost *Host(OverlayId id) const { return _hosts.at(static_cast<std::size_t>(id)); }
-    // The overlay host showing while the named flag of the view model is true; none for others.
-    OverlayHost *HostForFlag(const QString &flagName) const;
     QList<OverlayHost *> OverlayHosts() const { return QList<OverlayHost *>(_hosts.begin(), _hosts.end()); }
 
     // IShellView
@@ -78,21 +76,6 @@ public:
     TemplateTab *TemplatePage = nullptr;
     EvaluationTab *EvaluationPage = nullptr;
     InOutEvalTab *InOutEvalPage = nullptr;
-    OverlayHost *NewFileOverlay = nullptr;
-    OverlayHost *AccountOverlay = nullptr;
-    OverlayHost *TransactionOverlay = nullptr;
-    OverlayHost *TransactionFilterOverlay = nullptr;
-    OverlayHost *TemplateOverlay = nullptr;
-    OverlayHost *CsvImportOverlay = nullptr;
-    OverlayHost *ImportRulesOverlay = nullptr;
-    OverlayHost *SettingsOverlay = nullptr;
-    OverlayHost *AboutOverlay = nullptr;
-    OverlayHost *DatabaseSettingsOverlay = nullptr;
-    OverlayHost *PasswordInputOverlay = nullptr;
-    OverlayHost *DisclaimerOverlay = nullptr;
-    OverlayHost *MessageOverlay = nullptr;
-    OverlayHost *UnusedAccountsOverlay = nullptr;
-    OverlayHost *CarryForwardOptionsOverlay = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

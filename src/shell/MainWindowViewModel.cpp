@@ -53,8 +53,8 @@ void Checkpoint(const char *text)
 } // namespace
 
 MainWindowViewModel::MainWindowViewModel(IStorageProvider *storageProvider, const QString &fileToOpen,
-                                         QObject *parent)
-    : ViewModelBase(parent), _storageProvider(storageProvider)
+                                         QObject *parent, IMessageHost *messageHost)
+    : ViewModelBase(parent), _storageProvider(storageProvider), _messageHost(messageHost)
 {
     _fileLockManager = std::make_unique<FileLockManager>();
     _fileOpenService = std::make_unique<FileOpenService>();
@@ -70,10 +70,7 @@ MainWindowViewModel::MainWindowViewModel(IStorageProvider *storageProvider, cons
     });
 
     CreateCommands();
-    RegisterBuiltInHandlers();
-    for (const ShellPart &part : ShellParts::All())
-        for (const auto &[id, handler] : part.Commands)
-            SetCommandHandler(id, handler);
+    RegisterHandlers();
     _panels = new PanelHosting(this);
     _csvImport = new CsvImportHosting(this);
     _yearEndClose = new YearEndCloseFlow(this);

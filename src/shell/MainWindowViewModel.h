@@ -76,12 +76,10 @@ public:
                                                   std::function<void(bool)> onCompleted) = 0;
     };
 
+    // `messageHost` (not owned) receives the messages instead of the message overlay; none: the
+    // overlay shows them.
     MainWindowViewModel(IStorageProvider *storageProvider, const QString &fileToOpen,
-                        QObject *parent = nullptr);
-    explicit MainWindowViewModel(IStorageProvider *storageProvider, QObject *parent = nullptr)
-        : MainWindowViewModel(storageProvider, QString(), parent)
-    {
-    }
+                        QObject *parent = nullptr, IMessageHost *messageHost = nullptr);
     ~MainWindowViewModel() override;
 
     // --- Session state ---
@@ -192,21 +190,6 @@ public:
     void OnTransactionApplied(int newId);
     void OnTransactionPanelCancelled();
 
-    // --- Dialog titles ---
-    QString AccountDialogTitle() const { return OverlayTitle(OverlayId::Account); }
-    QString TransactionDialogTitle() const { return OverlayTitle(OverlayId::Transaction); }
-    QString TransactionFilterDialogTitle() const { return OverlayTitle(OverlayId::TransactionFilter); }
-    QString TemplateDialogTitle() const { return OverlayTitle(OverlayId::Template); }
-    QString NewFileDialogTitle() const { return OverlayTitle(OverlayId::NewFile); }
-    QString SettingsDialogTitle() const { return OverlayTitle(OverlayId::Settings); }
-    QString DatabaseSettingsDialogTitle() const { return OverlayTitle(OverlayId::DatabaseSettings); }
-    QString UnusedAccountsDialogTitle() const { return OverlayTitle(OverlayId::UnusedAccounts); }
-    QString CarryForwardOptionsDialogTitle() const { return OverlayTitle(OverlayId::CarryForwardOptions); }
-    QString AboutDialogTitle() const { return OverlayTitle(OverlayId::About); }
-    QString DisclaimerDialogTitle() const { return OverlayTitle(OverlayId::Disclaimer); }
-    QString CsvImportDialogTitle() const { return OverlayTitle(OverlayId::CsvImport); }
-    QString ImportRulesDialogTitle() const { return OverlayTitle(OverlayId::ImportRules); }
-
     // The settings, file settings, import rules, About and terms panels, and the year-end close.
     PanelHosting *Panels() const { return _panels; }
     CsvImportHosting *CsvImport() const { return _csvImport; }
@@ -245,9 +228,8 @@ public:
     // The command of an id below ShellCommandCount; throws std::logic_error for any other.
     Command *CommandOf(ShellCommandId id) const;
 
-    // The work behind a command, registered once per id (see ShellHub.h). A second handler for
-    // one id, or an id out of range, throws std::logic_error. Until its handler is registered a
-    // command keeps its enabled rule and does nothing.
+    // The work behind a command, registered once per id from the rows of ShellHub.h when the view
+    // model is made. A second handler for one id, or an id out of range, throws std::logic_error.
     void SetCommandHandler(ShellCommandId id, ShellCommandHandler handler);
     // Runs the id's handler, if any; an id out of range throws std::logic_error.
     void RunHandler(ShellCommandId id, const QVariant &parameter = QVariant());
@@ -273,7 +255,6 @@ public:
     void PrepareForModalFocus();
     void UpdateWindowTitle();
     void LoadWriteProtectionState();
-    void RefreshWriteProtectionState() { LoadWriteProtectionState(); }
     IStorageProvider *GetStorageProvider() const { return _storageProvider; }
 
     // File sessions.
@@ -302,7 +283,6 @@ public:
 
     // Messages, shown in the one message overlay (MessagePanelHost).
     MessagePanelHost *GetMessagePanelHost() const { return _messagePanelHost; }
-    void SetMessageHost(IMessageHost *host) { _messageHost = host; }
     void ShowErrorMessage(const QString &message, const QString &title) override;
     void ShowInformationMessage(const QString &message, const QString &title) override;
     void ShowWarningMessage(const QString &message, const QString &title) override;
@@ -314,23 +294,8 @@ public:
                                       const QString &checkboxText, std::function<void(bool, bool)> callback,
                                       const QString &okButtonText, const QString &cancelButtonText) override;
     ProgressDialogHandles ShowProgressDialog(const QString &title, const QString &message) override;
-    void OpenNewTemplateDialogWithData(std::optional<int> sourceAccountId, std::optional<int> targetAccountId,
-                                       const QString &text, Money amount,
-                                       std::function<void(const SavedTemplateData &)> callback,
-                                       const QString &importRawTxt, const QString &importPattern1,
-                                       const QString &importPattern2, const QString &importPattern3,
-                                       std::optional<double> importMatchAmount,
-                                       std::optional<double> importAmountTolerancePercent,
-                                       bool isSourceAccountLocked, bool isTargetAccountLocked) override;
-    void OpenEditTemplateDialogWithData(int templateId, const QString &templateName,
-                                        std::optional<int> sourceAccountId,
-                                        std::optional<int> targetAccountId, const QString &text, Money amount,
-                                        std::function<void(const SavedTemplateData &)> callback,
-                                        const QString &importRawTxt, const QString &importPattern1,
-                                        const QString &importPattern2, const QString &importPattern3,
-                                        std::optional<double> importMatchAmount,
-                                        std::optional<double> importAmountTolerancePercent,
-                                        bool isSourceAccountLocked, bool isTargetAccountLocked) override;
+    void OpenTemplateDialogWithData(const TemplateDialogRequest &request,
+                                    std::function<void(const SavedTemplateData &)> onSaved) override;
 
     // The template dialog: one view model per opening, dropped when it ends.
     ::TemplatePanelViewModel *TemplatePanelViewModel() const { return _templatePanelViewModel; }
@@ -356,7 +321,7 @@ private:
     void SetTemplateDialog(const QString &title, ::TemplatePanelViewModel *dialog, bool closeOnCompleted);
     void DropTemplateDialog();
     void RaiseWriteProtectionDependents();
-    void RegisterBuiltInHandlers();
+    void RegisterHandlers();
     static std::size_t Index(OverlayId id) { return static_cast<std::size_t>(id); }
     void ShowTransactionPanel(::TransactionPanelViewModel *dialog, const QString &title);
     void DropTransactionPanel();

@@ -1,5 +1,5 @@
-// The main view model's commands: their enabled rules, the handler registry by id, and the
-// operations of the built-in commands.
+// The main view model's commands: the shell's own command rows, one Command per id with the
+// enabled rule of its row, the handler registry by id, and the operations of the built-in commands.
 #include "shell/MainWindowViewModel.h"
 
 #include <stdexcept>
@@ -10,51 +10,7 @@
 
 namespace {
 
-enum class Enabled { Always, FileOpen, CanModify };
-
-struct CommandEntry
-{
-    ShellCommandId Id;
-    Enabled Rule;
-};
-
-// One row per command, in ShellCommandId's order.
-constexpr CommandEntry kCommands[ShellCommandCount] = {
-    {ShellCommandId::ChangeLanguage, Enabled::Always},
-    {ShellCommandId::NewFile, Enabled::Always},
-    {ShellCommandId::NewAccount, Enabled::CanModify},
-    {ShellCommandId::EditAccount, Enabled::FileOpen},
-    {ShellCommandId::DeleteAccount, Enabled::CanModify},
-    {ShellCommandId::MoveAccountUp, Enabled::CanModify},
-    {ShellCommandId::MoveAccountDown, Enabled::CanModify},
-    {ShellCommandId::CloseFile, Enabled::FileOpen},
-    {ShellCommandId::CloseAndCarryForward, Enabled::CanModify},
-    {ShellCommandId::OpenFile, Enabled::Always},
-    {ShellCommandId::AddRecord, Enabled::CanModify},
-    {ShellCommandId::NewTransaction, Enabled::CanModify},
-    {ShellCommandId::EditTransaction, Enabled::FileOpen},
-    {ShellCommandId::DeleteTransaction, Enabled::CanModify},
-    {ShellCommandId::FilterTransactions, Enabled::FileOpen},
-    {ShellCommandId::AddTemplate, Enabled::CanModify},
-    {ShellCommandId::EditTemplate, Enabled::FileOpen},
-    {ShellCommandId::DeleteTemplate, Enabled::CanModify},
-    {ShellCommandId::ShowSettings, Enabled::Always},
-    {ShellCommandId::ShowFileSettings, Enabled::FileOpen},
-    {ShellCommandId::ShowImportRules, Enabled::FileOpen},
-    {ShellCommandId::ShowAbout, Enabled::Always},
-    {ShellCommandId::ImportCsv, Enabled::CanModify},
-    {ShellCommandId::SwitchToNextTab, Enabled::Always},
-    {ShellCommandId::OpenRecentFile, Enabled::Always},
-    {ShellCommandId::RemoveRecentFile, Enabled::Always},
-};
-
-constexpr bool InIdOrder()
-{
-    for (int i = 0; i < ShellCommandCount; ++i)
-        if (static_cast<int>(kCommands[i].Id) != i) return false;
-    return true;
-}
-static_assert(InIdOrder(), "one row per command, in ShellCommandId's order");
+using Id = ShellCommandId;
 
 int CheckedIndex(ShellCommandId id, int count)
 {
@@ -66,24 +22,46 @@ int CheckedIndex(ShellCommandId id, int count)
 
 } // namespace
 
+const std::vector<ShellCommand> &BuiltInCommands()
+{
+    static const std::vector<ShellCommand> commands = {
+        {Id::ChangeLanguage, "ChangeLanguageCommand", CommandRule::Always,
+         [](MainWindowViewModel &vm, const QVariant &p) { vm.ChangeLanguage(p.toString()); }},
+        {Id::CloseFile, "CloseFileCommand", CommandRule::FileOpen,
+         [](MainWindowViewModel &vm, const QVariant &) { vm.CloseFile(); }},
+        {Id::OpenFile, "OpenFileCommand", CommandRule::Always,
+         [](MainWindowViewModel &vm, const QVariant &) { vm.OpenFileDialogAsync(); }},
+        // The tool bar's "new transaction" is the page's add-record.
+        {Id::NewTransaction, "NewTransactionCommand", CommandRule::CanModify,
+         [](MainWindowViewModel &vm, const QVariant &p) { vm.RunHandler(ShellCommandId::AddRecord, p); }},
+        {Id::SwitchToNextTab, "SwitchToNextTabCommand", CommandRule::Always,
+         [](MainWindowViewModel &vm, const QVariant &) { vm.SwitchToNextTab(); }},
+        {Id::OpenRecentFile, "OpenRecentFileCommand", CommandRule::Always,
+         [](MainWindowViewModel &vm, const QVariant &p) { vm.OpenRecentFileByPathAsync(p.toString()); }},
+        {Id::RemoveRecentFile, "RemoveRecentFileCommand", CommandRule::Always,
+         [](MainWindowViewModel &vm, const QVariant &p) { vm.RemoveRecentFile(p.toString()); }},
+    };
+    return commands;
+}
+
 void MainWindowViewModel::CreateCommands()
 {
     const QStringList openNames = {QStringLiteral("IsFileOpen")};
     const QStringList modifyNames = {QStringLiteral("IsFileOpen"), QStringLiteral("IsWriteProtected"),
                                      QStringLiteral("CanModifyData")};
-    for (const CommandEntry &entry : kCommands) {
-        const ShellCommandId id = entry.Id;
+    for (int index = 0; index < ShellCommandCount; ++index) {
+        const auto id = static_cast<ShellCommandId>(index);
         Command::CanExecuteFn canExecute;
         QStringList observed;
-        switch (entry.Rule) {
-        case Enabled::Always:
+        switch (CommandEntryOf(id).Rule) {
+        case CommandRule::Always:
             canExecute = [](const QVariant &) { return true; };
             break;
-        case Enabled::FileOpen:
+        case CommandRule::FileOpen:
             canExecute = [this](const QVariant &) { return _isFileOpen; };
             observed = openNames;
             break;
-        case Enabled::CanModify:
+        case CommandRule::CanModify:
             canExecute = [this](const QVariant &) { return CanModifyData(); };
             observed = modifyNames;
             break;
@@ -95,25 +73,12 @@ void MainWindowViewModel::CreateCommands()
     }
 }
 
-void MainWindowViewModel::RegisterBuiltInHandlers()
+void MainWindowViewModel::RegisterHandlers()
 {
-    using Id = ShellCommandId;
-    SetCommandHandler(Id::ChangeLanguage,
-                      [](MainWindowViewModel &vm, const QVariant &p) { vm.ChangeLanguage(p.toString()); });
-    SetCommandHandler(Id::CloseFile, [](MainWindowViewModel &vm, const QVariant &) { vm.CloseFile(); });
-    SetCommandHandler(Id::OpenFile,
-                      [](MainWindowViewModel &vm, const QVariant &) { vm.OpenFileDialogAsync(); });
-    // The tool bar's "new transaction" is the page's add-record.
-    SetCommandHandler(Id::NewTransaction, [](MainWindowViewModel &vm, const QVariant &p) {
-        vm.RunHandler(ShellCommandId::AddRecord, p);
-    });
-    SetCommandHandler(Id::SwitchToNextTab,
-                      [](MainWindowViewModel &vm, const QVariant &) { vm.SwitchToNextTab(); });
-    SetCommandHandler(Id::OpenRecentFile, [](MainWindowViewModel &vm, const QVariant &p) {
-        vm.OpenRecentFileByPathAsync(p.toString());
-    });
-    SetCommandHandler(Id::RemoveRecentFile,
-                      [](MainWindowViewModel &vm, const QVariant &p) { vm.RemoveRecentFile(p.toString()); });
+    for (int index = 0; index < ShellHandlerCount; ++index) {
+        const auto id = static_cast<ShellCommandId>(index);
+        SetCommandHandler(id, CommandEntryOf(id).Handler);
+    }
 }
 
 Command *MainWindowViewModel::CommandOf(ShellCommandId id) const
@@ -124,8 +89,10 @@ Command *MainWindowViewModel::CommandOf(ShellCommandId id) const
 QList<QPair<QString, Command *>> MainWindowViewModel::AllCommands() const
 {
     QList<QPair<QString, Command *>> all;
-    for (const CommandEntry &entry : kCommands)
-        all.append({CommandName(entry.Id), CommandOf(entry.Id)});
+    for (int index = 0; index < ShellCommandCount; ++index) {
+        const auto id = static_cast<ShellCommandId>(index);
+        all.append({CommandName(id), CommandOf(id)});
+    }
     return all;
 }
 

@@ -10,42 +10,23 @@
 
 using MainWindowViewModelSupport::Res;
 
-void MainWindowViewModel::OpenNewTemplateDialogWithData(
-    std::optional<int> sourceAccountId, std::optional<int> targetAccountId, const QString &text, Money amount,
-    std::function<void(const SavedTemplateData &)> callback, const QString &importRawTxt,
-    const QString &importPattern1, const QString &importPattern2, const QString &importPattern3,
-    std::optional<double> importMatchAmount, std::optional<double> importAmountTolerancePercent,
-    bool isSourceAccountLocked, bool isTargetAccountLocked)
-{
-    OpenEditTemplateDialogWithData(0, QString(), sourceAccountId, targetAccountId, text, amount,
-                                   std::move(callback), importRawTxt, importPattern1, importPattern2,
-                                   importPattern3, importMatchAmount, importAmountTolerancePercent,
-                                   isSourceAccountLocked, isTargetAccountLocked);
-}
-
-void MainWindowViewModel::OpenEditTemplateDialogWithData(
-    int templateId, const QString &templateName, std::optional<int> sourceAccountId,
-    std::optional<int> targetAccountId, const QString &text, Money amount,
-    std::function<void(const SavedTemplateData &)> callback, const QString &importRawTxt,
-    const QString &importPattern1, const QString &importPattern2, const QString &importPattern3,
-    std::optional<double> importMatchAmount, std::optional<double> importAmountTolerancePercent,
-    bool isSourceAccountLocked, bool isTargetAccountLocked)
+void MainWindowViewModel::OpenTemplateDialogWithData(const TemplateDialogRequest &request,
+                                                     std::function<void(const SavedTemplateData &)> onSaved)
 {
     if (!DbInterface()) return;
     GlobalFocusTracker::ReleaseStickyHeaderLatchForModal();
-    const bool isEdit = !templateName.isEmpty();
-    SetTemplateDialog(Res(isEdit ? "EditTemplate" : "NewTemplate"),
-                      new ::TemplatePanelViewModel(DbInterface(), isEdit, templateId, templateName, this),
-                      false);
-    _templatePanelViewModel->PreFillFromTransaction(
-        sourceAccountId, targetAccountId, text, amount, importRawTxt, importPattern1, importPattern2,
-        importPattern3, importMatchAmount, importAmountTolerancePercent);
-    _templatePanelViewModel->SetIsSourceAccountLocked(isSourceAccountLocked);
-    _templatePanelViewModel->SetIsTargetAccountLocked(isTargetAccountLocked);
+    const bool isEdit = !request.TemplateName.isEmpty();
+    SetTemplateDialog(
+        Res(isEdit ? "EditTemplate" : "NewTemplate"),
+        new ::TemplatePanelViewModel(DbInterface(), isEdit, request.TemplateId, request.TemplateName, this),
+        false);
+    _templatePanelViewModel->PreFillFromTransaction(request);
+    _templatePanelViewModel->SetIsSourceAccountLocked(request.IsSourceAccountLocked);
+    _templatePanelViewModel->SetIsTargetAccountLocked(request.IsTargetAccountLocked);
     connect(_templatePanelViewModel, &::TemplatePanelViewModel::TemplateOperationCompletedWithData, this,
-            [this, callback](const SavedTemplateData &data) {
+            [this, onSaved](const SavedTemplateData &data) {
                 // Closing drops this connection; keep the callback past it.
-                const auto done = callback;
+                const auto done = onSaved;
                 OnTemplateOperationCompleted(true);
                 if (done) done(data);
             });

@@ -8,7 +8,6 @@
 #include "services/AccountHierarchy.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPageViewModel.h"
-#include "transactions/TransactionPanel.h"
 #include "transactions/TransactionPanelViewModel.h"
 
 namespace {
@@ -38,13 +37,14 @@ void MainWindowViewModel::OpenEditTransactionDialog(int journalEntryId)
                                                   Res("ReadOnly") + QStringLiteral("]")
                                             : Res("EditTransaction");
     ShowTransactionPanel(
-        TransactionPanel::ShowEdit(_dbInterface.get(), journalEntryId, _isWriteProtected, this), title);
+        ::TransactionPanelViewModel::ShowEdit(_dbInterface.get(), journalEntryId, _isWriteProtected, this),
+        title);
 }
 
 void MainWindowViewModel::OpenDeleteTransactionDialog(int journalEntryId)
 {
     if (!_dbInterface || journalEntryId < 0) return;
-    TransactionPanel::ShowDeleteAsync(_dbInterface.get(), journalEntryId);
+    ::TransactionPanelViewModel::ShowDeleteAsync(_dbInterface.get(), journalEntryId);
 }
 
 void MainWindowViewModel::ShowTransactionPanel(::TransactionPanelViewModel *dialog, const QString &title)

@@ -14,21 +14,18 @@ class MainWindowViewModel;
 
 // The ids through which pages and dialogs plug into the main window and its view model.
 //
-// How a dialog plugs in (one registration, in ShellParts.cpp):
-//  - Its overlay is an OverlayId with one row in the table of ShellHub.cpp: visibility flag,
-//    host name, z-order, title property, first title and first focus. The window builds the host,
-//    binds its visibility and title from that row, and the view model keeps flag and title.
-//  - It adds one ShellPart to ShellParts::All(): its overlay, the commands it answers
-//    (ShellCommandId with a handler run on the main view model) and AttachView, which puts its
-//    view into the overlay's frame once when the window is built.
-//  - Its view model shows and hides the overlay with MainWindowViewModel::SetOverlayVisible(id)
-//    and titles it with SetOverlayTitle(id).
-// A page is a ShellTab plus a row of the window's tab table (MainWindow.cpp); its view model is
-// made by the main view model with the other pages.
-// A second handler for one command, or an id out of range, throws std::logic_error when the view
-// model is built; a command whose dialog has not registered yet keeps its enabled rule and does
-// nothing. A new command is an id below, its name in ShellHub.cpp and its enabled rule in
-// MainWindowViewModelCommands.cpp.
+// A dialog plugs in with its ids below and one ShellPart in ShellParts.cpp, which holds:
+//  - its overlay's row (OverlayEntry): visibility flag, host name, z-order, title property, first
+//    title and first focus. The window builds the host and binds its visibility and title from
+//    the row; the view model keeps flag and title;
+//  - its commands (ShellCommand): name, enabled rule and the handler run on the main view model;
+//  - AttachView, which puts its view into the overlay's frame once when the window is built.
+// Its view model shows and hides the overlay with MainWindowViewModel::SetOverlayVisible(id) and
+// titles it with SetOverlayTitle(id). The shell's own commands (file, language, tabs) are rows of
+// MainWindowViewModelCommands.cpp. A page is a ShellTab plus a row of the window's tab table
+// (MainWindow.cpp); its view model is made by the main view model with the other pages.
+// Every OverlayId has one row and every ShellCommandId one command, else building the tables
+// throws std::logic_error (the view model builds them when it is made).
 
 // The tabs, in the order the tab bar shows them.
 enum class ShellTab : int {
@@ -72,7 +69,7 @@ struct OverlayEntry
     const char *FirstFocus;    // object name of the element that takes the focus; nullptr: the first
 };
 
-// One row per OverlayId, in the enum's order.
+// One row per OverlayId, in the enum's order, taken from the parts.
 const std::array<OverlayEntry, OverlayCount> &OverlayEntries();
 // Throws std::logic_error for an id out of range.
 const OverlayEntry &EntryOf(OverlayId id);
@@ -114,16 +111,24 @@ enum class ShellCommandId : int {
 inline constexpr int ShellCommandCount = 26; // the commands; the operations follow them
 inline constexpr int ShellHandlerCount = 27;
 
-// "NewAccountCommand", ...; "ShowDisclaimerPanel" for the operation.
-QString CommandName(ShellCommandId id);
-
 using ShellCommandHandler = std::function<void(MainWindowViewModel &, const QVariant &)>;
+
+// When a command can run; the operations without a command are Always.
+enum class CommandRule { Always, FileOpen, CanModify };
+
+struct ShellCommand
+{
+    ShellCommandId Id;
+    const char *Name; // "NewAccountCommand", ...; "ShowDisclaimerPanel" for the operation
+    CommandRule Rule;
+    ShellCommandHandler Handler;
+};
 
 // One page's or dialog's plug-in.
 struct ShellPart
 {
-    OverlayId Overlay;
-    std::vector<std::pair<ShellCommandId, ShellCommandHandler>> Commands;
+    OverlayEntry Overlay;
+    std::vector<ShellCommand> Commands;
     // Puts the view into the overlay's frame; run once by the window. May be empty.
     std::function<void(MainWindowViewModel &, DraggableOverlay &)> AttachView;
 };
@@ -132,3 +137,12 @@ namespace ShellParts {
 // Every registered part, in registration order.
 const std::vector<ShellPart> &All();
 } // namespace ShellParts
+
+// The shell's own commands (MainWindowViewModelCommands.cpp).
+const std::vector<ShellCommand> &BuiltInCommands();
+
+// Every command and operation by id, from the built-in ones and the parts; throws
+// std::logic_error for an id out of range.
+const ShellCommand &CommandEntryOf(ShellCommandId id);
+// The command's name; "#n" for an id out of range.
+QString CommandName(ShellCommandId id);

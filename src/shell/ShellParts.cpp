@@ -1,4 +1,4 @@
-// The pages' and dialogs' registrations with the shell: one ShellPart each (see ShellHub.h).
+// The dialogs' registrations with the shell: one ShellPart each (see ShellHub.h).
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -78,8 +78,10 @@ QWidget *Build(ModelT *dialog, Command *ok, Command *cancel, Command **okOut, Co
 
 ShellPart NewFileWizardPart()
 {
-    return {OverlayId::NewFile,
-            {{Id::NewFile, [](MainWindowViewModel &vm, const QVariant &) { vm.ShowNewFilePanel(); }}},
+    return {{OverlayId::NewFile, "IsNewFileWizardVisible", "NewFileOverlay", 1000, "NewFileDialogTitle",
+             "New_File", "FolderPathTextBox"},
+            {{Id::NewFile, "NewFileCommand", CommandRule::Always,
+              [](MainWindowViewModel &vm, const QVariant &) { vm.ShowNewFilePanel(); }}},
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 NewFileWizardViewModel *wizard = vm.GetNewFileWizardViewModel();
                 if (!wizard) return;
@@ -96,7 +98,10 @@ ShellPart NewFileWizardPart()
 // The prompt's frame is rebuilt for each prompt and titled by it.
 ShellPart PasswordInputPart()
 {
-    return {OverlayId::PasswordInput, {}, [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+    return {{OverlayId::PasswordInput, "IsPasswordInputPanelVisible", "PasswordInputOverlay", 1003, nullptr,
+             nullptr, "PasswordInputBox"},
+            {},
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 MainWindowViewModel *main = &vm;
                 DraggableOverlay *target = &frame;
                 Follow(main, QStringLiteral("PasswordInputPanelViewModel"), frame,
@@ -112,17 +117,18 @@ ShellPart PasswordInputPart()
 
 ShellPart AccountPart()
 {
-    return {OverlayId::Account,
+    return {{OverlayId::Account, "IsAccountPanelVisible", "AccountOverlay", 1300, "AccountDialogTitle",
+             "NewAccount", "AccountNameTextBox"},
             {
-                {Id::NewAccount,
+                {Id::NewAccount, "NewAccountCommand", CommandRule::CanModify,
                  [](MainWindowViewModel &vm, const QVariant &p) { vm.OpenNewAccountDialog(p.toInt()); }},
-                {Id::EditAccount,
+                {Id::EditAccount, "EditAccountCommand", CommandRule::FileOpen,
                  [](MainWindowViewModel &vm, const QVariant &p) { vm.OpenEditAccountDialog(p.toInt()); }},
-                {Id::DeleteAccount,
+                {Id::DeleteAccount, "DeleteAccountCommand", CommandRule::CanModify,
                  [](MainWindowViewModel &vm, const QVariant &p) { vm.OpenDeleteAccountDialog(p.toInt()); }},
-                {Id::MoveAccountUp,
+                {Id::MoveAccountUp, "MoveAccountUpCommand", CommandRule::CanModify,
                  [](MainWindowViewModel &vm, const QVariant &p) { vm.MoveAccountUp(p.toInt()); }},
-                {Id::MoveAccountDown,
+                {Id::MoveAccountDown, "MoveAccountDownCommand", CommandRule::CanModify,
                  [](MainWindowViewModel &vm, const QVariant &p) { vm.MoveAccountDown(p.toInt()); }},
             },
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {
@@ -138,8 +144,9 @@ ShellPart AccountPart()
 
 ShellPart TransactionFilterPart()
 {
-    return {OverlayId::TransactionFilter,
-            {{Id::FilterTransactions,
+    return {{OverlayId::TransactionFilter, "IsTransactionFilterPanelVisible", "TransactionFilterOverlay",
+             1000, "TransactionFilterDialogTitle", nullptr, "FilterUseDateMinCheckBox"},
+            {{Id::FilterTransactions, "FilterTransactionsCommand", CommandRule::FileOpen,
               [](MainWindowViewModel &vm, const QVariant &) { vm.OpenTransactionFilterDialog(); }}},
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 MainWindowViewModel *main = &vm;
@@ -155,21 +162,39 @@ ShellPart TransactionFilterPart()
             }};
 }
 
-// A fresh card per transaction dialog. The OK slot is Skip while importing a statement line.
+// The transaction dialog of an import line: Apply imports the line, Cancel stops the run. It
+// sets the frame only when the line changes, so it leaves the dialog's other uses alone.
+void AttachImportLineView(MainWindowViewModel &vm, DraggableOverlay &frame)
+{
+    CsvImportHosting *host = vm.CsvImport();
+    DraggableOverlay *target = &frame;
+    Bind::Property(host, {QStringLiteral("TransactionPanelViewModel")}, target, [host, target] {
+        TransactionPanelViewModel *dialog = host->GetImportTransactionPanelViewModel();
+        target->SetOkCommand(host->TransactionPanelOkCommand());
+        target->SetApplyCommand(host->TransactionPanelApplyCommand());
+        target->SetCancelCommand(host->TransactionPanelCancelCommand());
+        target->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
+    });
+}
+
+// A fresh card per transaction dialog, and one per import line. The OK slot is Skip while
+// importing a statement line.
 ShellPart TransactionPart()
 {
     const auto selectedOr = [](MainWindowViewModel &vm, const QVariant &p) {
         return p.isValid() ? p.toInt() : vm.SelectedTransactionId();
     };
     return {
-        OverlayId::Transaction,
+        {OverlayId::Transaction, "IsTransactionPanelVisible", "TransactionOverlay", 1100,
+         "TransactionDialogTitle", "NewTransaction", "TransactionAmountTextBox"},
         {
-            {Id::AddRecord, [](MainWindowViewModel &vm, const QVariant &) { vm.OpenNewTransactionDialog(); }},
-            {Id::EditTransaction,
+            {Id::AddRecord, "AddRecordCommand", CommandRule::CanModify,
+             [](MainWindowViewModel &vm, const QVariant &) { vm.OpenNewTransactionDialog(); }},
+            {Id::EditTransaction, "EditTransactionCommand", CommandRule::FileOpen,
              [selectedOr](MainWindowViewModel &vm, const QVariant &p) {
                  vm.OpenEditTransactionDialog(selectedOr(vm, p));
              }},
-            {Id::DeleteTransaction,
+            {Id::DeleteTransaction, "DeleteTransactionCommand", CommandRule::CanModify,
              [selectedOr](MainWindowViewModel &vm, const QVariant &p) {
                  vm.OpenDeleteTransactionDialog(selectedOr(vm, p));
              }},
@@ -187,6 +212,7 @@ ShellPart TransactionPart()
                     Bind::Property(dialog, {QStringLiteral("OkSlotCommand")}, target->DialogContent(),
                                    [target, dialog] { target->SetOkCommand(dialog->OkSlotCommand()); });
             });
+            AttachImportLineView(vm, frame);
         }};
 }
 
@@ -194,12 +220,14 @@ ShellPart TransactionPart()
 ShellPart TemplatePart()
 {
     return {
-        OverlayId::Template,
+        {OverlayId::Template, "IsTemplatePanelVisible", "TemplateOverlay", 1200, "TemplateDialogTitle",
+         "NewTemplate", "TemplateNameTextBox"},
         {
-            {Id::AddTemplate, [](MainWindowViewModel &vm, const QVariant &) { vm.OpenNewTemplateDialog(); }},
-            {Id::EditTemplate,
+            {Id::AddTemplate, "AddTemplateCommand", CommandRule::CanModify,
+             [](MainWindowViewModel &vm, const QVariant &) { vm.OpenNewTemplateDialog(); }},
+            {Id::EditTemplate, "EditTemplateCommand", CommandRule::FileOpen,
              [](MainWindowViewModel &vm, const QVariant &p) { vm.OpenEditTemplateDialog(p.toString()); }},
-            {Id::DeleteTemplate,
+            {Id::DeleteTemplate, "DeleteTemplateCommand", CommandRule::CanModify,
              [](MainWindowViewModel &vm, const QVariant &p) { vm.OpenDeleteTemplateDialog(p.toString()); }},
         },
         [](MainWindowViewModel &vm, DraggableOverlay &frame) {
@@ -218,8 +246,9 @@ ShellPart TemplatePart()
 
 ShellPart SettingsPart()
 {
-    return {OverlayId::Settings,
-            {{Id::ShowSettings,
+    return {{OverlayId::Settings, "IsSettingsPanelVisible", "SettingsOverlay", 1002, "SettingsDialogTitle",
+             "Settings", nullptr},
+            {{Id::ShowSettings, "ShowSettingsCommand", CommandRule::Always,
               [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowSettingsPanel(); }}},
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 PanelHosting *panels = vm.Panels();
@@ -235,8 +264,9 @@ ShellPart SettingsPart()
 
 ShellPart DatabaseSettingsPart()
 {
-    return {OverlayId::DatabaseSettings,
-            {{Id::ShowFileSettings,
+    return {{OverlayId::DatabaseSettings, "IsDatabaseSettingsPanelVisible", "DatabaseSettingsOverlay", 1002,
+             "DatabaseSettingsDialogTitle", "DatabaseFileProperties", nullptr},
+            {{Id::ShowFileSettings, "ShowFileSettingsCommand", CommandRule::FileOpen,
               [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowFileSettingsPanel(); }}},
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 PanelHosting *panels = vm.Panels();
@@ -254,8 +284,9 @@ ShellPart DatabaseSettingsPart()
 // The editor has no OK: Escape and the close button run its Close.
 ShellPart ImportRulesPart()
 {
-    return {OverlayId::ImportRules,
-            {{Id::ShowImportRules,
+    return {{OverlayId::ImportRules, "IsImportRulesPanelVisible", "ImportRulesOverlay", 1002,
+             "ImportRulesDialogTitle", "ImportRulesDialogTitle", nullptr},
+            {{Id::ShowImportRules, "ShowImportRulesCommand", CommandRule::FileOpen,
               [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowImportRulesPanel(); }}},
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 PanelHosting *panels = vm.Panels();
@@ -274,8 +305,10 @@ ShellPart ImportRulesPart()
 // The import dialog has Cancel only: Enter runs nothing in it.
 ShellPart CsvImportPart()
 {
-    return {OverlayId::CsvImport,
-            {{Id::ImportCsv, [](MainWindowViewModel &vm, const QVariant &) { vm.CsvImport()->OpenCsvImportDialog(); }}},
+    return {{OverlayId::CsvImport, "IsCsvImportPanelVisible", "CsvImportOverlay", 1000,
+             "CsvImportDialogTitle", "ImportCsvDialogTitle", "ImportCsvFilePathTextBox"},
+            {{Id::ImportCsv, "ImportCsvCommand", CommandRule::CanModify,
+              [](MainWindowViewModel &vm, const QVariant &) { vm.CsvImport()->OpenCsvImportDialog(); }}},
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 CsvImportHosting *host = vm.CsvImport();
                 Follow(host, QStringLiteral("CsvImportPanelViewModel"), frame,
@@ -290,28 +323,19 @@ ShellPart CsvImportPart()
             }};
 }
 
-// The transaction dialog of an import line: Apply imports the line, Cancel stops the run. It
-// sets the frame only when the line changes, so it leaves the dialog's other uses alone.
-ShellPart ImportLinePart()
+// The messages are put into their overlay by the window (MessagePanel::Attach).
+ShellPart MessagePart()
 {
-    return {OverlayId::Transaction, {}, [](MainWindowViewModel &vm, DraggableOverlay &frame) {
-                CsvImportHosting *host = vm.CsvImport();
-                DraggableOverlay *target = &frame;
-                Bind::Property(host, {QStringLiteral("TransactionPanelViewModel")}, target, [host, target] {
-                    TransactionPanelViewModel *dialog = host->GetImportTransactionPanelViewModel();
-                    target->SetOkCommand(host->TransactionPanelOkCommand());
-                    target->SetApplyCommand(host->TransactionPanelApplyCommand());
-                    target->SetCancelCommand(host->TransactionPanelCancelCommand());
-                    target->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
-                });
-            }};
+    return {{OverlayId::Message, "IsMessagePanelVisible", nullptr, 2000, nullptr, nullptr, nullptr}, {}, {}};
 }
 
 ShellPart AboutPart()
 {
     return {
-        OverlayId::About,
-        {{Id::ShowAbout, [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowAboutPanel(); }}},
+        {OverlayId::About, "IsAboutPanelVisible", "AboutOverlay", 1002, "AboutDialogTitle",
+         "AboutDialogTitle", nullptr},
+        {{Id::ShowAbout, "ShowAboutCommand", CommandRule::Always,
+          [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowAboutPanel(); }}},
         [](MainWindowViewModel &vm, DraggableOverlay &frame) {
             PanelHosting *panels = vm.Panels();
             Follow(panels, QStringLiteral("AboutPanelViewModel"), frame,
@@ -326,8 +350,9 @@ ShellPart AboutPart()
 // The terms end only through Accept or Decline: Enter, Escape and the close button do nothing.
 ShellPart DisclaimerPart()
 {
-    return {OverlayId::Disclaimer,
-            {{Id::ShowDisclaimerPanel,
+    return {{OverlayId::Disclaimer, "IsDisclaimerPanelVisible", "DisclaimerOverlay", 2500,
+             "DisclaimerDialogTitle", "DisclaimerTitle", nullptr},
+            {{Id::ShowDisclaimerPanel, "ShowDisclaimerPanel", CommandRule::Always,
               [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowDisclaimerPanel(); }}},
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 PanelHosting *panels = vm.Panels();
@@ -341,8 +366,9 @@ ShellPart DisclaimerPart()
 
 ShellPart CarryForwardOptionsPart()
 {
-    return {OverlayId::CarryForwardOptions,
-            {{Id::CloseAndCarryForward,
+    return {{OverlayId::CarryForwardOptions, "IsCarryForwardOptionsPanelVisible", nullptr, 1001,
+             "CarryForwardOptionsDialogTitle", nullptr, nullptr},
+            {{Id::CloseAndCarryForward, "CloseAndCarryForwardCommand", CommandRule::CanModify,
               [](MainWindowViewModel &vm, const QVariant &) { vm.YearEndClose()->CloseAndCarryForward(); }}},
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 YearEndCloseFlow *flow = vm.YearEndClose();
@@ -359,7 +385,10 @@ ShellPart CarryForwardOptionsPart()
 
 ShellPart UnusedAccountsPart()
 {
-    return {OverlayId::UnusedAccounts, {}, [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+    return {{OverlayId::UnusedAccounts, "IsUnusedAccountsPanelVisible", nullptr, 1001,
+             "UnusedAccountsDialogTitle", nullptr, nullptr},
+            {},
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 YearEndCloseFlow *flow = vm.YearEndClose();
                 Follow(flow, QStringLiteral("UnusedAccountsPanelViewModel"), frame,
                        [flow](Command **ok, Command **cancel) -> QWidget * {
@@ -376,20 +405,13 @@ ShellPart UnusedAccountsPart()
 const std::vector<ShellPart> &ShellParts::All()
 {
     static const std::vector<ShellPart> parts = {
-        NewFileWizardPart(),
-        PasswordInputPart(),
-        AccountPart(),
-        TransactionFilterPart(),
-        TransactionPart(),
-        TemplatePart(),
-        SettingsPart(),
-        DatabaseSettingsPart(),
-        ImportRulesPart(),
-        CsvImportPart(),
-        ImportLinePart(),
-        AboutPart(),
-        DisclaimerPart(),
-        CarryForwardOptionsPart(),
+        NewFileWizardPart(),    PasswordInputPart(),
+        AccountPart(),          TransactionFilterPart(),
+        TransactionPart(),      TemplatePart(),
+        MessagePart(),          SettingsPart(),
+        DatabaseSettingsPart(), ImportRulesPart(),
+        CsvImportPart(),        AboutPart(),
+        DisclaimerPart(),       CarryForwardOptionsPart(),
         UnusedAccountsPart(),
     };
     return parts;

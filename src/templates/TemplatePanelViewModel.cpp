@@ -421,40 +421,40 @@ void TemplatePanelViewModel::InsertAutoText()
     SetTextCaretIndex(i + static_cast<int>(before.size() + macro.size()));
 }
 
-void TemplatePanelViewModel::PreFillFromTransaction(
-    std::optional<int> sourceAccountId, std::optional<int> targetAccountId, const QString &text, Money amount,
-    const QString &importRawTxt, const QString &importPattern1, const QString &importPattern2,
-    const QString &importPattern3, std::optional<double> importMatchAmount,
-    std::optional<double> importAmountTolerancePercent)
+void TemplatePanelViewModel::PreFillFromTransaction(const TemplateDialogRequest &request)
 {
     _sourceSelector->SetAutoSelectFirst(false);
     _sourceSelector->SetAllowedAccountTypes({AccountTyp::Asset, AccountTyp::Income});
     _targetSelector->SetAutoSelectFirst(false);
     _targetSelector->SetAllowedAccountTypes({AccountTyp::Asset, AccountTyp::Expense});
-    if (sourceAccountId && *sourceAccountId >= 0) _sourceSelector->SelectAccountById(*sourceAccountId);
-    if (targetAccountId && *targetAccountId >= 0) _targetSelector->SelectAccountById(*targetAccountId);
-    if (!text.isEmpty()) SetText(text);
-    if (amount > Money() && !_isImportMode && importRawTxt.isEmpty()) SetAmount(amount);
+    if (request.SourceAccountId && *request.SourceAccountId >= 0)
+        _sourceSelector->SelectAccountById(*request.SourceAccountId);
+    if (request.TargetAccountId && *request.TargetAccountId >= 0)
+        _targetSelector->SelectAccountById(*request.TargetAccountId);
+    if (!request.Text.isEmpty()) SetText(request.Text);
+    if (request.Amount > Money() && !_isImportMode && request.ImportRawTxt.isEmpty())
+        SetAmount(request.Amount);
     SetTextCaretIndex(static_cast<int>(_text.size()));
     if (!_isEditMode && _templateName.isEmpty()) {
-        if (!text.isEmpty())
-            SetTemplateName(GenerateTemplateNameFromText(text));
-        else if (!importRawTxt.isEmpty())
-            SetTemplateName(GenerateTemplateNameFromText(importRawTxt));
+        if (!request.Text.isEmpty())
+            SetTemplateName(GenerateTemplateNameFromText(request.Text));
+        else if (!request.ImportRawTxt.isEmpty())
+            SetTemplateName(GenerateTemplateNameFromText(request.ImportRawTxt));
     }
-    if (importRawTxt.isEmpty()) return;
-    SetImportRawTxt(importRawTxt);
-    SetImportPattern1(importPattern1);
-    SetImportPattern2(importPattern2);
-    SetImportPattern3(importPattern3);
+    if (request.ImportRawTxt.isEmpty()) return;
+    SetImportRawTxt(request.ImportRawTxt);
+    SetImportPattern1(request.ImportPattern1);
+    SetImportPattern2(request.ImportPattern2);
+    SetImportPattern3(request.ImportPattern3);
     SetIsImportMode(true);
     if (!_isEditMode) SetIsHidden(true);
-    if (importMatchAmount && *importMatchAmount > 0) {
+    if (request.ImportMatchAmount && *request.ImportMatchAmount > 0) {
         SetUseAmountTolerance(false);
-        SetImportMatchAmount(Money::FromDouble(*importMatchAmount));
-        SetImportAmountTolerancePercent(Money::FromDouble(importAmountTolerancePercent.value_or(5.0)));
-    } else if (amount > Money()) {
-        SetImportMatchAmount(amount);
+        SetImportMatchAmount(Money::FromDouble(*request.ImportMatchAmount));
+        SetImportAmountTolerancePercent(
+            Money::FromDouble(request.ImportAmountTolerancePercent.value_or(5.0)));
+    } else if (request.Amount > Money()) {
+        SetImportMatchAmount(request.Amount);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "accounts/AccountSelectorViewModel.h"
 #include "accounts/IAccountCreationRequester.h"
 #include "core/Money.h"
+#include "core/TemplateDialogRequest.h"
 #include "core/TextMacros.h"
 #include "mvvm/Command.h"
 #include "mvvm/Subscriptions.h"
@@ -118,11 +119,8 @@ public:
     Command *AddToPattern2Command() const { return _addToPatternCommands[1]; }
     Command *AddToPattern3Command() const { return _addToPatternCommands[2]; }
 
-    void PreFillFromTransaction(std::optional<int> sourceAccountId, std::optional<int> targetAccountId,
-                                const QString &text, Money amount, const QString &importRawTxt,
-                                const QString &importPattern1, const QString &importPattern2,
-                                const QString &importPattern3, std::optional<double> importMatchAmount,
-                                std::optional<double> importAmountTolerancePercent);
+    // Takes the accounts, text, amount and import line of the request (not its lock flags).
+    void PreFillFromTransaction(const TemplateDialogRequest &request);
     void RefreshAccountsAndSelect(int newAccountId, bool isSource) override;
     // The account chosen on that side (the parent offered for a new account); 0 when none.
     int SelectedAccountId(bool isSource) const override;

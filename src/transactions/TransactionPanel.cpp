@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QToolButton>
@@ -29,11 +28,8 @@
 #include "core/AmountParser.h"
 #include "core/Events.h"
 #include "core/General.h"
-#include "core/LocalizedException.h"
 #include "core/MessageBus.h"
-#include "core/OverlayDialogHelper.h"
 #include "database/DataTable.h"
-#include "database/SQLiteDatabaseInterface.h"
 #include "mvvm/Bindings.h"
 
 namespace {
@@ -92,13 +88,6 @@ QString ShownStatementText(const QString &text)
     if (text.size() <= shown) return text;
     return text.left(text.at(shown - 1).isHighSurrogate() ? shown - 1 : shown) + QChar(0x2026);
 }
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
-
-QSet<int> s_deletePending;
 
 } // namespace
 
@@ -432,54 +421,4 @@ void TransactionPanel::Bind()
                        ActionBar->SetCancelButtonContent(vm->CancelButtonText());
                        ActionBar->SetAccentOkButton(vm->ImportIsDuplicate());
                    });
-}
-
-TransactionPanelViewModel *TransactionPanel::ShowEdit(SQLiteDatabaseInterface *dbInterface,
-                                                      int journalEntryId, bool isReadOnly, QObject *parent)
-{
-    auto *viewModel = new TransactionPanelViewModel(dbInterface, true, journalEntryId, parent);
-    viewModel->SetIsReadOnly(isReadOnly);
-    return viewModel;
-}
-
-void TransactionPanel::ShowDeleteAsync(SQLiteDatabaseInterface *dbInterface, int journalEntryId,
-                                       std::function<void()> done)
-{
-    auto finish = [done] {
-        if (done) done();
-    };
-    // One question per transaction at a time: a second request (a double click) is dropped.
-    if (!dbInterface || s_deletePending.contains(journalEntryId)) return finish();
-    QString message = Res("DeleteTransactionConfirmMessage");
-    try {
-        if (const std::optional<DataRow> row = dbInterface->GetTransaction(journalEntryId)) {
-            const QString text =
-                row->IsNull(QStringLiteral("Text")) ? QString() : row->GetText(QStringLiteral("Text"));
-            if (!text.trimmed().isEmpty()) message += QStringLiteral("\n\n\"") + text + QLatin1Char('"');
-        }
-    } catch (...) {
-        LocalizedException::ShowError(std::current_exception(), nullptr, QStringLiteral("ErrorDialogTitle"),
-                                      finish);
-        return;
-    }
-    s_deletePending.insert(journalEntryId);
-    auto answered = std::make_shared<bool>(false);
-    OverlayDialogHelper::ShowConfirmationDialog(Res("DeleteTransactionConfirmTitle"), message,
-                                                [dbInterface, journalEntryId, finish, answered](bool yes) {
-                                                    // The answer counts once, even if the panel reports it
-                                                    // twice.
-                                                    if (*answered) return;
-                                                    *answered = true;
-                                                    s_deletePending.remove(journalEntryId);
-                                                    if (!yes) return finish();
-                                                    try {
-                                                        dbInterface->DeleteTransaction(journalEntryId);
-                                                    } catch (...) {
-                                                        LocalizedException::ShowError(
-                                                            std::current_exception(), nullptr,
-                                                            QStringLiteral("ErrorDialogTitle"), finish);
-                                                        return;
-                                                    }
-                                                    finish();
-                                                });
 }

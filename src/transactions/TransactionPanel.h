@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 #include "transactions/TransactionPanelViewModel.h"
 
 class AccountSelectorControl;
@@ -19,7 +17,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
-class SQLiteDatabaseInterface;
 
 // The transaction dialog's card, bound to one TransactionPanelViewModel for its life (the shell
 // makes a new card for every dialog). Also holds the two entries the shell uses for stored
@@ -32,14 +29,6 @@ public:
     explicit TransactionPanel(TransactionPanelViewModel *viewModel, QWidget *parent = nullptr);
 
     TransactionPanelViewModel *DataContext() const { return _viewModel; }
-
-    // The model of an existing transaction, editable or read-only.
-    static TransactionPanelViewModel *ShowEdit(SQLiteDatabaseInterface *dbInterface, int journalEntryId,
-                                               bool isReadOnly, QObject *parent = nullptr);
-    // Asks, then deletes; errors go to the error display. A second request while one is being
-    // asked is dropped, and the answer counts once. `done` runs when the flow has ended.
-    static void ShowDeleteAsync(SQLiteDatabaseInterface *dbInterface, int journalEntryId,
-                                std::function<void()> done = {});
 
     QWidget *TemplateRow;
     QComboBox *TemplateComboBox;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "core/AmountParser.h"
 #include "core/General.h"
@@ -493,45 +494,41 @@ void TransactionPanelViewModel::ApplyTemplate(const TemplateViewModel &entry)
 
 void TransactionPanelViewModel::HandleUpdateTemplate()
 {
-    std::optional<int> sourceId, targetId;
-    if (const int id = SelectedId(_source); id >= 0) sourceId = id;
-    if (const int id = SelectedId(_target); id >= 0) targetId = id;
-    QString text = _text;
-    QString rawText, pattern1, pattern2, pattern3;
+    TemplateDialogRequest request;
+    if (const int id = SelectedId(_source); id >= 0) request.SourceAccountId = id;
+    if (const int id = SelectedId(_target); id >= 0) request.TargetAccountId = id;
+    request.Text = _text;
     const bool isRealTemplate = _selectedTemplate && !_selectedTemplate->IsCreateNewPlaceholder;
     if (_isImportMode && !_importOriginalCsvText.trimmed().isEmpty()) {
-        rawText = _importOriginalCsvText;
+        request.ImportRawTxt = _importOriginalCsvText;
         const QString csv = _importOriginalCsvText.trimmed();
         const QString expanded =
             AutoText::GetAutoText(_importOriginalCsvText, _date).value_or(_importOriginalCsvText).trimmed();
         // A text that only repeats the statement's text is not offered as the template's text.
-        if (_text.isEmpty() || _text.trimmed() == csv || _text.trimmed() == expanded) text = QString();
+        if (_text.isEmpty() || _text.trimmed() == csv || _text.trimmed() == expanded)
+            request.Text = QString();
         if (_importAutoMatchedRule && isRealTemplate &&
             _selectedTemplate->TemplateId == _importAutoMatchedRule->TemplateId) {
-            pattern1 = _importAutoMatchedRule->TextPattern1;
-            pattern2 = _importAutoMatchedRule->TextPattern2;
-            pattern3 = _importAutoMatchedRule->TextPattern3;
+            request.ImportPattern1 = _importAutoMatchedRule->TextPattern1;
+            request.ImportPattern2 = _importAutoMatchedRule->TextPattern2;
+            request.ImportPattern3 = _importAutoMatchedRule->TextPattern3;
         }
-        if (isRealTemplate && !_selectedTemplate->Text.isEmpty()) text = _selectedTemplate->Text;
+        if (isRealTemplate && !_selectedTemplate->Text.isEmpty()) request.Text = _selectedTemplate->Text;
     }
-    const Money amount = _isImportMode ? Money() : _amount;
-    std::optional<double> matchAmount;
-    if (_isImportMode && _amount > Money()) matchAmount = _amount.ToDouble();
+    request.Amount = _isImportMode ? Money() : _amount;
+    if (_isImportMode && _amount > Money()) request.ImportMatchAmount = _amount.ToDouble();
+    request.IsSourceAccountLocked = _isSourceAccountLocked;
+    request.IsTargetAccountLocked = _isTargetAccountLocked;
+    if (isRealTemplate) {
+        request.TemplateId = _selectedTemplate->TemplateId;
+        request.TemplateName = _selectedTemplate->TemplateName;
+    }
     IOverlayDialogHost *host = OverlayDialogHelper::GetMainWindowViewModel();
     if (!host) return;
     const QPointer<TransactionPanelViewModel> self(this);
-    auto completion = [self](const SavedTemplateData &data) {
+    host->OpenTemplateDialogWithData(request, [self](const SavedTemplateData &data) {
         if (self) self->OnTemplateSaved(data);
-    };
-    if (!isRealTemplate)
-        host->OpenNewTemplateDialogWithData(sourceId, targetId, text, amount, completion, rawText, pattern1,
-                                            pattern2, pattern3, matchAmount, std::nullopt,
-                                            _isSourceAccountLocked, _isTargetAccountLocked);
-    else
-        host->OpenEditTemplateDialogWithData(_selectedTemplate->TemplateId, _selectedTemplate->TemplateName,
-                                             sourceId, targetId, text, amount, completion, rawText, pattern1,
-                                             pattern2, pattern3, matchAmount, std::nullopt,
-                                             _isSourceAccountLocked, _isTargetAccountLocked);
+    });
 }
 
 void TransactionPanelViewModel::OnTemplateSaved(const SavedTemplateData &data)

@@ -52,6 +52,14 @@ public:
                               QObject *parent = nullptr);
     ~TransactionPanelViewModel() override;
 
+    // The model of an existing transaction, editable or read-only.
+    static TransactionPanelViewModel *ShowEdit(SQLiteDatabaseInterface *dbInterface, int journalEntryId,
+                                               bool isReadOnly, QObject *parent = nullptr);
+    // Asks, then deletes; errors go to the error display. A second request while one is being
+    // asked is dropped, and the answer counts once. `done` runs when the flow has ended.
+    static void ShowDeleteAsync(SQLiteDatabaseInterface *dbInterface, int journalEntryId,
+                                std::function<void()> done = {});
+
     AccountSelectorViewModel *SourceAccountSelectorVM() const { return _source; }
     AccountSelectorViewModel *TargetAccountSelectorVM() const { return _target; }
 

@@ -2,55 +2,10 @@
 #include "accounts/AccountPanelViewModel.h"
 #include "core/CompositeFormatter.h"
 #include "core/General.h"
-#include "core/IErrorDisplay.h"
 #include "core/LocalizedException.h"
-#include "core/OverlayDialogHelper.h"
-#include "support/NullDialogHost.h"
+#include "support/RecordingDialogHost.h"
 
-namespace {
-
-// Records what the delete flow shows and answers its question.
-class FakeHost : public NullDialogHost, public IErrorDisplay
-{
-public:
-    FakeHost()
-    {
-        OverlayDialogHelper::SetHost(this);
-        LocalizedException::SetErrorDisplay(this);
-    }
-    ~FakeHost() override
-    {
-        OverlayDialogHelper::SetHost(nullptr);
-        LocalizedException::SetErrorDisplay(nullptr);
-    }
-
-    bool Answer = true;
-    QStringList Errors;
-    QStringList Questions;
-
-    void ShowErrorMessage(const QString &message, const QString &) override { Errors << message; }
-    void ShowConfirmationMessage(const QString &, const QString &message,
-                                 std::function<void(bool)> callback) override
-    {
-        Questions << message;
-        callback(Answer);
-    }
-    void ShowConfirmationWithCheckbox(const QString &, const QString &, const QString &,
-                                      std::function<void(bool, bool)> callback, const QString &,
-                                      const QString &) override
-    {
-        callback(false, false);
-    }
-    bool ShowErrorDialog(const QString &, const QString &message) override
-    {
-        Errors << message;
-        return true;
-    }
-};
-
-} // namespace
-
-TEST_F(AccountsFileTest, DeleteRefusesRootsParentsAndAccountsInUseAndAsksFirst)
+TEST_F(AccountPanelViewModelTest, DeleteRefusesRootsParentsAndAccountsInUseAndAsksFirst)
 {
     Book(salary, cash, 5);
     _db->CreateTemplate(QStringLiteral("Lunch break"), -1, lunch, QString(), 0, false);
@@ -59,7 +14,8 @@ TEST_F(AccountsFileTest, DeleteRefusesRootsParentsAndAccountsInUseAndAsksFirst)
     profile.ProfileName = QStringLiteral("Giro statements");
     profile.AccountId = giro;
     _db->SaveImportProfile(profile);
-    FakeHost host;
+    RecordingDialogHost host;
+    host.AutoAnswer = true;
     const QString refused = General::GetResource(QStringLiteral("DeleteAccountError")) + QLatin1Char('\n');
     const auto inUse = [&](const char *key, const char *name) {
         return refused + CompositeFormatter::Format(General::GetResource(QString::fromLatin1(key)),
@@ -92,7 +48,7 @@ TEST_F(AccountsFileTest, DeleteRefusesRootsParentsAndAccountsInUseAndAsksFirst)
         SCOPED_TRACE(c.name);
         host.Errors.clear();
         host.Questions.clear();
-        host.Answer = c.answer;
+        host.AutoAnswer = c.answer;
         bool finished = false;
         AccountPanelViewModel::ShowDeleteAsync(_db.get(), c.id, [&] { finished = true; });
         EXPECT_TRUE(finished);

@@ -33,7 +33,7 @@ class AccountPageViewModelTest : public AccountsFileTest
 
 } // namespace
 
-TEST_F(AccountsFileTest, PageShowsTheTreeInStoredOrderWithBalances)
+TEST_F(AccountPageViewModelTest, PageShowsTheTreeInStoredOrderWithBalances)
 {
     Book(salary, bank, 1000);
     Book(bank, lunch, 12.5);
@@ -71,7 +71,7 @@ TEST_F(AccountsFileTest, PageShowsTheTreeInStoredOrderWithBalances)
     EXPECT_EQ(FileFigures::For(_db.get())->ScanCount(), 2);
 }
 
-TEST_F(AccountsFileTest, TypeRootsShowTheirDefaultDescriptionInTheUsersLanguage)
+TEST_F(AccountPageViewModelTest, TypeRootsShowTheirDefaultDescriptionInTheUsersLanguage)
 {
     const auto useLanguage = [](const QLocale &culture) {
         QLocale::setDefault(culture);
@@ -117,7 +117,7 @@ TEST_F(AccountsFileTest, TypeRootsShowTheirDefaultDescriptionInTheUsersLanguage)
     useLanguage(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-TEST_F(AccountsFileTest, SortingKeepsTheRootsInIdOrderAndResets)
+TEST_F(AccountPageViewModelTest, SortingKeepsTheRootsInIdOrderAndResets)
 {
     const int zoo = Account(QStringLiteral("Zoo"), AccountTyp::Asset, 1);
     AccountPageViewModel page;
@@ -151,7 +151,7 @@ TEST_F(AccountsFileTest, SortingKeepsTheRootsInIdOrderAndResets)
     EXPECT_EQ(Shown(model), stored);
 }
 
-TEST_F(AccountsFileTest, ExpansionIsSavedToAndRestoredFromTheFileSettings)
+TEST_F(AccountPageViewModelTest, ExpansionIsSavedToAndRestoredFromTheFileSettings)
 {
     {
         AccountPageViewModel page;
@@ -186,7 +186,7 @@ TEST_F(AccountsFileTest, ExpansionIsSavedToAndRestoredFromTheFileSettings)
     EXPECT_FALSE(FindAccountById(page.Model()->Tree(), food)->IsExpanded());
 }
 
-TEST_F(AccountsFileTest, SelectionSurvivesReloadsAndFollowsNewAccounts)
+TEST_F(AccountPageViewModelTest, SelectionSurvivesReloadsAndFollowsNewAccounts)
 {
     AccountPageViewModel page;
     Open();
@@ -210,7 +210,7 @@ TEST_F(AccountsFileTest, SelectionSurvivesReloadsAndFollowsNewAccounts)
     EXPECT_EQ(page.SelectedAccount(), nullptr);
 }
 
-TEST_F(AccountsFileTest, SwapInViewExchangesSiblingsWithoutReloading)
+TEST_F(AccountPageViewModelTest, SwapInViewExchangesSiblingsWithoutReloading)
 {
     AccountPageViewModel page;
     Open();

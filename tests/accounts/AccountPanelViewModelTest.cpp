@@ -6,6 +6,7 @@
 
 #include "AccountsTestSupport.h"
 #include "core/General.h"
+#include "support/ScopedCulture.h"
 
 namespace {
 
@@ -14,21 +15,11 @@ QString Text(const char *key)
     return General::GetResource(QString::fromLatin1(key));
 }
 
-class ScopedCulture
-{
-public:
-    explicit ScopedCulture(const QLocale &locale) { QLocale::setDefault(locale); }
-    ~ScopedCulture() { QLocale::setDefault(_old); }
-
-private:
-    QLocale _old;
-};
-
 using Dialog = std::unique_ptr<AccountPanelViewModel>;
 
 } // namespace
 
-TEST_F(AccountsFileTest, NewAccountValidationTable)
+TEST_F(AccountPanelViewModelTest, NewAccountValidationTable)
 {
     struct Case
     {
@@ -75,7 +66,7 @@ TEST_F(AccountsFileTest, NewAccountValidationTable)
     EXPECT_DOUBLE_EQ(row.GetDouble(QStringLiteral("StartBalance")), 1234.5);
 }
 
-TEST_F(AccountsFileTest, ChoosingAnotherTypeResetsTheOpeningBalanceInTheCurrentCulture)
+TEST_F(AccountPanelViewModelTest, ChoosingAnotherTypeResetsTheOpeningBalanceInTheCurrentCulture)
 {
     // A fixed "0.00" is no number in French; such a dialog could never save an income account.
     for (const QLocale &locale :
@@ -101,7 +92,7 @@ TEST_F(AccountsFileTest, ChoosingAnotherTypeResetsTheOpeningBalanceInTheCurrentC
     }
 }
 
-TEST_F(AccountsFileTest, EditEnablesOkOnlyForRealChangesAndViewNever)
+TEST_F(AccountPanelViewModelTest, EditEnablesOkOnlyForRealChangesAndViewNever)
 {
     Dialog vm(AccountPanelViewModel::ShowEdit(_db.get(), cash, false));
     EXPECT_TRUE(vm->IsEditMode());
@@ -124,7 +115,7 @@ TEST_F(AccountsFileTest, EditEnablesOkOnlyForRealChangesAndViewNever)
     EXPECT_FALSE(view->IsEditable());
 }
 
-TEST_F(AccountsFileTest, UncheckingBookableNeedsAnAccountWithoutTransactions)
+TEST_F(AccountPanelViewModelTest, UncheckingBookableNeedsAnAccountWithoutTransactions)
 {
     Book(salary, bank, 10);
     Dialog used(AccountPanelViewModel::ShowEdit(_db.get(), bank, false));
@@ -136,7 +127,7 @@ TEST_F(AccountsFileTest, UncheckingBookableNeedsAnAccountWithoutTransactions)
     EXPECT_TRUE(unused->CanExecuteOK());
 }
 
-TEST_F(AccountsFileTest, UntickingBookableNeverDropsAnOpeningBalance)
+TEST_F(AccountPanelViewModelTest, UntickingBookableNeverDropsAnOpeningBalance)
 {
     const auto storedBalance = [this](int id) {
         return _db->GetAccounts(id, {}, {}, {}, AccountTyp::Invalid, {}, QLatin1Char(' '), false)
@@ -175,7 +166,7 @@ TEST_F(AccountsFileTest, UntickingBookableNeverDropsAnOpeningBalance)
     EXPECT_TRUE(storedBalance(*created->LastInsertedId()).isNull());
 }
 
-TEST_F(AccountsFileTest, AnEditedAccountIsNotOfferedAsItsOwnParent)
+TEST_F(AccountPanelViewModelTest, AnEditedAccountIsNotOfferedAsItsOwnParent)
 {
     Dialog vm(AccountPanelViewModel::ShowEdit(_db.get(), bank, false));
     QList<int> offered;
@@ -191,7 +182,7 @@ TEST_F(AccountsFileTest, AnEditedAccountIsNotOfferedAsItsOwnParent)
     EXPECT_FALSE(root->OKCommand()->CanExecute());
 }
 
-TEST_F(AccountsFileTest, AFailedSaveShowsItsMessageAndBlocksEnterUntilTheNextEdit)
+TEST_F(AccountPanelViewModelTest, AFailedSaveShowsItsMessageAndBlocksEnterUntilTheNextEdit)
 {
     Dialog vm(AccountPanelViewModel::ShowEdit(_db.get(), cash, false));
     QSignalSpy done(vm.get(), &AccountPanelViewModel::AccountOperationCompleted);

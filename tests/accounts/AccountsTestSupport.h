@@ -64,3 +64,8 @@ protected:
     std::unique_ptr<SQLiteDatabaseInterface> _db;
     int bank = 0, savings = 0, cash = 0, salary = 0, food = 0, lunch = 0;
 };
+
+// The account dialog's view model, its delete flow included.
+class AccountPanelViewModelTest : public AccountsFileTest
+{
+};

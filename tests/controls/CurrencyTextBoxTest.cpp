@@ -12,22 +12,10 @@
 
 #include "core/Events.h"
 #include "core/MessageBus.h"
+#include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 
 namespace {
-
-class ScopedCulture
-{
-public:
-    explicit ScopedCulture(const char *name) : _old(QLocale())
-    {
-        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
-    }
-    ~ScopedCulture() { QLocale::setDefault(_old); }
-
-private:
-    QLocale _old;
-};
 
 class CurrencyFixture : public ::testing::Test
 {

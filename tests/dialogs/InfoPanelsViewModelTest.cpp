@@ -9,20 +9,17 @@
 
 namespace {
 
+// Stands in for the browser; restores the English culture the cases change.
 class OpenedAddresses
 {
 public:
-    OpenedAddresses()
+    ~OpenedAddresses() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    DisclaimerPanelViewModel::UrlOpener Opener()
     {
-        DisclaimerPanelViewModel::SetUrlOpenerForTests([this](const QUrl &url) {
+        return [this](const QUrl &url) {
             Urls.append(url);
             return true;
-        });
-    }
-    ~OpenedAddresses()
-    {
-        DisclaimerPanelViewModel::SetUrlOpenerForTests({});
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        };
     }
     QList<QUrl> Urls;
 };
@@ -75,13 +72,13 @@ TEST(TermsPanel, PrivacyPageFollowsTheLanguage)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.folder);
         QLocale::setDefault(c.culture);
-        DisclaimerPanelViewModel vm;
+        DisclaimerPanelViewModel vm(nullptr, opened.Opener());
         vm.PrivacyPolicyCommand()->Execute();
         ASSERT_FALSE(opened.Urls.isEmpty());
         EXPECT_EQ(opened.Urls.last().scheme(), QStringLiteral("https"));
         EXPECT_TRUE(opened.Urls.last().path().endsWith(QString::fromLatin1(c.folder)));
     }
-    AboutPanelViewModel about;
+    AboutPanelViewModel about(nullptr, opened.Opener());
     about.WebsiteCommand()->Execute();
     EXPECT_EQ(opened.Urls.last(), DisclaimerPanelViewModel::WebsiteAddress());
     EXPECT_EQ(opened.Urls.last().path(), QStringLiteral("/"));
@@ -106,7 +103,9 @@ TEST(TermsPanel, OnlyWebAddressesAreOpened)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address);
         opened.Urls.clear();
-        EXPECT_EQ(DisclaimerPanelViewModel::OpenWebAddress(QUrl(QString::fromLatin1(c.address))), c.opens);
+        EXPECT_EQ(
+            DisclaimerPanelViewModel::OpenWebAddress(QUrl(QString::fromLatin1(c.address)), opened.Opener()),
+            c.opens);
         EXPECT_EQ(opened.Urls.size(), c.opens ? 1 : 0);
     }
 }

@@ -177,18 +177,14 @@ TEST(UiDispatcher, RunsHigherPrioritiesFirstAndDropsWorkOfDeadGuards)
     EXPECT_EQ(order, QStringList({"Default", "Render", "Loaded", "Input", "Background"}));
 }
 
-TEST(UiDispatcher, WorkPostedFromAWorkerRunsOnTheUiThreadAndInvokeWaits)
+TEST(UiDispatcher, WorkPostedFromAWorkerRunsOnTheUiThread)
 {
     QThread *ranOn = nullptr;
-    bool invoked = false;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        UiDispatcher::Post([&] { ranOn = QThread::currentThread(); });
-        UiDispatcher::Invoke([&] { invoked = UiDispatcher::IsUiThread(); });
-    }));
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { UiDispatcher::Post([&] { ranOn = QThread::currentThread(); }); }));
     worker->start();
     ASSERT_TRUE(WaitUntil([&] { return worker->isFinished() && ranOn; }));
     EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
-    EXPECT_TRUE(invoked);
 }
 
 TEST(Subscriptions, DisposeEndsConnectionsAndRunsCleanUpOnce)

@@ -14,7 +14,7 @@ namespace {
 
 using TemplateType = AccountTemplateService::TemplateType;
 
-class FreshFile : public ::testing::Test
+class AccountTemplateServiceTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -52,7 +52,7 @@ struct ChartCase
     const char *firstAsset;
 };
 
-class ShippedChartApplied : public FreshFile, public ::testing::WithParamInterface<ChartCase>
+class ShippedChartApplied : public AccountTemplateServiceTest, public ::testing::WithParamInterface<ChartCase>
 {
 };
 
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                (info.param.type == TemplateType::Basic ? "_basic" : "_advanced");
     });
 
-TEST_F(FreshFile, BlankWritesNothing)
+TEST_F(AccountTemplateServiceTest, BlankWritesNothing)
 {
     QString error;
     EXPECT_TRUE(AccountTemplateService::ApplyTemplate(*db, TemplateType::Blank, QString(), &error));
@@ -137,7 +137,7 @@ TEST(ChartLanguage, FallsBackToEnglishAndFollowsTheUserInterface)
     QLocale::setDefault(previous);
 }
 
-TEST_F(FreshFile, TemplatesFindTheirAccountsRegardlessOfCase)
+TEST_F(AccountTemplateServiceTest, TemplatesFindTheirAccountsRegardlessOfCase)
 {
     const std::optional<TemplateFile> file = AccountTemplateService::ParseTemplateFile(R"({"basic": {
         "accounts": {"assets": [{"name": "Bank", "bookable": true}],
@@ -159,7 +159,7 @@ TEST_F(FreshFile, TemplatesFindTheirAccountsRegardlessOfCase)
     EXPECT_EQ(templates.Row(1).GetText(QStringLiteral("TargetAccountPath")), u"Expenses.Food");
 }
 
-TEST_F(FreshFile, ReportsAFailedWriteAndKeepsWhatWasWritten)
+TEST_F(AccountTemplateServiceTest, ReportsAFailedWriteAndKeepsWhatWasWritten)
 {
     const std::optional<TemplateFile> file = AccountTemplateService::ParseTemplateFile(R"({"basic": {
         "accounts": {"assets": [{"name": "Bank", "bookable": true}, {"name": "Acct. 2", "bookable": true},
@@ -175,7 +175,7 @@ TEST_F(FreshFile, ReportsAFailedWriteAndKeepsWhatWasWritten)
     EXPECT_EQ(db->GetTemplates(QString()).RowCount(), 0);
 }
 
-TEST_F(FreshFile, RefusesAnIncompleteChartBeforeWriting)
+TEST_F(AccountTemplateServiceTest, RefusesAnIncompleteChartBeforeWriting)
 {
     const std::optional<TemplateFile> file = AccountTemplateService::ParseTemplateFile(
         R"({"basic": {"accounts": {"assets": [{"name": "Bank", "bookable": true}], "income": null}}})");

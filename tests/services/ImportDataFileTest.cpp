@@ -13,7 +13,7 @@
 namespace {
 
 // A fresh data file in a temp folder, with a bank and an expense account.
-class ImportDataFileTest : public ::testing::Test
+class SqliteImportDataAccessTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -60,7 +60,7 @@ protected:
 
 // Identical lines are matched one by one against what was recorded for their text, in Money
 // ticks: one entry of 10 covers the first of two lines of 10, an entry of 6 leaves 4 open.
-TEST_F(ImportDataFileTest, DuplicatePartialAndPotentialDuplicate)
+TEST_F(SqliteImportDataAccessTest, DuplicatePartialAndPotentialDuplicate)
 {
     const QString ten = QStringLiteral("05.01.2024;-10,00;Shop");
     const QString six = QStringLiteral("06.01.2024;-10,00;Kiosk");
@@ -98,7 +98,7 @@ TEST_F(ImportDataFileTest, DuplicatePartialAndPotentialDuplicate)
     EXPECT_EQ(_access->LookupScanCount(), 2);
 }
 
-TEST_F(ImportDataFileTest, ImportLineChecks)
+TEST_F(SqliteImportDataAccessTest, ImportLineChecks)
 {
     QString error;
     ImportLineAction same = Outflow(QStringLiteral("x"), 1);
@@ -111,7 +111,7 @@ TEST_F(ImportDataFileTest, ImportLineChecks)
     EXPECT_THROW(CsvImportEngine(nullptr), std::invalid_argument);
 }
 
-TEST_F(ImportDataFileTest, DataAccessForwarding)
+TEST_F(SqliteImportDataAccessTest, DataAccessForwarding)
 {
     EXPECT_TRUE(_access->GetTransactionAmountsByImportText(QStringLiteral("never")).empty());
     const int id = _access->CreateTransaction(QDate(2024, 2, 1), Bank, Food, QStringLiteral("t"), QString(),
@@ -150,7 +150,7 @@ TEST_F(ImportDataFileTest, DataAccessForwarding)
 }
 
 // A rule is orphaned when its template id is NULL or names a template that no longer exists.
-TEST_F(ImportDataFileTest, RuleOfAMissingTemplateIsOrphaned)
+TEST_F(SqliteImportDataAccessTest, RuleOfAMissingTemplateIsOrphaned)
 {
     const int tpl = _db->CreateTemplate(QStringLiteral("T"), Bank, Food, QStringLiteral("x"), 0, false);
     ImportProfile profile;
@@ -168,7 +168,7 @@ TEST_F(ImportDataFileTest, RuleOfAMissingTemplateIsOrphaned)
     }
 }
 
-TEST_F(ImportDataFileTest, YearConstraintInfo)
+TEST_F(SqliteImportDataAccessTest, YearConstraintInfo)
 {
     struct Case
     {

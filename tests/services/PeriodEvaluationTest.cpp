@@ -17,21 +17,10 @@
 #include "services/FileFigures.h"
 #include "services/InOutEvalLogic.h"
 #include "services/PeriodKey.h"
+#include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 
 namespace {
-
-class CultureScope
-{
-public:
-    explicit CultureScope(const char *name) { Apply(QLocale(QString::fromLatin1(name))); }
-    ~CultureScope() { Apply(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    static void Apply(const QLocale &culture)
-    {
-        QLocale::setDefault(culture);
-        StringTables::LoadForCulture(culture);
-    }
-};
 
 Money Cents(std::int64_t cents)
 {
@@ -165,7 +154,7 @@ TEST(PeriodKeyTest, DisplayNamesInEachCultureWithoutGroupedYears)
           Case{"de_DE", Year(12024), EvaluationPeriodMode::Yearly, QStringLiteral("12024")},
           Case{"en_US", Year(2024), EvaluationPeriodMode::Quarterly, QStringLiteral("Q 2024")}}) {
         SCOPED_TRACE(c.culture);
-        CultureScope culture(c.culture);
+        ScopedCulture culture(c.culture);
         EXPECT_EQ(c.key.GetDisplayName(c.mode), c.expected);
     }
 }

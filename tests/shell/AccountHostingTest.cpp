@@ -42,8 +42,7 @@ protected:
     void Open(bool writeProtected = false)
     {
         const QString path = MakeDataFile(QStringLiteral("Accounts.quorvell"));
-        vm = std::make_unique<MainWindowViewModel>(&_storage, QString());
-        vm->SetMessageHost(&_messages);
+        vm = std::make_unique<MainWindowViewModel>(&_storage, QString(), nullptr, &_messages);
         vm->OpenFileByPathAsync(path);
         ASSERT_NE(vm->DbInterface(), nullptr);
         SQLiteDatabaseInterface &db = *vm->DbInterface();
@@ -88,7 +87,7 @@ TEST_F(AccountHostingTest, NewEditAndViewDialogsAreTitledAndDropped)
     Open();
     ASSERT_TRUE(vm->NewAccountCommand()->Execute(food));
     ASSERT_TRUE(DialogShown());
-    EXPECT_EQ(vm->AccountDialogTitle(), Res("NewAccount"));
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::Account), Res("NewAccount"));
     EXPECT_EQ(Dialog()->SelectedParentAccount()->Id(), food);
     Dialog()->SetAccountName(QStringLiteral("Lunch"));
     ASSERT_TRUE(Dialog()->OKCommand()->Execute());
@@ -99,7 +98,7 @@ TEST_F(AccountHostingTest, NewEditAndViewDialogsAreTitledAndDropped)
     EXPECT_EQ(vm->AccountViewModel()->SelectedAccount()->Name(), QStringLiteral("Lunch"));
 
     ASSERT_TRUE(vm->EditAccountCommand()->Execute(cash));
-    EXPECT_EQ(vm->AccountDialogTitle(), Res("EditAccount"));
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::Account), Res("EditAccount"));
     EXPECT_FALSE(Dialog()->IsReadOnly());
     ASSERT_TRUE(Dialog()->CancelCommand()->Execute());
     EXPECT_FALSE(DialogShown());
@@ -112,7 +111,7 @@ TEST_F(AccountHostingTest, AWriteProtectedFileShowsAccountsReadOnly)
     ASSERT_TRUE(vm->IsWriteProtected());
     EXPECT_FALSE(vm->NewAccountCommand()->CanExecute(cash));
     ASSERT_TRUE(vm->EditAccountCommand()->Execute(cash));
-    EXPECT_EQ(vm->AccountDialogTitle(),
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::Account),
               Res("ViewAccount") + QStringLiteral(" [") + Res("ReadOnly") + QStringLiteral("]"));
     EXPECT_TRUE(Dialog()->IsReadOnly());
 }

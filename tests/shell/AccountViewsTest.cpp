@@ -72,9 +72,9 @@ protected:
     QPoint Centre(int id) const { return Tree()->visualRect(Row(id)).center(); }
     AccountPanel *Dialog() const
     {
-        return qobject_cast<AccountPanel *>(window->AccountOverlay->Overlay()->DialogContent());
+        return qobject_cast<AccountPanel *>(window->Host(OverlayId::Account)->Overlay()->DialogContent());
     }
-    bool DialogShown() const { return window->AccountOverlay->isVisible(); }
+    bool DialogShown() const { return window->Host(OverlayId::Account)->isVisible(); }
     static void Press(Qt::Key key)
     {
         QWidget *target = QApplication::focusWidget();

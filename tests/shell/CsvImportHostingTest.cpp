@@ -35,8 +35,7 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         UserSettings::SetDisclaimerAcceptedVersion(1);
         const QString path = MakeDataFile(QStringLiteral("Import.quorvell"));
-        vm = std::make_unique<MainWindowViewModel>(&_storage, QString());
-        vm->SetMessageHost(&_messages);
+        vm = std::make_unique<MainWindowViewModel>(&_storage, QString(), nullptr, &_messages);
         OverlayDialogHelper::SetHost(vm.get());
         vm->OpenFileByPathAsync(path);
         ASSERT_NE(vm->DbInterface(), nullptr);
@@ -104,11 +103,11 @@ protected:
 TEST_F(CsvImportHostingTest, EachLineIsOfferedLockedAndAnsweredBySaveSkipAndCancel)
 {
     OpenDialog();
-    EXPECT_EQ(vm->CsvImportDialogTitle(), QStringLiteral("Import CSV Transactions"));
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::CsvImport), QStringLiteral("Import CSV Transactions"));
     Start();
     TransactionPanelViewModel *first = Line();
     EXPECT_TRUE(LineShown());
-    EXPECT_EQ(vm->TransactionDialogTitle(), QStringLiteral("Import Line 1 of 3"));
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::Transaction), QStringLiteral("Import Line 1 of 3"));
     EXPECT_TRUE(first->IsImportMode());
     EXPECT_TRUE(first->IsSourceAccountLocked()); // money leaves the bank account
     EXPECT_FALSE(first->IsTargetAccountLocked());
@@ -130,7 +129,7 @@ TEST_F(CsvImportHostingTest, EachLineIsOfferedLockedAndAnsweredBySaveSkipAndCanc
     EXPECT_EQ(
         vm->DbInterface()->GetTransactionsByImportText(QStringLiteral("01.03.2024;-12,50;REWE Markt")).size(),
         1u);
-    EXPECT_EQ(vm->TransactionDialogTitle(), QStringLiteral("Import Line 2 of 3"));
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::Transaction), QStringLiteral("Import Line 2 of 3"));
 
     // Skip.
     TransactionPanelViewModel *second = Line();

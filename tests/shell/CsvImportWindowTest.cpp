@@ -79,10 +79,12 @@ TEST_F(CsvImportWindowTest, ImportsAThreeLineStatementThroughTheDialogs)
     ASSERT_TRUE(WaitUntil([vm] { return vm->IsFileOpen(); }));
 
     window.Toolbar->ImportCsvButton->click();
-    ASSERT_TRUE(WaitUntil([&] { return window.CsvImportOverlay->isVisible(); }));
-    auto *dialog = qobject_cast<CsvImportPanel *>(window.CsvImportOverlay->Overlay()->DialogContent());
+    ASSERT_TRUE(WaitUntil([&] { return window.Host(OverlayId::CsvImport)->isVisible(); }));
+    auto *dialog =
+        qobject_cast<CsvImportPanel *>(window.Host(OverlayId::CsvImport)->Overlay()->DialogContent());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(window.CsvImportOverlay->Overlay()->Title(), QStringLiteral("Import CSV Transactions"));
+    EXPECT_EQ(window.Host(OverlayId::CsvImport)->Overlay()->Title(),
+              QStringLiteral("Import CSV Transactions"));
     dialog->ImportCsvBankAccountSelector->ViewModel()->SelectAccountById(checking);
     dialog->ImportCsvFilePathTextBox->setFocus();
     QTest::keyClicks(dialog->ImportCsvFilePathTextBox, csv);
@@ -90,10 +92,11 @@ TEST_F(CsvImportWindowTest, ImportsAThreeLineStatementThroughTheDialogs)
     QTest::mouseClick(dialog->ImportCsvImportButton, Qt::LeftButton);
 
     auto line = [&]() {
-        return qobject_cast<TransactionPanel *>(window.TransactionOverlay->Overlay()->DialogContent());
+        return qobject_cast<TransactionPanel *>(
+            window.Host(OverlayId::Transaction)->Overlay()->DialogContent());
     };
-    ASSERT_TRUE(WaitUntil([&] { return window.TransactionOverlay->isVisible() && line(); }));
-    EXPECT_EQ(window.TransactionOverlay->Overlay()->Title(), QStringLiteral("Import Line 1 of 3"));
+    ASSERT_TRUE(WaitUntil([&] { return window.Host(OverlayId::Transaction)->isVisible() && line(); }));
+    EXPECT_EQ(window.Host(OverlayId::Transaction)->Overlay()->Title(), QStringLiteral("Import Line 1 of 3"));
 
     // Line 1: the bank pays; the user picks the expense and presses Enter.
     TransactionPanel *first = line();
@@ -106,7 +109,7 @@ TEST_F(CsvImportWindowTest, ImportsAThreeLineStatementThroughTheDialogs)
 
     // Line 2 cannot be imported yet: Enter does nothing (it never skips the line).
     TransactionPanel *second = line();
-    EXPECT_EQ(window.TransactionOverlay->Overlay()->Title(), QStringLiteral("Import Line 2 of 3"));
+    EXPECT_EQ(window.Host(OverlayId::Transaction)->Overlay()->Title(), QStringLiteral("Import Line 2 of 3"));
     PressEnter();
     WaitUntil([] { return false; }, 100);
     EXPECT_EQ(line(), second);
@@ -124,12 +127,12 @@ TEST_F(CsvImportWindowTest, ImportsAThreeLineStatementThroughTheDialogs)
     ASSERT_TRUE(WaitUntil([&] { return third->ActionBar->ApplyButton()->isEnabled(); }));
     EXPECT_EQ(third->ActionBar->ApplyButton()->text(), QStringLiteral("Import 3 of 3"));
     QTest::mouseClick(third->ActionBar->ApplyButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return !window.TransactionOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !window.Host(OverlayId::Transaction)->isVisible(); }));
     EXPECT_EQ(dialog->ImportCsvStatusTextBlock->text(),
               QStringLiteral("3 transactions imported successfully."));
     EXPECT_FALSE(dialog->ImportCsvImportButton->isVisible());
     QTest::mouseClick(dialog->ImportCsvCloseButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return !window.CsvImportOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !window.Host(OverlayId::CsvImport)->isVisible(); }));
     vm->CloseFile();
 
     auto connector =

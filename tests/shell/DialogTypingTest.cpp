@@ -103,7 +103,8 @@ protected:
 
     static TransactionPanel *TransactionDialog(MainWindow &window)
     {
-        return qobject_cast<TransactionPanel *>(window.TransactionOverlay->Overlay()->DialogContent());
+        return qobject_cast<TransactionPanel *>(
+            window.Host(OverlayId::Transaction)->Overlay()->DialogContent());
     }
 
     QString StoredText(MainWindowViewModel &vm, int id)
@@ -135,7 +136,7 @@ TEST_F(DialogTypingTest, ReturnPressesTheFocusedButtonAndEscapeCancels)
     };
     const auto okOf = [](MainWindow &w) -> QWidget * { return TransactionDialog(w)->ActionBar->OkButton(); };
     const auto confirmCancel = [](MainWindow &w) -> QWidget * {
-        auto *panel = qobject_cast<MessagePanel *>(w.MessageOverlay->Overlay()->DialogContent());
+        auto *panel = qobject_cast<MessagePanel *>(w.Host(OverlayId::Message)->Overlay()->DialogContent());
         return panel ? panel->ActionBar()->CancelButton() : nullptr;
     };
     const Case cases[] = {
@@ -161,11 +162,11 @@ TEST_F(DialogTypingTest, ReturnPressesTheFocusedButtonAndEscapeCancels)
         QTest::qWait(50);
         if (c.openDelete) {
             vm->OpenDeleteTransactionDialog(ShirtId);
-            host = window->MessageOverlay;
+            host = window->Host(OverlayId::Message);
         } else {
             vm->OpenEditTransactionDialog(ShirtId);
             QTest::qWait(50);
-            host = window->TransactionOverlay;
+            host = window->Host(OverlayId::Transaction);
             TransactionPanel *dialog = TransactionDialog(*window);
             ASSERT_TRUE(dialog);
             ASSERT_TRUE(TabTo(dialog->TransactionTextTextBox));
@@ -197,16 +198,17 @@ TEST_F(DialogTypingTest, ReturnPressesTheFocusedButtonOnTheStartPageAndTheTerms)
         create->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == create; }));
         Press(Qt::Key_Return);
-        EXPECT_TRUE(WaitUntil([&] { return window->NewFileOverlay->isVisible(); }));
+        EXPECT_TRUE(WaitUntil([&] { return window->Host(OverlayId::NewFile)->isVisible(); }));
     }
     UserSettings::SetDisclaimerAcceptedVersion(0);
     auto window = Show();
-    ASSERT_TRUE(WaitUntil([&] { return window->DisclaimerOverlay->isVisible(); }));
-    auto *terms = qobject_cast<DisclaimerPanel *>(window->DisclaimerOverlay->Overlay()->DialogContent());
+    ASSERT_TRUE(WaitUntil([&] { return window->Host(OverlayId::Disclaimer)->isVisible(); }));
+    auto *terms =
+        qobject_cast<DisclaimerPanel *>(window->Host(OverlayId::Disclaimer)->Overlay()->DialogContent());
     ASSERT_TRUE(terms);
     ASSERT_TRUE(TabTo(terms->DisclaimerAcceptButton));
     Press(Qt::Key_Return);
-    EXPECT_FALSE(window->DisclaimerOverlay->isVisible());
+    EXPECT_FALSE(window->Host(OverlayId::Disclaimer)->isVisible());
     EXPECT_EQ(UserSettings::DisclaimerAcceptedVersion(), 1);
 }
 
@@ -331,7 +333,7 @@ TEST_F(TransactionTyping, DatesOutsideTheYearOrInvalidAreShownAndBlockOk)
         Retype(dialog->DatePicker->Editor(), c.typed);
         EXPECT_FALSE(dialog->ActionBar->OkButton()->isEnabled());
         Press(Qt::Key_Return);
-        EXPECT_TRUE(_window->TransactionOverlay->isVisible());
+        EXPECT_TRUE(_window->Host(OverlayId::Transaction)->isVisible());
         EXPECT_EQ(StoredCount(), before);
         ASSERT_TRUE(TabTo(dialog->TransactionTextTextBox));
         if (QString::fromLatin1(c.messageKey) == QLatin1String("ValidationInvalidDate")) {
@@ -434,8 +436,8 @@ TEST_F(TransactionTyping, FilterTakesTypedDatesAndAmountsOrBlocksApply)
         SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
         if (_vm->IsTransactionFilterActive()) _vm->FilterTransactionsCommand()->Execute(); // switched off
         _vm->FilterTransactionsCommand()->Execute();
-        ASSERT_TRUE(WaitUntil([&] { return _window->TransactionFilterOverlay->isVisible(); }));
-        QWidget *panel = _window->TransactionFilterOverlay->Overlay()->DialogContent();
+        ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::TransactionFilter)->isVisible(); }));
+        QWidget *panel = _window->Host(OverlayId::TransactionFilter)->Overlay()->DialogContent();
         TransactionFilterPanelViewModel *filter = _vm->GetTransactionFilterPanelViewModel();
         filter->SetUseDateMin(true);
         filter->SetUseDateMax(true);
@@ -447,7 +449,7 @@ TEST_F(TransactionTyping, FilterTakesTypedDatesAndAmountsOrBlocksApply)
         auto *apply = panel->findChild<QPushButton *>(QStringLiteral("FilterApplyButton"));
         EXPECT_EQ(apply->isEnabled(), c.applies);
         Press(Qt::Key_Return);
-        EXPECT_EQ(_window->TransactionFilterOverlay->isVisible(), !c.applies);
+        EXPECT_EQ(_window->Host(OverlayId::TransactionFilter)->isVisible(), !c.applies);
         if (c.applies) {
             EXPECT_TRUE(c.check(filter->GetFilterCriteria()));
         } else {
@@ -455,7 +457,7 @@ TEST_F(TransactionTyping, FilterTakesTypedDatesAndAmountsOrBlocksApply)
             filter->ResetFilter();
             Press(Qt::Key_Escape);
         }
-        ASSERT_TRUE(WaitUntil([&] { return !_window->TransactionFilterOverlay->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !_window->Host(OverlayId::TransactionFilter)->isVisible(); }));
     }
 }
 
@@ -469,7 +471,8 @@ TEST_F(DialogTypingTest, TextFieldsTakeEveryKey)
     const std::function<QPlainTextEdit *()> fields[] = {
         [&] {
             vm->AddTemplateCommand()->Execute();
-            auto *panel = qobject_cast<TemplatePanel *>(window->TemplateOverlay->Overlay()->DialogContent());
+            auto *panel =
+                qobject_cast<TemplatePanel *>(window->Host(OverlayId::Template)->Overlay()->DialogContent());
             return panel ? panel->TemplateTextTextBox : nullptr;
         },
         [&] {
@@ -518,7 +521,8 @@ TEST_F(DialogTypingTest, WizardStepFourNeedsThePasswordOrNoPassword)
         vm->NewFileCommand()->Execute();
         NewFileWizardViewModel *wizard = vm->GetNewFileWizardViewModel();
         ASSERT_TRUE(wizard);
-        auto *view = qobject_cast<NewFileWizard *>(window->NewFileOverlay->Overlay()->DialogContent());
+        auto *view =
+            qobject_cast<NewFileWizard *>(window->Host(OverlayId::NewFile)->Overlay()->DialogContent());
         ASSERT_TRUE(view);
         wizard->SetFolderPath(HomePath(QString()));
         wizard->SetFileName(QStringLiteral("Wizard"));
@@ -537,7 +541,7 @@ TEST_F(DialogTypingTest, WizardStepFourNeedsThePasswordOrNoPassword)
             EXPECT_FALSE(wizard->ValidationMessage().isEmpty());
         }
         Press(Qt::Key_Escape);
-        ASSERT_TRUE(WaitUntil([&] { return !window->NewFileOverlay->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !window->Host(OverlayId::NewFile)->isVisible(); }));
     }
 }
 
@@ -567,12 +571,13 @@ TEST_F(DialogTypingTest, VisitingAnAmountBoxChangesNothing)
         std::function<std::pair<CurrencyTextBox *, DialogActionBar *>()> parts;
     };
     const Case cases[] = {
-        {"account", [&] { vm->OpenEditAccountDialog(giroId); }, window->AccountOverlay,
+        {"account", [&] { vm->OpenEditAccountDialog(giroId); }, window->Host(OverlayId::Account),
          [&] {
-             auto *panel = qobject_cast<AccountPanel *>(window->AccountOverlay->Overlay()->DialogContent());
+             auto *panel =
+                 qobject_cast<AccountPanel *>(window->Host(OverlayId::Account)->Overlay()->DialogContent());
              return std::make_pair(panel->StartBalanceCurrencyTextBox, panel->ActionBar);
          }},
-        {"transaction", [&] { vm->OpenEditTransactionDialog(ShirtId); }, window->TransactionOverlay,
+        {"transaction", [&] { vm->OpenEditTransactionDialog(ShirtId); }, window->Host(OverlayId::Transaction),
          [&] {
              TransactionPanel *panel = TransactionDialog(*window);
              return std::make_pair(panel->TransactionAmountTextBox, panel->ActionBar);

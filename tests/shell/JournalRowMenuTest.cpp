@@ -127,12 +127,12 @@ TEST_F(JournalRowMenuTest, RowMenuOffersEditNewDeleteWithTheToolBarsEnableRules)
         // Edit opens the clicked row, not another one. As a user's choice: the menu closes first.
         menu->close();
         items[0]->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return window->TransactionOverlay->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return window->Host(OverlayId::Transaction)->isVisible(); }));
         ASSERT_TRUE(vm->TransactionPanelViewModel());
         EXPECT_EQ(vm->TransactionPanelViewModel()->Text(), QStringLiteral("Bread"));
         EXPECT_EQ(vm->TransactionPanelViewModel()->IsReadOnly(), c.WriteProtected);
         vm->TransactionPanelViewModel()->CancelCommand()->Execute();
-        ASSERT_TRUE(WaitUntil([&] { return !window->TransactionOverlay->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !window->Host(OverlayId::Transaction)->isVisible(); }));
         window.reset();
     }
 }
@@ -150,10 +150,11 @@ TEST_F(JournalRowMenuTest, NewAndDeleteRunForTheClickedRowAndNoMenuOutsideRows)
     EXPECT_EQ(vm->SelectedTransactionId(), newer);
     menu->close();
     Item(menu, "NewTransactionMenuItem")->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return window->TransactionOverlay->isVisible(); }));
-    EXPECT_EQ(window->TransactionOverlay->Overlay()->Title(), General::GetResource("NewTransaction"));
+    ASSERT_TRUE(WaitUntil([&] { return window->Host(OverlayId::Transaction)->isVisible(); }));
+    EXPECT_EQ(window->Host(OverlayId::Transaction)->Overlay()->Title(),
+              General::GetResource("NewTransaction"));
     vm->TransactionPanelViewModel()->CancelCommand()->Execute();
-    ASSERT_TRUE(WaitUntil([&] { return !window->TransactionOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !window->Host(OverlayId::Transaction)->isVisible(); }));
 
     // The menu key opens the menu on the current row; Delete asks before it deletes that row.
     Grid()->setFocus();
@@ -165,6 +166,6 @@ TEST_F(JournalRowMenuTest, NewAndDeleteRunForTheClickedRowAndNoMenuOutsideRows)
     EXPECT_EQ(vm->SelectedTransactionId(), older);
     menu->close();
     Item(menu, "DeleteTransactionMenuItem")->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return window->MessageOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window->Host(OverlayId::Message)->isVisible(); }));
     EXPECT_TRUE(vm->DbInterface()->GetTransaction(older).has_value()) << "nothing deleted before the answer";
 }

@@ -148,7 +148,7 @@ protected:
     }
     bool FocusInsideDialog() const
     {
-        const QWidget *host = _window->TransactionFilterOverlay;
+        const QWidget *host = _window->Host(OverlayId::TransactionFilter);
         return Focus() && host->isVisible() && host->isAncestorOf(Focus());
     }
 
@@ -267,7 +267,7 @@ TEST_F(KeyboardFocus, ADialogFromTheJournalGivesTheFocusBackToItsRow)
         return [this, row] { return Focus() == _journal && Row() == row && SelectedRow() == row; };
     };
     const auto dialogHasFocus = [this] {
-        QWidget *host = _window->TransactionOverlay;
+        QWidget *host = _window->Host(OverlayId::Transaction);
         return Focus() && host->isVisible() && host->isAncestorOf(Focus());
     };
     const auto openOnRow = [this](int row) {

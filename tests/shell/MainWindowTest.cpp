@@ -262,17 +262,18 @@ TEST_F(MainWindowTest, OverlayHostsAreStackedByTheirOrder)
     auto window = Show();
     const QList<OverlayHost *> hosts = window->OverlayHosts();
     EXPECT_EQ(hosts.size(), 15);
-    EXPECT_EQ(window->MessageOverlay->ZIndex(), 2000);
-    EXPECT_EQ(window->DisclaimerOverlay->ZIndex(), 2500);
-    EXPECT_EQ(window->PasswordInputOverlay->ZIndex(), 1003);
+    EXPECT_EQ(window->Host(OverlayId::Message)->ZIndex(), 2000);
+    EXPECT_EQ(window->Host(OverlayId::Disclaimer)->ZIndex(), 2500);
+    EXPECT_EQ(window->Host(OverlayId::PasswordInput)->ZIndex(), 1003);
     MainWindowViewModel *vm = window->DataContext();
     vm->SetOverlayVisible(QStringLiteral("IsDisclaimerPanelVisible"), true);
     vm->ShowErrorMessage(QStringLiteral("boom"), QString());
     QApplication::processEvents();
-    EXPECT_TRUE(window->MessageOverlay->isVisible());
+    EXPECT_TRUE(window->Host(OverlayId::Message)->isVisible());
     // The terms panel stays above the message shown after it.
     const QObjectList children = window->children();
-    EXPECT_GT(children.indexOf(window->DisclaimerOverlay), children.indexOf(window->MessageOverlay));
+    EXPECT_GT(children.indexOf(window->Host(OverlayId::Disclaimer)),
+              children.indexOf(window->Host(OverlayId::Message)));
     vm->SetOverlayVisible(QStringLiteral("IsDisclaimerPanelVisible"), false);
 }
 
@@ -502,7 +503,7 @@ TEST_F(MainWindowTest, PasswordPromptAtStartUpTakesTheKeyboard)
     QApplication::processEvents();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    ASSERT_TRUE(WaitUntil([&] { return window->PasswordInputOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window->Host(OverlayId::PasswordInput)->isVisible(); }));
     ASSERT_TRUE(WaitUntil([&] {
         QWidget *focus = QApplication::focusWidget();
         return focus && focus->objectName() == QLatin1String("PasswordInputBox");
@@ -519,29 +520,29 @@ TEST_F(MainWindowTest, PasswordPromptTakesTheKeyboard)
     MainWindowViewModel *vm = window->DataContext();
 
     vm->OpenFileByPathAsync(path);
-    ASSERT_TRUE(WaitUntil([&] { return window->PasswordInputOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window->Host(OverlayId::PasswordInput)->isVisible(); }));
     ASSERT_TRUE(WaitUntil([&] {
         QWidget *focus = QApplication::focusWidget();
         return focus && focus->objectName() == QLatin1String("PasswordInputBox");
     }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(WaitUntil([&] { return !window->PasswordInputOverlay->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !window->Host(OverlayId::PasswordInput)->isVisible(); }));
     EXPECT_FALSE(vm->IsFileOpen());
 
     vm->OpenFileByPathAsync(path);
     ASSERT_TRUE(WaitUntil([&] {
         QWidget *focus = QApplication::focusWidget();
-        return window->PasswordInputOverlay->isVisible() && focus &&
+        return window->Host(OverlayId::PasswordInput)->isVisible() && focus &&
                focus->objectName() == QLatin1String("PasswordInputBox");
     }));
     QTest::keyClicks(QApplication::focusWidget(), "pw");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }));
-    EXPECT_FALSE(window->PasswordInputOverlay->isVisible());
+    EXPECT_FALSE(window->Host(OverlayId::PasswordInput)->isVisible());
     EXPECT_EQ(window->Tabs->currentIndex(), 1);
     // The closed prompt keeps no copy of the typed password.
     EXPECT_TRUE(WaitUntil([&] {
-        const auto boxes = window->PasswordInputOverlay->findChildren<QLineEdit *>();
+        const auto boxes = window->Host(OverlayId::PasswordInput)->findChildren<QLineEdit *>();
         return std::none_of(boxes.begin(), boxes.end(),
                             [](const QLineEdit *box) { return box->text() == QLatin1String("pw"); });
     }));
@@ -555,10 +556,10 @@ TEST_F(MainWindowTest, WizardOverlayGoesNextOnEnterAndCreatesOnTheSummary)
     QTest::mouseClick(window->StartPage->StartTabCreateFileButton, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] {
         QWidget *focus = QApplication::focusWidget();
-        return window->NewFileOverlay->isVisible() && focus &&
+        return window->Host(OverlayId::NewFile)->isVisible() && focus &&
                focus->objectName() == QLatin1String("FolderPathTextBox");
     }));
-    EXPECT_EQ(window->NewFileOverlay->Overlay()->Title(), General::GetResource("Wizard_Title"));
+    EXPECT_EQ(window->Host(OverlayId::NewFile)->Overlay()->Title(), General::GetResource("Wizard_Title"));
     QTest::keyClicks(QApplication::focusWidget(), HomePath(""));
     wizard->SetFileName("ByEnter");
     // Each step takes the focus to its first field (Create on the summary), not to Cancel.
@@ -577,7 +578,7 @@ TEST_F(MainWindowTest, WizardOverlayGoesNextOnEnterAndCreatesOnTheSummary)
     QWidget *focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : window.get(), Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }, 20000));
-    EXPECT_FALSE(window->NewFileOverlay->isVisible());
+    EXPECT_FALSE(window->Host(OverlayId::NewFile)->isVisible());
     EXPECT_EQ(vm->CurrentFilePath(), HomePath("ByEnter.quorvell"));
     EXPECT_EQ(window->Tabs->currentIndex(), 1);
 }
@@ -590,11 +591,11 @@ TEST_F(MainWindowTest, FilterDialogTakesTheKeyboardOnItsFirstControl)
     vm->OpenFileByPathAsync(path);
     ASSERT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }));
     vm->FilterTransactionsCommand()->Execute();
-    ASSERT_TRUE(WaitUntil([&] { return window->TransactionFilterOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window->Host(OverlayId::TransactionFilter)->isVisible(); }));
     EXPECT_TRUE(WaitUntil([&] {
         QWidget *focus = QApplication::focusWidget();
         return focus && focus->objectName() == QLatin1String("FilterUseDateMinCheckBox");
     }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(WaitUntil([&] { return !window->TransactionFilterOverlay->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !window->Host(OverlayId::TransactionFilter)->isVisible(); }));
 }

@@ -40,8 +40,7 @@ class MainViewModelTest : public ::testing::Test, public ShellTestBase
 protected:
     std::unique_ptr<MainWindowViewModel> MakeViewModel(const QString &fileToOpen = QString())
     {
-        auto vm = std::make_unique<MainWindowViewModel>(&_storage, fileToOpen);
-        vm->SetMessageHost(&_messages);
+        auto vm = std::make_unique<MainWindowViewModel>(&_storage, fileToOpen, nullptr, &_messages);
         return vm;
     }
     // Lets the posted start-up work run.
@@ -463,7 +462,7 @@ TEST_F(MainViewModelTest, FilterCommandOpensTheDialogOrSwitchesAnActiveFilterOff
     QPointer<TransactionFilterPanelViewModel> dialog = vm->GetTransactionFilterPanelViewModel();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(vm->IsOverlayVisible(flag));
-    EXPECT_EQ(vm->TransactionFilterDialogTitle(), Res("FilterTransactions"));
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::TransactionFilter), Res("FilterTransactions"));
     dialog->SetTextFilter(QStringLiteral("rent"));
     dialog->ApplyCommand()->Execute();
     EXPECT_TRUE(page->IsFilterActive());
@@ -497,7 +496,7 @@ TEST_F(MainViewModelTest, TemplateDialogsOpenTitledAndEndOnTheirEvents)
     vm->AddTemplateCommand()->Execute();
     ASSERT_NE(vm->TemplatePanelViewModel(), nullptr);
     EXPECT_TRUE(vm->IsOverlayVisible(visible));
-    EXPECT_EQ(vm->TemplateDialogTitle(), Res("NewTemplate"));
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::Template), Res("NewTemplate"));
     vm->TemplatePanelViewModel()->CancelCommand()->Execute();
     EXPECT_FALSE(vm->IsOverlayVisible(visible));
     EXPECT_EQ(vm->TemplatePanelViewModel(), nullptr);
@@ -513,13 +512,14 @@ TEST_F(MainViewModelTest, TemplateDialogsOpenTitledAndEndOnTheirEvents)
     // From the transaction dialog: the callback gets the saved values once.
     int calls = 0;
     SavedTemplateData received;
-    vm->OpenNewTemplateDialogWithData(
-        std::nullopt, std::nullopt, QStringLiteral("Lunch today"), Money::FromUnits(12),
-        [&](const SavedTemplateData &data) {
-            ++calls;
-            received = data;
-        },
-        QString(), QString(), QString(), QString(), std::nullopt, std::nullopt, false, true);
+    TemplateDialogRequest request;
+    request.Text = QStringLiteral("Lunch today");
+    request.Amount = Money::FromUnits(12);
+    request.IsTargetAccountLocked = true;
+    vm->OpenTemplateDialogWithData(request, [&](const SavedTemplateData &data) {
+        ++calls;
+        received = data;
+    });
     ASSERT_NE(vm->TemplatePanelViewModel(), nullptr);
     EXPECT_TRUE(vm->TemplatePanelViewModel()->IsTargetAccountLocked());
     vm->TemplatePanelViewModel()->OKCommand()->Execute();
@@ -533,7 +533,8 @@ TEST_F(MainViewModelTest, TemplateDialogsOpenTitledAndEndOnTheirEvents)
     vm->OpenFileByPathAsync(path);
     vm->EditTemplateCommand()->Execute(QStringLiteral("Rent"));
     ASSERT_NE(vm->TemplatePanelViewModel(), nullptr);
-    EXPECT_EQ(vm->TemplateDialogTitle(), Res("ViewTemplate") + QStringLiteral(" [") + Res("ReadOnly") + "]");
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::Template),
+              Res("ViewTemplate") + QStringLiteral(" [") + Res("ReadOnly") + "]");
     EXPECT_TRUE(vm->TemplatePanelViewModel()->IsReadOnly());
     EXPECT_FALSE(vm->TemplatePanelViewModel()->OKCommand()->CanExecute());
     vm->CloseFile();
@@ -600,10 +601,10 @@ TEST_F(MainViewModelTest, EveryOverlayHasOneRowFlagAndFirstTitle)
     // An existing dialog still opens and closes with its flag and sets its title.
     vm->ShowAboutCommand()->Execute();
     EXPECT_TRUE(vm->IsOverlayVisible(QStringLiteral("IsAboutPanelVisible")));
-    EXPECT_EQ(vm->AboutDialogTitle(), Res("AboutDialogTitle"));
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::About), Res("AboutDialogTitle"));
     vm->SetOverlayTitle(OverlayId::About, QStringLiteral("About it"));
     EXPECT_TRUE(raised.contains(QStringLiteral("AboutDialogTitle")));
-    EXPECT_EQ(vm->AboutDialogTitle(), QStringLiteral("About it"));
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::About), QStringLiteral("About it"));
 }
 
 TEST_F(MainViewModelTest, TransactionDialogsOpenTitledAndEndOnTheirEvents)
@@ -632,7 +633,7 @@ TEST_F(MainViewModelTest, TransactionDialogsOpenTitledAndEndOnTheirEvents)
     QPointer<TransactionPanelViewModel> dialog = vm->TransactionPanelViewModel();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(vm->IsOverlayVisible(visible));
-    EXPECT_EQ(vm->TransactionDialogTitle(), Res("NewTransaction"));
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::Transaction), Res("NewTransaction"));
     // Apply keeps the dialog for the next entry and puts the focus back on its first field.
     fill(dialog);
     ASSERT_TRUE(dialog->ApplyCommand()->Execute());
@@ -648,7 +649,7 @@ TEST_F(MainViewModelTest, TransactionDialogsOpenTitledAndEndOnTheirEvents)
     const int id = vm->DbInterface()->GetTransactionRows().Row(0).TransactionID;
     vm->EditTransactionCommand()->Execute(id);
     ASSERT_NE(vm->TransactionPanelViewModel(), nullptr);
-    EXPECT_EQ(vm->TransactionDialogTitle(), Res("EditTransaction"));
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::Transaction), Res("EditTransaction"));
     EXPECT_EQ(vm->TransactionPanelViewModel()->Text(), QStringLiteral("Lunch"));
     vm->TransactionPanelViewModel()->CancelCommand()->Execute();
     EXPECT_FALSE(vm->IsOverlayVisible(visible));
@@ -660,7 +661,7 @@ TEST_F(MainViewModelTest, TransactionDialogsOpenTitledAndEndOnTheirEvents)
     vm->OpenFileByPathAsync(path);
     vm->EditTransactionCommand()->Execute(id);
     ASSERT_NE(vm->TransactionPanelViewModel(), nullptr);
-    EXPECT_EQ(vm->TransactionDialogTitle(),
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::Transaction),
               Res("ViewTransaction") + QStringLiteral(" [") + Res("ReadOnly") + "]");
     EXPECT_TRUE(vm->TransactionPanelViewModel()->IsReadOnly());
     EXPECT_FALSE(vm->TransactionPanelViewModel()->OKCommand()->CanExecute());

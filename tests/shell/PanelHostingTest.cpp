@@ -35,8 +35,7 @@ class PanelHostingTest : public ::testing::Test, public ShellTestBase
 protected:
     std::unique_ptr<MainWindowViewModel> Make()
     {
-        auto vm = std::make_unique<MainWindowViewModel>(&storage, QString());
-        vm->SetMessageHost(&messages);
+        auto vm = std::make_unique<MainWindowViewModel>(&storage, QString(), nullptr, &messages);
         return vm;
     }
     static void Flush()
@@ -66,7 +65,8 @@ TEST_F(PanelHostingTest, TermsShowUntilAcceptedAndDeclineClosesTheWindow)
     vm->SetWindow(&window);
     Flush();
     ASSERT_TRUE(vm->Panels()->GetDisclaimerPanelViewModel());
-    EXPECT_EQ(vm->DisclaimerDialogTitle(), General::GetResource(QStringLiteral("DisclaimerTitle")));
+    EXPECT_EQ(vm->OverlayTitle(OverlayId::Disclaimer),
+              General::GetResource(QStringLiteral("DisclaimerTitle")));
     vm->Panels()->GetDisclaimerPanelViewModel()->DeclineCommand()->Execute();
     EXPECT_TRUE(window.Closed);
     EXPECT_FALSE(vm->IsOverlayVisible(QStringLiteral("IsDisclaimerPanelVisible")));

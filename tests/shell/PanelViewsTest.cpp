@@ -50,24 +50,24 @@ TEST_F(PanelViewsTest, EnterRunsOkOnlyWhileTheFileSettingsAllowIt)
     MainWindowViewModel *vm = window->DataContext();
     vm->OpenFileByPathAsync(path);
     vm->ShowFileSettingsCommand()->Execute();
-    ASSERT_TRUE(window->DatabaseSettingsOverlay->isVisible());
-    auto *panel =
-        qobject_cast<DatabaseSettingsPanel *>(window->DatabaseSettingsOverlay->Overlay()->DialogContent());
+    ASSERT_TRUE(window->Host(OverlayId::DatabaseSettings)->isVisible());
+    auto *panel = qobject_cast<DatabaseSettingsPanel *>(
+        window->Host(OverlayId::DatabaseSettings)->Overlay()->DialogContent());
     ASSERT_TRUE(panel);
     ASSERT_TRUE(WaitUntil([&] { return panel->isAncestorOf(QApplication::focusWidget()); }));
 
     Press(Qt::Key_Return);
-    EXPECT_TRUE(window->DatabaseSettingsOverlay->isVisible()) << "nothing changed: OK is disabled";
+    EXPECT_TRUE(window->Host(OverlayId::DatabaseSettings)->isVisible()) << "nothing changed: OK is disabled";
 
     panel->PasswordProtectedCheckBox->setChecked(true);
     Press(Qt::Key_Return);
-    EXPECT_TRUE(window->DatabaseSettingsOverlay->isVisible()) << "a password is required";
+    EXPECT_TRUE(window->Host(OverlayId::DatabaseSettings)->isVisible()) << "a password is required";
 
     panel->CommentTextBox->setText(QStringLiteral("x"));
     panel->PasswordProtectedCheckBox->setChecked(false);
     panel->CommentTextBox->setFocus();
     Press(Qt::Key_Return);
-    EXPECT_FALSE(window->DatabaseSettingsOverlay->isVisible());
+    EXPECT_FALSE(window->Host(OverlayId::DatabaseSettings)->isVisible());
     EXPECT_EQ(vm->DbInterface()->GetGeneral().Value(0, QStringLiteral("Comment")).toString(),
               QStringLiteral("x"));
 }
@@ -76,14 +76,16 @@ TEST_F(PanelViewsTest, TermsIgnoreEnterAndEscape)
 {
     UserSettings::SetDisclaimerAcceptedVersion(0);
     auto window = Show();
-    ASSERT_TRUE(WaitUntil([&] { return window->DisclaimerOverlay->isVisible(); }));
-    ASSERT_TRUE(qobject_cast<DisclaimerPanel *>(window->DisclaimerOverlay->Overlay()->DialogContent()));
+    ASSERT_TRUE(WaitUntil([&] { return window->Host(OverlayId::Disclaimer)->isVisible(); }));
+    ASSERT_TRUE(
+        qobject_cast<DisclaimerPanel *>(window->Host(OverlayId::Disclaimer)->Overlay()->DialogContent()));
     Press(Qt::Key_Escape);
     Press(Qt::Key_Return);
-    EXPECT_TRUE(window->DisclaimerOverlay->isVisible());
-    auto *panel = qobject_cast<DisclaimerPanel *>(window->DisclaimerOverlay->Overlay()->DialogContent());
+    EXPECT_TRUE(window->Host(OverlayId::Disclaimer)->isVisible());
+    auto *panel =
+        qobject_cast<DisclaimerPanel *>(window->Host(OverlayId::Disclaimer)->Overlay()->DialogContent());
     panel->DisclaimerAcceptButton->click();
-    EXPECT_FALSE(window->DisclaimerOverlay->isVisible());
+    EXPECT_FALSE(window->Host(OverlayId::Disclaimer)->isVisible());
     EXPECT_EQ(UserSettings::DisclaimerAcceptedVersion(), 1);
 }
 
@@ -95,22 +97,23 @@ TEST_F(PanelViewsTest, EnterInTheTemplateDialogSavesOnlyWhatOkAllows)
     MainWindowViewModel *vm = window->DataContext();
     vm->OpenFileByPathAsync(path);
     vm->AddTemplateCommand()->Execute();
-    ASSERT_TRUE(window->TemplateOverlay->isVisible());
-    auto *panel = qobject_cast<TemplatePanel *>(window->TemplateOverlay->Overlay()->DialogContent());
+    ASSERT_TRUE(window->Host(OverlayId::Template)->isVisible());
+    auto *panel =
+        qobject_cast<TemplatePanel *>(window->Host(OverlayId::Template)->Overlay()->DialogContent());
     ASSERT_TRUE(panel);
     ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == panel->TemplateNameTextBox; }));
 
     Press(Qt::Key_Return);
-    EXPECT_TRUE(window->TemplateOverlay->isVisible()) << "no name yet";
+    EXPECT_TRUE(window->Host(OverlayId::Template)->isVisible()) << "no name yet";
     QTest::keyClicks(panel->TemplateNameTextBox, QStringLiteral("Rent"));
     Press(Qt::Key_Return);
-    EXPECT_TRUE(window->TemplateOverlay->isVisible()) << "a name alone is not a template";
+    EXPECT_TRUE(window->Host(OverlayId::Template)->isVisible()) << "a name alone is not a template";
     EXPECT_FALSE(panel->ActionBar->findChild<QPushButton *>(QStringLiteral("TemplateDlgOK"))->isEnabled());
 
     panel->TemplateAmountTextBox->SetText(QStringLiteral("850"));
     panel->TemplateNameTextBox->setFocus();
     Press(Qt::Key_Return);
     Press(Qt::Key_Return);
-    EXPECT_FALSE(window->TemplateOverlay->isVisible());
+    EXPECT_FALSE(window->Host(OverlayId::Template)->isVisible());
     ASSERT_EQ(vm->DbInterface()->GetTemplates(QString()).RowCount(), 1) << "saved once";
 }

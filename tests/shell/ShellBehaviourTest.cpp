@@ -21,8 +21,7 @@ protected:
     void SetUp() override
     {
         UserSettings::SetDisclaimerAcceptedVersion(1);
-        vm = std::make_unique<MainWindowViewModel>(&_storage, QString());
-        vm->SetMessageHost(&_messages);
+        vm = std::make_unique<MainWindowViewModel>(&_storage, QString(), nullptr, &_messages);
     }
 
     // Assets: Bank, Cash (in this order);  Expenses: Food (alone).

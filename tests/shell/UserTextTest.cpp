@@ -159,9 +159,9 @@ TEST_F(UserTextTest, EveryViewShowsFileAndUserTextLiterally)
     Look("start page");
 
     vm->OpenFileByPathAsync(path);
-    ASSERT_TRUE(WaitUntil([&] { return _window->PasswordInputOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::PasswordInput)->isVisible(); }));
     Look("password prompt", true);
-    Escape(_window->PasswordInputOverlay);
+    Escape(_window->Host(OverlayId::PasswordInput));
 
     vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
     ASSERT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }));
@@ -176,40 +176,40 @@ TEST_F(UserTextTest, EveryViewShowsFileAndUserTextLiterally)
     ASSERT_NE(journal, nullptr);
     journal->selectRow(0);
     vm->EditTransactionCommand()->Execute();
-    ASSERT_TRUE(WaitUntil([&] { return _window->TransactionOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::Transaction)->isVisible(); }));
     Look("transaction dialog");
-    Escape(_window->TransactionOverlay);
+    Escape(_window->Host(OverlayId::Transaction));
     vm->FilterTransactionsCommand()->Execute();
-    ASSERT_TRUE(WaitUntil([&] { return _window->TransactionFilterOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::TransactionFilter)->isVisible(); }));
     Look("filter dialog");
-    Escape(_window->TransactionFilterOverlay);
+    Escape(_window->Host(OverlayId::TransactionFilter));
 
     _window->Tabs->setCurrentIndex(2);
     auto *accounts = _window->AccountPage->findChild<QTreeView *>(QStringLiteral("accounts"));
     ASSERT_NE(accounts, nullptr);
     Select(accounts, kMark + QStringLiteral("Big</b>"));
     vm->EditAccountCommand()->Execute(_big);
-    ASSERT_TRUE(WaitUntil([&] { return _window->AccountOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::Account)->isVisible(); }));
     Look("account dialog");
-    Escape(_window->AccountOverlay);
+    Escape(_window->Host(OverlayId::Account));
     vm->DeleteAccountCommand()->Execute(_big);
-    ASSERT_TRUE(WaitUntil([&] { return _window->MessageOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::Message)->isVisible(); }));
     Look("refused deletion", true);
-    Escape(_window->MessageOverlay);
+    Escape(_window->Host(OverlayId::Message));
 
     _window->Tabs->setCurrentIndex(3);
     auto *templates = _window->TemplatePage->findChild<QAbstractItemView *>(QStringLiteral("templates"));
     ASSERT_NE(templates, nullptr);
     Select(templates, kMark + QStringLiteral("Tpl</b>"));
     vm->EditTemplateCommand()->Execute(kMark + QStringLiteral("Tpl</b>"));
-    ASSERT_TRUE(WaitUntil([&] { return _window->TemplateOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::Template)->isVisible(); }));
     Look("template dialog");
-    Escape(_window->TemplateOverlay);
+    Escape(_window->Host(OverlayId::Template));
 
     const std::vector<std::pair<Command *, OverlayHost *>> panels = {
-        {vm->ShowFileSettingsCommand(), _window->DatabaseSettingsOverlay},
-        {vm->ShowSettingsCommand(), _window->SettingsOverlay},
-        {vm->ShowAboutCommand(), _window->AboutOverlay},
+        {vm->ShowFileSettingsCommand(), _window->Host(OverlayId::DatabaseSettings)},
+        {vm->ShowSettingsCommand(), _window->Host(OverlayId::Settings)},
+        {vm->ShowAboutCommand(), _window->Host(OverlayId::About)},
     };
     for (const auto &[command, host] : panels) {
         command->Execute();
@@ -219,17 +219,17 @@ TEST_F(UserTextTest, EveryViewShowsFileAndUserTextLiterally)
     }
 
     vm->CloseAndCarryForwardCommand()->Execute();
-    ASSERT_TRUE(WaitUntil([&] { return _window->CarryForwardOptionsOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::CarryForwardOptions)->isVisible(); }));
     Look("carry-forward options");
     vm->YearEndClose()->GetCarryForwardOptionsPanelViewModel()->ContinueCommand()->Execute();
-    ASSERT_TRUE(WaitUntil([&] { return _window->UnusedAccountsOverlay->isVisible(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::UnusedAccounts)->isVisible(); }, 20000));
     Look("unused accounts", true);
     vm->YearEndClose()->GetUnusedAccountsPanelViewModel()->CancelCommand()->Execute();
-    ASSERT_TRUE(WaitUntil([&] { return !_window->UnusedAccountsOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !_window->Host(OverlayId::UnusedAccounts)->isVisible(); }));
 
     vm->CloseFile();
     QTest::mouseClick(_window->StartPage->StartTabCreateFileButton, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return _window->NewFileOverlay->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::NewFile)->isVisible(); }));
     NewFileWizardViewModel *wizard = vm->GetNewFileWizardViewModel();
     wizard->SetFolderPath(HomePath(QString()));
     wizard->SetFileName(kMark + QStringLiteral("New"));
@@ -239,5 +239,5 @@ TEST_F(UserTextTest, EveryViewShowsFileAndUserTextLiterally)
         wizard->NextCommand()->Execute();
     ASSERT_EQ(wizard->CurrentStep(), 5);
     Look("wizard summary", true);
-    Escape(_window->NewFileOverlay);
+    Escape(_window->Host(OverlayId::NewFile));
 }

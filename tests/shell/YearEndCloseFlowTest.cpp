@@ -89,8 +89,7 @@ protected:
                                  30);
             db.Connector()->Close();
         }
-        vm = std::make_unique<MainWindowViewModel>(&storage, QString());
-        vm->SetMessageHost(&messages);
+        vm = std::make_unique<MainWindowViewModel>(&storage, QString(), nullptr, &messages);
         vm->OpenFileByPathAsync(openPath.isEmpty() ? oldPath : openPath, password, QString(), QString(),
                                 false);
         ASSERT_TRUE(vm->IsFileOpen());
@@ -104,7 +103,7 @@ protected:
     {
         vm->CloseAndCarryForwardCommand()->Execute();
         EXPECT_TRUE(vm->IsOverlayVisible(QStringLiteral("IsCarryForwardOptionsPanelVisible")));
-        EXPECT_EQ(vm->CarryForwardOptionsDialogTitle(), Res("CloseAndCarryForward_Title"));
+        EXPECT_EQ(vm->OverlayTitle(OverlayId::CarryForwardOptions), Res("CloseAndCarryForward_Title"));
         return vm->YearEndClose()->GetCarryForwardOptionsPanelViewModel();
     }
 
@@ -444,8 +443,7 @@ TEST_F(YearEndCloseTest, LeftoversOfAnInterruptedCloseGoOnTheNextOpen)
     const QString other = MakeDataFile(QStringLiteral("other.quorvell"));
     WriteAll(other + QStringLiteral(".backup"), "my own copy");
 
-    vm = std::make_unique<MainWindowViewModel>(&storage, QString());
-    vm->SetMessageHost(&messages);
+    vm = std::make_unique<MainWindowViewModel>(&storage, QString(), nullptr, &messages);
     vm->OpenFileByPathAsync(oldPath, QString(), QString(), QString(), false);
     ASSERT_TRUE(vm->IsFileOpen());
     EXPECT_FALSE(QFileInfo::exists(backup));

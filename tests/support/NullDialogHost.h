@@ -16,17 +16,8 @@ public:
     {
     }
     ProgressDialogHandles ShowProgressDialog(const QString &, const QString &) override { return {}; }
-    void OpenNewTemplateDialogWithData(std::optional<int>, std::optional<int>, const QString &, Money,
-                                       std::function<void(const SavedTemplateData &)>, const QString &,
-                                       const QString &, const QString &, const QString &,
-                                       std::optional<double>, std::optional<double>, bool, bool) override
-    {
-    }
-    void OpenEditTemplateDialogWithData(int, const QString &, std::optional<int>, std::optional<int>,
-                                        const QString &, Money,
-                                        std::function<void(const SavedTemplateData &)>, const QString &,
-                                        const QString &, const QString &, const QString &,
-                                        std::optional<double>, std::optional<double>, bool, bool) override
+    void OpenTemplateDialogWithData(const TemplateDialogRequest &,
+                                    std::function<void(const SavedTemplateData &)>) override
     {
     }
 };

@@ -1,59 +1,11 @@
 #include "TemplatesTestSupport.h"
-#include "core/IErrorDisplay.h"
 #include "core/LocalizedException.h"
-#include "core/OverlayDialogHelper.h"
 #include "database/DataTable.h"
 #include "database/ImportProfile.h"
-#include "support/NullDialogHost.h"
+#include "support/RecordingDialogHost.h"
 #include "templates/TemplatePanelViewModel.h"
 
 namespace {
-
-// Records the delete flow's questions and keeps their answers pending until the test answers.
-class FakeHost : public NullDialogHost, public IErrorDisplay
-{
-public:
-    FakeHost()
-    {
-        OverlayDialogHelper::SetHost(this);
-        LocalizedException::SetErrorDisplay(this);
-    }
-    ~FakeHost() override
-    {
-        OverlayDialogHelper::SetHost(nullptr);
-        LocalizedException::SetErrorDisplay(nullptr);
-    }
-
-    QStringList Questions;
-    std::vector<std::function<void(bool)>> Pending;
-    QStringList Errors;
-
-    void Answer(bool yes)
-    {
-        auto pending = std::move(Pending);
-        for (auto &callback : pending)
-            callback(yes);
-    }
-
-    void ShowErrorMessage(const QString &message, const QString &) override { Errors << message; }
-    void ShowConfirmationMessage(const QString &, const QString &message,
-                                 std::function<void(bool)> callback) override
-    {
-        Questions << message;
-        Pending.push_back(std::move(callback));
-    }
-    void ShowConfirmationWithCheckbox(const QString &, const QString &, const QString &,
-                                      std::function<void(bool, bool)> callback, const QString &,
-                                      const QString &) override
-    {
-        callback(false, false);
-    }
-    bool ShowErrorDialog(const QString &, const QString &message) override
-    {
-        Errors << message;
-        return true;
-    }
-};
 
 QStringList StoredNames(SQLiteDatabaseInterface &db)
 {
@@ -66,11 +18,11 @@ QStringList StoredNames(SQLiteDatabaseInterface &db)
 
 } // namespace
 
-TEST_F(TemplatesFileTest, DeleteAsksWithTheNameAndDeletesOnlyThatTemplate)
+TEST_F(TemplatePanelViewModelTest, DeleteAsksWithTheNameAndDeletesOnlyThatTemplate)
 {
     Template(QStringLiteral("Car Rent"), cash, food);
     Template(QStringLiteral("Rent"), bank, rent);
-    FakeHost host;
+    RecordingDialogHost host;
     int finished = 0;
     TemplatePanelViewModel::ShowDeleteAsync(_db.get(), QStringLiteral("Rent"), [&] { ++finished; });
     ASSERT_EQ(host.Questions.size(), 1);
@@ -85,10 +37,10 @@ TEST_F(TemplatesFileTest, DeleteAsksWithTheNameAndDeletesOnlyThatTemplate)
     EXPECT_EQ(StoredNames(*_db), QStringList{QStringLiteral("Car Rent")});
 }
 
-TEST_F(TemplatesFileTest, DeleteClearsTheImportRulesThatUsedTheTemplate)
+TEST_F(TemplatePanelViewModelTest, DeleteClearsTheImportRulesThatUsedTheTemplate)
 {
     const int id = Template(QStringLiteral("ACME"), bank, food);
-    FakeHost host;
+    RecordingDialogHost host;
     _db->EnsureImportTablesExist();
     ImportProfile profile;
     profile.ProfileName = QStringLiteral("Bank");
@@ -105,10 +57,10 @@ TEST_F(TemplatesFileTest, DeleteClearsTheImportRulesThatUsedTheTemplate)
     EXPECT_TRUE(reused != rules[0].TemplateId);
 }
 
-TEST_F(TemplatesFileTest, DeleteCannotBeConfirmedTwice)
+TEST_F(TemplatePanelViewModelTest, DeleteCannotBeConfirmedTwice)
 {
     Template(QStringLiteral("Rent"), bank, rent);
-    FakeHost host;
+    RecordingDialogHost host;
     int finished = 0;
     // A double click on the delete button while the question is open.
     TemplatePanelViewModel::ShowDeleteAsync(_db.get(), QStringLiteral("Rent"), [&] { ++finished; });

@@ -4,6 +4,10 @@
 
 namespace {
 
+class TemplatePageViewModelTest : public TemplatesFileTest
+{
+};
+
 QStringList Names(const TemplatePageViewModel &page)
 {
     QStringList names;
@@ -20,7 +24,7 @@ QString Selected(const TemplatePageViewModel &page)
 
 } // namespace
 
-TEST_F(TemplatesFileTest, PageListsEveryTemplateWithItsValuesIncludingHiddenOnes)
+TEST_F(TemplatePageViewModelTest, PageListsEveryTemplateWithItsValuesIncludingHiddenOnes)
 {
     Template(QStringLiteral("Rent"), bank, rent, QStringLiteral("Rent $$_MM/JJJJ_$$"), 850);
     Template(QStringLiteral("Import: ACME"), bank, food, QString(), 0, true);
@@ -43,7 +47,7 @@ TEST_F(TemplatesFileTest, PageListsEveryTemplateWithItsValuesIncludingHiddenOnes
     EXPECT_FALSE(page.Model()->flags(hidden) & Qt::ItemIsUserCheckable);
 }
 
-TEST_F(TemplatesFileTest, PageSelectsSavedTemplatesAndKeepsTheSelectionAcrossChanges)
+TEST_F(TemplatePageViewModelTest, PageSelectsSavedTemplatesAndKeepsTheSelectionAcrossChanges)
 {
     Template(QStringLiteral("Alpha"), bank, food);
     Template(QStringLiteral("Beta"), bank, rent);
@@ -74,7 +78,7 @@ TEST_F(TemplatesFileTest, PageSelectsSavedTemplatesAndKeepsTheSelectionAcrossCha
     EXPECT_EQ(Selected(page), QStringLiteral("<none>")) << "a row changed elsewhere loses the selection";
 }
 
-TEST_F(TemplatesFileTest, PageFindsNamesBeyondAsciiExactlyAsShown)
+TEST_F(TemplatePageViewModelTest, PageFindsNamesBeyondAsciiExactlyAsShown)
 {
     Template(QStringLiteral("\u00C4rger"), bank, food);
     Template(QStringLiteral("\U0001F600 Smile"), bank, food, QStringLiteral("\u00E9t\u00E9"));
@@ -111,7 +115,7 @@ TEST_F(TemplatesFileTest, PageFindsNamesBeyondAsciiExactlyAsShown)
     EXPECT_EQ(Selected(page), QStringLiteral("Ol\uFFFD")) << "a reload finds the row again";
 }
 
-TEST_F(TemplatesFileTest, PageFollowsRenamedAndMovedAccountsAndKeepsTheSelection)
+TEST_F(TemplatePageViewModelTest, PageFollowsRenamedAndMovedAccountsAndKeepsTheSelection)
 {
     Template(QStringLiteral("Rent"), bank, rent);
     Template(QStringLiteral("Shop"), cash, food);
@@ -127,7 +131,7 @@ TEST_F(TemplatesFileTest, PageFollowsRenamedAndMovedAccountsAndKeepsTheSelection
     EXPECT_EQ(Selected(page), QStringLiteral("Shop"));
 }
 
-TEST_F(TemplatesFileTest, PageIgnoresChangesOfAnotherFileAndEmptiesOnClose)
+TEST_F(TemplatePageViewModelTest, PageIgnoresChangesOfAnotherFileAndEmptiesOnClose)
 {
     TemplatePageViewModel page;
     Open();
@@ -149,7 +153,7 @@ TEST_F(TemplatesFileTest, PageIgnoresChangesOfAnotherFileAndEmptiesOnClose)
 
 // Another file's new template, even one of a name this file has, neither moves the selection
 // nor asks for a scroll.
-TEST_F(TemplatesFileTest, PageKeepsTheSelectionWhenAnotherFileCreatesATemplate)
+TEST_F(TemplatePageViewModelTest, PageKeepsTheSelectionWhenAnotherFileCreatesATemplate)
 {
     Template(QStringLiteral("Alpha"), bank, food);
     Template(QStringLiteral("Beta"), bank, rent);
@@ -166,7 +170,7 @@ TEST_F(TemplatesFileTest, PageKeepsTheSelectionWhenAnotherFileCreatesATemplate)
     EXPECT_EQ(scrolls, 0);
 }
 
-TEST_F(TemplatesFileTest, SortingKeepsTheSelectionAndResetReturnsToTheDatabaseOrder)
+TEST_F(TemplatePageViewModelTest, SortingKeepsTheSelectionAndResetReturnsToTheDatabaseOrder)
 {
     Template(QStringLiteral("a"), bank, food, QString(), 20);
     Template(QStringLiteral("B"), -1, -1, QStringLiteral("no amount"));
@@ -195,7 +199,7 @@ TEST_F(TemplatesFileTest, SortingKeepsTheSelectionAndResetReturnsToTheDatabaseOr
     EXPECT_EQ(Selected(page), QStringLiteral("a"));
 }
 
-TEST_F(TemplatesFileTest, LanguageChangeRenamesHeadersDropsTheSortAndKeepsTheSelection)
+TEST_F(TemplatePageViewModelTest, LanguageChangeRenamesHeadersDropsTheSortAndKeepsTheSelection)
 {
     Template(QStringLiteral("a"), bank, food);
     Template(QStringLiteral("b"), bank, rent);

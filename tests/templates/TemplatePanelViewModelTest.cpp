@@ -24,7 +24,7 @@ std::unique_ptr<TemplatePanelViewModel> EditDialog(SQLiteDatabaseInterface *db, 
 
 } // namespace
 
-TEST_F(TemplatesFileTest, ValidationRulesStopAtTheFirstFailingRule)
+TEST_F(TemplatePanelViewModelTest, ValidationRulesStopAtTheFirstFailingRule)
 {
     Template(QStringLiteral("Rent"), bank, rent, QString(), 850);
     struct Case
@@ -62,7 +62,7 @@ TEST_F(TemplatesFileTest, ValidationRulesStopAtTheFirstFailingRule)
     }
 }
 
-TEST_F(TemplatesFileTest, NewDialogAsksForANameAtOnce)
+TEST_F(TemplatePanelViewModelTest, NewDialogAsksForANameAtOnce)
 {
     auto dialog = NewDialog(_db.get());
     EXPECT_FALSE(dialog->OKCommand()->CanExecute());
@@ -70,7 +70,7 @@ TEST_F(TemplatesFileTest, NewDialogAsksForANameAtOnce)
     EXPECT_EQ(dialog->ValidationMessage(), Res("ValidationEnterTemplateName"));
 }
 
-TEST_F(TemplatesFileTest, ImportPatternsCountOnlyInImportModeAndDuplicatesOnlyWarn)
+TEST_F(TemplatePanelViewModelTest, ImportPatternsCountOnlyInImportModeAndDuplicatesOnlyWarn)
 {
     auto dialog = NewDialog(_db.get());
     dialog->SetTemplateName(QStringLiteral("ACME"));
@@ -83,7 +83,7 @@ TEST_F(TemplatesFileTest, ImportPatternsCountOnlyInImportModeAndDuplicatesOnlyWa
     EXPECT_TRUE(dialog->CanExecuteOK());
 }
 
-TEST_F(TemplatesFileTest, EditLoadsTheExactNameAndNeedsAChange)
+TEST_F(TemplatePanelViewModelTest, EditLoadsTheExactNameAndNeedsAChange)
 {
     Template(QStringLiteral("Car Rent"), cash, food, QStringLiteral("car"), 99);
     const int id = Template(QStringLiteral("Rent"), bank, rent, QStringLiteral("rent"), 850, true);
@@ -114,7 +114,7 @@ TEST_F(TemplatesFileTest, EditLoadsTheExactNameAndNeedsAChange)
     }
 }
 
-TEST_F(TemplatesFileTest, StoredTargetMissingFromTheTreeCountsAsAChange)
+TEST_F(TemplatePanelViewModelTest, StoredTargetMissingFromTheTreeCountsAsAChange)
 {
     Template(QStringLiteral("Old"), bank, rent, QStringLiteral("x"));
     // An account the tree does not hold (left over by an older program version).
@@ -125,7 +125,7 @@ TEST_F(TemplatesFileTest, StoredTargetMissingFromTheTreeCountsAsAChange)
     EXPECT_TRUE(dialog->HasChanges());
 }
 
-TEST_F(TemplatesFileTest, OkSavesOnceAndHandsBackTheNewIdAndEnteredValues)
+TEST_F(TemplatePanelViewModelTest, OkSavesOnceAndHandsBackTheNewIdAndEnteredValues)
 {
     auto dialog = NewDialog(_db.get());
     dialog->SetTemplateName(QStringLiteral(" Lunch "));
@@ -154,7 +154,7 @@ TEST_F(TemplatesFileTest, OkSavesOnceAndHandsBackTheNewIdAndEnteredValues)
     EXPECT_EQ(stored.Value(0, QStringLiteral("IsHidden")).toString(), QStringLiteral("1"));
 }
 
-TEST_F(TemplatesFileTest, AFailedSaveKeepsTheDialogOpenWithItsValues)
+TEST_F(TemplatePanelViewModelTest, AFailedSaveKeepsTheDialogOpenWithItsValues)
 {
     auto dialog = NewDialog(_db.get());
     dialog->SetTemplateName(QStringLiteral("Lunch"));
@@ -173,7 +173,7 @@ TEST_F(TemplatesFileTest, AFailedSaveKeepsTheDialogOpenWithItsValues)
     EXPECT_EQ(dialog->TemplateName(), QStringLiteral("Lunch"));
 }
 
-TEST_F(TemplatesFileTest, ReadOnlyDialogDisablesOkWithoutMessage)
+TEST_F(TemplatePanelViewModelTest, ReadOnlyDialogDisablesOkWithoutMessage)
 {
     Template(QStringLiteral("Rent"), bank, rent);
     auto dialog = EditDialog(_db.get(), QStringLiteral("Rent"));
@@ -184,7 +184,7 @@ TEST_F(TemplatesFileTest, ReadOnlyDialogDisablesOkWithoutMessage)
     EXPECT_FALSE(dialog->ShowValidationInfo());
 }
 
-TEST_F(TemplatesFileTest, NumberBoxesParseInTheCultureAndClampTheTolerance)
+TEST_F(TemplatePanelViewModelTest, NumberBoxesParseInTheCultureAndClampTheTolerance)
 {
     auto dialog = NewDialog(_db.get());
     dialog->SetAmountText(QStringLiteral("1,234.5"));
@@ -199,7 +199,7 @@ TEST_F(TemplatesFileTest, NumberBoxesParseInTheCultureAndClampTheTolerance)
     EXPECT_EQ(dialog->ImportAmountTolerancePercentText(), QStringLiteral("0.0"));
 }
 
-TEST_F(TemplatesFileTest, InsertingAMacroSpacesItFromTheWordsAround)
+TEST_F(TemplatePanelViewModelTest, InsertingAMacroSpacesItFromTheWordsAround)
 {
     auto dialog = NewDialog(_db.get());
     const QString macro = dialog->SelectedAutoText()->InsertText;
@@ -212,12 +212,15 @@ TEST_F(TemplatesFileTest, InsertingAMacroSpacesItFromTheWordsAround)
     EXPECT_EQ(dialog->TextCaretIndex(), 3 + macro.size());
 }
 
-TEST_F(TemplatesFileTest, PreFillFromATransactionSuggestsANameAndTakesTheAmount)
+TEST_F(TemplatePanelViewModelTest, PreFillFromATransactionSuggestsANameAndTakesTheAmount)
 {
     auto dialog = NewDialog(_db.get());
-    dialog->PreFillFromTransaction(-1, food, QStringLiteral("Lunch at $$_MM/JJJJ_$$ the $$Office$$ canteen"),
-                                   Money::FromCents(1250), QString(), QString(), QString(), QString(),
-                                   std::nullopt, std::nullopt);
+    TemplateDialogRequest request;
+    request.SourceAccountId = -1;
+    request.TargetAccountId = food;
+    request.Text = QStringLiteral("Lunch at $$_MM/JJJJ_$$ the $$Office$$ canteen");
+    request.Amount = Money::FromCents(1250);
+    dialog->PreFillFromTransaction(request);
     EXPECT_EQ(dialog->SourceAccountSelectorVM()->SelectedParentAccount(), nullptr);
     EXPECT_EQ(dialog->TargetAccountSelectorVM()->SelectedParentAccount()->Id(), food);
     EXPECT_EQ(dialog->Amount(), Money::FromCents(1250));
@@ -226,18 +229,24 @@ TEST_F(TemplatesFileTest, PreFillFromATransactionSuggestsANameAndTakesTheAmount)
     EXPECT_FALSE(dialog->IsHidden());
 
     auto wrongSide = NewDialog(_db.get());
-    wrongSide->PreFillFromTransaction(food, std::nullopt, QString(), Money(), QString(), QString(), QString(),
-                                      QString(), std::nullopt, std::nullopt);
+    TemplateDialogRequest expenseAsSource;
+    expenseAsSource.SourceAccountId = food;
+    wrongSide->PreFillFromTransaction(expenseAsSource);
     EXPECT_EQ(wrongSide->SourceAccountSelectorVM()->SelectedParentAccount(), nullptr)
         << "an expense account is no source";
 }
 
-TEST_F(TemplatesFileTest, PreFillFromAnImportLineMakesAHiddenTemplateWithAnAmountMatchOff)
+TEST_F(TemplatePanelViewModelTest, PreFillFromAnImportLineMakesAHiddenTemplateWithAnAmountMatchOff)
 {
     auto dialog = NewDialog(_db.get());
     const QString raw = QStringLiteral("01.05.2024;ACME GMBH  Invoice 42;-19,99");
-    dialog->PreFillFromTransaction(bank, food, QString(), Money(), raw, QStringLiteral("ACME"), QString(),
-                                   QString(), 19.99, std::nullopt);
+    TemplateDialogRequest request;
+    request.SourceAccountId = bank;
+    request.TargetAccountId = food;
+    request.ImportRawTxt = raw;
+    request.ImportPattern1 = QStringLiteral("ACME");
+    request.ImportMatchAmount = 19.99;
+    dialog->PreFillFromTransaction(request);
     EXPECT_TRUE(dialog->IsImportMode());
     EXPECT_TRUE(dialog->IsHidden());
     EXPECT_EQ(dialog->Amount(), Money());
@@ -267,14 +276,19 @@ TEST_F(TemplatesFileTest, PreFillFromAnImportLineMakesAHiddenTemplateWithAnAmoun
     EXPECT_EQ(saved.AmountTolerancePercent, 5.0);
 }
 
-TEST_F(TemplatesFileTest, EditWithDataDuringAnImportKeepsTheStoredTemplateAndShowsThePatterns)
+TEST_F(TemplatePanelViewModelTest, EditWithDataDuringAnImportKeepsTheStoredTemplateAndShowsThePatterns)
 {
     const int id = Template(QStringLiteral("Rent"), bank, rent, QStringLiteral("rent"), 850);
     auto dialog = EditDialog(_db.get(), QStringLiteral("Rent"));
     const QString text = QStringLiteral("$$_PATTERN1_$$ rent $$_MM/JJJJ_$$");
-    dialog->PreFillFromTransaction(cash, std::nullopt, text, Money(),
-                                   QStringLiteral("02.05.2024;LANDLORD LTD;-850,00"),
-                                   QStringLiteral("Landlord Ltd"), QString(), QString(), 850.0, 2.5);
+    TemplateDialogRequest request;
+    request.SourceAccountId = cash;
+    request.Text = text;
+    request.ImportRawTxt = QStringLiteral("02.05.2024;LANDLORD LTD;-850,00");
+    request.ImportPattern1 = QStringLiteral("Landlord Ltd");
+    request.ImportMatchAmount = 850.0;
+    request.ImportAmountTolerancePercent = 2.5;
+    dialog->PreFillFromTransaction(request);
     EXPECT_EQ(dialog->TemplateName(), QStringLiteral("Rent")) << "no suggestion over a stored name";
     EXPECT_EQ(dialog->Text(), text);
     EXPECT_EQ(dialog->TextCaretIndex(), text.size());

@@ -17,6 +17,10 @@
 
 namespace {
 
+class TemplatePanelTest : public TemplatesFileTest
+{
+};
+
 int ChosenId(AccountSelectorViewModel *selector)
 {
     return selector->SelectedParentAccount() ? selector->SelectedParentAccount()->Id() : -1;
@@ -33,7 +37,7 @@ bool ChooseNextWithTheKeyboard(AccountSelectorControl *picker)
 
 } // namespace
 
-TEST_F(TemplatesFileTest, AccountPickersFollowTheLocksAndReadOnlyInBothDirections)
+TEST_F(TemplatePanelTest, AccountPickersFollowTheLocksAndReadOnlyInBothDirections)
 {
     Open();
     const struct
@@ -89,7 +93,7 @@ TEST_F(TemplatesFileTest, AccountPickersFollowTheLocksAndReadOnlyInBothDirection
     }
 }
 
-TEST_F(TemplatesFileTest, ASecondDialogWiresItsOwnPickersAndTheFirstNoLongerReaches)
+TEST_F(TemplatePanelTest, ASecondDialogWiresItsOwnPickersAndTheFirstNoLongerReaches)
 {
     Open();
     TemplatePanel view;

@@ -62,3 +62,8 @@ protected:
     std::unique_ptr<SQLiteDatabaseInterface> _db;
     int bank = 0, cash = 0, salary = 0, food = 0, rent = 0;
 };
+
+// The template dialog's view model, its delete flow included.
+class TemplatePanelViewModelTest : public TemplatesFileTest
+{
+};

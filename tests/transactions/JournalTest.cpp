@@ -9,6 +9,7 @@
 #include "core/LocalizedException.h"
 #include "core/StringTables.h"
 #include "services/FileFigures.h"
+#include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 #include "transactions/JournalReadCounter.h"
 #include "transactions/JournalModel.h"
@@ -17,25 +18,6 @@
 #include "transactions/TransactionViewModel.h"
 
 namespace {
-
-// Culture and string tables together, as a language switch sets them.
-class ScopedCulture
-{
-public:
-    explicit ScopedCulture(const QLocale &locale)
-    {
-        QLocale::setDefault(locale);
-        StringTables::LoadForCulture(locale);
-    }
-    ~ScopedCulture()
-    {
-        QLocale::setDefault(_old);
-        StringTables::LoadForCulture(_old);
-    }
-
-private:
-    QLocale _old;
-};
 
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QLocale kGerman(QLocale::German, QLocale::Germany);

@@ -88,12 +88,12 @@ TEST_F(TransactionDialogTest, SavingTheEntryAsATemplateSelectsAndAppliesIt)
     dialog->UpdateTemplateCommand()->Execute();
     ASSERT_EQ(host.TemplateRequests.size(), 1u);
     const FakeDialogHost::TemplateRequest &request = host.TemplateRequests[0];
-    EXPECT_FALSE(request.TemplateId);
+    EXPECT_TRUE(request.TemplateName.isEmpty());
     EXPECT_EQ(request.SourceAccountId, bank);
     EXPECT_FALSE(request.TargetAccountId);
     EXPECT_EQ(request.Text, QStringLiteral("Groceries"));
     EXPECT_EQ(request.Amount, Money::FromCents(1230));
-    EXPECT_FALSE(request.MatchAmount);
+    EXPECT_FALSE(request.ImportMatchAmount);
 
     // The template dialog saved it (with a target) and called back.
     const int id =

@@ -8,92 +8,30 @@
 
 #include "accounts/AccountsTestSupport.h"
 #include "core/General.h"
-#include "core/IErrorDisplay.h"
 #include "core/LocalizedException.h"
 #include "core/OverlayDialogHelper.h"
 #include "core/StringTables.h"
 #include "database/TransactionTable.h"
 #include "services/SavedTemplateData.h"
-#include "support/NullDialogHost.h"
+#include "support/RecordingDialogHost.h"
 #include "transactions/TransactionPanelViewModel.h"
 
-// Stands in for the main window: records the template dialogs and questions the transaction
-// dialog asks for, and keeps their answers until the test gives them.
-class FakeDialogHost : public NullDialogHost, public IErrorDisplay
+// Stands in for the main window: records the template dialogs, questions and errors of the
+// transaction dialog, and keeps the questions' answers until the test gives them.
+class FakeDialogHost : public RecordingDialogHost
 {
 public:
-    struct TemplateRequest
+    struct TemplateRequest : TemplateDialogRequest
     {
-        std::optional<int> TemplateId; // none: a new template
-        std::optional<int> SourceAccountId, TargetAccountId;
-        QString Text;
-        Money Amount;
-        QString RawText, Pattern1, Pattern2, Pattern3;
-        std::optional<double> MatchAmount;
-        bool SourceLocked = false, TargetLocked = false;
         std::function<void(const SavedTemplateData &)> Completion;
     };
 
-    FakeDialogHost()
-    {
-        OverlayDialogHelper::SetHost(this);
-        LocalizedException::SetErrorDisplay(this);
-    }
-    ~FakeDialogHost() override
-    {
-        OverlayDialogHelper::SetHost(nullptr);
-        LocalizedException::SetErrorDisplay(nullptr);
-    }
-
     std::vector<TemplateRequest> TemplateRequests;
-    QStringList Questions;
-    std::vector<std::function<void(bool)>> Pending;
-    QStringList Errors;
 
-    void Answer(bool yes)
+    void OpenTemplateDialogWithData(const TemplateDialogRequest &request,
+                                    std::function<void(const SavedTemplateData &)> onSaved) override
     {
-        auto pending = std::move(Pending);
-        for (auto &callback : pending)
-            callback(yes);
-    }
-
-    void ShowErrorMessage(const QString &message, const QString &) override { Errors << message; }
-    void ShowConfirmationMessage(const QString &, const QString &message,
-                                 std::function<void(bool)> callback) override
-    {
-        Questions << message;
-        Pending.push_back(std::move(callback));
-    }
-    void ShowConfirmationWithCheckbox(const QString &, const QString &, const QString &,
-                                      std::function<void(bool, bool)> callback, const QString &,
-                                      const QString &) override
-    {
-        callback(false, false);
-    }
-    void OpenNewTemplateDialogWithData(std::optional<int> source, std::optional<int> target,
-                                       const QString &text, Money amount,
-                                       std::function<void(const SavedTemplateData &)> callback,
-                                       const QString &raw, const QString &p1, const QString &p2,
-                                       const QString &p3, std::optional<double> matchAmount,
-                                       std::optional<double>, bool sourceLocked, bool targetLocked) override
-    {
-        TemplateRequests.push_back({std::nullopt, source, target, text, amount, raw, p1, p2, p3, matchAmount,
-                                    sourceLocked, targetLocked, std::move(callback)});
-    }
-    void OpenEditTemplateDialogWithData(int id, const QString &, std::optional<int> source,
-                                        std::optional<int> target, const QString &text, Money amount,
-                                        std::function<void(const SavedTemplateData &)> callback,
-                                        const QString &raw, const QString &p1, const QString &p2,
-                                        const QString &p3, std::optional<double> matchAmount,
-                                        std::optional<double>, bool sourceLocked, bool targetLocked) override
-    {
-        TemplateRequests.push_back({id, source, target, text, amount, raw, p1, p2, p3, matchAmount,
-                                    sourceLocked, targetLocked, std::move(callback)});
-    }
-    bool ShowErrorDialog(const QString &, const QString &message) override
-    {
-        Errors << message;
-        return true;
+        TemplateRequests.push_back({request, std::move(onSaved)});
     }
 };
 

@@ -4,18 +4,13 @@
 
 #include "accounts/AccountsTestSupport.h"
 #include "services/AccountHierarchy.h"
+#include "support/ScopedCulture.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 
 namespace {
 
-class ScopedCulture
+class TransactionFilterPanelViewModelTest : public AccountsFileTest
 {
-public:
-    explicit ScopedCulture(const QLocale &locale) { QLocale::setDefault(locale); }
-    ~ScopedCulture() { QLocale::setDefault(_old); }
-
-private:
-    QLocale _old;
 };
 
 } // namespace
@@ -46,7 +41,7 @@ TEST(TransactionFilterPanelTest, AmountTextsFollowTheCultureAndBadTextIsNoBound)
     }
 }
 
-TEST_F(AccountsFileTest, FilterDialogStartsOpenAndRoundTripsStoredCriteria)
+TEST_F(TransactionFilterPanelViewModelTest, FilterDialogStartsOpenAndRoundTripsStoredCriteria)
 {
     ScopedCulture culture(QLocale(QLocale::English, QLocale::UnitedStates));
     auto tree = std::make_shared<AccountTree>(AccountHierarchy::Build(_db->GetAllAccounts()));

@@ -184,10 +184,10 @@ TEST_F(ImportLineTest, SavedTemplateCreatesTheRuleFromItsPatternsOrSnippets)
         const FakeDialogHost::TemplateRequest &request = host.TemplateRequests[0];
         // A text that only repeats the statement's is left to the template dialog.
         EXPECT_TRUE(request.Text.isNull());
-        EXPECT_EQ(request.RawText, kCsvText);
+        EXPECT_EQ(request.ImportRawTxt, kCsvText);
         EXPECT_EQ(request.Amount, Money());
-        EXPECT_EQ(request.MatchAmount, 42.5);
-        EXPECT_TRUE(request.SourceLocked);
+        EXPECT_EQ(request.ImportMatchAmount, 42.5);
+        EXPECT_TRUE(request.IsSourceAccountLocked);
 
         SavedTemplateData saved;
         saved.TemplateId = shop;

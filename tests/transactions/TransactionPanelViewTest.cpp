@@ -85,7 +85,7 @@ TEST_F(TransactionPanelViewTest, ReadOnlyAndLockedSidesDisableTheirInputs)
 {
     const int id = _db->CreateTransaction(QStringLiteral("2024-05-01"), bank, lunch, QStringLiteral("Lunch"),
                                           QString(), 7.5);
-    std::unique_ptr<TransactionPanelViewModel> view(TransactionPanel::ShowEdit(_db.get(), id, true));
+    std::unique_ptr<TransactionPanelViewModel> view(TransactionPanelViewModel::ShowEdit(_db.get(), id, true));
     Show(view.get());
     EXPECT_FALSE(_panel->TemplateRow->isVisible());
     EXPECT_EQ(_panel->DatePicker->Date(), QDate(2024, 5, 1));
@@ -161,44 +161,4 @@ TEST_F(TransactionPanelViewTest, AHugeStatementTextShowsItsStartAndKeepsTheWhole
     _panel->TransactionImportRawTextBox->setTextCursor(cursor);
     dialog->CopyRawTextToTextCommand()->Execute();
     EXPECT_EQ(dialog->Text(), QStringLiteral("ACME"));
-}
-
-TEST_F(TransactionDialogTest, DeleteAsksWithTheTextAndDeletesOnce)
-{
-    FakeDialogHost host;
-    const int withText = _db->CreateTransaction(QStringLiteral("2024-05-01"), bank, lunch,
-                                                QStringLiteral("Lunch"), QString(), 7.5);
-    const int blank =
-        _db->CreateTransaction(QStringLiteral("2024-05-02"), bank, lunch, QStringLiteral("x"), QString(), 1);
-    _connector->ExecuteInTransaction([blank](SQLiteConnection &c) {
-        c.Execute(QStringLiteral("UPDATE Transactions SET Text = ' ' WHERE TransactionID = ?"), {blank});
-    });
-    const QString question = Res("DeleteTransactionConfirmMessage");
-    const struct
-    {
-        const char *name;
-        int id;
-        bool answer;
-        QString asked;
-        int remaining;
-    } cases[] = {
-        {"declined", withText, false, question + QStringLiteral("\n\n\"Lunch\""), 2},
-        {"confirmed", withText, true, question + QStringLiteral("\n\n\"Lunch\""), 1},
-        {"no text", blank, true, question, 0},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        host.Questions.clear();
-        int ended = 0;
-        TransactionPanel::ShowDeleteAsync(_db.get(), c.id, [&ended] { ++ended; });
-        TransactionPanel::ShowDeleteAsync(_db.get(), c.id, [&ended] { ++ended; }); // a double click
-        EXPECT_EQ(host.Questions, QStringList{c.asked});
-        ASSERT_EQ(host.Pending.size(), 1u);
-        auto answer = host.Pending[0];
-        host.Answer(c.answer);
-        answer(c.answer); // reported twice by the panel
-        EXPECT_EQ(Stored(), c.remaining);
-        EXPECT_EQ(ended, 2);
-        EXPECT_TRUE(host.Errors.isEmpty());
-    }
 }

@@ -15,7 +15,6 @@
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/MessageBus.h"
-#include "core/NumberParser.h"
 #include "core/OverlayDialogHelper.h"
 #include "core/PlatformExceptions.h"
 #include "core/UserSettings.h"
@@ -789,57 +788,32 @@ ImportPreviewRow CsvImportPanelViewModel::MappedPreviewRow(const CsvRow &row,
     return preview;
 }
 
-bool CsvImportPanelViewModel::LooksLikeDate(const QString &text)
-{
-    return CsvAutoDetector::LooksLikeDateCell(text.trimmed());
-}
-
-bool CsvImportPanelViewModel::LooksLikeNumber(const QString &text)
-{
-    QString t = text.trimmed();
-    t.remove(QLatin1Char('+'));
-    if (NumberParser::TryParseInvariantDouble(t)) return true;
-    static const QRegularExpression grouped(QStringLiteral("^-?\\d{1,3}([.,]\\d{3})*([.,]\\d+)?$"));
-    return grouped.match(t).hasMatch();
-}
-
 void CsvImportPanelViewModel::BuildColumnMappingItems(const CsvParseResult &parsed)
 {
     _syncingColumnMappings = true;
     const int sample = static_cast<int>(std::min<std::size_t>(parsed.Rows.size(), 10));
+    const QChar decimalMark = _decimalMark.isEmpty() ? QLatin1Char(',') : _decimalMark.at(0);
     std::vector<ColumnAnalysis> analyses;
     for (int c = 0; c < parsed.ColumnCount; ++c) {
         ColumnAnalysis a;
         a.ColumnIndex = c;
-        int dates = 0, numbers = 0, texts = 0;
         for (int r = 0; r < sample; ++r) {
             const CsvRow &row = parsed.Rows[static_cast<std::size_t>(r)];
             const QString value = c < row.Fields.size() ? row.Fields.at(c).trimmed() : QString();
-            if (r == 0) a.FirstValue = Cut(value, 30);
             if (value.isEmpty()) continue;
-            a.IsEmpty = false;
-            if (LooksLikeDate(value)) {
-                ++dates;
-            } else if (LooksLikeNumber(value)) {
-                ++numbers;
-                QString plain = value;
-                plain.remove(QLatin1Char('+'));
-                plain = plain.trimmed();
-                std::optional<double> v = NumberParser::TryParseInvariantDouble(plain);
-                if (!v)
-                    v = NumberParser::TryParseInvariantDouble(
-                        QString(plain).replace(QLatin1Char(','), QLatin1Char('.')));
-                if (v && *v > 0) a.HasPositive = true;
-                if (v && *v < 0) a.HasNegative = true;
-            } else {
-                ++texts;
+            // A sparse column (credits only now and then) is named by a value it holds.
+            if (a.FirstValue.isEmpty()) a.FirstValue = Cut(value, 30);
+            if (CsvAutoDetector::LooksLikeDateCell(value)) continue;
+            // Read as the import reads amounts: "($84.16)" is negative.
+            if (const std::optional<Money> v = CsvImportEngine::ParseAmount(value, decimalMark)) {
+                if (*v > Money()) a.HasPositive = true;
+                if (*v < Money()) a.HasNegative = true;
             }
         }
-        a.IsDateLike = dates > sample * 0.5;
-        a.IsNumberLike = numbers > sample * 0.5;
-        a.IsTextLike = texts > sample * 0.3;
         analyses.push_back(a);
     }
+    // Every box offers every column: what detection or a profile chose is always on display
+    // and can be corrected, also a sparse credit column or amounts a sample cannot read.
     for (std::size_t s = 0; s < 6; ++s)
         _columnItems[s] = {ColumnMappingItem::None()};
     for (const ColumnAnalysis &a : analyses) {
@@ -847,19 +821,11 @@ void CsvImportPanelViewModel::BuildColumnMappingItems(const CsvParseResult &pars
                                    ? parsed.HeaderRow->at(a.ColumnIndex).trimmed()
                                    : QString();
         const QString caption = header.isEmpty() ? QStringLiteral("Col %1").arg(a.ColumnIndex + 1) : header;
-        ColumnMappingItem item{a.FirstValue.isEmpty() ? caption
-                                                      : caption + QStringLiteral(": ") + a.FirstValue,
-                               CsvColumnRole::Ignore, a.ColumnIndex};
-        if (a.IsDateLike) Items(CsvColumnRole::Date).append(item);
-        if (a.IsNumberLike) {
-            Items(CsvColumnRole::Amount).append(item);
-            Items(CsvColumnRole::NegativeAmount).append(item);
-        }
-        if (!a.IsEmpty) {
-            Items(CsvColumnRole::Text).append(item);
-            Items(CsvColumnRole::VoucherID).append(item);
-            Items(CsvColumnRole::Recipient).append(item);
-        }
+        const ColumnMappingItem item{a.FirstValue.isEmpty() ? caption
+                                                            : caption + QStringLiteral(": ") + a.FirstValue,
+                                     CsvColumnRole::Ignore, a.ColumnIndex};
+        for (QList<ColumnMappingItem> &list : _columnItems)
+            list.append(item);
     }
     _voucherSourceCol = DetectVoucherSourceColumn(parsed, sample);
     std::optional<ColumnMappingItem> virtualItem;
@@ -876,11 +842,15 @@ void CsvImportPanelViewModel::BuildColumnMappingItems(const CsvParseResult &pars
             ColumnMappingItem{Text("ImportCsvVirtualVoucher", {example}), CsvColumnRole::Ignore, -1};
         Items(CsvColumnRole::VoucherID).append(*virtualItem);
     }
-    auto find = [](const QList<ColumnMappingItem> &list, const std::optional<int> &index) {
-        if (index)
-            for (const ColumnMappingItem &i : list)
-                if (i.ColumnIndex == index) return i;
-        return list.front();
+    // A column beyond the file's (a profile of a wider statement) gets an entry of its own, so
+    // that the box never shows "(None)" while the import uses a column.
+    auto find = [](QList<ColumnMappingItem> &list, const std::optional<int> &index) {
+        if (!index) return list.front();
+        for (const ColumnMappingItem &i : list)
+            if (i.ColumnIndex == index) return i;
+        list.append(
+            ColumnMappingItem{QStringLiteral("Col %1").arg(*index + 1), CsvColumnRole::Ignore, index});
+        return list.back();
     };
     Selection(CsvColumnRole::Date) = find(Items(CsvColumnRole::Date), ColDate);
     Selection(CsvColumnRole::Amount) = find(Items(CsvColumnRole::Amount), ColAmount);
@@ -916,13 +886,13 @@ std::optional<int> CsvImportPanelViewModel::DetectVoucherSourceColumn(const CsvP
 
 void CsvImportPanelViewModel::UpdateDebitColumnState(const std::vector<ColumnAnalysis> &analyses)
 {
+    // A signed amount column needs no debit column; a debit column in use stays on display.
     const bool bothSigns = ColAmount && *ColAmount >= 0 && *ColAmount < static_cast<int>(analyses.size()) &&
                            analyses[static_cast<std::size_t>(*ColAmount)].HasPositive &&
                            analyses[static_cast<std::size_t>(*ColAmount)].HasNegative;
-    if (bothSigns) {
+    if (bothSigns && !ColNegativeAmount) {
         SetFlag(_isDebitColumnEnabled, false, QStringLiteral("IsDebitColumnEnabled"));
         Set(_debitColumnTooltip, Text("ImportCsvDebitDisabled"), QStringLiteral("DebitColumnTooltip"));
-        Selection(CsvColumnRole::NegativeAmount) = Items(CsvColumnRole::NegativeAmount).front();
     } else {
         SetFlag(_isDebitColumnEnabled, true, QStringLiteral("IsDebitColumnEnabled"));
         Set(_debitColumnTooltip, QString(), QStringLiteral("DebitColumnTooltip"));

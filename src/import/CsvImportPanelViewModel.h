@@ -167,8 +167,6 @@ public:
     void UpdateLivePreview();
     void UpdateCanPreview();
     void SyncColumnMappingsFromComboBoxes();
-    static bool LooksLikeDate(const QString &text);
-    static bool LooksLikeNumber(const QString &text);
 
 signals:
     void Cancelled();
@@ -179,8 +177,7 @@ private:
     struct ColumnAnalysis
     {
         int ColumnIndex = 0;
-        QString FirstValue;
-        bool IsDateLike = false, IsNumberLike = false, IsTextLike = false, IsEmpty = true;
+        QString FirstValue; // the first value the sample holds, cut for display
         bool HasPositive = false, HasNegative = false;
     };
 

@@ -414,6 +414,7 @@ const char16_t *const kRequiredKeys[] = {
     u"ImportCsvColRecipient",
     u"ImportCsvDebitDisabled",
     u"ImportCsvVirtualVoucher",
+    u"ImportCsvColNone",
     u"ImportCsvNoFileSelected",
     u"ImportCsvFileNotFound",
     u"FileErrorReason_PermissionDenied",

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/LocalizedException.h"
 #include "core/NumberParser.h"
 #include "core/PlatformExceptions.h"
 #include "core/TextMacros.h"
@@ -454,41 +453,6 @@ CsvImportEngine::FilterPreDuplicateLines(const std::vector<ImportLineAction> &ac
     return kept;
 }
 
-int CsvImportEngine::ImportLine(const ImportLineAction &action, QString &error)
-{
-    error = QString();
-    if (!action.SourceAccountId) {
-        error = QStringLiteral("Source account is required.");
-    } else if (!action.TargetAccountId) {
-        error = QStringLiteral("Target account is required.");
-    } else if (*action.SourceAccountId == *action.TargetAccountId) {
-        error = QStringLiteral("Source and target account must be different.");
-    } else if (!(action.TransactionAmount > 0)) {
-        error = QStringLiteral("Amount must be positive.");
-    } else if (action.TransactionText.trimmed().isEmpty()) {
-        error = QStringLiteral("Transaction text is required.");
-    }
-    if (!error.isNull()) return -1;
-    try {
-        return _dataAccess->CreateTransaction(
-            action.TransactionDate, *action.SourceAccountId, *action.TargetAccountId, action.TransactionText,
-            action.VoucherID.isNull() ? QStringLiteral("") : action.VoucherID, action.TransactionAmount,
-            action.Line.RawLine, action.Recipient);
-    } catch (const LocalizedException &e) {
-        error = e.Message();
-    } catch (const std::exception &e) {
-        error = ExceptionMessage(e);
-    }
-    return -1;
-}
-
-int CsvImportEngine::CreateRuleFromLine(int profileId, const QString &textPattern1,
-                                        const QString &textPattern2, const QString &textPattern3,
-                                        int templateId, int priority)
-{
-    return _dataAccess->CreateRule(profileId, textPattern1, textPattern2, textPattern3, templateId, priority);
-}
-
 QString CsvImportEngine::NormalizeWhitespace(const QString &text)
 {
     if (text.isEmpty()) return text;
@@ -512,15 +476,6 @@ QString CsvImportEngine::ExtractVoucherFromText(const QString &text)
 bool CsvImportEngine::TryParseDate(const QString &input, const QString &format, QDate &result)
 {
     return CsvAutoDetector::TryParseDate(input, format, result);
-}
-
-bool CsvImportEngine::TryParseAmount(const QString &input, QChar decimalMark, double &result)
-{
-    result = 0;
-    const std::optional<Money> money = ParseAmount(input, decimalMark);
-    if (!money) return false;
-    result = money->ToDouble();
-    return true;
 }
 
 std::optional<Money> CsvImportEngine::ParseAmount(const QString &input, QChar decimalMark)

@@ -155,7 +155,9 @@ ShellPart TransactionFilterPart()
             }};
 }
 
-// A fresh card per transaction dialog. The OK slot is Skip while importing a statement line.
+// A fresh card per transaction dialog, an import line's included. While importing a statement
+// line the OK slot is Skip and Cancel stops the run; Enter (the frame's OK when Apply cannot run)
+// then follows the import button alone and never skips the line.
 ShellPart TransactionPart()
 {
     const auto selectedOr = [](MainWindowViewModel &vm, const QVariant &p) {
@@ -182,10 +184,13 @@ ShellPart TransactionPart()
                 target->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
                 target->SetApplyCommand(dialog ? dialog->ApplyCommand() : nullptr);
                 target->SetCancelCommand(dialog ? dialog->CancelCommand() : nullptr);
-                target->SetOkCommand(dialog ? dialog->OkSlotCommand() : nullptr);
+                const auto ok = [](::TransactionPanelViewModel *d) {
+                    return d->IsImportMode() ? nullptr : d->OkSlotCommand();
+                };
+                target->SetOkCommand(dialog ? ok(dialog) : nullptr);
                 if (dialog)
                     Bind::Property(dialog, {QStringLiteral("OkSlotCommand")}, target->DialogContent(),
-                                   [target, dialog] { target->SetOkCommand(dialog->OkSlotCommand()); });
+                                   [target, dialog, ok] { target->SetOkCommand(ok(dialog)); });
             });
         }};
 }
@@ -290,23 +295,6 @@ ShellPart CsvImportPart()
             }};
 }
 
-// The transaction dialog of an import line: Apply imports the line, Cancel stops the run. It
-// sets the frame only when the line changes, so it leaves the dialog's other uses alone.
-ShellPart ImportLinePart()
-{
-    return {OverlayId::Transaction, {}, [](MainWindowViewModel &vm, DraggableOverlay &frame) {
-                CsvImportHosting *host = vm.CsvImport();
-                DraggableOverlay *target = &frame;
-                Bind::Property(host, {QStringLiteral("TransactionPanelViewModel")}, target, [host, target] {
-                    TransactionPanelViewModel *dialog = host->GetImportTransactionPanelViewModel();
-                    target->SetOkCommand(host->TransactionPanelOkCommand());
-                    target->SetApplyCommand(host->TransactionPanelApplyCommand());
-                    target->SetCancelCommand(host->TransactionPanelCancelCommand());
-                    target->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
-                });
-            }};
-}
-
 ShellPart AboutPart()
 {
     return {
@@ -376,21 +364,10 @@ ShellPart UnusedAccountsPart()
 const std::vector<ShellPart> &ShellParts::All()
 {
     static const std::vector<ShellPart> parts = {
-        NewFileWizardPart(),
-        PasswordInputPart(),
-        AccountPart(),
-        TransactionFilterPart(),
-        TransactionPart(),
-        TemplatePart(),
-        SettingsPart(),
-        DatabaseSettingsPart(),
-        ImportRulesPart(),
-        CsvImportPart(),
-        ImportLinePart(),
-        AboutPart(),
-        DisclaimerPart(),
-        CarryForwardOptionsPart(),
-        UnusedAccountsPart(),
+        NewFileWizardPart(),       PasswordInputPart(),  AccountPart(),  TransactionFilterPart(),
+        TransactionPart(),         TemplatePart(),       SettingsPart(), DatabaseSettingsPart(),
+        ImportRulesPart(),         CsvImportPart(),      AboutPart(),    DisclaimerPart(),
+        CarryForwardOptionsPart(), UnusedAccountsPart(),
     };
     return parts;
 }

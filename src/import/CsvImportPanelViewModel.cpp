@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,7 +24,9 @@
 #include "mvvm/Command.h"
 #include "services/AccountHierarchy.h"
 #include "services/CsvAutoDetector.h"
+#include "services/CsvColumnAnalysis.h"
 #include "services/CsvFileReader.h"
+#include "services/CsvImportStatus.h"
 #include "services/IStorageProvider.h"
 #include "services/ImportProfileOps.h"
 #include "services/ImportRuleMatcher.h"
@@ -54,17 +55,6 @@ QString Text(const char *key, const QVariantList &args = {})
 bool IsExistingFile(const QString &path)
 {
     return !path.isEmpty() && QFileInfo::exists(path);
-}
-
-const QRegularExpression &VoucherPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("[A-Z]{2}/\\d{6,}"));
-    return pattern;
-}
-
-QString Cut(const QString &text, int length)
-{
-    return text.size() > length ? text.left(length) + QChar(0x2026) : text;
 }
 
 } // namespace
@@ -272,6 +262,26 @@ std::optional<ColumnMappingItem> &CsvImportPanelViewModel::Selection(CsvColumnRo
     return _selectedColumns[RoleSlot(role)];
 }
 
+std::optional<int> CsvImportPanelViewModel::ColumnInUse(CsvColumnRole role) const
+{
+    switch (role) {
+    case CsvColumnRole::Date:
+        return _columns.ColDate;
+    case CsvColumnRole::Amount:
+        return _columns.ColAmount;
+    case CsvColumnRole::NegativeAmount:
+        return _columns.ColNegativeAmount;
+    case CsvColumnRole::Text:
+        return _columns.ColText;
+    case CsvColumnRole::VoucherID:
+        return _columns.ColVoucherID;
+    case CsvColumnRole::Recipient:
+        return _columns.ColRecipient;
+    default:
+        return std::nullopt;
+    }
+}
+
 const QList<ColumnMappingItem> &CsvImportPanelViewModel::ColumnItems(CsvColumnRole role) const
 {
     return _columnItems[RoleSlot(role)];
@@ -413,12 +423,7 @@ void CsvImportPanelViewModel::AutoDetectSettings()
         if (!detected.ColumnMappings.empty()) {
             ImportProfile p;
             ImportProfileOps::ApplyColumnMappings(p, detected.ColumnMappings);
-            ColDate = p.ColDate;
-            ColAmount = p.ColAmount;
-            ColNegativeAmount = p.ColNegativeAmount;
-            ColText = p.ColText;
-            ColVoucherID = p.ColVoucherID;
-            ColRecipient = p.ColRecipient;
+            _columns = ColumnSet::Of(p);
         }
         _lastDetected = detected;
         // A new statement starts without the previous one's profile, and without the account
@@ -553,12 +558,7 @@ void CsvImportPanelViewModel::ApplyProfile(const ImportProfile &profile, bool ke
     SetDateFormat(profile.DateFormat);
     SetDecimalMark(QString(profile.DecimalMark));
     SetSkipLines(profile.SkipLines);
-    ColDate = profile.ColDate;
-    ColAmount = profile.ColAmount;
-    ColNegativeAmount = profile.ColNegativeAmount;
-    ColText = profile.ColText;
-    ColVoucherID = profile.ColVoucherID;
-    ColRecipient = profile.ColRecipient;
+    _columns = ColumnSet::Of(profile);
     // The bank account first: choosing it proposes the account's path as the name, and the
     // profile keeps its own name.
     for (const ImportAccountItem &item : _bankAccounts)
@@ -580,12 +580,7 @@ ImportProfile CsvImportPanelViewModel::BuildProfileFromCurrentSettings() const
     p.DateFormat = _dateFormat;
     p.DecimalMark = _decimalMark.isEmpty() ? QLatin1Char(',') : _decimalMark.at(0);
     p.SkipLines = _skipLines;
-    p.ColDate = ColDate;
-    p.ColAmount = ColAmount;
-    p.ColNegativeAmount = ColNegativeAmount;
-    p.ColText = ColText;
-    p.ColVoucherID = ColVoucherID;
-    p.ColRecipient = ColRecipient;
+    _columns.CopyTo(p);
     return p;
 }
 
@@ -708,14 +703,7 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
                 fields.append(CsvImportEngine::NormalizeWhitespace(CsvParser::TrimField(f)));
             CsvPreviewRow preview(fields);
             if (_voucherSourceCol) {
-                QString voucher;
-                const QString own = preview.GetField(*_voucherSourceCol);
-                const auto m = VoucherPattern().match(own);
-                if (m.hasMatch()) voucher = m.captured(0);
-                for (int c = 0; voucher.isEmpty() && c < preview.FieldCount(); ++c) {
-                    const auto other = VoucherPattern().match(preview.GetField(c));
-                    if (other.hasMatch()) voucher = other.captured(0);
-                }
+                const QString voucher = CsvColumnAnalysis::RowVoucher(fields, *_voucherSourceCol);
                 if (!voucher.isEmpty()) preview.VirtualFields.insert(QStringLiteral("voucher"), voucher);
             }
             _previewRawRows.push_back(std::move(preview));
@@ -782,7 +770,7 @@ ImportPreviewRow CsvImportPanelViewModel::MappedPreviewRow(const CsvRow &row,
         preview.LineNumber = row.LineNumber;
         preview.DateStr = QStringLiteral("?");
         preview.AmountStr = QStringLiteral("?");
-        preview.Text = Cut(row.RawLine, 80);
+        preview.Text = CsvColumnAnalysis::Cut(row.RawLine, 80);
         preview.Action = r.Error;
     }
     return preview;
@@ -791,112 +779,48 @@ ImportPreviewRow CsvImportPanelViewModel::MappedPreviewRow(const CsvRow &row,
 void CsvImportPanelViewModel::BuildColumnMappingItems(const CsvParseResult &parsed)
 {
     _syncingColumnMappings = true;
-    const int sample = static_cast<int>(std::min<std::size_t>(parsed.Rows.size(), 10));
-    const QChar decimalMark = _decimalMark.isEmpty() ? QLatin1Char(',') : _decimalMark.at(0);
-    std::vector<ColumnAnalysis> analyses;
-    for (int c = 0; c < parsed.ColumnCount; ++c) {
-        ColumnAnalysis a;
-        a.ColumnIndex = c;
-        for (int r = 0; r < sample; ++r) {
-            const CsvRow &row = parsed.Rows[static_cast<std::size_t>(r)];
-            const QString value = c < row.Fields.size() ? row.Fields.at(c).trimmed() : QString();
-            if (value.isEmpty()) continue;
-            // A sparse column (credits only now and then) is named by a value it holds.
-            if (a.FirstValue.isEmpty()) a.FirstValue = Cut(value, 30);
-            if (CsvAutoDetector::LooksLikeDateCell(value)) continue;
-            // Read as the import reads amounts: "($84.16)" is negative.
-            if (const std::optional<Money> v = CsvImportEngine::ParseAmount(value, decimalMark)) {
-                if (*v > Money()) a.HasPositive = true;
-                if (*v < Money()) a.HasNegative = true;
-            }
-        }
-        analyses.push_back(a);
-    }
+    const std::vector<CsvColumnInfo> columns =
+        CsvColumnAnalysis::Analyze(parsed, _decimalMark.isEmpty() ? QLatin1Char(',') : _decimalMark.at(0));
     // Every box offers every column: what detection or a profile chose is always on display
     // and can be corrected, also a sparse credit column or amounts a sample cannot read.
-    for (std::size_t s = 0; s < 6; ++s)
-        _columnItems[s] = {ColumnMappingItem::None()};
-    for (const ColumnAnalysis &a : analyses) {
-        const QString header = parsed.HeaderRow && a.ColumnIndex < parsed.HeaderRow->size()
-                                   ? parsed.HeaderRow->at(a.ColumnIndex).trimmed()
-                                   : QString();
-        const QString caption = header.isEmpty() ? QStringLiteral("Col %1").arg(a.ColumnIndex + 1) : header;
-        const ColumnMappingItem item{a.FirstValue.isEmpty() ? caption
-                                                            : caption + QStringLiteral(": ") + a.FirstValue,
-                                     CsvColumnRole::Ignore, a.ColumnIndex};
-        for (QList<ColumnMappingItem> &list : _columnItems)
-            list.append(item);
+    for (QList<ColumnMappingItem> &list : _columnItems) {
+        list = {ColumnMappingItem::None()};
+        for (const CsvColumnInfo &column : columns)
+            list.append(ColumnMappingItem{column.DisplayName(), CsvColumnRole::Ignore, column.ColumnIndex});
     }
-    _voucherSourceCol = DetectVoucherSourceColumn(parsed, sample);
+    _voucherSourceCol = CsvColumnAnalysis::DetectVoucherSourceColumn(parsed);
     std::optional<ColumnMappingItem> virtualItem;
     if (_voucherSourceCol) {
-        QString example;
-        for (int r = 0; r < sample && example.isEmpty(); ++r) {
-            const CsvRow &row = parsed.Rows[static_cast<std::size_t>(r)];
-            if (*_voucherSourceCol < row.Fields.size()) {
-                const auto m = VoucherPattern().match(row.Fields.at(*_voucherSourceCol));
-                if (m.hasMatch()) example = m.captured(0);
-            }
-        }
-        virtualItem =
-            ColumnMappingItem{Text("ImportCsvVirtualVoucher", {example}), CsvColumnRole::Ignore, -1};
+        virtualItem = ColumnMappingItem{
+            Text("ImportCsvVirtualVoucher", {CsvColumnAnalysis::VoucherExample(parsed, *_voucherSourceCol)}),
+            CsvColumnRole::Ignore, -1};
         Items(CsvColumnRole::VoucherID).append(*virtualItem);
     }
     // A column beyond the file's (a profile of a wider statement) gets an entry of its own, so
     // that the box never shows "(None)" while the import uses a column.
-    auto find = [](QList<ColumnMappingItem> &list, const std::optional<int> &index) {
+    auto find = [&parsed](QList<ColumnMappingItem> &list, const std::optional<int> &index) {
         if (!index) return list.front();
         for (const ColumnMappingItem &i : list)
             if (i.ColumnIndex == index) return i;
         list.append(
-            ColumnMappingItem{QStringLiteral("Col %1").arg(*index + 1), CsvColumnRole::Ignore, index});
+            ColumnMappingItem{CsvColumnAnalysis::Caption(parsed, *index), CsvColumnRole::Ignore, index});
         return list.back();
     };
-    Selection(CsvColumnRole::Date) = find(Items(CsvColumnRole::Date), ColDate);
-    Selection(CsvColumnRole::Amount) = find(Items(CsvColumnRole::Amount), ColAmount);
-    Selection(CsvColumnRole::NegativeAmount) = find(Items(CsvColumnRole::NegativeAmount), ColNegativeAmount);
-    Selection(CsvColumnRole::Text) = find(Items(CsvColumnRole::Text), ColText);
-    Selection(CsvColumnRole::Recipient) = find(Items(CsvColumnRole::Recipient), ColRecipient);
-    Selection(CsvColumnRole::VoucherID) =
-        ColVoucherID ? find(Items(CsvColumnRole::VoucherID), ColVoucherID)
-                     : (virtualItem ? *virtualItem : Items(CsvColumnRole::VoucherID).front());
-    UpdateDebitColumnState(analyses);
+    for (std::size_t s = 0; s < 6; ++s) {
+        const CsvColumnRole role = ColumnRoles[s];
+        const std::optional<int> used = ColumnInUse(role);
+        _selectedColumns[s] = role == CsvColumnRole::VoucherID && !used && virtualItem
+                                  ? *virtualItem
+                                  : find(_columnItems[s], used);
+    }
+    // A signed amount column needs no debit column; a debit column in use stays on display.
+    const bool debitNeeded =
+        !CsvColumnAnalysis::HasBothSigns(columns, _columns.ColAmount) || _columns.ColNegativeAmount;
+    SetFlag(_isDebitColumnEnabled, debitNeeded, QStringLiteral("IsDebitColumnEnabled"));
+    Set(_debitColumnTooltip, debitNeeded ? QString() : Text("ImportCsvDebitDisabled"),
+        QStringLiteral("DebitColumnTooltip"));
     Raise({QStringLiteral("ColumnItems"), QStringLiteral("SelectedColumn")});
     _syncingColumnMappings = false;
-}
-
-std::optional<int> CsvImportPanelViewModel::DetectVoucherSourceColumn(const CsvParseResult &parsed,
-                                                                      int sample) const
-{
-    std::optional<int> best;
-    int bestCount = 0;
-    for (int c = 0; c < parsed.ColumnCount; ++c) {
-        int count = 0;
-        for (int r = 0; r < sample; ++r) {
-            const CsvRow &row = parsed.Rows[static_cast<std::size_t>(r)];
-            if (c < row.Fields.size() && VoucherPattern().match(row.Fields.at(c)).hasMatch()) ++count;
-        }
-        if (count > sample * 0.5 && count > bestCount) {
-            best = c;
-            bestCount = count;
-        }
-    }
-    return best;
-}
-
-void CsvImportPanelViewModel::UpdateDebitColumnState(const std::vector<ColumnAnalysis> &analyses)
-{
-    // A signed amount column needs no debit column; a debit column in use stays on display.
-    const bool bothSigns = ColAmount && *ColAmount >= 0 && *ColAmount < static_cast<int>(analyses.size()) &&
-                           analyses[static_cast<std::size_t>(*ColAmount)].HasPositive &&
-                           analyses[static_cast<std::size_t>(*ColAmount)].HasNegative;
-    if (bothSigns && !ColNegativeAmount) {
-        SetFlag(_isDebitColumnEnabled, false, QStringLiteral("IsDebitColumnEnabled"));
-        Set(_debitColumnTooltip, Text("ImportCsvDebitDisabled"), QStringLiteral("DebitColumnTooltip"));
-    } else {
-        SetFlag(_isDebitColumnEnabled, true, QStringLiteral("IsDebitColumnEnabled"));
-        Set(_debitColumnTooltip, QString(), QStringLiteral("DebitColumnTooltip"));
-    }
 }
 
 void CsvImportPanelViewModel::SyncColumnMappingsFromComboBoxes()
@@ -906,13 +830,13 @@ void CsvImportPanelViewModel::SyncColumnMappingsFromComboBoxes()
         const std::optional<ColumnMappingItem> &s = Selection(role);
         return s ? s->ColumnIndex : std::nullopt;
     };
-    ColDate = index(CsvColumnRole::Date);
-    ColAmount = index(CsvColumnRole::Amount);
-    ColNegativeAmount = index(CsvColumnRole::NegativeAmount);
-    ColText = index(CsvColumnRole::Text);
-    ColRecipient = index(CsvColumnRole::Recipient);
+    _columns.ColDate = index(CsvColumnRole::Date);
+    _columns.ColAmount = index(CsvColumnRole::Amount);
+    _columns.ColNegativeAmount = index(CsvColumnRole::NegativeAmount);
+    _columns.ColText = index(CsvColumnRole::Text);
+    _columns.ColRecipient = index(CsvColumnRole::Recipient);
     const std::optional<ColumnMappingItem> &voucher = Selection(CsvColumnRole::VoucherID);
-    ColVoucherID = voucher && !voucher->IsVirtual() ? voucher->ColumnIndex : std::nullopt;
+    _columns.ColVoucherID = voucher && !voucher->IsVirtual() ? voucher->ColumnIndex : std::nullopt;
     UpdateMappedPreview();
 }
 
@@ -935,121 +859,22 @@ void CsvImportPanelViewModel::UpdateMappedPreview()
 void CsvImportPanelViewModel::UpdateCanImport()
 {
     SetFlag(_canImport,
-            _selectedBankAccount && IsExistingFile(_filePath) && ColDate && ColAmount && ColText &&
-                _hasLivePreview,
+            _selectedBankAccount && IsExistingFile(_filePath) && _columns.ColDate && _columns.ColAmount &&
+                _columns.ColText && _hasLivePreview,
             QStringLiteral("CanImport"));
-}
-
-void CsvImportPanelViewModel::PrepareLookups(const CsvParseResult &parsed, const ImportProfile &profile)
-{
-    QList<QDate> dates;
-    QStringList texts;
-    for (const CsvRow &row : parsed.Rows) {
-        if (!row.RawLine.isEmpty()) texts.append(row.RawLine);
-        if (profile.ColDate && *profile.ColDate < row.Fields.size()) {
-            QDate date;
-            if (CsvImportEngine::TryParseDate(row.Fields.at(*profile.ColDate), profile.DateFormat, date))
-                dates.append(date);
-        }
-    }
-    _importDataAccess->PrepareLookups(dates, texts);
 }
 
 void CsvImportPanelViewModel::UpdateStatusMessages(const CsvParseResult &parsed, int parseable,
                                                    const ImportProfile &profile)
 {
-    const int rowCount = static_cast<int>(parsed.Rows.size());
-    int duplicates = 0;
-    std::optional<int> constraintYear;
-    if (_importDataAccess) {
-        const auto [year, on] = _importDataAccess->GetYearConstraintInfo();
-        if (on && year) constraintYear = year;
-    }
-    if (_engine && _selectedBankAccount) {
-        PrepareLookups(parsed, profile);
-        duplicates = _engine->CountDuplicateLines(parsed);
-    }
-    if (Set(_duplicateCount, duplicates, QStringLiteral("DuplicateCount")))
+    const CsvPreviewCounts counts = CsvImportStatus::Count(
+        _engine.get(), _importDataAccess.get(), parsed, profile, parseable, _selectedBankAccount.has_value());
+    if (Set(_duplicateCount, counts.Duplicates, QStringLiteral("DuplicateCount")))
         Raise(QStringLiteral("HasDuplicates"));
-    int inBetween = 0, sinceLast = 0;
-    if (_duplicateCount > 0) {
-        const std::vector<ImportRule> rules = profile.ProfileId > 0
-                                                  ? _importDataAccess->GetRulesForProfile(profile.ProfileId)
-                                                  : std::vector<ImportRule>();
-        std::vector<ImportLineAction> actions =
-            CsvImportEngine::ProcessAllRows(parsed, profile, rules, _importDataAccess->GetAllTemplates());
-        _engine->DetectDuplicates(actions);
-        std::ptrdiff_t last = -1;
-        for (std::size_t i = 0; i < actions.size(); ++i)
-            if (actions[i].IsDuplicate) last = static_cast<std::ptrdiff_t>(i);
-        if (last >= 0)
-            for (std::size_t i = 0; i < actions.size(); ++i) {
-                const ImportLineAction &a = actions[i];
-                if (a.IsDuplicate) continue;
-                if (constraintYear && a.TransactionDate.isValid() &&
-                    a.TransactionDate.year() != *constraintYear)
-                    continue;
-                if (static_cast<std::ptrdiff_t>(i) < last)
-                    ++inBetween;
-                else
-                    ++sinceLast;
-            }
-    }
-    int outsideYear = 0;
-    QDate earliest, latest;
-    if (_engine && profile.ColDate) {
-        for (const CsvRow &row : parsed.Rows) {
-            const LineExtractionResult r = CsvImportEngine::ExtractLine(row, profile);
-            if (!r.Success || !r.Line || !r.Line->Date.isValid()) continue;
-            const QDate d = r.Line->Date;
-            if (!earliest.isValid() || d < earliest) earliest = d;
-            if (!latest.isValid() || d > latest) latest = d;
-            if (constraintYear && d.year() != *constraintYear) ++outsideYear;
-        }
-    }
-    QString message;
-    if (parseable == rowCount) {
-        QStringList parts = {Text("ImportCsvRowsParsed", {rowCount})};
-        if (outsideYear > 0)
-            parts.append(Text("ImportCsvYearSkippedPart", {outsideYear, *constraintYear}));
-        if (_duplicateCount > 0) parts.append(Text("ImportCsvDuplicatesPart", {_duplicateCount}));
-        if (_duplicateCount > 0 || outsideYear > 0 || inBetween > 0) {
-            const int fresh = rowCount - _duplicateCount - outsideYear;
-            if (fresh < 1) {
-                parts.append(Text("ImportCsvNoNewRows"));
-            } else {
-                QString part = Text("ImportCsvNewPart", {fresh});
-                QStringList sub;
-                if (sinceLast >= 1) sub.append(Text("ImportCsvNewSinceLastImportPart", {sinceLast}));
-                if (inBetween > 0) sub.append(Text("ImportCsvPreDuplicatePart", {inBetween}));
-                if (!sub.isEmpty())
-                    part += QStringLiteral(" (") + sub.join(QStringLiteral(", ")) + QLatin1Char(')');
-                parts.append(part);
-            }
-        }
-        message = parts.join(QStringLiteral(", "));
-        if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
-    } else {
-        QString counts = Text("ImportCsvRowsPartial", {rowCount, parseable, rowCount - parseable});
-        if (counts.endsWith(QLatin1Char('.'))) counts.chop(1);
-        QStringList parts = {counts};
-        if (outsideYear > 0) parts.append(Text("ImportCsvYearSkippedPart", {outsideYear, *constraintYear}));
-        if (_duplicateCount > 0) parts.append(Text("ImportCsvDuplicatesPart", {_duplicateCount}));
-        message = parts.join(QStringLiteral(", "));
-        if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
-    }
-    SetStatus(message);
-    QStringList detail;
-    if (!_detectedIban.isEmpty()) detail.append(Text("ImportCsvIbanDetected", {_detectedIban}));
-    if (!_selectedBankAccount && !_proposedProfileName.isEmpty())
-        detail.append(Text("ImportCsvProfileProposedByFormat", {_proposedProfileName}));
-    if (earliest.isValid() && latest.isValid()) {
-        const QString format = General::GetLocalizedShortDateFormat();
-        detail.append(Text("ImportCsvDateRange",
-                           {QLocale().toString(earliest, format), QLocale().toString(latest, format)}));
-    }
-    if (_dateFormatAmbiguous) detail.append(Text("ImportCsvDateAmbiguous"));
-    SetStatusDetail(detail.join(QStringLiteral("  |  ")));
+    SetStatus(CsvImportStatus::Message(counts));
+    SetStatusDetail(CsvImportStatus::Detail(counts, _detectedIban,
+                                            _selectedBankAccount ? QString() : _proposedProfileName,
+                                            _dateFormatAmbiguous));
 }
 
 // ---- Import run ----

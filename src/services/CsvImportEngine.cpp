@@ -430,22 +430,43 @@ void CsvImportEngine::DetectPotentialDuplicates(std::vector<ImportLineAction> &a
     }
 }
 
+CsvImportEngine::DuplicateSplit
+CsvImportEngine::SplitAtLastDuplicate(const std::vector<ImportLineAction> &actions, std::optional<int> year)
+{
+    DuplicateSplit split;
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i].IsDuplicate) split.LastDuplicate = static_cast<std::ptrdiff_t>(i);
+    if (split.LastDuplicate < 0) return split;
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        const ImportLineAction &a = actions[i];
+        if (a.IsDuplicate || (year && IsOfAnotherYear(a.TransactionDate, *year))) continue;
+        ++(static_cast<std::ptrdiff_t>(i) < split.LastDuplicate ? split.InBetween : split.SinceLast);
+    }
+    return split;
+}
+
+std::pair<int, int> CsvImportEngine::RemoveOutsideYear(std::vector<ImportLineAction> &actions, int year)
+{
+    int outside = 0, undated = 0;
+    actions.erase(std::remove_if(actions.begin(), actions.end(),
+                                 [year, &outside, &undated](const ImportLineAction &a) {
+                                     if (!a.TransactionDate.isValid()) return ++undated, true;
+                                     if (IsOfAnotherYear(a.TransactionDate, year)) return ++outside, true;
+                                     return false;
+                                 }),
+                  actions.end());
+    return {outside, undated};
+}
+
 int CsvImportEngine::CountPreDuplicateNonDuplicateLines(const std::vector<ImportLineAction> &actions)
 {
-    std::ptrdiff_t last = -1;
-    for (std::size_t i = 0; i < actions.size(); ++i)
-        if (actions[i].IsDuplicate) last = static_cast<std::ptrdiff_t>(i);
-    if (last < 0) return 0;
-    return static_cast<int>(std::count_if(actions.begin(), actions.begin() + last,
-                                          [](const ImportLineAction &a) { return !a.IsDuplicate; }));
+    return SplitAtLastDuplicate(actions).InBetween;
 }
 
 std::vector<ImportLineAction>
 CsvImportEngine::FilterPreDuplicateLines(const std::vector<ImportLineAction> &actions)
 {
-    std::ptrdiff_t last = -1;
-    for (std::size_t i = 0; i < actions.size(); ++i)
-        if (actions[i].IsDuplicate) last = static_cast<std::ptrdiff_t>(i);
+    const std::ptrdiff_t last = SplitAtLastDuplicate(actions).LastDuplicate;
     if (last < 0) return actions;
     std::vector<ImportLineAction> kept;
     for (std::size_t i = 0; i < actions.size(); ++i)

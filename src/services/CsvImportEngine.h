@@ -56,6 +56,22 @@ public:
     int CountDuplicateLines(const CsvParseResult &parsed);
     void DetectDuplicates(std::vector<ImportLineAction> &actions);
     void DetectPotentialDuplicates(std::vector<ImportLineAction> &actions);
+    // The lines not imported before, split at the last line that was: those before it (lines
+    // between earlier imports) and those after it. Lines of another year than `year` count in
+    // neither, when a year is given.
+    struct DuplicateSplit
+    {
+        std::ptrdiff_t LastDuplicate = -1; // none: -1
+        int InBetween = 0;
+        int SinceLast = 0;
+    };
+    static DuplicateSplit SplitAtLastDuplicate(const std::vector<ImportLineAction> &actions,
+                                               std::optional<int> year = std::nullopt);
+    // A dated line of another year; a line without a date (a balance line) is of none.
+    static bool IsOfAnotherYear(const QDate &date, int year) { return date.isValid() && date.year() != year; }
+    // Drops the lines of another year and those without a date (no transactions); returns how
+    // many of each it dropped.
+    static std::pair<int, int> RemoveOutsideYear(std::vector<ImportLineAction> &actions, int year);
     static int CountPreDuplicateNonDuplicateLines(const std::vector<ImportLineAction> &actions);
     static std::vector<ImportLineAction>
     FilterPreDuplicateLines(const std::vector<ImportLineAction> &actions);

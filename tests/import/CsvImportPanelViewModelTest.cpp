@@ -139,7 +139,7 @@ TEST_F(CsvImportPanelViewModelTest, ChoosingAFileDetectsAndPreviews)
 
     // Choosing the none entry of the text box disables the import; the file is not read again.
     vm->SetSelectedColumn(CsvColumnRole::Text, vm->ColumnItems(CsvColumnRole::Text).front());
-    EXPECT_FALSE(vm->ColText);
+    EXPECT_FALSE(vm->ColText());
     EXPECT_FALSE(vm->CanImport());
     EXPECT_FALSE(vm->ImportCommand()->CanExecute());
 

@@ -343,38 +343,12 @@ void CsvImportPanelViewModel::LoadBankAccounts()
     });
     if (!_dbInterface) return;
     try {
-        const DataTable table = _dbInterface->GetAllAccounts();
-        _bankAccountSelectorVM->SetParentAccounts(
-            std::make_shared<AccountTree>(AccountHierarchy::Build(table)));
+        auto tree = std::make_shared<AccountTree>(AccountHierarchy::Build(_dbInterface->GetAllAccounts()));
+        // The picker and the list of bank accounts show the same accounts with the same paths.
+        for (const AccountPathItem &account : AccountHierarchy::BookablePaths(*tree, AccountTyp::Asset))
+            _bankAccounts.append(ImportAccountItem{account.Id, account.Name, account.Path});
+        _bankAccountSelectorVM->SetParentAccounts(std::move(tree));
         _bankAccountSelectorVM->SetAllowedAccountTypes({AccountTyp::Asset});
-        QHash<qint64, QPair<QString, qint64>> byId;
-        for (const DataRow &row : table.Rows()) {
-            const qint64 id = row.Value(Defs::A_AccountID).toLongLong();
-            const QString name = row.IsNull(Defs::A_AccountName) ? QStringLiteral("")
-                                                                 : row.Value(Defs::A_AccountName).toString();
-            const qint64 parent =
-                row.IsNull(Defs::A_ParentAccountID) ? 0 : row.Value(Defs::A_ParentAccountID).toLongLong();
-            byId.insert(id, {name, parent});
-        }
-        for (const DataRow &row : table.Rows()) {
-            if (row.Value(Defs::A_AccountType).toLongLong() != 1 ||
-                row.Value(Defs::A_IsBookable).toLongLong() != 1)
-                continue;
-            const qint64 id = row.Value(Defs::A_AccountID).toLongLong();
-            QStringList names;
-            QSet<qint64> seen;
-            for (qint64 at = id; at > 0 && byId.contains(at) && !seen.contains(at);
-                 at = byId.value(at).second) {
-                seen.insert(at);
-                names.prepend(byId.value(at).first);
-            }
-            if (names.size() >= 2) names.removeFirst();
-            ImportAccountItem item;
-            item.AccountId = static_cast<int>(id);
-            item.DisplayName = byId.value(id).first;
-            item.AccountPath = names.join(QLatin1Char('.'));
-            _bankAccounts.append(item);
-        }
     } catch (const std::exception &e) {
         SetStatus(QStringLiteral("Error loading accounts: ") + ExceptionMessage(e));
     }
@@ -386,7 +360,9 @@ void CsvImportPanelViewModel::LoadProfiles()
     if (!_importDataAccess) return;
     try {
         _profiles = _importDataAccess->GetAllProfiles();
-    } catch (...) {
+    } catch (const std::exception &e) {
+        // The dialog still works without profiles; the user learns why none are offered.
+        SetStatus(Text("ImportCsvProfilesLoadError", {ExceptionMessage(e)}));
     }
     Raise(QStringLiteral("Profiles"));
 }
@@ -963,14 +939,7 @@ void CsvImportPanelViewModel::ContinueImportAfterPreDuplicates(std::vector<Impor
         if (constrained && year) {
             // A balance or total line has no date of its own: it is not a transaction, and
             // not one of another year either.
-            int outside = 0, other = 0;
-            actions.erase(std::remove_if(actions.begin(), actions.end(),
-                                         [y = *year, &outside, &other](const ImportLineAction &a) {
-                                             if (!a.TransactionDate.isValid()) return ++other, true;
-                                             if (a.TransactionDate.year() != y) return ++outside, true;
-                                             return false;
-                                         }),
-                          actions.end());
+            const auto [outside, other] = CsvImportEngine::RemoveOutsideYear(actions, *year);
             _nonTransactionSkippedCount = other;
             if (outside > 0) Set(_yearSkippedCount, outside, QStringLiteral("YearSkippedCount"));
             if (outside + other > 0)

@@ -415,6 +415,7 @@ const char16_t *const kRequiredKeys[] = {
     u"ImportCsvDebitDisabled",
     u"ImportCsvVirtualVoucher",
     u"ImportCsvColNone",
+    u"ImportCsvProfilesLoadError",
     u"ImportCsvNoFileSelected",
     u"ImportCsvFileNotFound",
     u"FileErrorReason_PermissionDenied",

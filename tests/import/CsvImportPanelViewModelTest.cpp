@@ -566,3 +566,16 @@ TEST_F(CsvImportPanelViewModelTest, ColumnBoxesListEveryColumnAndShowTheOneInUse
     EXPECT_EQ(vm->SelectedColumn(CsvColumnRole::Amount)->DisplayName, QStringLiteral("Amount: ($4.75)"));
     EXPECT_FALSE(vm->IsDebitColumnEnabled());
 }
+
+// Profiles that cannot be read leave the dialog usable and say why none are offered.
+TEST_F(CsvImportPanelViewModelTest, UnreadableProfilesAreReported)
+{
+    SqliteImportDataAccess(*_db).EnsureImportTablesExist();
+    _connector->Connection().Execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    _connector->Connection().Execute(QStringLiteral("DROP TABLE ImportProfiles"));
+    _connector->Connection().Execute(QStringLiteral("CREATE TABLE ImportProfiles (Broken INTEGER)"));
+    const CsvImportPanelViewModel vm(_db.get());
+    EXPECT_TRUE(vm.Profiles().empty());
+    EXPECT_TRUE(vm.StatusMessage().startsWith(QStringLiteral("Error loading the import profiles: ")))
+        << vm.StatusMessage().toStdString();
+}

@@ -1,23 +1,18 @@
 #include "import/CsvImportPanelViewModel.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QLocale>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 
 #include "accounts/AccountSelectorViewModel.h"
 #include "core/CompositeFormatter.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/MessageBus.h"
-#include "core/OverlayDialogHelper.h"
 #include "core/PlatformExceptions.h"
-#include "core/UserSettings.h"
-#include "database/DataTable.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "import/CsvPreviewTableModel.h"
@@ -29,7 +24,6 @@
 #include "services/CsvImportStatus.h"
 #include "services/IStorageProvider.h"
 #include "services/ImportProfileOps.h"
-#include "services/ImportRuleMatcher.h"
 #include "services/SqliteImportDataAccess.h"
 
 namespace {
@@ -43,13 +37,6 @@ std::size_t RoleSlot(CsvColumnRole role)
     for (std::size_t i = 0; i < 6; ++i)
         if (ColumnRoles[i] == role) return i;
     return 0;
-}
-
-// A resource text with its placeholders filled in one pass.
-QString Text(const char *key, const QVariantList &args = {})
-{
-    const QString format = General::GetResource(QString::fromUtf8(key));
-    return args.isEmpty() ? format : CompositeFormatter::Format(format, args);
 }
 
 bool IsExistingFile(const QString &path)
@@ -105,6 +92,12 @@ CsvImportPanelViewModel::CsvImportPanelViewModel(SQLiteDatabaseInterface *dbInte
 }
 
 CsvImportPanelViewModel::~CsvImportPanelViewModel() = default;
+
+QString CsvImportPanelViewModel::Text(const char *key, const QVariantList &args)
+{
+    const QString format = General::GetResource(QString::fromUtf8(key));
+    return args.isEmpty() ? format : CompositeFormatter::Format(format, args);
+}
 
 QAbstractItemModel *CsvImportPanelViewModel::PreviewSource() const
 {
@@ -427,11 +420,13 @@ void CsvImportPanelViewModel::AutoDetectSettings()
         } else {
             Set(_detectedIban, QStringLiteral(""), QStringLiteral("DetectedIban"));
             if (_selectedBankAccount) {
-                TakeProfile(OwnProfileOf(_selectedBankAccount->AccountId));
+                TakeProfile(ImportProfileOps::OwnProfileOf(_profiles, _selectedBankAccount->AccountId,
+                                                           _detectedIban, _lastDetected));
                 SetStatus(_selectedProfile
                               ? Text("ImportCsvProfileMatchedByFormat", {_selectedProfile->ProfileName})
                               : Text("ImportCsvDetectedSettings"));
-            } else if (const std::optional<ImportProfile> byFormat = FindProfileByFormat(detected)) {
+            } else if (const std::optional<ImportProfile> byFormat =
+                           ImportProfileOps::FindByFormat(_profiles, detected)) {
                 // Without an IBAN the format only proposes: the user picks the account.
                 _proposedProfileName = byFormat->ProfileName;
                 SetStatus(Text("ImportCsvProfileProposedByFormat", {_proposedProfileName}));
@@ -451,39 +446,6 @@ void CsvImportPanelViewModel::AutoDetectSettings()
     UpdateCanPreview();
 }
 
-bool CsvImportPanelViewModel::ProfileMatchesDetectedFormat(const ImportProfile &profile,
-                                                           const CsvAutoDetectResult &detected,
-                                                           bool compareSkipLines)
-{
-    return profile.Separator == detected.Separator && profile.DecimalMark == detected.DecimalMark &&
-           profile.DateFormat.compare(detected.DateFormat, Qt::CaseInsensitive) == 0 &&
-           (!compareSkipLines || profile.SkipLines == detected.SkipLines);
-}
-
-std::optional<ImportProfile>
-CsvImportPanelViewModel::FindProfileByFormat(const CsvAutoDetectResult &detected) const
-{
-    if (!_importDataAccess) return std::nullopt;
-    for (const ImportProfile &p : _profiles)
-        if (ProfileMatchesDetectedFormat(p, detected)) return p;
-    return std::nullopt;
-}
-
-std::optional<ImportProfile> CsvImportPanelViewModel::OwnProfileOf(int accountId) const
-{
-    const ImportProfile *byFormat = nullptr;
-    for (const ImportProfile &p : _profiles) {
-        if (p.AccountId != accountId) continue;
-        if (!_detectedIban.isEmpty() && QString(p.BankAccountNumber).remove(QLatin1Char(' ')) ==
-                                            QString(_detectedIban).remove(QLatin1Char(' ')))
-            return p;
-        // The account's own profile may hold the user's correction of the skipped lines.
-        if (!byFormat && _lastDetected && ProfileMatchesDetectedFormat(p, *_lastDetected, false))
-            byFormat = &p;
-    }
-    return byFormat ? std::optional<ImportProfile>(*byFormat) : std::nullopt;
-}
-
 void CsvImportPanelViewModel::TakeProfile(const std::optional<ImportProfile> &profile)
 {
     const bool hadProfile = _selectedProfile.has_value();
@@ -500,7 +462,7 @@ void CsvImportPanelViewModel::TakeProfile(const std::optional<ImportProfile> &pr
     }
     // Chosen by the program, the profile keeps the file's own encoding; a profile of another
     // format keeps only its name, account and rules.
-    if (_lastDetected && ProfileMatchesDetectedFormat(*profile, *_lastDetected, false))
+    if (_lastDetected && ImportProfileOps::MatchesFormat(*profile, *_lastDetected, false))
         ApplyProfile(*profile, true);
     else
         SetProfileName(profile->ProfileName);
@@ -514,7 +476,8 @@ void CsvImportPanelViewModel::BankAccountPicked()
         return;
     }
     if (_selectedProfile && _selectedProfile->AccountId == _selectedBankAccount->AccountId) return;
-    TakeProfile(OwnProfileOf(_selectedBankAccount->AccountId));
+    TakeProfile(ImportProfileOps::OwnProfileOf(_profiles, _selectedBankAccount->AccountId, _detectedIban,
+                                               _lastDetected));
 }
 
 int CsvImportPanelViewModel::OwnedProfileId() const
@@ -558,61 +521,6 @@ ImportProfile CsvImportPanelViewModel::BuildProfileFromCurrentSettings() const
     p.SkipLines = _skipLines;
     _columns.CopyTo(p);
     return p;
-}
-
-void CsvImportPanelViewModel::ExecuteSaveProfile()
-{
-    if (!_importDataAccess) return;
-    if (_profileName.trimmed().isEmpty()) {
-        SetStatus(Text("ImportCsvProfileName"));
-        return;
-    }
-    if (!_selectedBankAccount) {
-        SetStatus(Text("ImportCsvSaveProfileNoBankAccount"));
-        return;
-    }
-    const int targetId = OwnedProfileId();
-    for (const ImportProfile &p : _profiles)
-        if (p.ProfileName.compare(_profileName, Qt::CaseInsensitive) == 0 && p.ProfileId != targetId) {
-            const int otherId = p.ProfileId;
-            OverlayDialogHelper::ShowConfirmationDialog(
-                Text("ImportCsvProfileOverwriteTitle"),
-                Text("ImportCsvProfileOverwriteMessage", {_profileName}), [this, otherId](bool yes) {
-                    if (yes) SaveProfileAs(otherId);
-                });
-            return;
-        }
-    SaveProfileAs(targetId);
-}
-
-void CsvImportPanelViewModel::SaveProfileAs(int targetId)
-{
-    ImportProfile profile = BuildProfileFromCurrentSettings();
-    if (targetId > 0) profile.ProfileId = targetId;
-    profile.ProfileId = _importDataAccess->SaveProfile(profile);
-    LoadProfiles();
-    for (const ImportProfile &p : _profiles)
-        if (p.ProfileId == profile.ProfileId) SetSelectedProfile(p);
-    _profileSavedDuringSession = true;
-    SetStatus(Text("ImportCsvProfileSaved", {_profileName}));
-    UpdateShowProfileSelector();
-}
-
-void CsvImportPanelViewModel::ExecuteDeleteProfile()
-{
-    if (!_importDataAccess || !_selectedProfile || _selectedProfile->ProfileId < 1) return;
-    const ImportProfile profile = *_selectedProfile;
-    OverlayDialogHelper::ShowConfirmationDialog(
-        Text("ImportCsvDeleteProfileTitle"), Text("ImportCsvDeleteProfileMessage", {profile.ProfileName}),
-        [this, profile](bool yes) {
-            if (!yes) return;
-            _importDataAccess->DeleteProfile(profile.ProfileId);
-            LoadProfiles();
-            SetSelectedProfile(std::nullopt);
-            SetProfileName(QStringLiteral(""));
-            SetStatus(Text("ImportCsvProfileDeleted", {profile.ProfileName}));
-            UpdateShowProfileSelector();
-        });
 }
 
 // ---- Live preview ----
@@ -685,19 +593,13 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
             _previewRawRows.push_back(std::move(preview));
         }
         const int columns = std::min(parsed.ColumnCount, MaxPreviewColumns);
-        for (int i = 0; i < columns; ++i) {
-            const QString cell = parsed.HeaderRow && i < parsed.HeaderRow->size()
-                                     ? parsed.HeaderRow->at(i).trimmed()
-                                     : QString();
-            _previewColumnTitles.append(cell.isEmpty() ? QStringLiteral("Col %1").arg(i + 1) : cell);
-        }
+        for (int i = 0; i < columns; ++i)
+            _previewColumnTitles.append(CsvColumnAnalysis::Caption(parsed, i));
         if (_voucherSourceCol) _previewColumnTitles.append(QString::fromUtf16(u"\U0001F50D Voucher"));
         _previewModel->Reset(_previewColumnTitles, _previewRawRows, _voucherSourceCol.has_value());
         _hasPreviewSource = true;
         Raise({QStringLiteral("PreviewRawRows"), QStringLiteral("PreviewSource")});
-        int parseable = 0;
-        for (const CsvRow &row : parsed.Rows)
-            if (CsvImportEngine::ExtractLine(row, profile).Success) ++parseable;
+        const int parseable = CsvImportEngine::CountParseable(parsed, profile);
         for (std::size_t r = 0; r < shown; ++r)
             _previewRows.push_back(MappedPreviewRow(parsed.Rows[r], profile));
         Raise(QStringLiteral("PreviewRows"));
@@ -825,9 +727,7 @@ void CsvImportPanelViewModel::UpdateMappedPreview()
     for (std::size_t r = 0; r < shown; ++r)
         _previewRows.push_back(MappedPreviewRow(_lastParsed->Rows[r], profile));
     Raise(QStringLiteral("PreviewRows"));
-    int parseable = 0;
-    for (const CsvRow &row : _lastParsed->Rows)
-        if (CsvImportEngine::ExtractLine(row, profile).Success) ++parseable;
+    const int parseable = CsvImportEngine::CountParseable(*_lastParsed, profile);
     UpdateCanImport();
     UpdateStatusMessages(*_lastParsed, parseable, profile);
 }
@@ -851,288 +751,4 @@ void CsvImportPanelViewModel::UpdateStatusMessages(const CsvParseResult &parsed,
     SetStatusDetail(CsvImportStatus::Detail(counts, _detectedIban,
                                             _selectedBankAccount ? QString() : _proposedProfileName,
                                             _dateFormatAmbiguous));
-}
-
-// ---- Import run ----
-
-void CsvImportPanelViewModel::ExecuteImport()
-{
-    if (!_engine || !_selectedBankAccount) return;
-    Set(_importedCount, _importedLineNumbers ? static_cast<int>(_importedLineNumbers->size()) : 0,
-        QStringLiteral("ImportedCount"));
-    Set(_skippedCount, 0, QStringLiteral("SkippedCount"));
-    _autoSkippedCount = 0;
-    _preDuplicateSkippedCount = 0;
-    Set(_failedCount, 0, QStringLiteral("FailedCount"));
-    SetFlag(_showCloseButton, false, QStringLiteral("ShowCloseButton"));
-    SetFlag(_showImportButton, true, QStringLiteral("ShowImportButton"));
-    std::vector<ImportLineAction> actions;
-    int preDuplicates = 0;
-    try {
-        const ImportProfile profile = BuildProfileFromCurrentSettings();
-        // The run reads the file again: it may have changed since the preview.
-        ++_fileReads;
-        const QStringList lines =
-            CsvParser::SplitLines(CsvFileReader::ReadText(_filePath, ImportProfileOps::GetEncoding(profile)));
-        const CsvParseResult parsed =
-            CsvParser::ParseLines(lines, ImportProfileOps::ToCsvParseConfig(profile));
-        if (parsed.Rows.empty()) {
-            SetStatus(Text("ImportCsvNoRows"));
-            return;
-        }
-        const std::vector<ImportRule> rules = profile.ProfileId > 0
-                                                  ? _importDataAccess->GetRulesForProfile(profile.ProfileId)
-                                                  : std::vector<ImportRule>();
-        actions =
-            CsvImportEngine::ProcessAllRows(parsed, profile, rules, _importDataAccess->GetAllTemplates());
-        _engine->DetectDuplicates(actions);
-        if (_importedLineNumbers && !_importedLineNumbers->isEmpty())
-            actions.erase(std::remove_if(actions.begin(), actions.end(),
-                                         [this](const ImportLineAction &a) {
-                                             return _importedLineNumbers->contains(a.Line.LineNumber);
-                                         }),
-                          actions.end());
-        preDuplicates = CsvImportEngine::CountPreDuplicateNonDuplicateLines(actions);
-    } catch (const std::exception &e) {
-        SetStatus(Text("ImportCsvParseError", {ExceptionMessage(e)}));
-        return;
-    }
-    if (preDuplicates < 1) {
-        ContinueImportAfterPreDuplicates(std::move(actions), false, 0);
-        return;
-    }
-    if (const std::optional<bool> remembered = UserSettings::SkipPreDuplicateLines()) {
-        ContinueImportAfterPreDuplicates(std::move(actions), *remembered, preDuplicates);
-        return;
-    }
-    auto shared = std::make_shared<std::vector<ImportLineAction>>(std::move(actions));
-    QPointer<CsvImportPanelViewModel> self(this);
-    OverlayDialogHelper::ShowConfirmationDialogWithCheckbox(
-        Text("ImportCsvPreDuplicateTitle"), Text("ImportCsvPreDuplicateMessage", {preDuplicates}),
-        Text("ImportCsvPreDuplicateRemember"), Text("ImportCsvPreDuplicateYes"),
-        Text("ImportCsvPreDuplicateNo"), [self, shared, preDuplicates](bool skip, bool remember) {
-            if (!self) return;
-            if (remember) UserSettings::SetSkipPreDuplicateLines(skip);
-            self->ContinueImportAfterPreDuplicates(std::move(*shared), skip, preDuplicates);
-        });
-}
-
-void CsvImportPanelViewModel::ContinueImportAfterPreDuplicates(std::vector<ImportLineAction> actions,
-                                                               bool skip, int preDuplicates)
-{
-    try {
-        if (skip && preDuplicates > 0) {
-            actions = CsvImportEngine::FilterPreDuplicateLines(actions);
-            _preDuplicateSkippedCount = preDuplicates;
-            Set(_skippedCount, _skippedCount + preDuplicates, QStringLiteral("SkippedCount"));
-        }
-        if (_autoSkipDuplicates) {
-            const auto before = actions.size();
-            actions.erase(std::remove_if(actions.begin(), actions.end(),
-                                         [](const ImportLineAction &a) { return a.IsDuplicate; }),
-                          actions.end());
-            _autoSkippedCount = static_cast<int>(before - actions.size());
-        }
-        Set(_yearSkippedCount, 0, QStringLiteral("YearSkippedCount"));
-        _nonTransactionSkippedCount = 0;
-        const auto [year, constrained] = _importDataAccess->GetYearConstraintInfo();
-        if (constrained && year) {
-            // A balance or total line has no date of its own: it is not a transaction, and
-            // not one of another year either.
-            const auto [outside, other] = CsvImportEngine::RemoveOutsideYear(actions, *year);
-            _nonTransactionSkippedCount = other;
-            if (outside > 0) Set(_yearSkippedCount, outside, QStringLiteral("YearSkippedCount"));
-            if (outside + other > 0)
-                Set(_skippedCount, _skippedCount + outside + other, QStringLiteral("SkippedCount"));
-        }
-        for (ImportLineAction &a : actions)
-            FillBankSide(a);
-        _engine->DetectPotentialDuplicates(actions);
-        const int marked =
-            static_cast<int>(std::count_if(actions.begin(), actions.end(), [](const ImportLineAction &a) {
-                return a.IsDuplicate || a.IsPartiallyBooked || a.IsPotentialDuplicate;
-            }));
-        if (Set(_duplicateCount, marked, QStringLiteral("DuplicateCount")))
-            Raise(QStringLiteral("HasDuplicates"));
-    } catch (const std::exception &e) {
-        SetStatus(Text("ImportCsvParseError", {ExceptionMessage(e)}));
-        return;
-    }
-    _pendingActions = std::move(actions);
-    _currentActionIndex = 0;
-    SetFlag(_isImporting, true, QStringLiteral("IsImporting"));
-    Raise({QStringLiteral("TotalImportLines"), QStringLiteral("CurrentImportLine")});
-    ProcessNextImportLine();
-}
-
-void CsvImportPanelViewModel::FillBankSide(ImportLineAction &action) const
-{
-    if (action.SourceAccountId && action.TargetAccountId) return;
-    const int bank = _selectedBankAccount ? _selectedBankAccount->AccountId : 0;
-    if (action.Line.Amount < 0)
-        action.SourceAccountId = bank;
-    else
-        action.TargetAccountId = bank;
-}
-
-void CsvImportPanelViewModel::ProcessNextImportLine()
-{
-    if (!_pendingActions || _currentActionIndex >= static_cast<int>(_pendingActions->size())) {
-        FinishImport();
-        return;
-    }
-    if (_rulesChangedDuringImport) {
-        _rulesChangedDuringImport = false;
-        RebuildRemainingActions();
-    }
-    SetStatus(Text("ImportCsvProgress", {_currentActionIndex + 1, static_cast<int>(_pendingActions->size()),
-                                         _importedCount, _skippedCount}));
-    Raise(QStringLiteral("CurrentImportLine"));
-    const ImportLineAction action = (*_pendingActions)[static_cast<std::size_t>(_currentActionIndex)];
-    emit TransactionRequested(action);
-}
-
-void CsvImportPanelViewModel::AdvanceImport(bool wasImported)
-{
-    if (!_pendingActions) return; // no run (stopped, or the dialog finished meanwhile)
-    if (wasImported) {
-        Set(_importedCount, _importedCount + 1, QStringLiteral("ImportedCount"));
-        if (!_importedLineNumbers) _importedLineNumbers.emplace();
-        if (_currentActionIndex < static_cast<int>(_pendingActions->size()))
-            _importedLineNumbers->insert(
-                (*_pendingActions)[static_cast<std::size_t>(_currentActionIndex)].Line.LineNumber);
-    } else {
-        Set(_skippedCount, _skippedCount + 1, QStringLiteral("SkippedCount"));
-    }
-    ++_currentActionIndex;
-    ProcessNextImportLine();
-}
-
-void CsvImportPanelViewModel::StopImport()
-{
-    if (_pendingActions)
-        Set(_skippedCount, _skippedCount + static_cast<int>(_pendingActions->size()) - _currentActionIndex,
-            QStringLiteral("SkippedCount"));
-    FinishImport();
-}
-
-void CsvImportPanelViewModel::RebuildRemainingActions()
-{
-    if (!_pendingActions || !_importDataAccess || !_engine) return;
-    const int profileId = BuildProfileFromCurrentSettings().ProfileId;
-    const ImportRuleMatcher matcher(profileId > 0 ? _importDataAccess->GetRulesForProfile(profileId)
-                                                  : std::vector<ImportRule>());
-    const std::vector<ImportTemplateData> templates = _importDataAccess->GetAllTemplates();
-    const int bank = _selectedBankAccount ? _selectedBankAccount->AccountId : 0;
-    for (std::size_t i = static_cast<std::size_t>(_currentActionIndex); i < _pendingActions->size(); ++i) {
-        const ImportedLine line = (*_pendingActions)[i].Line;
-        ImportLineAction rebuilt = CsvImportEngine::BuildImportAction(
-            line, matcher.Match(line.Text, std::abs(line.Amount)), bank, templates);
-        FillBankSide(rebuilt);
-        (*_pendingActions)[i] = std::move(rebuilt);
-    }
-}
-
-void CsvImportPanelViewModel::FinishImport()
-{
-    SetFlag(_isImporting, false, QStringLiteral("IsImporting"));
-    _pendingActions.reset();
-    _currentActionIndex = 0;
-    _rulesChangedDuringImport = false;
-    Raise({QStringLiteral("TotalImportLines"), QStringLiteral("CurrentImportLine")});
-    if (_skippedCount != 0 || _failedCount != 0)
-        SetStatus(Text("ImportCsvPartialSuccess", {_importedCount, _skippedCount, _failedCount}));
-    else
-        SetStatus(Text("ImportCsvSuccess", {_importedCount}));
-    QStringList detail;
-    if (_autoSkippedCount > 0) detail.append(Text("ImportCsvDuplicatesSkipped", {_autoSkippedCount}));
-    if (_preDuplicateSkippedCount > 0)
-        detail.append(Text("ImportCsvPreDuplicateSkipped", {_preDuplicateSkippedCount}));
-    if (_yearSkippedCount > 0 && _importDataAccess) {
-        const auto info = _importDataAccess->GetYearConstraintInfo();
-        detail.append(Text("ImportCsvYearSkipped",
-                           {_yearSkippedCount, info.first ? QVariant(*info.first) : QVariant()}));
-    }
-    if (_nonTransactionSkippedCount > 0)
-        detail.append(Text("ImportCsvNonTransactionSkipped", {_nonTransactionSkippedCount}));
-    SetStatusDetail(detail.join(QStringLiteral("  |  ")));
-    SetFlag(_showCloseButton, true, QStringLiteral("ShowCloseButton"));
-    const bool again = _skippedCount >= 1;
-    SetFlag(_showImportButton, again, QStringLiteral("ShowImportButton"));
-    SetFlag(_canImport, again, QStringLiteral("CanImport"));
-    if (_importedCount > 0) {
-        emit ImportCompleted(_importedCount);
-        if (!_profileSavedDuringSession && _selectedBankAccount) AutoSaveProfile();
-    }
-}
-
-void CsvImportPanelViewModel::AutoSaveProfile()
-{
-    if (!_importDataAccess || !_selectedBankAccount) return;
-    if (_profileName.trimmed().isEmpty())
-        SetProfileName(_selectedBankAccount->AccountPath.isNull() ? _selectedBankAccount->DisplayName
-                                                                  : _selectedBankAccount->AccountPath);
-    ImportProfile profile = BuildProfileFromCurrentSettings();
-    // The same name saves over that profile only when it is this account's own; a profile of
-    // another account keeps its name and rules, and this one gets a free name (names are unique).
-    const auto holder = [this](const QString &name) -> const ImportProfile * {
-        for (const ImportProfile &p : _profiles)
-            if (p.ProfileName.compare(name, Qt::CaseInsensitive) == 0) return &p;
-        return nullptr;
-    };
-    if (const ImportProfile *same = holder(profile.ProfileName)) {
-        if (same->AccountId == profile.AccountId) {
-            profile.ProfileId = same->ProfileId;
-        } else {
-            const QString base = profile.ProfileName;
-            for (int n = 2; holder(profile.ProfileName); ++n)
-                profile.ProfileName = base + QStringLiteral(" (%1)").arg(n);
-            SetProfileName(profile.ProfileName);
-        }
-    }
-    const int id = _importDataAccess->SaveProfile(profile);
-    _suppressProfileApply = true;
-    LoadProfiles();
-    for (const ImportProfile &p : _profiles)
-        if (p.ProfileId == id) SetSelectedProfile(p);
-    _suppressProfileApply = false;
-    _profileSavedDuringSession = true;
-    UpdateShowProfileSelector();
-}
-
-int CsvImportPanelViewModel::CreateOrUpdateImportRule(int existingRuleId, int templateId,
-                                                      const QString &textPattern1,
-                                                      const QString &textPattern2,
-                                                      const QString &textPattern3,
-                                                      std::optional<double> matchAmount,
-                                                      std::optional<double> amountTolerancePercent)
-{
-    if (!_importDataAccess) return 0;
-    if (OwnedProfileId() <= 0) AutoSaveProfile();
-    if (OwnedProfileId() <= 0) return 0;
-    const QString p2 = textPattern2.isNull() ? QStringLiteral("") : textPattern2;
-    const QString p3 = textPattern3.isNull() ? QStringLiteral("") : textPattern3;
-    int result;
-    if (existingRuleId >= 1) {
-        _importDataAccess->UpdateRule(existingRuleId, textPattern1, p2, p3, templateId, 0, matchAmount,
-                                      amountTolerancePercent, QString(), true);
-        result = existingRuleId;
-    } else {
-        result = _importDataAccess->CreateRule(OwnedProfileId(), textPattern1, p2, p3, templateId, 0,
-                                               matchAmount, amountTolerancePercent, QString());
-    }
-    _rulesChangedDuringImport = true;
-    return result;
-}
-
-void CsvImportPanelViewModel::UpdateRuleMatchAmount(int ruleId, double newAmount)
-{
-    if (_importDataAccess) _importDataAccess->UpdateRuleMatchAmount(ruleId, newAmount);
-    _rulesChangedDuringImport = true;
-}
-
-void CsvImportPanelViewModel::UpdateRuleAutoUpdateFlag(int ruleId, const QString &flag)
-{
-    if (_importDataAccess) _importDataAccess->UpdateRuleAutoUpdateFlag(ruleId, flag);
-    _rulesChangedDuringImport = true;
 }

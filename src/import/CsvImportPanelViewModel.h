@@ -202,11 +202,6 @@ private:
     void LoadBankAccounts();
     void LoadProfiles();
     void AutoDetectSettings();
-    static bool ProfileMatchesDetectedFormat(const ImportProfile &profile,
-                                             const CsvAutoDetectResult &detected,
-                                             bool compareSkipLines = true);
-    std::optional<ImportProfile> FindProfileByFormat(const CsvAutoDetectResult &detected) const;
-    std::optional<ImportProfile> OwnProfileOf(int accountId) const;
     void TakeProfile(const std::optional<ImportProfile> &profile);
     void BankAccountPicked();
     int OwnedProfileId() const;
@@ -234,6 +229,8 @@ private:
     void AutoSaveProfile();
     // The statement's bytes, read once per chosen path.
     const QByteArray &StatementBytes();
+    // A resource text with its placeholders filled in one pass.
+    static QString Text(const char *key, const QVariantList &args = {});
     void SetStatus(const QString &message);
     void SetStatusDetail(const QString &message);
     void SetFlag(bool &field, bool value, const QString &name) { Set(field, value, name); }

@@ -258,6 +258,13 @@ LineExtractionResult CsvImportEngine::ExtractLine(const CsvRow &row, const Impor
     }
 }
 
+int CsvImportEngine::CountParseable(const CsvParseResult &parsed, const ImportProfile &profile)
+{
+    return static_cast<int>(
+        std::count_if(parsed.Rows.begin(), parsed.Rows.end(),
+                      [&profile](const CsvRow &row) { return ExtractLine(row, profile).Success; }));
+}
+
 RuleMatchResult CsvImportEngine::MatchRules(const ImportedLine &line, const std::vector<ImportRule> &rules)
 {
     return ImportRuleMatcher(rules).Match(line.Text, std::abs(line.Amount));

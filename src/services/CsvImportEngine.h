@@ -37,6 +37,8 @@ public:
     explicit CsvImportEngine(IImportDataAccess *dataAccess);
 
     static LineExtractionResult ExtractLine(const CsvRow &row, const ImportProfile &profile);
+    // How many rows ExtractLine reads with the profile.
+    static int CountParseable(const CsvParseResult &parsed, const ImportProfile &profile);
     static RuleMatchResult MatchRules(const ImportedLine &line, const std::vector<ImportRule> &rules);
     static ImportLineAction BuildImportAction(const ImportedLine &line, const RuleMatchResult &ruleMatch,
                                               int bankAccountId,

@@ -1,9 +1,10 @@
-// Saves pictures of the CSV import dialog (a German and a UK statement, details open) and of the
-// import rules editor in the given languages:  import_shots OUTDIR CSVDIR [en de fr]
+// Saves pictures of the CSV import dialog (German, UK and debit/credit statements, details open)
+// and of the import rules editor in the given languages:  import_shots OUTDIR CSVDIR [en de fr]
 #include <QApplication>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include "ShotSupport.h"
@@ -96,7 +97,7 @@ int main(int argc, char **argv)
         vm->OpenFileByPathAsync(file, QString(), QString(), QString(), false);
         ShotSupport::Wait(3000, [vm] { return vm->IsFileOpen(); });
 
-        for (const char *statement : {"de_commercial.csv", "uk_paid_in_out.csv"}) {
+        for (const char *statement : {"de_commercial.csv", "uk_paid_in_out.csv", "de_soll_haben.csv"}) {
             vm->ImportCsvCommand()->Execute();
             CsvImportPanelViewModel *import = vm->CsvImport()->GetCsvImportPanelViewModel();
             if (!import) return 1;
@@ -111,6 +112,12 @@ int main(int argc, char **argv)
             shot(QStringLiteral("import_") + name);
             if (auto *panel = qobject_cast<CsvImportPanel *>(
                     window.Host(OverlayId::CsvImport)->Overlay()->DialogContent())) {
+                // The preview shows the amount (credit) column the box names.
+                QTableView *grid = panel->ImportCsvPreviewTreeDataGrid;
+                const std::optional<ColumnMappingItem> &amount =
+                    import->SelectedColumn(CsvColumnRole::Amount);
+                if (grid->model() && amount && amount->ColumnIndex)
+                    grid->scrollTo(grid->model()->index(0, *amount->ColumnIndex));
                 panel->Scroller->verticalScrollBar()->setValue(
                     panel->Scroller->verticalScrollBar()->maximum());
                 shot(QStringLiteral("import_bottom_") + name);
@@ -119,7 +126,12 @@ int main(int argc, char **argv)
                 for (const QSize size : {QSize(1280, 720), first}) {
                     window.resize(size);
                     panel->Scroller->verticalScrollBar()->setValue(0);
-                    shot(QStringLiteral("import_%1x%2_").arg(size.width()).arg(size.height()) + name);
+                    const QString prefix =
+                        QStringLiteral("import_%1x%2_").arg(size.width()).arg(size.height());
+                    shot(prefix + name);
+                    panel->Scroller->verticalScrollBar()->setValue(
+                        panel->Scroller->verticalScrollBar()->maximum());
+                    shot(prefix + QStringLiteral("bottom_") + name);
                 }
                 window.resize(1280, 900);
             }

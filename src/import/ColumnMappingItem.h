@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/General.h"
 #include "services/CsvColumnRole.h"
 
 // One entry of a column box.
@@ -15,7 +16,8 @@ struct ColumnMappingItem
     bool IsVirtual() const { return ColumnIndex && *ColumnIndex < 0; }
     static ColumnMappingItem None()
     {
-        return ColumnMappingItem{QStringLiteral("(None)"), CsvColumnRole::Ignore, std::nullopt};
+        return ColumnMappingItem{General::GetResource(QStringLiteral("ImportCsvColNone")),
+                                 CsvColumnRole::Ignore, std::nullopt};
     }
     bool operator==(const ColumnMappingItem &) const = default;
 };

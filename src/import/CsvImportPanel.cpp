@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -34,6 +36,27 @@ namespace {
 constexpr CsvColumnRole Roles[6] = {CsvColumnRole::Date,           CsvColumnRole::Amount,
                                     CsvColumnRole::NegativeAmount, CsvColumnRole::Text,
                                     CsvColumnRole::VoucherID,      CsvColumnRole::Recipient};
+
+// A column box whose entry ("Verwendungszweck: Rechnung 01/24 …") is wider than the box ends in
+// "…" rather than being cut off mid-letter.
+class ElidingComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 
 QLabel *PlainLabel(QWidget *parent, const QString &style = QString())
 {
@@ -184,8 +207,8 @@ CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
         layout->addWidget(label, row * 2, column);
         layout->addWidget(input, row * 2 + 1, column);
     };
-    auto combo = [](QWidget *parent, const char *name) {
-        auto *c = new QComboBox(parent);
+    auto combo = [](QWidget *parent, const char *name) -> QComboBox * {
+        auto *c = new ElidingComboBox(parent);
         c->setObjectName(QString::fromLatin1(name));
         c->setFixedHeight(30);
         c->setMinimumContentsLength(10);

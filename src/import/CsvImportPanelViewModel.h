@@ -70,7 +70,14 @@ public:
     void SetDecimalMark(const QString &value);
     int SkipLines() const { return _skipLines; }
     void SetSkipLines(int value);
-    std::optional<int> ColDate, ColAmount, ColNegativeAmount, ColText, ColVoucherID, ColRecipient;
+    // The columns the import uses: from detection, a profile or the column boxes.
+    std::optional<int> ColDate() const { return _columns.ColDate; }
+    std::optional<int> ColAmount() const { return _columns.ColAmount; }
+    std::optional<int> ColNegativeAmount() const { return _columns.ColNegativeAmount; }
+    std::optional<int> ColText() const { return _columns.ColText; }
+    std::optional<int> ColVoucherID() const { return _columns.ColVoucherID; }
+    std::optional<int> ColRecipient() const { return _columns.ColRecipient; }
+    std::optional<int> ColumnInUse(CsvColumnRole role) const;
 
     const QString &StatusMessage() const { return _statusMessage; }
     const QString &StatusDetailMessage() const { return _statusDetailMessage; }
@@ -167,8 +174,6 @@ public:
     void UpdateLivePreview();
     void UpdateCanPreview();
     void SyncColumnMappingsFromComboBoxes();
-    static bool LooksLikeDate(const QString &text);
-    static bool LooksLikeNumber(const QString &text);
 
 signals:
     void Cancelled();
@@ -176,22 +181,27 @@ signals:
     void TransactionRequested(const ImportLineAction &action);
 
 private:
-    struct ColumnAnalysis
+    struct ColumnSet
     {
-        int ColumnIndex = 0;
-        QString FirstValue;
-        bool IsDateLike = false, IsNumberLike = false, IsTextLike = false, IsEmpty = true;
-        bool HasPositive = false, HasNegative = false;
+        std::optional<int> ColDate, ColAmount, ColNegativeAmount, ColText, ColVoucherID, ColRecipient;
+        static ColumnSet Of(const ImportProfile &p)
+        {
+            return {p.ColDate, p.ColAmount, p.ColNegativeAmount, p.ColText, p.ColVoucherID, p.ColRecipient};
+        }
+        void CopyTo(ImportProfile &p) const
+        {
+            p.ColDate = ColDate;
+            p.ColAmount = ColAmount;
+            p.ColNegativeAmount = ColNegativeAmount;
+            p.ColText = ColText;
+            p.ColVoucherID = ColVoucherID;
+            p.ColRecipient = ColRecipient;
+        }
     };
 
     void LoadBankAccounts();
     void LoadProfiles();
     void AutoDetectSettings();
-    static bool ProfileMatchesDetectedFormat(const ImportProfile &profile,
-                                             const CsvAutoDetectResult &detected,
-                                             bool compareSkipLines = true);
-    std::optional<ImportProfile> FindProfileByFormat(const CsvAutoDetectResult &detected) const;
-    std::optional<ImportProfile> OwnProfileOf(int accountId) const;
     void TakeProfile(const std::optional<ImportProfile> &profile);
     void BankAccountPicked();
     int OwnedProfileId() const;
@@ -204,13 +214,10 @@ private:
     void UpdateLivePreviewCore();
     void FinishLivePreview(const ImportProfile &profile);
     void BuildColumnMappingItems(const CsvParseResult &parsed);
-    std::optional<int> DetectVoucherSourceColumn(const CsvParseResult &parsed, int sample) const;
-    void UpdateDebitColumnState(const std::vector<ColumnAnalysis> &analyses);
     void UpdateMappedPreview();
     ImportPreviewRow MappedPreviewRow(const CsvRow &row, const ImportProfile &profile) const;
     void UpdateCanImport();
     void UpdateStatusMessages(const CsvParseResult &parsed, const ImportProfile &profile);
-    void PrepareLookups(const CsvParseResult &parsed, const ImportProfile &profile);
     void ExecuteImport();
     void ContinueImport(std::vector<ImportLineAction> actions, int preDuplicates);
     void ContinueImportAfterPreDuplicates(std::vector<ImportLineAction> actions, bool skip,
@@ -222,6 +229,8 @@ private:
     void AutoSaveProfile();
     // The statement's bytes, read once per chosen path.
     const QByteArray &StatementBytes();
+    // A resource text with its placeholders filled in one pass.
+    static QString Text(const char *key, const QVariantList &args = {});
     void SetStatus(const QString &message);
     void SetStatusDetail(const QString &message);
     void SetFlag(bool &field, bool value, const QString &name) { Set(field, value, name); }
@@ -279,6 +288,7 @@ private:
     std::optional<QByteArray> _statementBytes;
     int _fileReads = 0;
     std::optional<int> _voucherSourceCol;
+    ColumnSet _columns;
 
     int _importedCount = 0, _skippedCount = 0, _failedCount = 0, _yearSkippedCount = 0;
     bool _isImporting = false, _showImportButton = true, _showCloseButton = false;

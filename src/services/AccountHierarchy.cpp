@@ -1,6 +1,7 @@
 #include "services/AccountHierarchy.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <limits>
 #include <stdexcept>
@@ -144,4 +145,30 @@ AccountTree AccountHierarchy::BuildForPage(const DataTable &accounts)
         }
     }
     return Link(std::move(nodes), true);
+}
+
+namespace {
+
+void CollectBookablePaths(const AccountTree &nodes, AccountTyp type, QStringList &names,
+                          std::vector<AccountPathItem> &out)
+{
+    for (const auto &node : nodes) {
+        names.append(node->Name());
+        if (node->Type() == type && node->IsBookable()) {
+            const QStringList below = names.size() >= 2 ? names.mid(1) : names;
+            out.push_back({node->Id(), node->Name(), below.join(QLatin1Char('.'))});
+        }
+        CollectBookablePaths(node->Items(), type, names, out);
+        names.removeLast();
+    }
+}
+
+} // namespace
+
+std::vector<AccountPathItem> AccountHierarchy::BookablePaths(const AccountTree &tree, AccountTyp type)
+{
+    std::vector<AccountPathItem> out;
+    QStringList names;
+    CollectBookablePaths(tree, type, names, out);
+    return out;
 }

@@ -1,8 +1,20 @@
 #pragma once
 
+#include <QString>
+
+#include <vector>
+
 #include "services/AccountViewModel.h"
 
 class DataTable;
+
+// A bookable account with its path below the type root ("Bank.Checking").
+struct AccountPathItem
+{
+    int Id = 0;
+    QString Name;
+    QString Path;
+};
 
 // Builders that turn the account table of the data-access object into a tree of nodes.
 // Both skip the invisible root (id 0) and link children after every row is read, so a child
@@ -21,4 +33,8 @@ public:
     // missing stays at the top level; a later row with the same id replaces the earlier one.
     // Not sorted. A missing AccountID, AccountName or ParentAccountID column throws.
     static AccountTree BuildForPage(const DataTable &accounts);
+
+    // The bookable accounts of one type in the tree, depth first, each with the names from
+    // below its type root down to itself joined by "." (a top-level account keeps its name).
+    static std::vector<AccountPathItem> BookablePaths(const AccountTree &tree, AccountTyp type);
 };

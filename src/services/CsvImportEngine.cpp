@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/LocalizedException.h"
 #include "core/NumberParser.h"
 #include "core/PlatformExceptions.h"
 #include "core/TextMacros.h"
@@ -430,62 +429,48 @@ void CsvImportEngine::DetectPotentialDuplicates(std::vector<ImportLineAction> &a
     }
 }
 
+CsvImportEngine::DuplicateSplit
+CsvImportEngine::SplitAtLastDuplicate(const std::vector<ImportLineAction> &actions, std::optional<int> year)
+{
+    DuplicateSplit split;
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i].IsDuplicate) split.LastDuplicate = static_cast<std::ptrdiff_t>(i);
+    if (split.LastDuplicate < 0) return split;
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        const ImportLineAction &a = actions[i];
+        if (a.IsDuplicate || (year && IsOfAnotherYear(a.TransactionDate, *year))) continue;
+        ++(static_cast<std::ptrdiff_t>(i) < split.LastDuplicate ? split.InBetween : split.SinceLast);
+    }
+    return split;
+}
+
+std::pair<int, int> CsvImportEngine::RemoveOutsideYear(std::vector<ImportLineAction> &actions, int year)
+{
+    int outside = 0, undated = 0;
+    actions.erase(std::remove_if(actions.begin(), actions.end(),
+                                 [year, &outside, &undated](const ImportLineAction &a) {
+                                     if (!a.TransactionDate.isValid()) return ++undated, true;
+                                     if (IsOfAnotherYear(a.TransactionDate, year)) return ++outside, true;
+                                     return false;
+                                 }),
+                  actions.end());
+    return {outside, undated};
+}
+
 int CsvImportEngine::CountPreDuplicateNonDuplicateLines(const std::vector<ImportLineAction> &actions)
 {
-    std::ptrdiff_t last = -1;
-    for (std::size_t i = 0; i < actions.size(); ++i)
-        if (actions[i].IsDuplicate) last = static_cast<std::ptrdiff_t>(i);
-    if (last < 0) return 0;
-    return static_cast<int>(std::count_if(actions.begin(), actions.begin() + last,
-                                          [](const ImportLineAction &a) { return !a.IsDuplicate; }));
+    return SplitAtLastDuplicate(actions).InBetween;
 }
 
 std::vector<ImportLineAction>
 CsvImportEngine::FilterPreDuplicateLines(const std::vector<ImportLineAction> &actions)
 {
-    std::ptrdiff_t last = -1;
-    for (std::size_t i = 0; i < actions.size(); ++i)
-        if (actions[i].IsDuplicate) last = static_cast<std::ptrdiff_t>(i);
+    const std::ptrdiff_t last = SplitAtLastDuplicate(actions).LastDuplicate;
     if (last < 0) return actions;
     std::vector<ImportLineAction> kept;
     for (std::size_t i = 0; i < actions.size(); ++i)
         if (static_cast<std::ptrdiff_t>(i) > last || actions[i].IsDuplicate) kept.push_back(actions[i]);
     return kept;
-}
-
-int CsvImportEngine::ImportLine(const ImportLineAction &action, QString &error)
-{
-    error = QString();
-    if (!action.SourceAccountId) {
-        error = QStringLiteral("Source account is required.");
-    } else if (!action.TargetAccountId) {
-        error = QStringLiteral("Target account is required.");
-    } else if (*action.SourceAccountId == *action.TargetAccountId) {
-        error = QStringLiteral("Source and target account must be different.");
-    } else if (!(action.TransactionAmount > Money())) {
-        error = QStringLiteral("Amount must be positive.");
-    } else if (action.TransactionText.trimmed().isEmpty()) {
-        error = QStringLiteral("Transaction text is required.");
-    }
-    if (!error.isNull()) return -1;
-    try {
-        return _dataAccess->CreateTransaction(
-            action.TransactionDate, *action.SourceAccountId, *action.TargetAccountId, action.TransactionText,
-            action.VoucherID.isNull() ? QStringLiteral("") : action.VoucherID, action.TransactionAmount,
-            action.Line.RawLine, action.Recipient);
-    } catch (const LocalizedException &e) {
-        error = e.Message();
-    } catch (const std::exception &e) {
-        error = ExceptionMessage(e);
-    }
-    return -1;
-}
-
-int CsvImportEngine::CreateRuleFromLine(int profileId, const QString &textPattern1,
-                                        const QString &textPattern2, const QString &textPattern3,
-                                        int templateId, int priority)
-{
-    return _dataAccess->CreateRule(profileId, textPattern1, textPattern2, textPattern3, templateId, priority);
 }
 
 QString CsvImportEngine::NormalizeWhitespace(const QString &text)
@@ -512,15 +497,6 @@ QString CsvImportEngine::ExtractVoucherFromText(QStringView text)
 bool CsvImportEngine::TryParseDate(const QString &input, const QString &format, QDate &result)
 {
     return CsvAutoDetector::TryParseDate(input, format, result);
-}
-
-bool CsvImportEngine::TryParseAmount(const QString &input, QChar decimalMark, double &result)
-{
-    result = 0;
-    const std::optional<Money> money = ParseAmount(input, decimalMark);
-    if (!money) return false;
-    result = money->ToDouble();
-    return true;
 }
 
 std::optional<Money> CsvImportEngine::ParseAmount(const QString &input, QChar decimalMark)

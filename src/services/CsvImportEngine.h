@@ -26,21 +26,10 @@ struct LineExtractionResult
     int LineNumber = 0;
 };
 
-// Counters of an import run, for callers that pass one progress value around.
-struct ImportProgress
-{
-    int TotalLines = 0;
-    int CurrentLine = 0;
-    int Imported = 0;
-    int Skipped = 0;
-    int Failed = 0;
-    int RulesCreated = 0;
-    int TemplatesCreated = 0;
-};
-
-// Turns parsed statement rows into proposed transactions, marks lines imported before, and
-// enters proposals. Line-level messages are fixed English texts. Amounts are read exactly
-// (Money) and summed and compared in ticks. UI thread only; no state besides the data access.
+// Turns parsed statement rows into proposed transactions and marks lines imported before; the
+// user enters each proposal through the transaction dialog (the shell's import hosting).
+// Line-level messages are fixed English texts. Amounts are read exactly (Money) and summed and
+// compared in ticks. UI thread only; no state besides the data access.
 class CsvImportEngine
 {
 public:
@@ -67,21 +56,33 @@ public:
     int CountDuplicateLines(const CsvParseResult &parsed);
     void DetectDuplicates(std::vector<ImportLineAction> &actions);
     void DetectPotentialDuplicates(std::vector<ImportLineAction> &actions);
+    // The lines not imported before, split at the last line that was: those before it (lines
+    // between earlier imports) and those after it. Lines of another year than `year` count in
+    // neither, when a year is given.
+    struct DuplicateSplit
+    {
+        std::ptrdiff_t LastDuplicate = -1; // none: -1
+        int InBetween = 0;
+        int SinceLast = 0;
+    };
+    static DuplicateSplit SplitAtLastDuplicate(const std::vector<ImportLineAction> &actions,
+                                               std::optional<int> year = std::nullopt);
+    // A dated line of another year; a line without a date (a balance line) is of none.
+    static bool IsOfAnotherYear(const QDate &date, int year) { return date.isValid() && date.year() != year; }
+    // Drops the lines of another year and those without a date (no transactions); returns how
+    // many of each it dropped.
+    static std::pair<int, int> RemoveOutsideYear(std::vector<ImportLineAction> &actions, int year);
     static int CountPreDuplicateNonDuplicateLines(const std::vector<ImportLineAction> &actions);
     static std::vector<ImportLineAction>
     FilterPreDuplicateLines(const std::vector<ImportLineAction> &actions);
-    // The new transaction's id, or -1 with `error` set.
-    int ImportLine(const ImportLineAction &action, QString &error);
-    int CreateRuleFromLine(int profileId, const QString &textPattern1, const QString &textPattern2,
-                           const QString &textPattern3, int templateId, int priority);
 
     static QString NormalizeWhitespace(const QString &text);
     // Null when the text holds no voucher number.
     static QString ExtractVoucherFromText(QStringView text);
     static bool TryParseDate(const QString &input, const QString &format, QDate &result);
-    static bool TryParseAmount(const QString &input, QChar decimalMark, double &result);
-    // Exact form of TryParseAmount. Parentheses and a Unicode minus or dash make the amount
-    // negative, a trailing sign counts, currency text and group marks are dropped.
+    // An amount as banks write it, exactly; nullopt when the cell is no amount (an empty cell
+    // is zero). Parentheses and a Unicode minus or dash make the amount negative, a trailing
+    // sign counts, currency text and group marks are dropped.
     static std::optional<Money> ParseAmount(const QString &input, QChar decimalMark);
     // An opening or closing balance or a total, such as "Endsaldo" or "Solde au 31/01/2024".
     static bool IsBalanceOrTotalText(QStringView cell);

@@ -82,3 +82,52 @@ bool ImportProfileOps::IsValid(const ImportProfile &profile, QString &error)
         error = QStringLiteral("Text column must be mapped.");
     return error.isNull();
 }
+
+bool ImportProfileOps::MatchesFormat(const ImportProfile &profile, const CsvAutoDetectResult &detected,
+                                     bool compareSkipLines)
+{
+    return profile.Separator == detected.Separator && profile.DecimalMark == detected.DecimalMark &&
+           profile.DateFormat.compare(detected.DateFormat, Qt::CaseInsensitive) == 0 &&
+           (!compareSkipLines || profile.SkipLines == detected.SkipLines);
+}
+
+std::optional<ImportProfile> ImportProfileOps::FindByFormat(const std::vector<ImportProfile> &profiles,
+                                                            const CsvAutoDetectResult &detected)
+{
+    for (const ImportProfile &p : profiles)
+        if (MatchesFormat(p, detected)) return p;
+    return std::nullopt;
+}
+
+std::optional<ImportProfile>
+ImportProfileOps::OwnProfileOf(const std::vector<ImportProfile> &profiles, int accountId, const QString &iban,
+                               const std::optional<CsvAutoDetectResult> &detected)
+{
+    const ImportProfile *byFormat = nullptr;
+    for (const ImportProfile &p : profiles) {
+        if (p.AccountId != accountId) continue;
+        if (!iban.isEmpty() &&
+            QString(p.BankAccountNumber).remove(QLatin1Char(' ')) == QString(iban).remove(QLatin1Char(' ')))
+            return p;
+        if (!byFormat && detected && MatchesFormat(p, *detected, false)) byFormat = &p;
+    }
+    return byFormat ? std::optional<ImportProfile>(*byFormat) : std::nullopt;
+}
+
+void ImportProfileOps::TakeFreeName(ImportProfile &profile, const std::vector<ImportProfile> &profiles)
+{
+    const auto holder = [&profiles](const QString &name) -> const ImportProfile * {
+        for (const ImportProfile &p : profiles)
+            if (p.ProfileName.compare(name, Qt::CaseInsensitive) == 0) return &p;
+        return nullptr;
+    };
+    const ImportProfile *same = holder(profile.ProfileName);
+    if (!same) return;
+    if (same->AccountId == profile.AccountId) {
+        profile.ProfileId = same->ProfileId;
+        return;
+    }
+    const QString base = profile.ProfileName;
+    for (int n = 2; holder(profile.ProfileName); ++n)
+        profile.ProfileName = base + QStringLiteral(" (%1)").arg(n);
+}

@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 #include "database/ImportProfile.h"
+#include "services/CsvAutoDetector.h"
 #include "services/CsvColumnRole.h"
 #include "services/CsvParser.h"
 
@@ -19,4 +23,22 @@ public:
     static void ApplyColumnMappings(ImportProfile &profile, const CsvColumnMappings &mappings);
     // On false, `error` holds the first problem (fixed English texts).
     static bool IsValid(const ImportProfile &profile, QString &error);
+
+    // The profile's format is the detected one: separator, decimal mark, date format and, when
+    // asked, the number of skipped lines.
+    static bool MatchesFormat(const ImportProfile &profile, const CsvAutoDetectResult &detected,
+                              bool compareSkipLines = true);
+    // The first profile of the detected format: a proposal only, it names no account.
+    static std::optional<ImportProfile> FindByFormat(const std::vector<ImportProfile> &profiles,
+                                                     const CsvAutoDetectResult &detected);
+    // The account's own profile for a statement: the one with the statement's IBAN, else the
+    // first of its format whatever its skipped lines (they may be the user's correction). A
+    // profile of another account is never one.
+    static std::optional<ImportProfile> OwnProfileOf(const std::vector<ImportProfile> &profiles,
+                                                     int accountId, const QString &iban,
+                                                     const std::optional<CsvAutoDetectResult> &detected);
+    // Readies `profile` to be saved among `profiles` (names are unique, case aside): the same
+    // name saves over that profile when it belongs to the same account; a profile of another
+    // account keeps its name and `profile` gets the name with " (2)", " (3)"… added.
+    static void TakeFreeName(ImportProfile &profile, const std::vector<ImportProfile> &profiles);
 };

@@ -183,12 +183,8 @@ void CsvImportHosting::OnCsvImportTransactionRequested(const ImportLineAction &a
             [this](bool success) { OnImportTransactionCompleted(success); });
     connect(vm, &TransactionPanelViewModel::Cancelled, this, [this] { OnImportTransactionSkipped(); });
     connect(vm, &TransactionPanelViewModel::ImportCancelled, this, [this] { OnImportCancelled(); });
-    connect(vm, &TransactionPanelViewModel::CreateAccountRequested, this,
-            [this](bool isSource) { _main->OnCreateAccountFromTransactionPanel(isSource); });
-    _main->SetTransactionPanelRequester(vm);
-    _main->SetOverlayTitle(OverlayId::Transaction, title);
-    Raise(QStringLiteral("TransactionPanelViewModel"));
-    _main->SetOverlayVisible(OverlayId::Transaction, true);
+    // The one transaction frame shows the line; its Enter follows the import button alone.
+    _main->PlaceTransactionPanel(vm, title);
 }
 
 TransactionPanelViewModel::PreImportSaveFn CsvImportHosting::ToleranceCallback(const ImportRule &rule,
@@ -222,23 +218,6 @@ TransactionPanelViewModel::PreImportSaveFn CsvImportHosting::ToleranceCallback(c
     };
 }
 
-Command *CsvImportHosting::TransactionPanelOkCommand() const
-{
-    // Enter would run the OK slot when the import of the line cannot run: in import mode that
-    // slot is Skip, so it stays empty and Enter follows the import button alone.
-    return _transaction && !_transaction->IsImportMode() ? _transaction->OkSlotCommand() : nullptr;
-}
-
-Command *CsvImportHosting::TransactionPanelApplyCommand() const
-{
-    return _transaction ? _transaction->ApplySlotCommand() : nullptr;
-}
-
-Command *CsvImportHosting::TransactionPanelCancelCommand() const
-{
-    return _transaction ? _transaction->CancelCommand() : nullptr;
-}
-
 void CsvImportHosting::OnImportTransactionCompleted(bool success)
 {
     CloseImportTransactionPanel();
@@ -261,13 +240,12 @@ void CsvImportHosting::CloseImportTransactionPanel()
 {
     TransactionPanelViewModel *vm = _transaction;
     if (!vm) return;
-    _main->SetOverlayVisible(OverlayId::Transaction, false);
-    vm->disconnect(this);
-    _main->SetTransactionPanelRequester(nullptr);
-    vm->ClearTemplates();
-    vm->Dispose();
     _transaction = nullptr;
-    Raise(QStringLiteral("TransactionPanelViewModel"));
-    // It may be ending inside its own signal.
-    vm->deleteLater();
+    vm->disconnect(this);
+    vm->ClearTemplates();
+    if (_main->TransactionPanelViewModel() == vm) {
+        _main->SetOverlayVisible(OverlayId::Transaction, false);
+        // Disposed and released later: it may be ending inside its own signal.
+        _main->DropTransactionPanel();
+    }
 }

@@ -37,12 +37,9 @@ public:
     void OnCsvImportCompleted(int importedCount);
     void OnCsvImportTransactionRequested(const ImportLineAction &action);
 
-    // The transaction dialog of the line on display, and the frame's slots for it. In import
-    // mode Enter runs only the import of the line (when it can): it never falls back to Skip.
+    // The transaction dialog of the line on display: it sits on the main view model's one
+    // transaction frame (MainWindowViewModel::PlaceTransactionPanel) until it is answered.
     TransactionPanelViewModel *GetImportTransactionPanelViewModel() const { return _transaction; }
-    Command *TransactionPanelOkCommand() const;
-    Command *TransactionPanelApplyCommand() const;
-    Command *TransactionPanelCancelCommand() const;
     void OnImportTransactionCompleted(bool success);
     void OnImportTransactionSkipped();
     void OnImportCancelled();

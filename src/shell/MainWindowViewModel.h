@@ -181,8 +181,13 @@ public:
     void ToggleTransactionFilter();
     void CloseTransactionFilterPanel();
 
-    // The transaction dialog: one view model per opening, dropped when it ends.
+    // The transaction dialog: one view model per opening, dropped when it ends. The dialog of an
+    // import line takes the same place (PlaceTransactionPanel) with the import's own handlers.
     ::TransactionPanelViewModel *TransactionPanelViewModel() const { return _transactionPanelViewModel; }
+    // Puts the dialog on the one transaction frame (dropping the one before) and shows it; the
+    // caller connects how it ends. DropTransactionPanel releases it again.
+    void PlaceTransactionPanel(::TransactionPanelViewModel *dialog, const QString &title);
+    void DropTransactionPanel();
     void OpenNewTransactionDialog();
     void OpenEditTransactionDialog(int journalEntryId);
     void OpenDeleteTransactionDialog(int journalEntryId);
@@ -324,7 +329,6 @@ private:
     void RegisterHandlers();
     static std::size_t Index(OverlayId id) { return static_cast<std::size_t>(id); }
     void ShowTransactionPanel(::TransactionPanelViewModel *dialog, const QString &title);
-    void DropTransactionPanel();
     void ShowAccountPanel(AccountPanelViewModel *viewModel, const QString &title);
     void MoveAccount(int accountId, int direction);
     void OnAccountOperationCompleted(bool success);

@@ -49,12 +49,17 @@ void MainWindowViewModel::OpenDeleteTransactionDialog(int journalEntryId)
 
 void MainWindowViewModel::ShowTransactionPanel(::TransactionPanelViewModel *dialog, const QString &title)
 {
-    DropTransactionPanel();
-    SetOverlayTitle(OverlayId::Transaction, title);
+    PlaceTransactionPanel(dialog, title);
     connect(dialog, &::TransactionPanelViewModel::TransactionOperationCompleted, this,
             &MainWindowViewModel::OnTransactionOperationCompleted);
     connect(dialog, &::TransactionPanelViewModel::Cancelled, this,
             &MainWindowViewModel::OnTransactionPanelCancelled);
+}
+
+void MainWindowViewModel::PlaceTransactionPanel(::TransactionPanelViewModel *dialog, const QString &title)
+{
+    DropTransactionPanel();
+    SetOverlayTitle(OverlayId::Transaction, title);
     connect(dialog, &::TransactionPanelViewModel::CreateAccountRequested, this,
             &MainWindowViewModel::OnCreateAccountFromTransactionPanel);
     _transactionPanelViewModel = dialog;

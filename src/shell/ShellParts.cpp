@@ -162,23 +162,9 @@ ShellPart TransactionFilterPart()
             }};
 }
 
-// The transaction dialog of an import line: Apply imports the line, Cancel stops the run. It
-// sets the frame only when the line changes, so it leaves the dialog's other uses alone.
-void AttachImportLineView(MainWindowViewModel &vm, DraggableOverlay &frame)
-{
-    CsvImportHosting *host = vm.CsvImport();
-    DraggableOverlay *target = &frame;
-    Bind::Property(host, {QStringLiteral("TransactionPanelViewModel")}, target, [host, target] {
-        TransactionPanelViewModel *dialog = host->GetImportTransactionPanelViewModel();
-        target->SetOkCommand(host->TransactionPanelOkCommand());
-        target->SetApplyCommand(host->TransactionPanelApplyCommand());
-        target->SetCancelCommand(host->TransactionPanelCancelCommand());
-        target->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
-    });
-}
-
-// A fresh card per transaction dialog, and one per import line. The OK slot is Skip while
-// importing a statement line.
+// A fresh card per transaction dialog, an import line's included. While importing a statement
+// line the OK slot is Skip and Cancel stops the run; Enter (the frame's OK when Apply cannot run)
+// then follows the import button alone and never skips the line.
 ShellPart TransactionPart()
 {
     const auto selectedOr = [](MainWindowViewModel &vm, const QVariant &p) {
@@ -207,12 +193,14 @@ ShellPart TransactionPart()
                 target->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
                 target->SetApplyCommand(dialog ? dialog->ApplyCommand() : nullptr);
                 target->SetCancelCommand(dialog ? dialog->CancelCommand() : nullptr);
-                target->SetOkCommand(dialog ? dialog->OkSlotCommand() : nullptr);
+                const auto ok = [](::TransactionPanelViewModel *d) {
+                    return d->IsImportMode() ? nullptr : d->OkSlotCommand();
+                };
+                target->SetOkCommand(dialog ? ok(dialog) : nullptr);
                 if (dialog)
                     Bind::Property(dialog, {QStringLiteral("OkSlotCommand")}, target->DialogContent(),
-                                   [target, dialog] { target->SetOkCommand(dialog->OkSlotCommand()); });
+                                   [target, dialog, ok] { target->SetOkCommand(ok(dialog)); });
             });
-            AttachImportLineView(vm, frame);
         }};
 }
 

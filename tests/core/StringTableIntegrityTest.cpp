@@ -414,6 +414,8 @@ const char16_t *const kRequiredKeys[] = {
     u"ImportCsvColRecipient",
     u"ImportCsvDebitDisabled",
     u"ImportCsvVirtualVoucher",
+    u"ImportCsvColNone",
+    u"ImportCsvProfilesLoadError",
     u"ImportCsvNoFileSelected",
     u"ImportCsvFileNotFound",
     u"FileErrorReason_PermissionDenied",

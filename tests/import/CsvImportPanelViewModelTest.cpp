@@ -1,3 +1,5 @@
+#include "import/CsvImportPanelViewModel.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,7 +18,6 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
-#include "import/CsvImportPanelViewModel.h"
 #include "mvvm/Command.h"
 #include "services/SqliteImportDataAccess.h"
 #include "support/TestEnvironment.h"
@@ -136,7 +138,7 @@ TEST_F(CsvImportPanelViewModelTest, ChoosingAFileDetectsAndPreviews)
 
     // Choosing the none entry of the text box disables the import; the file is not read again.
     vm->SetSelectedColumn(CsvColumnRole::Text, vm->ColumnItems(CsvColumnRole::Text).front());
-    EXPECT_FALSE(vm->ColText);
+    EXPECT_FALSE(vm->ColText());
     EXPECT_FALSE(vm->CanImport());
     EXPECT_FALSE(vm->ImportCommand()->CanExecute());
 
@@ -517,4 +519,89 @@ TEST_F(CsvImportPanelViewModelTest, CorrectionsOfDetectionTakeEffect)
     vm->SetDateFormat(QStringLiteral("MM.dd.yyyy"));
     ASSERT_FALSE(vm->PreviewRows().empty());
     EXPECT_NE(vm->PreviewRows()[0].DateStr, dayFirst);
+}
+
+// Every column box lists every column and shows the column the import uses: a sparse credit
+// column and a column of "($84.16)" amounts included, so that the user can see and correct them.
+TEST_F(CsvImportPanelViewModelTest, ColumnBoxesListEveryColumnAndShowTheOneInUse)
+{
+    const QString sparse = _dir.filePath(QStringLiteral("sparse.csv"));
+    QFile file(sparse);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("Date;Libellé;Débit euros;Crédit euros\n"
+                              "02/01/2024;PRLV EDF;-72,15;\n"
+                              "05/01/2024;VIR SALAIRE;;2 310,00\n"
+                              "08/01/2024;CB BOULANGERIE;-6,80;\n"
+                              "11/01/2024;CHQ 1234567;-180,00;\n"
+                              "15/01/2024;CB PHARMACIE;-12,40;\n")
+                   .toUtf8());
+    file.close();
+    const char *const roles[] = {"Date", "Amount", "Debit", "Text", "Voucher", "Recipient"};
+    const CsvColumnRole all[] = {CsvColumnRole::Date, CsvColumnRole::Amount,    CsvColumnRole::NegativeAmount,
+                                 CsvColumnRole::Text, CsvColumnRole::VoucherID, CsvColumnRole::Recipient};
+    for (const QString &path :
+         {sparse, Fixture("fr_bank_debit_credit.csv"), Fixture("us_parentheses_tab.csv")}) {
+        SCOPED_TRACE(path.toStdString());
+        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        vm->SelectBankAccountById(Checking);
+        vm->SetFilePath(path);
+        ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+        ASSERT_TRUE(vm->LastParsed());
+        const int columns = vm->LastParsed()->ColumnCount;
+        const ImportProfile used = vm->BuildProfileFromCurrentSettings();
+        const std::optional<int> inUse[] = {used.ColDate, used.ColAmount,    used.ColNegativeAmount,
+                                            used.ColText, used.ColVoucherID, used.ColRecipient};
+        ASSERT_TRUE(used.ColAmount);
+        for (int r = 0; r < 6; ++r) {
+            SCOPED_TRACE(roles[r]);
+            const QList<ColumnMappingItem> &items = vm->ColumnItems(all[r]);
+            for (int c = 0; c < columns; ++c)
+                EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                                        [c](const ColumnMappingItem &i) { return i.ColumnIndex == c; }))
+                    << "column " << c;
+            ASSERT_TRUE(vm->SelectedColumn(all[r]));
+            if (all[r] != CsvColumnRole::VoucherID || inUse[r]) {
+                EXPECT_EQ(vm->SelectedColumn(all[r])->ColumnIndex, inUse[r]);
+            }
+        }
+    }
+
+    // The user picks the sparse credit column as the amount and the debit column beside it:
+    // credits come in with their own amounts, debits stay debits.
+    const auto vm = Open("de_commercial.csv");
+    vm->SetFilePath(sparse);
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+    const auto pick = [&](CsvColumnRole role, int column) {
+        for (const ColumnMappingItem &item : vm->ColumnItems(role))
+            if (item.ColumnIndex == column) return vm->SetSelectedColumn(role, item);
+        ADD_FAILURE() << "no entry for column " << column;
+    };
+    pick(CsvColumnRole::Amount, 3);
+    pick(CsvColumnRole::NegativeAmount, 2);
+    EXPECT_EQ(vm->SelectedColumn(CsvColumnRole::Amount)->DisplayName,
+              QStringLiteral("Crédit euros: 2 310,00"));
+    ASSERT_EQ(vm->PreviewRows().size(), 5u);
+    EXPECT_EQ(vm->PreviewRows()[0].AmountStr, QStringLiteral("-72.15"));
+    EXPECT_EQ(vm->PreviewRows()[1].AmountStr, QStringLiteral("2,310.00"));
+    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("5 total."));
+    EXPECT_TRUE(vm->CanImport());
+
+    // A signed amount column ("($4.75)" is a debit) needs no debit column.
+    vm->SetFilePath(Fixture("us_parentheses_tab.csv"));
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+    EXPECT_EQ(vm->SelectedColumn(CsvColumnRole::Amount)->DisplayName, QStringLiteral("Amount: ($4.75)"));
+    EXPECT_FALSE(vm->IsDebitColumnEnabled());
+}
+
+// Profiles that cannot be read leave the dialog usable and say why none are offered.
+TEST_F(CsvImportPanelViewModelTest, UnreadableProfilesAreReported)
+{
+    SqliteImportDataAccess(*_db).EnsureImportTablesExist();
+    _connector->Connection().Execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    _connector->Connection().Execute(QStringLiteral("DROP TABLE ImportProfiles"));
+    _connector->Connection().Execute(QStringLiteral("CREATE TABLE ImportProfiles (Broken INTEGER)"));
+    const CsvImportPanelViewModel vm(_db.get());
+    EXPECT_TRUE(vm.Profiles().empty());
+    EXPECT_TRUE(vm.StatusMessage().startsWith(QStringLiteral("Error loading the import profiles: ")))
+        << vm.StatusMessage().toStdString();
 }

@@ -144,7 +144,7 @@ TEST_F(ImportViewsTest, ImportDialogShowsDetailsOnlyWhenExpandedAndButtonsFollow
     EXPECT_FALSE(panel.ImportCsvColNegAmountComboBox->toolTip().isEmpty());
     // Choosing the text column's none entry disables the import.
     panel.ImportCsvColTextComboBox->setCurrentIndex(0);
-    EXPECT_FALSE(vm.ColText.has_value());
+    EXPECT_FALSE(vm.ColText().has_value());
     EXPECT_FALSE(panel.ImportCsvImportButton->isEnabled());
 }
 

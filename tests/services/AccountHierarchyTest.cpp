@@ -157,3 +157,18 @@ TEST(AccountViewModelTest, BalanceTextFollowsTheCulture)
     EXPECT_EQ(node.BalanceFormatted(), QStringLiteral("1.234.567,89"));
     QLocale::setDefault(previous);
 }
+
+// The import's bank accounts: the bookable accounts of one type, named by their path below the
+// type root; a top-level account keeps its own name.
+TEST(AccountHierarchyTest, BookablePathsStartBelowTheTypeRoot)
+{
+    const AccountTree tree = AccountHierarchy::Build(
+        Accounts({{1, 0}, {2, 1}, {3, 2}, {4, 0, AccountTyp::Expense}, {5, 4, AccountTyp::Expense}}));
+    const std::vector<AccountPathItem> paths = AccountHierarchy::BookablePaths(tree, AccountTyp::Asset);
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0].Path, QStringLiteral("A1"));
+    EXPECT_EQ(paths[1].Path, QStringLiteral("A2"));
+    EXPECT_EQ(paths[2].Id, 3);
+    EXPECT_EQ(paths[2].Name, QStringLiteral("A3"));
+    EXPECT_EQ(paths[2].Path, QStringLiteral("A2.A3"));
+}

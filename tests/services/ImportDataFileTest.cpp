@@ -41,10 +41,13 @@ protected:
         return a;
     }
 
+    // As the transaction dialog enters an accepted line: with the line's raw text.
     void Enter(const ImportLineAction &a)
     {
-        QString error;
-        ASSERT_GE(_engine->ImportLine(a, error), 0) << error.toStdString();
+        ASSERT_GE(_access->CreateTransaction(a.TransactionDate, *a.SourceAccountId, *a.TargetAccountId,
+                                             a.TransactionText, a.VoucherID, a.TransactionAmount,
+                                             a.Line.RawLine, a.Recipient),
+                  0);
     }
 
     QTemporaryDir _dir;
@@ -98,16 +101,8 @@ TEST_F(SqliteImportDataAccessTest, DuplicatePartialAndPotentialDuplicate)
     EXPECT_EQ(_access->LookupScanCount(), 2);
 }
 
-TEST_F(SqliteImportDataAccessTest, ImportLineChecks)
+TEST_F(SqliteImportDataAccessTest, TheEngineNeedsADataAccess)
 {
-    QString error;
-    ImportLineAction same = Outflow(QStringLiteral("x"), 1);
-    same.TargetAccountId = Bank;
-    EXPECT_EQ(_engine->ImportLine(same, error), -1);
-    EXPECT_EQ(error, QStringLiteral("Source and target account must be different."));
-    ImportLineAction zero = Outflow(QStringLiteral("x"), 0);
-    EXPECT_EQ(_engine->ImportLine(zero, error), -1);
-    EXPECT_EQ(error, QStringLiteral("Amount must be positive."));
     EXPECT_THROW(CsvImportEngine(nullptr), std::invalid_argument);
 }
 

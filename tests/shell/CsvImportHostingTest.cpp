@@ -116,9 +116,8 @@ TEST_F(CsvImportHostingTest, EachLineIsOfferedLockedAndAnsweredBySaveSkipAndCanc
     EXPECT_EQ(first->ImportRawText(), QStringLiteral("REWE Markt"));
     EXPECT_EQ(first->ImportRawLineText(), QStringLiteral("01.03.2024;-12,50;REWE Markt"));
     EXPECT_EQ(first->Amount(), Money::FromCents(1250));
-    // Enter must not fall back to Skip: the frame's OK slot stays empty in import mode.
-    EXPECT_EQ(Host()->TransactionPanelOkCommand(), nullptr);
-    EXPECT_EQ(Host()->TransactionPanelApplyCommand(), first->ApplySlotCommand());
+    // The line sits on the one transaction frame the other transaction dialogs use.
+    EXPECT_EQ(vm->TransactionPanelViewModel(), first);
 
     // Save: the user takes the statement's text, picks the other side and imports the line.
     ASSERT_TRUE(first->CopyRawTextToTextCommand()->Execute());
@@ -140,7 +139,7 @@ TEST_F(CsvImportHostingTest, EachLineIsOfferedLockedAndAnsweredBySaveSkipAndCanc
     EXPECT_TRUE(third->IsTargetAccountLocked());
 
     // Cancel stops the whole run; the line on display counts as skipped.
-    ASSERT_TRUE(Host()->TransactionPanelCancelCommand()->Execute());
+    ASSERT_TRUE(third->CancelCommand()->Execute());
     EXPECT_FALSE(LineShown());
     EXPECT_EQ(Line(), nullptr);
     EXPECT_FALSE(Import()->IsImporting());
@@ -148,6 +147,33 @@ TEST_F(CsvImportHostingTest, EachLineIsOfferedLockedAndAnsweredBySaveSkipAndCanc
     EXPECT_EQ(Import()->SkippedCount(), 2);
     EXPECT_EQ(Journal().RowCount(), 1);
     EXPECT_TRUE(Import()->ShowImportButton());
+    EXPECT_EQ(vm->TransactionPanelViewModel(), nullptr);
+}
+
+// A line is booked only between two different accounts and with an amount above zero; until
+// then the dialog says why and nothing reaches the journal.
+TEST_F(CsvImportHostingTest, ALineIsBookedOnlyBetweenTwoAccountsWithAnAmount)
+{
+    OpenDialog();
+    Start();
+    TransactionPanelViewModel *line = Line();
+    ASSERT_TRUE(line->CopyRawTextToTextCommand()->Execute());
+    line->TargetAccountSelectorVM()->SelectAccountById(checking); // the bank on both sides
+    EXPECT_FALSE(line->ApplySlotCommand()->CanExecute());
+    EXPECT_EQ(line->ValidationMessage(), QStringLiteral("Source and target accounts must be different."));
+    line->TargetAccountSelectorVM()->SelectAccountById(food);
+    line->SetAmount(Money());
+    EXPECT_FALSE(line->ApplySlotCommand()->CanExecute());
+    EXPECT_EQ(line->ValidationMessage(), QStringLiteral("Amount must be greater than zero."));
+    line->ApplySlotCommand()->Execute();
+    EXPECT_EQ(Line(), line);
+    EXPECT_EQ(Journal().RowCount(), 0);
+
+    line->SetAmount(Money::FromCents(1250));
+    ASSERT_TRUE(line->ApplySlotCommand()->Execute());
+    ASSERT_TRUE(WaitUntil([&] { return Line() != line; }));
+    EXPECT_EQ(Journal().RowCount(), 1);
+    EXPECT_EQ(Import()->ImportedCount(), 1);
 }
 
 // The payee column travels with the line: the dialog shows it, the entered transaction keeps

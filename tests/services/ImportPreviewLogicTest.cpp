@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "core/StringTables.h"
+#include "services/CsvColumnAnalysis.h"
+#include "services/CsvImportEngine.h"
+#include "services/CsvImportStatus.h"
+#include "services/ImportProfileOps.h"
+
+namespace {
+
+ImportLineAction Line(bool duplicate, QDate date = QDate(2024, 1, 5))
+{
+    ImportLineAction a;
+    a.IsDuplicate = duplicate;
+    a.TransactionDate = date;
+    return a;
+}
+
+} // namespace
+
+// New lines are split at the last line imported before; lines of another year count in neither
+// part, and a run drops them and the undated (balance) lines.
+TEST(ImportPreviewLogicTest, DuplicateSplitAndYearFilter)
+{
+    std::vector<ImportLineAction> actions = {
+        Line(false), Line(true),          Line(false, QDate(2023, 12, 30)), Line(false), Line(true),
+        Line(false), Line(false, QDate())};
+    const CsvImportEngine::DuplicateSplit all = CsvImportEngine::SplitAtLastDuplicate(actions);
+    EXPECT_EQ(all.LastDuplicate, 4);
+    EXPECT_EQ(all.InBetween, 3);
+    EXPECT_EQ(all.SinceLast, 2);
+    const CsvImportEngine::DuplicateSplit in2024 = CsvImportEngine::SplitAtLastDuplicate(actions, 2024);
+    EXPECT_EQ(in2024.InBetween, 2);
+    EXPECT_EQ(in2024.SinceLast, 2);
+    EXPECT_EQ(CsvImportEngine::CountPreDuplicateNonDuplicateLines(actions), 3);
+    EXPECT_EQ(CsvImportEngine::FilterPreDuplicateLines(actions).size(), 4u);
+    EXPECT_EQ(CsvImportEngine::SplitAtLastDuplicate({Line(false)}).LastDuplicate, -1);
+
+    const auto [outside, undated] = CsvImportEngine::RemoveOutsideYear(actions, 2024);
+    EXPECT_EQ(outside, 1);
+    EXPECT_EQ(undated, 1);
+    EXPECT_EQ(actions.size(), 5u);
+}
+
+TEST(ImportPreviewLogicTest, StatusLinesInWords)
+{
+    StringTables::LoadLanguages({QStringLiteral("en")});
+    struct Case
+    {
+        CsvPreviewCounts Counts;
+        const char *Message;
+    };
+    const Case cases[] = {
+        {{120, 120, 80, 5, 35, 0, std::nullopt, {}, {}},
+         "120 total, 80 duplicates, 40 New (35 since last import, 5 in-between)."},
+        {{4, 4, 0, 0, 0, 4, 2023, {}, {}}, "4 total, 4 outside year 2023, no new rows."},
+        {{4, 4, 0, 0, 0, 0, std::nullopt, {}, {}}, "4 total."},
+        {{3, 2, 2, 0, 0, 0, std::nullopt, {}, {}},
+         "3 rows parsed, 2 valid (1 have missing date/amount/text), 2 duplicates."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Message);
+        EXPECT_EQ(CsvImportStatus::Message(c.Counts), QString::fromUtf8(c.Message));
+    }
+    EXPECT_EQ(CsvImportStatus::Detail({}, QStringLiteral("DE89"), QString(), false),
+              QStringLiteral("IBAN detected: DE89"));
+}
+
+// Every column is named by its header (else "Col n") and a value it holds; signs are read as
+// the import reads amounts.
+TEST(ImportPreviewLogicTest, ColumnAnalysis)
+{
+    const CsvParseResult parsed =
+        CsvParser::Parse(QStringLiteral("Date\tText\tAmount\tCredit\n"
+                                        "2/5/2024\tCOFFEE AB/1234567\t($4.75)\t\n"
+                                        "2/7/2024\tDEPOSIT AB/1234568\t$250.00\t$250.00\n"),
+                         CsvParseConfig{QLatin1Char('\t')});
+    const std::vector<CsvColumnInfo> columns = CsvColumnAnalysis::Analyze(parsed, QLatin1Char('.'));
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_EQ(columns[2].DisplayName(), QStringLiteral("Amount: ($4.75)"));
+    EXPECT_EQ(columns[3].DisplayName(), QStringLiteral("Credit: $250.00"));
+    EXPECT_TRUE(CsvColumnAnalysis::HasBothSigns(columns, 2));
+    EXPECT_FALSE(CsvColumnAnalysis::HasBothSigns(columns, 3));
+    EXPECT_FALSE(CsvColumnAnalysis::HasBothSigns(columns, 9));
+    EXPECT_EQ(CsvColumnAnalysis::Caption(parsed, 9), QStringLiteral("Col 10"));
+    EXPECT_EQ(CsvColumnAnalysis::DetectVoucherSourceColumn(parsed), 1);
+    EXPECT_EQ(CsvColumnAnalysis::VoucherExample(parsed, 1), QStringLiteral("AB/1234567"));
+    EXPECT_EQ(CsvColumnAnalysis::RowVoucher({QStringLiteral("x"), QStringLiteral("ref CD/7654321")}, 0),
+              QStringLiteral("CD/7654321"));
+}
+
+// A profile belongs to its account: its own is found by IBAN, else by format; a name held by
+// another account's profile is never taken over.
+TEST(ImportPreviewLogicTest, ProfilesOfAnAccount)
+{
+    ImportProfile a;
+    a.ProfileId = 1;
+    a.ProfileName = QStringLiteral("Giro");
+    a.AccountId = 10;
+    a.BankAccountNumber = QStringLiteral("DE89 3704");
+    ImportProfile b = a;
+    b.ProfileId = 2;
+    b.ProfileName = QStringLiteral("Giro (2)");
+    b.AccountId = 20;
+    b.BankAccountNumber.clear();
+    const std::vector<ImportProfile> profiles = {a, b};
+    CsvAutoDetectResult detected;
+    detected.SkipLines = 3; // the user's correction differs from detection
+    EXPECT_EQ(
+        ImportProfileOps::OwnProfileOf(profiles, 10, QStringLiteral("DE893704"), std::nullopt)->ProfileId, 1);
+    EXPECT_EQ(ImportProfileOps::OwnProfileOf(profiles, 20, QString(), detected)->ProfileId, 2);
+    EXPECT_FALSE(ImportProfileOps::OwnProfileOf(profiles, 30, QStringLiteral("DE893704"), detected));
+    EXPECT_FALSE(ImportProfileOps::FindByFormat(profiles, detected));
+    detected.SkipLines = 0;
+    EXPECT_EQ(ImportProfileOps::FindByFormat(profiles, detected)->ProfileId, 1);
+
+    ImportProfile mine;
+    mine.ProfileName = QStringLiteral("giro");
+    mine.AccountId = 30;
+    ImportProfileOps::TakeFreeName(mine, profiles);
+    EXPECT_EQ(mine.ProfileName, QStringLiteral("giro (3)"));
+    EXPECT_EQ(mine.ProfileId, 0);
+    mine.ProfileName = QStringLiteral("GIRO");
+    mine.AccountId = 10;
+    ImportProfileOps::TakeFreeName(mine, profiles);
+    EXPECT_EQ(mine.ProfileName, QStringLiteral("GIRO"));
+    EXPECT_EQ(mine.ProfileId, 1);
+}

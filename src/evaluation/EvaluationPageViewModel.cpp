@@ -7,6 +7,7 @@
 
 #include "core/FileSettings.h"
 #include "core/General.h"
+#include "core/Guarded.h"
 #include "core/LocalizedException.h"
 #include "core/MessageBus.h"
 #include "database/DataTable.h"
@@ -172,15 +173,6 @@ void EvaluationPageViewModel::SetAttached(bool attached)
     if (_attached == attached) return;
     _attached = attached;
     Raise(QStringLiteral("HierarchicalSource"));
-}
-
-void EvaluationPageViewModel::Guarded(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (...) {
-        LocalizedException::ShowError(std::current_exception(), nullptr, QStringLiteral("ErrorDialogTitle"));
-    }
 }
 
 std::vector<EvaluationTreeModel::ColumnEntry> EvaluationPageViewModel::BuildColumns() const

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <exception>
@@ -153,6 +154,25 @@ void CurrentIndex(QComboBox *combo, ViewModelBase *viewModel, const QString &nam
     if (set) {
         QObject::connect(combo, &QComboBox::currentIndexChanged, viewModel, [set, updating](int index) {
             if (!*updating) Guarded(set, index);
+        });
+    }
+}
+
+void Value(QSpinBox *box, ViewModelBase *viewModel, const QString &name, std::function<int()> get,
+           std::function<void(int)> set)
+{
+    if (!box || !viewModel) return;
+    auto updating = std::make_shared<bool>(false);
+    Property(viewModel, {name}, box, [box, get, updating] {
+        const int value = get();
+        if (box->value() == value) return;
+        *updating = true;
+        box->setValue(value);
+        *updating = false;
+    });
+    if (set) {
+        QObject::connect(box, &QSpinBox::valueChanged, viewModel, [set, updating](int value) {
+            if (!*updating) Guarded(set, value);
         });
     }
 }

@@ -8,8 +8,6 @@
 #include "shell/MainWindowViewModelSupport.h"
 #include "templates/TemplatePanelViewModel.h"
 
-using MainWindowViewModelSupport::Res;
-
 void MainWindowViewModel::OpenNewTemplateDialogWithData(
     std::optional<int> sourceAccountId, std::optional<int> targetAccountId, const QString &text, Money amount,
     std::function<void(const SavedTemplateData &)> callback, const QString &importRawTxt,

@@ -166,12 +166,5 @@ void AccountPanel::SetDataContext(AccountPanelViewModel *vm)
         [vm](bool v) { vm->SetIsBookable(v); });
     ActionBar->SetOkCommand(vm->OKCommand());
     ActionBar->SetCancelCommand(vm->CancelCommand());
-    Bind::Property(vm,
-                   {QStringLiteral("CanExecuteOK"), QStringLiteral("ValidationMessage"),
-                    QStringLiteral("ShowValidationInfo")},
-                   ActionBar, [this, vm] {
-                       ActionBar->SetCanExecuteOK(vm->CanExecuteOK());
-                       ActionBar->SetValidationMessage(vm->ValidationMessage());
-                       ActionBar->SetShowValidationInfo(vm->ShowValidationInfo());
-                   });
+    ActionBar->BindValidation(vm);
 }

@@ -8,8 +8,8 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
-#include "controls/AccountIcon.h"
 #include "controls/DepthToMarginConverter.h"
+#include "controls/VectorIcon.h"
 #include "mvvm/Bindings.h"
 
 namespace {
@@ -19,7 +19,7 @@ QPixmap TypePixmap(const QColor &colour)
     static QHash<QRgb, QPixmap> cache;
     auto it = cache.find(colour.rgba());
     if (it == cache.end()) {
-        AccountIcon glyph;
+        VectorIcon glyph(QStringLiteral("AccountIcon"));
         glyph.SetFill(colour);
         QImage image = glyph.ToImage(QSize(32, 32));
         image.setDevicePixelRatio(2.0);

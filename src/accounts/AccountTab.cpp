@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controls/CenteredCheckDelegate.h"
+#include "controls/GridStyle.h"
 #include "core/General.h"
 #include "mvvm/Bindings.h"
 #include "mvvm/Command.h"
@@ -39,12 +40,7 @@ AccountTab::AccountTab(QWidget *parent) : QWidget(parent)
     _accounts->header()->setSectionsMovable(false);
     _accounts->header()->setStretchLastSection(false);
     _accounts->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    _accounts->setStyleSheet(QStringLiteral(
-        "QTreeView#accounts { background: white; alternate-background-color: #F8F8F8; border: none; }"
-        "QTreeView#accounts::item { border-right: 1px solid #606060; padding: 4px 8px; }"
-        "QTreeView#accounts::item:selected { background: #CCE0FF; color: black; }"
-        "QHeaderView::section { background: #F0F0F0; padding: 4px 8px; border: none;"
-        " border-right: 1px solid #D0D0D0; border-bottom: 1px solid #D0D0D0; }"));
+    _accounts->setStyleSheet(GridStyle::Sheet(QStringLiteral("QTreeView#accounts")));
     layout->addWidget(_accounts);
 
     connect(_accounts, &QTreeView::doubleClicked, this, &AccountTab::OnAccountDoubleClick);

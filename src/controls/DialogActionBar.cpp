@@ -13,8 +13,8 @@
 
 #include "controls/DraggableOverlay.h"
 #include "controls/GlobalFocusTracker.h"
-#include "controls/InfoIcon.h"
 #include "controls/SvgPath.h"
+#include "controls/VectorIcon.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "core/ToolTipText.h"
@@ -110,7 +110,7 @@ DialogActionBar::DialogActionBar(QWidget *parent) : QWidget(parent)
     _infoBorder->setContentsMargins(3, 3, 3, 3);
     auto *infoLayout = new QHBoxLayout(_infoBorder);
     infoLayout->setContentsMargins(3, 3, 3, 3);
-    _infoIcon = new InfoIcon(_infoBorder);
+    _infoIcon = new VectorIcon(QStringLiteral("InfoIcon"), _infoBorder);
     _infoIcon->setFixedSize(22, 22);
     _infoIcon->SetFill(palette().color(QPalette::Highlight));
     infoLayout->addWidget(_infoIcon);

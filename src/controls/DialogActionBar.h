@@ -5,10 +5,11 @@
 #include <QWidget>
 
 #include "controls/NavigationMethod.h"
+#include "mvvm/Bindings.h"
 #include "mvvm/Command.h"
 
 class DraggableOverlay;
-class InfoIcon;
+class VectorIcon;
 class QFrame;
 class QPushButton;
 
@@ -71,6 +72,25 @@ public:
     bool AccentOkButton() const { return _accentOkButton; }
     void SetAccentOkButton(bool value);
 
+    // The OK state follows the view model's "CanExecuteOK" (or `canExecuteOk`, which also
+    // depends on `okDependsOn`), the validation information its "ValidationMessage" and
+    // "ShowValidationInfo", for as long as the bar lives.
+    template <typename ViewModel>
+    void BindValidation(ViewModel *viewModel,
+                        bool (ViewModel::*canExecuteOk)() const = &ViewModel::CanExecuteOK,
+                        const QStringList &okDependsOn = {})
+    {
+        Bind::Property(viewModel,
+                       QStringList{QStringLiteral("CanExecuteOK"), QStringLiteral("ValidationMessage"),
+                                   QStringLiteral("ShowValidationInfo")} +
+                           okDependsOn,
+                       this, [this, viewModel, canExecuteOk] {
+                           SetCanExecuteOK((viewModel->*canExecuteOk)());
+                           SetValidationMessage(viewModel->ValidationMessage());
+                           SetShowValidationInfo(viewModel->ShowValidationInfo());
+                       });
+    }
+
     QPushButton *OkButton() const { return _okButton; }
     QPushButton *CancelButton() const { return _cancelButton; }
     QPushButton *ApplyButton() const { return _applyButton; }
@@ -123,7 +143,7 @@ private:
     QPushButton *_applyButton = nullptr;
     QPushButton *_expandButton = nullptr;
     QFrame *_infoBorder = nullptr;
-    InfoIcon *_infoIcon = nullptr;
+    VectorIcon *_infoIcon = nullptr;
 
     QPointer<QWidget> _savedFocus;
     QPointer<DraggableOverlay> _overlayAncestor;

@@ -27,12 +27,6 @@ namespace {
 
 constexpr int DragHandleHeight = 32;
 
-std::vector<DraggableOverlay *> &ModalStackList()
-{
-    static std::vector<DraggableOverlay *> stack;
-    return stack;
-}
-
 bool IsEnterKey(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -230,7 +224,7 @@ void DraggableOverlay::SetFocusAfterCloseProvider(std::function<QWidget *(QWidge
     FocusAfterCloseProvider() = std::move(provider);
 }
 
-DraggableOverlay::DraggableOverlay(QWidget *host) : QWidget(host)
+DraggableOverlay::DraggableOverlay(QWidget *host) : QWidget(host), ModalFocusScope(this)
 {
     // The tracker's filter goes first, so the frames' own key filter runs before it.
     GlobalFocusTracker::Initialize();
@@ -292,8 +286,7 @@ DraggableOverlay::DraggableOverlay(QWidget *host) : QWidget(host)
 
 DraggableOverlay::~DraggableOverlay()
 {
-    auto &stack = ModalStackList();
-    stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
+    LeaveModalStack();
 }
 
 void DraggableOverlay::SetTitle(const QString &title)
@@ -321,20 +314,23 @@ void DraggableOverlay::SetDialogContent(QWidget *content)
         DispatcherPriority::Render, [this] { UpdateGeometry(); }, this);
 }
 
+// Only the frames enter the modal stack.
 DraggableOverlay *DraggableOverlay::CurrentActiveModal()
 {
-    const auto &stack = ModalStackList();
-    return stack.empty() ? nullptr : stack.back();
+    return static_cast<DraggableOverlay *>(ModalFocusScope::CurrentActive());
 }
 
 bool DraggableOverlay::IsAnyModalActive()
 {
-    return !ModalStackList().empty();
+    return ModalFocusScope::IsAnyActive();
 }
 
 std::vector<DraggableOverlay *> DraggableOverlay::ModalStack()
 {
-    return ModalStackList();
+    std::vector<DraggableOverlay *> frames;
+    for (ModalFocusScope *scope : ModalFocusScope::Stack())
+        frames.push_back(static_cast<DraggableOverlay *>(scope));
+    return frames;
 }
 
 bool DraggableOverlay::event(QEvent *e)
@@ -370,8 +366,7 @@ void DraggableOverlay::OnAttached(QWidget *host)
 void DraggableOverlay::OnDetached()
 {
     if (_overlayContainer) _overlayContainer->removeEventFilter(this);
-    auto &stack = ModalStackList();
-    stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
+    LeaveModalStack();
     _overlayContainer = nullptr;
     _hostShown = false;
 }
@@ -384,7 +379,6 @@ int DraggableOverlay::HostZIndex() const
 void DraggableOverlay::OnOverlayVisibilityChanged(bool visible)
 {
     if (!_isModal || !_overlayContainer) return;
-    auto &stack = ModalStackList();
     if (visible) {
         GlobalFocusTracker::PushFocus();
         _pushedFocus = true;
@@ -394,13 +388,7 @@ void DraggableOverlay::OnOverlayVisibilityChanged(bool visible)
                    QStringLiteral(" Last ") +
                    GlobalFocusTracker::GetElementDebugName(GlobalFocusTracker::LastFocused());
         });
-        if (std::find(stack.begin(), stack.end(), this) == stack.end()) {
-            // Ordered by the hosts' z-index: a dialog shown beneath a higher one stays beneath it.
-            const int z = HostZIndex();
-            auto pos = std::find_if(stack.begin(), stack.end(),
-                                    [z](DraggableOverlay *o) { return o->HostZIndex() > z; });
-            stack.insert(pos, this);
-        }
+        EnterModalStack();
         if (CurrentActiveModal() == this) FocusInitialElement();
         return;
     }
@@ -420,7 +408,7 @@ void DraggableOverlay::OnOverlayVisibilityChanged(bool visible)
         // moving focus out must never stop the close
     }
     const bool wasTop = CurrentActiveModal() == this;
-    stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
+    LeaveModalStack();
     if (_pushedFocus) {
         _pushedFocus = false;
         GlobalFocusTracker::PopFocus();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "controls/ModalFocusScope.h"
 #include "mvvm/Command.h"
 
 class QLabel;
@@ -22,7 +23,7 @@ class QVBoxLayout;
 // OkCommand) and Escape to CancelCommand. Keys, shortcuts and Tab aimed at anything beneath the
 // top modal frame are served by that frame or swallowed. Dragging the title bar moves the frame;
 // the title bar never leaves the host.
-class DraggableOverlay : public QWidget
+class DraggableOverlay : public QWidget, public ModalFocusScope
 {
     Q_OBJECT
 
@@ -46,10 +47,10 @@ public:
     Command *ApplyCommand() const { return _applyCommand; }
     void SetApplyCommand(Command *command) { _applyCommand = command; }
 
-    QString FirstFocusElementName() const { return _firstFocusElementName; }
+    QString FirstFocusElementName() const override { return _firstFocusElementName; }
     void SetFirstFocusElementName(const QString &name) { _firstFocusElementName = name; }
 
-    bool IsModal() const { return _isModal; }
+    bool IsModal() const override { return _isModal; }
     void SetIsModal(bool modal) { _isModal = modal; }
 
     // Top of the modal stack, or nullptr.
@@ -76,6 +77,7 @@ public:
     bool HandleDialogKey(QWidget *focused, int key, Qt::KeyboardModifiers modifiers);
 
 protected:
+    int StackOrder() const override { return HostZIndex(); }
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -2,14 +2,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
 
 #include <functional>
 
-#include "controls/DraggableOverlay.h"
-#include "controls/GlobalFocusTracker.h"
+#include "controls/FocusElements.h"
+#include "controls/ModalFocusScope.h"
 
 namespace {
 
@@ -24,51 +25,51 @@ QWidget *FindDepthFirst(QWidget *root, const std::function<bool(QWidget *)> &mat
     return nullptr;
 }
 
+QTabWidget *TabsOf(QWidget *mainWindow)
+{
+    return qobject_cast<QTabWidget *>(FocusElements::Find(mainWindow, FocusElements::Tabs));
+}
+
+// Set just before a helper moves the focus, read by the tracker when the focus arrives.
+struct RequestedNavigation
+{
+    QPointer<QWidget> Widget;
+    NavigationMethod Method = NavigationMethod::Unspecified;
+};
+
+RequestedNavigation &Requested()
+{
+    static RequestedNavigation requested;
+    return requested;
+}
+
 } // namespace
 
 QWidget *FocusHelpers::MainWindowOf(const QWidget *widget)
 {
     if (!widget) return nullptr;
     QWidget *window = widget->window();
-    return window && window->objectName() == QLatin1String("MainWindow") ? window : nullptr;
+    return FocusElements::Is(window, FocusElements::MainWindow) ? window : nullptr;
 }
 
 bool FocusHelpers::IsWithinIconToolbar(const QWidget *widget)
 {
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (qstrcmp(w->metaObject()->className(), "IconToolbar") == 0 ||
-            w->objectName() == QLatin1String("MainIconToolbar"))
-            return true;
-    }
-    return false;
+    return FocusElements::IsWithin(widget, FocusElements::MainIconToolbar);
 }
 
 bool FocusHelpers::IsWithinModalOverlay(const QWidget *widget)
 {
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        auto *overlay = qobject_cast<const DraggableOverlay *>(w);
-        if (overlay && overlay->IsModal() && overlay->isVisible()) return true;
-    }
-    return false;
-}
-
-QWidget *FocusHelpers::FindNamedControl(QWidget *root, const QString &name)
-{
-    if (name.isEmpty()) return nullptr;
-    return FindDepthFirst(root, [&name](QWidget *w) { return w->objectName() == name; });
+    return ModalFocusScope::IsWithinShownModal(widget);
 }
 
 QAbstractButton *FocusHelpers::TryFindSettingsButton(QWidget *mainWindow)
 {
-    const QString name = QStringLiteral("SettingsButton");
-    return qobject_cast<QAbstractButton *>(FindDepthFirst(mainWindow, [&name](QWidget *w) {
-        return w->objectName() == name && qobject_cast<QAbstractButton *>(w);
-    }));
+    return qobject_cast<QAbstractButton *>(FocusElements::Find(mainWindow, FocusElements::SettingsButton));
 }
 
 QTabBar *FocusHelpers::TryGetSelectedTabItem(QWidget *mainWindow)
 {
-    auto *tabs = qobject_cast<QTabWidget *>(FindNamedControl(mainWindow, QStringLiteral("Tabs")));
+    QTabWidget *tabs = TabsOf(mainWindow);
     if (!tabs) return nullptr;
     QTabBar *bar = tabs->tabBar();
     const int index = tabs->currentIndex();
@@ -78,14 +79,31 @@ QTabBar *FocusHelpers::TryGetSelectedTabItem(QWidget *mainWindow)
     return bar;
 }
 
+QWidget *FocusHelpers::SelectedTabPage(QWidget *mainWindow)
+{
+    QTabWidget *tabs = TabsOf(mainWindow);
+    return tabs ? tabs->currentWidget() : nullptr;
+}
+
 void FocusHelpers::FocusControl(QWidget *control, NavigationMethod method)
 {
     if (!control || FocusedWidgetOf(control) == control) return;
-    GlobalFocusTracker::NoteRequestedNavigationMethod(control, method);
+    Requested().Widget = control;
+    Requested().Method = method;
     Qt::FocusReason reason = Qt::OtherFocusReason;
     if (method == NavigationMethod::Tab) reason = Qt::TabFocusReason;
     if (method == NavigationMethod::Pointer) reason = Qt::MouseFocusReason;
     control->setFocus(reason);
+}
+
+NavigationMethod FocusHelpers::TakeRequestedNavigationMethod(const QWidget *focused,
+                                                             NavigationMethod fallback)
+{
+    RequestedNavigation &requested = Requested();
+    const NavigationMethod method =
+        requested.Widget && requested.Widget == focused ? requested.Method : fallback;
+    requested.Widget = nullptr;
+    return method;
 }
 
 bool FocusHelpers::CanTakeFocus(const QWidget *widget)
@@ -93,16 +111,17 @@ bool FocusHelpers::CanTakeFocus(const QWidget *widget)
     return widget && widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
 }
 
-QWidget *FocusHelpers::FindFocusTargetInOverlay(DraggableOverlay *overlay)
+QWidget *FocusHelpers::FindFocusTargetInOverlay(const ModalFocusScope *overlay)
 {
     if (!overlay) return nullptr;
+    QWidget *frame = overlay->ScopeWidget();
     const QString first = overlay->FirstFocusElementName();
     if (!first.trimmed().isEmpty()) {
         if (QWidget *named = FindDepthFirst(
-                overlay, [&first](QWidget *w) { return w->objectName() == first && CanTakeFocus(w); }))
+                frame, [&first](QWidget *w) { return w->objectName() == first && CanTakeFocus(w); }))
             return named;
     }
-    return FindDepthFirst(overlay, [overlay](QWidget *w) { return w != overlay && CanTakeFocus(w); });
+    return FindDepthFirst(frame, [frame](QWidget *w) { return w != frame && CanTakeFocus(w); });
 }
 
 QWidget *FocusHelpers::FocusedWidgetOf(const QWidget *widget)

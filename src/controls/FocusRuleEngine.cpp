@@ -14,7 +14,6 @@ std::unique_ptr<FocusRuleEngine> FocusRuleEngine::CreateDefault()
 {
     auto engine = std::make_unique<FocusRuleEngine>();
     engine->AddRule(std::make_unique<PreventFocusEscapeFromModalRule>());
-    engine->AddRule(std::make_unique<TabFromGridToToolbarRule>());
     engine->AddRule(std::make_unique<TabFromSettingsToHeaderRule>());
     engine->AddRule(std::make_unique<FocusChangeFromToolbarToHeaderRule>());
     engine->AddRule(std::make_unique<HoldHeaderOnceRule>());

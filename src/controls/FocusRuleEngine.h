@@ -14,7 +14,7 @@ public:
     void ApplyRules(FocusOverrideContext &context);
     std::size_t RuleCount() const { return _rules.size(); }
 
-    // The nine rules of the main window, in order.
+    // The eight rules of the main window, in order.
     static std::unique_ptr<FocusRuleEngine> CreateDefault();
 
 private:

@@ -5,9 +5,10 @@
 #include <QTabBar>
 #include <QWidget>
 
-#include "controls/DraggableOverlay.h"
+#include "controls/FocusElements.h"
 #include "controls/FocusHelpers.h"
 #include "controls/FocusOverrideContext.h"
+#include "controls/ModalFocusScope.h"
 #include "controls/TreeDataGridFocusHelper.h"
 #include "core/General.h"
 
@@ -30,11 +31,6 @@ bool IsGridAsWhole(const QWidget *widget)
            !TreeDataGridFocusHelper::HasFocusedCell(widget);
 }
 
-bool IsNamed(const QWidget *widget, const char *name)
-{
-    return widget && widget->objectName() == QLatin1String(name);
-}
-
 QTabBar *Header(const FocusOverrideContext &context)
 {
     return context.MainWindow() ? FocusHelpers::TryGetSelectedTabItem(context.MainWindow()) : nullptr;
@@ -49,8 +45,7 @@ bool IsHeader(const FocusOverrideContext &context, const QWidget *widget)
 // Rules 4 and 5 leave dialogs and mouse clicks alone.
 bool IsSkipped(const FocusOverrideContext &context)
 {
-    return DraggableOverlay::IsAnyModalActive() ||
-           FocusHelpers::IsWithinModalOverlay(context.CandidateElement()) ||
+    return ModalFocusScope::IsAnyActive() || FocusHelpers::IsWithinModalOverlay(context.CandidateElement()) ||
            context.NavigationMethod() == NavigationMethod::Pointer;
 }
 
@@ -64,9 +59,9 @@ QString NameOr(const QWidget *widget, const QString &fallback)
 bool PreventFocusEscapeFromModalRule::TryHandle(FocusOverrideContext &context)
 {
     if (!IsFocusChange(context) || context.NavigationMethod() != NavigationMethod::Tab ||
-        !DraggableOverlay::IsAnyModalActive())
+        !ModalFocusScope::IsAnyActive())
         return false;
-    DraggableOverlay *active = DraggableOverlay::CurrentActiveModal();
+    ModalFocusScope *active = ModalFocusScope::CurrentActive();
     QWidget *candidate = context.CandidateElement();
     if (!active || FocusHelpers::IsWithinModalOverlay(candidate)) return false;
     QWidget *target = FocusHelpers::FindFocusTargetInOverlay(active);
@@ -82,26 +77,11 @@ bool PreventFocusEscapeFromModalRule::TryHandle(FocusOverrideContext &context)
     return true;
 }
 
-bool TabFromGridToToolbarRule::TryHandle(FocusOverrideContext &context)
-{
-    if (!IsKey(context) || context.Direction() != FocusNavigationDirection::Forward ||
-        !context.State().HasPendingTabNavigation || context.HasAdditionalModifiers() ||
-        !context.MainWindow() || !TreeDataGridFocusHelper::HasFocusedCell(context.CurrentElement()))
-        return false;
-    QWidget *button = FocusHelpers::FindNamedControl(context.MainWindow(), QStringLiteral("NewFileButton"));
-    if (!button) return false;
-    General::DoTrace(General::TraceMask::FocusChangeDetail,
-                     "[GFT] TabFromGridToToolbarRule executing -> NewFileButton");
-    FocusHelpers::FocusControl(button, NavigationMethod::Directional);
-    context.State().ClearPendingNavigation();
-    context.MarkHandled();
-    return true;
-}
-
 bool TabFromSettingsToHeaderRule::TryHandle(FocusOverrideContext &context)
 {
     if (!IsKey(context) || context.Direction() != FocusNavigationDirection::Forward ||
-        context.HasAdditionalModifiers() || !IsNamed(context.CurrentElement(), "SettingsButton"))
+        context.HasAdditionalModifiers() ||
+        !FocusElements::Is(context.CurrentElement(), FocusElements::SettingsButton))
         return false;
     QTabBar *header = Header(context);
     if (!header) return false;
@@ -132,7 +112,9 @@ bool HoldHeaderOnceRule::TryHandle(FocusOverrideContext &context)
     QTabBar *header = Header(context);
     QWidget *candidate = context.CandidateElement();
     if (!header || context.PreviousElement() != header || !candidate) return false;
-    if (!TreeDataGridFocusHelper::IsTreeDataGrid(candidate) && !IsNamed(candidate, "Tabs")) return false;
+    if (!TreeDataGridFocusHelper::IsTreeDataGrid(candidate) &&
+        !FocusElements::Is(candidate, FocusElements::Tabs))
+        return false;
     if (IsSkipped(context)) return false;
     context.SetCandidateElement(header);
     return true;
@@ -183,7 +165,8 @@ bool ShiftTabFromHeaderToSettingsRule::TryHandle(FocusOverrideContext &context)
 bool ShiftTabFromStartTabToHeaderRule::TryHandle(FocusOverrideContext &context)
 {
     if (!IsKey(context) || context.Direction() != FocusNavigationDirection::Backward ||
-        context.HasAdditionalModifiers() || !IsNamed(context.CurrentElement(), "StartTabOpenFileButton"))
+        context.HasAdditionalModifiers() ||
+        !FocusElements::Is(context.CurrentElement(), FocusElements::StartTabOpenFileButton))
         return false;
     QTabBar *header = Header(context);
     if (!header) return false;

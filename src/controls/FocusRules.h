@@ -2,19 +2,12 @@
 
 #include "controls/IFocusRule.h"
 
-// The nine steps of the main window's keyboard path, in the order the engine runs them:
+// The eight steps of the main window's keyboard path, in the order the engine runs them:
 // tool bar -> selected tab header -> the page's grid -> back, and never out of an open dialog.
 // They keep no state; the latches live in the context's FocusOverrideState.
 
 // Tab towards a widget outside the open modal dialog goes back into the dialog.
 class PreventFocusEscapeFromModalRule : public IFocusRule
-{
-public:
-    bool TryHandle(FocusOverrideContext &context) override;
-};
-
-// Tab on a grid cell to a control named "NewFileButton". No layout has one, so it stays inert.
-class TabFromGridToToolbarRule : public IFocusRule
 {
 public:
     bool TryHandle(FocusOverrideContext &context) override;

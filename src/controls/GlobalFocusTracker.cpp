@@ -4,18 +4,17 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMutexLocker>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QWidget>
 
 #include <climits>
 
-#include "controls/DraggableOverlay.h"
 #include "controls/FocusChangeContext.h"
+#include "controls/FocusElements.h"
 #include "controls/FocusHelpers.h"
 #include "controls/FocusRuleEngine.h"
 #include "controls/KeyOverrideContext.h"
+#include "controls/ModalFocusScope.h"
 #include "controls/TreeDataGridFocusHelper.h"
 #include "core/General.h"
 #include "mvvm/UiDispatcher.h"
@@ -69,10 +68,17 @@ bool IsInternalPart(const QWidget *widget)
     return GlobalFocusTracker::IsInternalTemplatePartName(widget->objectName());
 }
 
+// Layout containers, and the shell's tool bar as a whole, are never what the user focused.
+bool IsLowValueContainer(const QWidget *widget)
+{
+    return GlobalFocusTracker::IsLowValueContainerTypeName(TypeName(widget)) ||
+           FocusElements::Is(widget, FocusElements::MainIconToolbar);
+}
+
 bool IsMeaningfulNamed(const QWidget *widget)
 {
     return widget && !widget->objectName().trimmed().isEmpty() && !IsInternalPart(widget) &&
-           !GlobalFocusTracker::IsLowValueContainerTypeName(TypeName(widget));
+           !IsLowValueContainer(widget);
 }
 
 QWidget *MeaningfulAncestor(const QWidget *widget)
@@ -174,7 +180,6 @@ FocusOverrideState &GlobalFocusTracker::State()
 void GlobalFocusTracker::PushFocus()
 {
     GlobalFocusTracker &self = Instance();
-    QMutexLocker locker(&self._lock);
     ProcessPendingFocusChange();
     // The widget Qt reports is exact; the recorded one may be a named owner of it.
     QWidget *focused = QApplication::focusWidget();
@@ -188,7 +193,6 @@ void GlobalFocusTracker::PushFocus()
 void GlobalFocusTracker::PopFocus()
 {
     GlobalFocusTracker &self = Instance();
-    QMutexLocker locker(&self._lock);
     if (self._focusStack.empty()) return;
     QPointer<QWidget> element = self._focusStack.back();
     self._focusStack.pop_back();
@@ -256,26 +260,6 @@ void GlobalFocusTracker::RestoreFocusToGrid(QWidget *mainWindow, bool forceGridF
         mainWindow);
 }
 
-void GlobalFocusTracker::SetLastFocusedRowForGrid(const QString &gridName, int rowIndex)
-{
-    if (gridName.isEmpty() || rowIndex < 0) return;
-    GlobalFocusTracker &self = Instance();
-    QMutexLocker locker(&self._lock);
-    self._lastFocusedRowPerGrid.insert(gridName, rowIndex);
-    General::DoTrace(Mask::FocusChangeDetail, [&gridName, rowIndex] {
-        return QStringLiteral("[GFT] SetLastFocusedRowForGrid: grid=") + gridName +
-               QStringLiteral(", rowIndex=") + QString::number(rowIndex);
-    });
-}
-
-int GlobalFocusTracker::GetLastFocusedRowForGrid(const QString &gridName)
-{
-    if (gridName.isEmpty()) return -1;
-    GlobalFocusTracker &self = Instance();
-    QMutexLocker locker(&self._lock);
-    return self._lastFocusedRowPerGrid.value(gridName, -1);
-}
-
 QWidget *GlobalFocusTracker::ApplyFocusChangeOverrides(QWidget *previous, QWidget *candidate,
                                                        NavigationMethod method)
 {
@@ -286,19 +270,10 @@ QWidget *GlobalFocusTracker::ApplyFocusChangeOverrides(QWidget *previous, QWidge
     return context.CandidateElement();
 }
 
-void GlobalFocusTracker::NoteRequestedNavigationMethod(QWidget *widget, NavigationMethod method)
-{
-    GlobalFocusTracker &self = Instance();
-    self._requestedWidget = widget;
-    self._requestedMethod = method;
-}
-
 QWidget *GlobalFocusTracker::TryFindSelectedTabContentGrid(QWidget *mainWindow)
 {
     if (!FocusHelpers::TryGetSelectedTabItem(mainWindow)) return nullptr;
-    auto *tabs =
-        qobject_cast<QTabWidget *>(FocusHelpers::FindNamedControl(mainWindow, QStringLiteral("Tabs")));
-    QWidget *page = tabs ? tabs->currentWidget() : nullptr;
+    QWidget *page = FocusHelpers::SelectedTabPage(mainWindow);
     if (!page) return nullptr;
     if (QWidget *grid = TreeDataGridFocusHelper::TryFindUsableTreeDataGrid(page)) return grid;
     // Depth-first, in the order the page was built.
@@ -344,7 +319,7 @@ int GlobalFocusTracker::ScoreCandidate(const QWidget *element)
     score += element->focusPolicy() != Qt::NoFocus ? 1200 : -300;
     if (element->isVisible()) score += 50;
     if (element->isEnabled()) score += 25;
-    if (IsLowValueContainerTypeName(TypeName(element))) score -= 3000;
+    if (IsLowValueContainer(element)) score -= 3000;
     if (TreeDataGridFocusHelper::IsTreeDataGrid(element)) score += 10000;
     return score;
 }
@@ -353,9 +328,8 @@ bool GlobalFocusTracker::IsLowValueContainerTypeName(const QString &typeName)
 {
     if (typeName.trimmed().isEmpty()) return false;
     static const QStringList containers{
-        QStringLiteral("QWidget"),     QStringLiteral("QFrame"),      QStringLiteral("QStackedWidget"),
-        QStringLiteral("QTabWidget"),  QStringLiteral("QScrollArea"), QStringLiteral("QSplitter"),
-        QStringLiteral("IconToolbar"),
+        QStringLiteral("QWidget"),    QStringLiteral("QFrame"),      QStringLiteral("QStackedWidget"),
+        QStringLiteral("QTabWidget"), QStringLiteral("QScrollArea"), QStringLiteral("QSplitter"),
     };
     return containers.contains(typeName) || typeName.contains(QLatin1String("Presenter")) ||
            typeName.contains(QLatin1String("ScrollViewer"));
@@ -372,11 +346,10 @@ bool GlobalFocusTracker::IsInternalTemplatePartName(const QString &name)
 void GlobalFocusTracker::ResetForTests()
 {
     GlobalFocusTracker &self = Instance();
-    QMutexLocker locker(&self._lock);
     self._current = nullptr;
     self._last = nullptr;
     self._focusStack.clear();
-    self._lastFocusedRowPerGrid.clear();
+    TreeDataGridFocusHelper::ForgetLastFocusedRows();
     self._suppressNextSelectionSync = false;
     self._pendingCandidate = nullptr;
     self._pendingScore = INT_MIN;
@@ -400,8 +373,8 @@ bool GlobalFocusTracker::eventFilter(QObject *watched, QEvent *event)
         case QEvent::FocusOut:
             // Arrow keys move within a grid without focus changes: its row is kept when it is left.
             if (TreeDataGridFocusHelper::IsTreeDataGrid(widget))
-                SetLastFocusedRowForGrid(widget->objectName(),
-                                         TreeDataGridFocusHelper::CurrentRowIndex(widget));
+                TreeDataGridFocusHelper::SetLastFocusedRowForGrid(
+                    widget->objectName(), TreeDataGridFocusHelper::CurrentRowIndex(widget));
             return false;
         case QEvent::KeyPress:
             // Once per key press, where Qt delivers it first; not again as it travels to the parents.
@@ -417,12 +390,10 @@ bool GlobalFocusTracker::eventFilter(QObject *watched, QEvent *event)
 
 void GlobalFocusTracker::OnGotFocus(QWidget *element, Qt::FocusReason reason)
 {
-    NavigationMethod method = MethodFromReason(reason);
-    if (_requestedWidget && _requestedWidget == element) method = _requestedMethod;
-    _requestedWidget = nullptr;
+    const NavigationMethod method =
+        FocusHelpers::TakeRequestedNavigationMethod(element, MethodFromReason(reason));
 
-    const QString typeName = TypeName(element);
-    if (IsLowValueContainerTypeName(typeName)) return;
+    if (IsLowValueContainer(element)) return;
     // An inner part counts as the control that owns it.
     if (IsInternalPart(element)) {
         element = MeaningfulAncestor(element);
@@ -433,7 +404,6 @@ void GlobalFocusTracker::OnGotFocus(QWidget *element, Qt::FocusReason reason)
                element->objectName() + QStringLiteral(")");
     });
 
-    QMutexLocker locker(&_lock);
     _lastEventWidget = element;
     _lastEventMethod = method;
     const int score = ScoreCandidate(element);
@@ -456,7 +426,6 @@ void GlobalFocusTracker::ProcessPendingFocusChange()
 
 void GlobalFocusTracker::ProcessPending()
 {
-    QMutexLocker locker(&_lock);
     // Run at most once per burst: a reader of the recorded focus may have settled it already.
     if (!_coalesceScheduled) return;
     QWidget *rawCandidate = _pendingCandidate;
@@ -536,9 +505,9 @@ void GlobalFocusTracker::ProcessPending()
 bool GlobalFocusTracker::ShouldSkipGlobalKeyOverrides(QWidget *source) const
 {
     // Keys in and beneath an open dialog are the dialog frame's.
-    DraggableOverlay *top = DraggableOverlay::CurrentActiveModal();
-    if (!top || !top->isVisible()) return false;
-    return FocusHelpers::IsWithinModalOverlay(source) || top->window() == source->window();
+    ModalFocusScope *top = ModalFocusScope::CurrentActive();
+    if (!top || !top->ScopeWidget()->isVisible()) return false;
+    return FocusHelpers::IsWithinModalOverlay(source) || top->ScopeWidget()->window() == source->window();
 }
 
 bool GlobalFocusTracker::OnKeyPress(QWidget *source, QKeyEvent *event)
@@ -604,15 +573,6 @@ bool GlobalFocusTracker::OnKeyPress(QWidget *source, QKeyEvent *event)
             header);
         _state.HasPendingTabNavigation = true;
         _state.IsBackwardTabActive = true;
-        return true;
-    }
-
-    // No layout names a control "NewFileButton"; kept so that one would take this role.
-    if (shift && source->objectName() == QLatin1String("NewFileButton") && pageGrid) {
-        _state = FocusOverrideState();
-        int preferred = -1;
-        TreeDataGridFocusHelper::TryGetPreferredTreeDataGridRowIndex(pageGrid, preferred);
-        TreeDataGridFocusHelper::TryFocusTreeDataGridRowAt(pageGrid, preferred, NavigationMethod::Tab);
         return true;
     }
 

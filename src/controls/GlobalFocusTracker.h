@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QRecursiveMutex>
 #include <QString>
 
 #include <memory>
@@ -24,9 +22,10 @@ class QWidget;
 //  - shapes the keys of the main window: Tab and Down on the tab header enter the page's grid at
 //    the selected or remembered row, Shift+Tab from a grid and Up on its first row go back to the
 //    header; other Tab presses go to the rules. Keys inside an open dialog are the dialog's;
-//  - keeps the stack of focused widgets the dialog frames push and pop, and the last focused
-//    row of each grid by object name (so a reloaded grid returns to where the user was).
-// UI thread only; the recursive lock guards the state against re-entry from focusing.
+//  - keeps the stack of focused widgets the dialog frames push and pop, and has the grid helper
+//    remember the last focused row of each grid (so a reloaded grid returns to where it was).
+// It finds the shell's widgets through FocusElements, where the shell registers them, and the
+// dialog frames through ModalFocusScope. UI thread only.
 class GlobalFocusTracker : public QObject
 {
     Q_OBJECT
@@ -51,13 +50,9 @@ public:
     // Posts a move of the focus into the selected page's grid: to its preferred row when it
     // has one or when forced, else onto the tab header.
     static void RestoreFocusToGrid(QWidget *mainWindow, bool forceGridFocus);
-    static void SetLastFocusedRowForGrid(const QString &gridName, int rowIndex);
-    static int GetLastFocusedRowForGrid(const QString &gridName);
     // Runs the focus rules on a settled change and returns the widget that should have the focus.
     static QWidget *ApplyFocusChangeOverrides(QWidget *previous, QWidget *candidate, NavigationMethod method);
     static QString GetElementDebugName(const QWidget *element);
-    // The focus helpers tell the tracker how they moved the focus before they move it.
-    static void NoteRequestedNavigationMethod(QWidget *widget, NavigationMethod method);
 
     // The grid of the selected tab's page, or nullptr.
     static QWidget *TryFindSelectedTabContentGrid(QWidget *mainWindow);
@@ -84,12 +79,10 @@ private:
     void ProcessPending();
     bool ShouldSkipGlobalKeyOverrides(QWidget *source) const;
 
-    QRecursiveMutex _lock;
     QPointer<QWidget> _current;
     QPointer<QWidget> _last;
     bool _initialized = false;
     std::vector<QPointer<QWidget>> _focusStack;
-    QHash<QString, int> _lastFocusedRowPerGrid;
     bool _suppressNextSelectionSync = false;
     QPointer<QWidget> _pendingCandidate;
     int _pendingScore;
@@ -100,6 +93,4 @@ private:
     NavigationMethod _currentNavigationMethod = NavigationMethod::Unspecified;
     QPointer<QWidget> _lastEventWidget;
     NavigationMethod _lastEventMethod = NavigationMethod::Unspecified;
-    QPointer<QWidget> _requestedWidget;
-    NavigationMethod _requestedMethod = NavigationMethod::Unspecified;
 };

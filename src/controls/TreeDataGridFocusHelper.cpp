@@ -1,6 +1,7 @@
 #include "controls/TreeDataGridFocusHelper.h"
 
 #include <QAbstractItemView>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -10,7 +11,6 @@
 #include <functional>
 
 #include "controls/FocusHelpers.h"
-#include "controls/GlobalFocusTracker.h"
 #include "core/General.h"
 
 namespace {
@@ -60,7 +60,34 @@ int LastRowIndex(const QAbstractItemView *grid)
     return model->rowCount(grid->rootIndex()) - 1;
 }
 
+QHash<QString, int> &LastFocusedRows()
+{
+    static QHash<QString, int> rows;
+    return rows;
+}
+
 } // namespace
+
+void TreeDataGridFocusHelper::SetLastFocusedRowForGrid(const QString &gridName, int rowIndex)
+{
+    if (gridName.isEmpty() || rowIndex < 0) return;
+    LastFocusedRows().insert(gridName, rowIndex);
+    Trace([&gridName, rowIndex] {
+        return QStringLiteral("[GFT] SetLastFocusedRowForGrid: grid=") + gridName +
+               QStringLiteral(", rowIndex=") + QString::number(rowIndex);
+    });
+}
+
+int TreeDataGridFocusHelper::GetLastFocusedRowForGrid(const QString &gridName)
+{
+    if (gridName.isEmpty()) return -1;
+    return LastFocusedRows().value(gridName, -1);
+}
+
+void TreeDataGridFocusHelper::ForgetLastFocusedRows()
+{
+    LastFocusedRows().clear();
+}
 
 QAbstractItemView *TreeDataGridFocusHelper::AsGrid(QWidget *widget)
 {
@@ -152,7 +179,7 @@ bool TreeDataGridFocusHelper::TryGetPreferredTreeDataGridRowIndex(const QAbstrac
     }
     const QString name = grid->objectName();
     if (name.isEmpty()) return false;
-    const int stored = GlobalFocusTracker::GetLastFocusedRowForGrid(name);
+    const int stored = GetLastFocusedRowForGrid(name);
     if (stored < 0) return false;
     Trace([stored, name] {
         return QStringLiteral("[GFT] TryGetPreferredTreeDataGridRowIndex: using stored rowIndex=") +
@@ -229,8 +256,7 @@ void TreeDataGridFocusHelper::TrySyncSelectionToFocusedElement(QWidget *focusedE
         });
         return;
     }
-    if (!grid->objectName().isEmpty())
-        GlobalFocusTracker::SetLastFocusedRowForGrid(grid->objectName(), rowIndex);
+    SetLastFocusedRowForGrid(grid->objectName(), rowIndex);
     TryEnsureTreeDataGridRowSelectionByIndex(grid, rowIndex);
 }
 

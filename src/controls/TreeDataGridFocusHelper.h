@@ -10,8 +10,8 @@ class QWidget;
 
 // Focus and selection of the pages' grids (tree and table views). A grid's cell is its current
 // index; a row is counted as the user sees it (in a tree, the n-th visible line from the top).
-// The row of the current selection wins; without one the tracker's remembered row of the grid's
-// object name is used, so a grid that was reloaded takes the user back to where they were.
+// The row of the current selection wins; without one the row remembered for the grid's object
+// name is used, so a grid that was reloaded takes the user back to where they were.
 class TreeDataGridFocusHelper
 {
 public:
@@ -32,6 +32,12 @@ public:
     static QModelIndex IndexAtRow(const QAbstractItemView *grid, int rowIndex);
     // Row of the grid's current index, -1 without one.
     static int CurrentRowIndex(const QWidget *widget);
+
+    // The last focused row of each grid, by object name; empty names and negative rows are ignored.
+    static void SetLastFocusedRowForGrid(const QString &gridName, int rowIndex);
+    // -1 when none is remembered.
+    static int GetLastFocusedRowForGrid(const QString &gridName);
+    static void ForgetLastFocusedRows();
 
     // The selected row, else the row remembered for the grid's name; false and -1 without either.
     static bool TryGetPreferredTreeDataGridRowIndex(const QAbstractItemView *grid, int &rowIndex);

@@ -3,11 +3,15 @@
 #include <QBrush>
 #include <QIcon>
 #include <QImage>
-#include <QPainterPath>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
-// Base of the icon controls: one fixed vector glyph drawn in the brush `Fill`, in whatever box
-// the host gives. An empty brush (Qt::NoBrush) paints nothing of what follows it.
+struct IconGlyph;
+
+// One glyph of the program's vector icon set, chosen by name ("AddIcon", "AccountIcon", ...; see
+// Names()) and drawn in the brush `Fill`, in whatever box the host gives. An empty brush
+// (Qt::NoBrush) paints nothing of what follows it; an unknown name paints nothing at all.
 class VectorIcon : public QWidget
 {
     Q_OBJECT
@@ -15,6 +19,12 @@ class VectorIcon : public QWidget
 
 public:
     static constexpr const char *FillProperty = "Fill";
+
+    explicit VectorIcon(const QString &name, QWidget *parent = nullptr);
+
+    QString Name() const { return _name; }
+    bool IsKnown() const { return _glyph != nullptr; }
+    static QStringList Names();
 
     QBrush Fill() const { return _fill; }
     void SetFill(const QBrush &fill);
@@ -35,20 +45,10 @@ signals:
     void FillChanged();
 
 protected:
-    explicit VectorIcon(QWidget *parent, const QBrush &defaultFill = QBrush());
-
-    virtual void Draw(QPainter &painter, const QRectF &box) const = 0;
     void paintEvent(QPaintEvent *event) override;
 
-    // The path's own bounds scaled by one factor to fit `box`, placed by `alignment`.
-    static QPainterPath Uniform(const QPainterPath &path, const QRectF &box,
-                                Qt::Alignment alignment = Qt::AlignCenter);
-    static void FillPath(QPainter &painter, const QPainterPath &path, const QBrush &brush);
-    static void StrokePath(QPainter &painter, const QPainterPath &path, const QBrush &brush, double width,
-                           Qt::PenCapStyle cap);
-    // The 24-unit drawing box centred in `box`, unscaled.
-    static QRectF Canvas24(const QRectF &box);
-
 private:
+    QString _name;
+    const IconGlyph *_glyph;
     QBrush _fill;
 };

@@ -122,10 +122,8 @@ void DatabaseSettingsPanel::SetDataContext(DatabaseSettingsPanelViewModel *vm)
     Bind::Text(
         CurrencyTextBox, vm, QStringLiteral("Currency"), [vm] { return vm->Currency(); },
         [vm](const QString &v) { vm->SetCurrency(v); });
-    Bind::Property(vm, {QStringLiteral("Year")}, YearBox, [this, vm] {
-        if (YearBox->value() != vm->Year()) YearBox->setValue(vm->Year());
-    });
-    connect(YearBox, &QSpinBox::valueChanged, vm, [vm](int value) { vm->SetYear(value); });
+    Bind::Value(
+        YearBox, vm, QStringLiteral("Year"), [vm] { return vm->Year(); }, [vm](int v) { vm->SetYear(v); });
     Bind::Checked(
         YearConstraintCheckBox, vm, QStringLiteral("YearConstraint"), [vm] { return vm->YearConstraint(); },
         [vm](bool v) { vm->SetYearConstraint(v); });
@@ -150,14 +148,7 @@ void DatabaseSettingsPanel::SetDataContext(DatabaseSettingsPanelViewModel *vm)
                        NewPasswordField->setVisible(vm->ShowNewPasswordFields());
                        ConfirmPasswordField->setVisible(vm->ShowNewPasswordFields());
                    });
-    Bind::Property(vm,
-                   {QStringLiteral("CanExecuteOK"), QStringLiteral("ValidationMessage"),
-                    QStringLiteral("ShowValidationInfo")},
-                   ActionBar, [this, vm] {
-                       ActionBar->SetCanExecuteOK(vm->CanExecuteOK());
-                       ActionBar->SetValidationMessage(vm->ValidationMessage());
-                       ActionBar->SetShowValidationInfo(vm->ShowValidationInfo());
-                   });
+    ActionBar->BindValidation(vm);
     ActionBar->SetOkCommand(vm->OkCommand());
     ActionBar->SetCancelCommand(vm->CancelCommand());
 }

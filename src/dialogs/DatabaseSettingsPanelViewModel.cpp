@@ -9,16 +9,12 @@
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
+#include "core/Res.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
 
 namespace {
-
-QString Res(const char16_t *key)
-{
-    return General::GetResource(QString::fromUtf16(key));
-}
 
 QString Text(const QVariant &cell)
 {

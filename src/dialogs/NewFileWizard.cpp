@@ -335,10 +335,8 @@ void NewFileWizard::SetDataContext(NewFileWizardViewModel *vm)
     Bind::Text(
         CommentTextBox, vm, QStringLiteral("Comment"), [vm] { return vm->Comment(); },
         [vm](const QString &v) { vm->SetComment(v); });
-    Bind::Property(vm, {QStringLiteral("Year")}, YearUpDown, [this, vm] {
-        if (YearUpDown->value() != vm->Year()) YearUpDown->setValue(vm->Year());
-    });
-    connect(YearUpDown, &QSpinBox::valueChanged, ctx, [vm](int v) { vm->SetYear(v); });
+    Bind::Value(
+        YearUpDown, vm, QStringLiteral("Year"), [vm] { return vm->Year(); }, [vm](int v) { vm->SetYear(v); });
     Bind::Checked(
         YearConstraintCheckBox, vm, QStringLiteral("YearConstraint"), [vm] { return vm->YearConstraint(); },
         [vm](bool v) { vm->SetYearConstraint(v); });

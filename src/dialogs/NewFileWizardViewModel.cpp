@@ -14,17 +14,13 @@
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "core/PlatformExceptions.h"
+#include "core/Res.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/IStorageProvider.h"
 
 namespace {
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
 
 bool IsBlank(const QString &text)
 {

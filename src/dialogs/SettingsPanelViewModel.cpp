@@ -5,15 +5,11 @@
 
 #include "core/AppUpdateManager.h"
 #include "core/General.h"
+#include "core/Res.h"
 #include "core/UserSettings.h"
 #include "dialogs/AppLanguage.h"
 
 namespace {
-
-QString Res(const char16_t *key)
-{
-    return General::GetResource(QString::fromUtf16(key));
-}
 
 const QColor kGrey(0x80, 0x80, 0x80);
 const QColor kGreen(0x00, 0x80, 0x00);

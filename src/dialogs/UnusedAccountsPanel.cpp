@@ -8,8 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "controls/AccountIcon.h"
 #include "controls/DialogActionBar.h"
+#include "controls/VectorIcon.h"
 #include "dialogs/DialogViewKit.h"
 #include "dialogs/UnusedAccountViewModel.h"
 #include "dialogs/UnusedAccountsPanelViewModel.h"
@@ -99,7 +99,7 @@ void UnusedAccountsPanel::SetDataContext(UnusedAccountsPanelViewModel *vm)
             check, account, QStringLiteral("ExcludeFromNew"), [account] { return account->ExcludeFromNew(); },
             [account](bool v) { account->SetExcludeFromNew(v); });
         grid->addWidget(check, 0, Qt::AlignCenter);
-        auto *icon = new AccountIcon(row);
+        auto *icon = new VectorIcon(QStringLiteral("AccountIcon"), row);
         icon->setFixedSize(20, 20);
         icon->SetFill(account->AccountColorBrush());
         grid->addSpacing(5);

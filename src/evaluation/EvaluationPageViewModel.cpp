@@ -7,8 +7,10 @@
 
 #include "core/FileSettings.h"
 #include "core/General.h"
+#include "core/Guarded.h"
 #include "core/LocalizedException.h"
 #include "core/MessageBus.h"
+#include "core/Res.h"
 #include "database/DataTable.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -174,36 +176,26 @@ void EvaluationPageViewModel::SetAttached(bool attached)
     Raise(QStringLiteral("HierarchicalSource"));
 }
 
-void EvaluationPageViewModel::Guarded(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (...) {
-        LocalizedException::ShowError(std::current_exception(), nullptr, QStringLiteral("ErrorDialogTitle"));
-    }
-}
-
 std::vector<EvaluationTreeModel::ColumnEntry> EvaluationPageViewModel::BuildColumns() const
 {
-    const auto res = [](const char *key) { return General::GetResource(QString::fromLatin1(key)); };
-    std::vector<Column> columns{Column{Kind::Name, std::nullopt, res("Name")},
-                                Column{Kind::Balance, std::nullopt, res("Balance")},
-                                Column{Kind::OwnBalance, std::nullopt, res("OwnBalance")},
-                                Column{Kind::StartBalance, std::nullopt, res("StartBalance")},
-                                Column{Kind::OwnStartBalance, std::nullopt, res("OwnStartBalance")}};
+    std::vector<Column> columns{Column{Kind::Name, std::nullopt, Res("Name")},
+                                Column{Kind::Balance, std::nullopt, Res("Balance")},
+                                Column{Kind::OwnBalance, std::nullopt, Res("OwnBalance")},
+                                Column{Kind::StartBalance, std::nullopt, Res("StartBalance")},
+                                Column{Kind::OwnStartBalance, std::nullopt, Res("OwnStartBalance")}};
     if (!_showDeltaTotal && !_showDeltaOwn) return columns;
     if (_periodMode != EvaluationPeriodMode::All && !_currentPeriods.empty()) {
         for (const PeriodKey &period : _currentPeriods) {
             const QString name = QLatin1Char(' ') + period.GetDisplayName(_periodMode);
             if (_showDeltaTotal)
-                columns.push_back(Column{Kind::PeriodDeltaTotal, period, res("DeltaTotal") + name});
+                columns.push_back(Column{Kind::PeriodDeltaTotal, period, Res("DeltaTotal") + name});
             if (_showDeltaOwn)
-                columns.push_back(Column{Kind::PeriodDeltaOwn, period, res("DeltaOwn") + name});
+                columns.push_back(Column{Kind::PeriodDeltaOwn, period, Res("DeltaOwn") + name});
         }
         return columns;
     }
-    if (_showDeltaTotal) columns.push_back(Column{Kind::DeltaTotal, std::nullopt, res("DeltaTotal")});
-    if (_showDeltaOwn) columns.push_back(Column{Kind::DeltaOwn, std::nullopt, res("DeltaOwn")});
+    if (_showDeltaTotal) columns.push_back(Column{Kind::DeltaTotal, std::nullopt, Res("DeltaTotal")});
+    if (_showDeltaOwn) columns.push_back(Column{Kind::DeltaOwn, std::nullopt, Res("DeltaOwn")});
     return columns;
 }
 

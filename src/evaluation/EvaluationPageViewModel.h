@@ -66,8 +66,6 @@ private:
         Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));
     }
     void SetAttached(bool attached);
-    // Runs `work`; an exception goes to the error display instead of the event loop.
-    void Guarded(const std::function<void()> &work);
 
     EvaluationTreeModel *_model;
     QItemSelectionModel *_selection;

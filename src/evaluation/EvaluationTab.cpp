@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "controls/GridStyle.h"
 #include "core/General.h"
 #include "mvvm/Bindings.h"
 
@@ -30,12 +31,7 @@ EvaluationTab::EvaluationTab(QWidget *parent) : QWidget(parent)
     _grid->header()->setStretchLastSection(false);
     _grid->header()->setMinimumSectionSize(30);
     _grid->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    _grid->setStyleSheet(QStringLiteral(
-        "QTreeView#evaluationGrid { background: white; alternate-background-color: #F8F8F8; border: none; }"
-        "QTreeView#evaluationGrid::item { border-right: 1px solid #606060; padding: 4px 8px 4px 8px; }"
-        "QTreeView#evaluationGrid::item:selected { background: #CCE0FF; color: black; }"
-        "QHeaderView::section { background: #F0F0F0; padding: 4px 8px; border: none;"
-        " border-right: 1px solid #D0D0D0; border-bottom: 1px solid #D0D0D0; }"));
+    _grid->setStyleSheet(GridStyle::Sheet(QStringLiteral("QTreeView#evaluationGrid")));
     layout->addWidget(_grid);
 
     connect(_grid->header(), &QWidget::customContextMenuRequested, this, &EvaluationTab::ShowHeaderMenu);

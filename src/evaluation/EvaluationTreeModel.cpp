@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "controls/AccountIcon.h"
+#include "controls/VectorIcon.h"
 #include "services/AccountViewModel.h"
 
 namespace {
@@ -18,7 +18,7 @@ const QIcon &TypeIcon(AccountTyp type)
         type == AccountTyp::Income || type == AccountTyp::Expense ? type : AccountTyp::Asset);
     auto it = icons.find(key);
     if (it == icons.end()) {
-        AccountIcon glyph;
+        VectorIcon glyph(QStringLiteral("AccountIcon"));
         glyph.SetFill(AccountViewModel::BrushOf(static_cast<AccountTyp>(key)));
         QIcon icon;
         for (int size : {16, 32})

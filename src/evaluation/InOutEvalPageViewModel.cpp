@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/General.h"
+#include "core/Guarded.h"
 #include "core/LocalizedException.h"
 #include "core/MessageBus.h"
 #include "database/Defs.h"
@@ -239,15 +240,6 @@ void InOutEvalPageViewModel::OnDatabaseClosed()
     _model->SetRows({});
     _customReferenceValue.reset();
     SetHasCustomReferenceValue(false);
-}
-
-void InOutEvalPageViewModel::Guarded(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (...) {
-        LocalizedException::ShowError(std::current_exception(), nullptr, QStringLiteral("ErrorDialogTitle"));
-    }
 }
 
 void InOutEvalPageViewModel::RebuildColumnsAndRefresh()

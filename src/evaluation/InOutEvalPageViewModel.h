@@ -101,7 +101,6 @@ private:
     {
         Set(_hasCustomReferenceValue, value, QStringLiteral("HasCustomReferenceValue"));
     }
-    void Guarded(const std::function<void()> &work);
     Command *RowCommand(Money (*pick)(const InOutEvalRowViewModel &));
 
     InOutEvalTableModel *_model;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "controls/GridStyle.h"
 #include "core/General.h"
 #include "mvvm/Bindings.h"
 
@@ -162,12 +163,8 @@ InOutEvalTab::InOutEvalTab(QWidget *parent) : QWidget(parent)
     connect(_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int newSize) { OnSectionResized(column, newSize); });
     _grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    _grid->setStyleSheet(QStringLiteral(
-        "QTableView#inOutEvalGrid { background: white; alternate-background-color: #F8F8F8; border: none;"
-        " selection-background-color: #DCEBFA; }"
-        "QTableView#inOutEvalGrid::item { border-right: 1px solid #606060; padding: 2px 4px; }"
-        "QHeaderView::section { background: #F0F0F0; padding: 4px 8px; border: none;"
-        " border-right: 1px solid #D0D0D0; border-bottom: 1px solid #D0D0D0; }"));
+    _grid->setStyleSheet(GridStyle::Sheet(QStringLiteral("QTableView#inOutEvalGrid"),
+                                          QStringLiteral("2px 4px"), QStringLiteral("#DCEBFA")));
     layout->addWidget(_grid);
 
     connect(_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {

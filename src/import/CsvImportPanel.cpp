@@ -573,13 +573,9 @@ void CsvImportPanel::SetDataContext(CsvImportPanelViewModel *vm)
     Bind::Text(
         ImportCsvEncodingTextBox, vm, QStringLiteral("Encoding"), [vm] { return vm->Encoding(); },
         [vm](const QString &v) { vm->SetEncoding(v); });
-    Bind::Property(vm, {QStringLiteral("SkipLines")}, ImportCsvSkipLinesNumeric, [this, vm] {
-        if (ImportCsvSkipLinesNumeric->value() == vm->SkipLines()) return;
-        const QSignalBlocker block(ImportCsvSkipLinesNumeric);
-        ImportCsvSkipLinesNumeric->setValue(vm->SkipLines());
-    });
-    _viewModelConnections << connect(ImportCsvSkipLinesNumeric, &QSpinBox::valueChanged, vm,
-                                     [vm](int v) { vm->SetSkipLines(v); });
+    Bind::Value(
+        ImportCsvSkipLinesNumeric, vm, QStringLiteral("SkipLines"), [vm] { return vm->SkipLines(); },
+        [vm](int v) { vm->SetSkipLines(v); });
 
     // Column mapping.
     Bind::Property(vm, {QStringLiteral("ColumnItems"), QStringLiteral("SelectedColumn")}, this, [this] {

@@ -384,13 +384,9 @@ void ImportRulesPanel::SetDataContext(ImportRulesPanelViewModel *vm)
             const QList<TemplateFilterItem> &all = vm->TemplateAssignments();
             vm->SetEditSelectedTemplate(i >= 0 && i < all.size() ? std::optional(all.at(i)) : std::nullopt);
         });
-    Bind::Property(vm, {QStringLiteral("EditPriority")}, ImportRulesEditPriority, [this, vm] {
-        if (ImportRulesEditPriority->value() == vm->EditPriority()) return;
-        const QSignalBlocker block(ImportRulesEditPriority);
-        ImportRulesEditPriority->setValue(vm->EditPriority());
-    });
-    _viewModelConnections << connect(ImportRulesEditPriority, &QSpinBox::valueChanged, vm,
-                                     [vm](int v) { vm->SetEditPriority(v); });
+    Bind::Value(
+        ImportRulesEditPriority, vm, QStringLiteral("EditPriority"), [vm] { return vm->EditPriority(); },
+        [vm](int v) { vm->SetEditPriority(v); });
     Bind::Checked(
         ImportRulesUseAmountToleranceCheckBox, vm, QStringLiteral("EditUseAmountTolerance"),
         [vm] { return vm->EditUseAmountTolerance(); }, [vm](bool v) { vm->SetEditUseAmountTolerance(v); });

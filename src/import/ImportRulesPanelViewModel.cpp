@@ -13,16 +13,12 @@
 #include "core/NumberFormatter.h"
 #include "core/NumberParser.h"
 #include "core/OverlayDialogHelper.h"
+#include "core/Res.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "import/ImportRulesTableModel.h"
 #include "mvvm/Command.h"
 
 namespace {
-
-QString Res(const char16_t *key)
-{
-    return General::GetResource(QString::fromUtf16(key));
-}
 
 QString Format(Money value, int decimals)
 {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <exception>
@@ -30,6 +31,29 @@ void Guarded(const Fn &fn, Args &&...args)
         fn(std::forward<Args>(args)...);
     } catch (...) {
         Command::ReportError(std::current_exception());
+    }
+}
+
+// The widget follows the property; the widget's own changes are written back through `set`,
+// except those the binding makes itself.
+template <typename Widget, typename Value, typename Signal>
+void TwoWay(Widget *widget, ViewModelBase *viewModel, const QString &name, std::function<Value()> get,
+            std::function<void(Value)> set, Value (Widget::*read)() const, void (Widget::*write)(Value),
+            Signal changed)
+{
+    if (!widget || !viewModel) return;
+    auto updating = std::make_shared<bool>(false);
+    Property(viewModel, {name}, widget, [widget, get, updating, read, write] {
+        const Value value = get();
+        if ((widget->*read)() == value) return;
+        *updating = true;
+        (widget->*write)(value);
+        *updating = false;
+    });
+    if (set) {
+        QObject::connect(widget, changed, viewModel, [set, updating](Value value) {
+            if (!*updating) Guarded(set, value);
+        });
     }
 }
 
@@ -122,39 +146,22 @@ void PlainText(QPlainTextEdit *edit, ViewModelBase *viewModel, const QString &na
 void Checked(QAbstractButton *button, ViewModelBase *viewModel, const QString &name,
              std::function<bool()> get, std::function<void(bool)> set)
 {
-    if (!button || !viewModel) return;
-    auto updating = std::make_shared<bool>(false);
-    Property(viewModel, {name}, button, [button, get, updating] {
-        const bool value = get();
-        if (button->isChecked() == value) return;
-        *updating = true;
-        button->setChecked(value);
-        *updating = false;
-    });
-    if (set) {
-        QObject::connect(button, &QAbstractButton::toggled, viewModel, [set, updating](bool checked) {
-            if (!*updating) Guarded(set, checked);
-        });
-    }
+    TwoWay(button, viewModel, name, std::move(get), std::move(set), &QAbstractButton::isChecked,
+           &QAbstractButton::setChecked, &QAbstractButton::toggled);
 }
 
 void CurrentIndex(QComboBox *combo, ViewModelBase *viewModel, const QString &name, std::function<int()> get,
                   std::function<void(int)> set)
 {
-    if (!combo || !viewModel) return;
-    auto updating = std::make_shared<bool>(false);
-    Property(viewModel, {name}, combo, [combo, get, updating] {
-        const int value = get();
-        if (combo->currentIndex() == value) return;
-        *updating = true;
-        combo->setCurrentIndex(value);
-        *updating = false;
-    });
-    if (set) {
-        QObject::connect(combo, &QComboBox::currentIndexChanged, viewModel, [set, updating](int index) {
-            if (!*updating) Guarded(set, index);
-        });
-    }
+    TwoWay(combo, viewModel, name, std::move(get), std::move(set), &QComboBox::currentIndex,
+           &QComboBox::setCurrentIndex, &QComboBox::currentIndexChanged);
+}
+
+void Value(QSpinBox *box, ViewModelBase *viewModel, const QString &name, std::function<int()> get,
+           std::function<void(int)> set)
+{
+    TwoWay(box, viewModel, name, std::move(get), std::move(set), &QSpinBox::value, &QSpinBox::setValue,
+           &QSpinBox::valueChanged);
 }
 
 void ResourceText(QObject *context, const QString &key, std::function<void(const QString &)> apply)

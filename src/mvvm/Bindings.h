@@ -14,6 +14,7 @@ class QAction;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QSpinBox;
 class QObject;
 class QWidget;
 class ViewModelBase;
@@ -55,6 +56,10 @@ void Checked(QAbstractButton *button, ViewModelBase *viewModel, const QString &n
 // Two-way current index of a combo box.
 void CurrentIndex(QComboBox *combo, ViewModelBase *viewModel, const QString &name, std::function<int()> get,
                   std::function<void(int)> set);
+
+// Two-way value of a spin box.
+void Value(QSpinBox *box, ViewModelBase *viewModel, const QString &name, std::function<int()> get,
+           std::function<void(int)> set);
 
 // A click runs the command with `parameter`. The button is enabled while the command can
 // execute and `extraEnabled` (when given) holds; call the returned function to re-evaluate after

@@ -13,15 +13,11 @@
 #include "core/NumberFormatter.h"
 #include "core/OverlayDialogHelper.h"
 #include "core/PlatformExceptions.h"
+#include "core/Res.h"
 #include "core/TextMacros.h"
 #include "shell/MainWindowViewModel.h"
 
 namespace {
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
 
 QString N2(double value)
 {

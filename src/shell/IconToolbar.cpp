@@ -16,6 +16,7 @@
 #include "controls/SvgPath.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
+#include "core/Res.h"
 #include "evaluation/EvaluationPageViewModel.h"
 #include "evaluation/InOutEvalPageViewModel.h"
 #include "mvvm/Bindings.h"
@@ -29,11 +30,6 @@ namespace {
 
 const QColor kBlue(0x00, 0x66, 0xAA);
 const QColor kRed(0xC5, 0x28, 0x28);
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
 
 QFrame *Section(QWidget *parent, QHBoxLayout *&row, int spacing = 5)
 {

@@ -5,10 +5,12 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -17,6 +19,7 @@
 
 #include "accounts/AccountTab.h"
 #include "controls/DraggableOverlay.h"
+#include "controls/FocusElements.h"
 #include "controls/GlobalFocusTracker.h"
 #include "controls/OverlayHost.h"
 #include "core/General.h"
@@ -111,6 +114,12 @@ MainWindow::MainWindow(const QString &fileToOpen, QWidget *parent) : QWidget(par
         auto *main = qobject_cast<MainWindow *>(window);
         return main ? main->Tabs : nullptr;
     });
+    // The keyboard rules steer between these.
+    FocusElements::Register(FocusElements::MainWindow, this);
+    FocusElements::Register(FocusElements::Tabs, Tabs);
+    FocusElements::Register(FocusElements::MainIconToolbar, Toolbar);
+    FocusElements::Register(FocusElements::SettingsButton, Toolbar->SettingsButton);
+    FocusElements::Register(FocusElements::StartTabOpenFileButton, StartPage->StartTabOpenFileButton);
 
     Checkpoint("Creating MainWindowViewModel");
     _storageProvider = std::make_unique<WidgetStorageProvider>(this);

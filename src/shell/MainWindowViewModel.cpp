@@ -35,8 +35,6 @@
 #include "templates/TemplatePageViewModel.h"
 #include "transactions/TransactionPageViewModel.h"
 
-using MainWindowViewModelSupport::Res;
-
 namespace {
 
 QString LanguageOfUi()

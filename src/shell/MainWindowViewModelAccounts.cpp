@@ -1,20 +1,11 @@
 // Hosting of the account dialog: new, edit, view, delete, move, and the nested account
 // creation asked for by the transaction and template dialogs.
-#include "shell/MainWindowViewModel.h"
-
 #include "accounts/AccountPageViewModel.h"
 #include "accounts/IAccountCreationRequester.h"
 #include "core/General.h"
+#include "core/Res.h"
 #include "database/SQLiteDatabaseInterface.h"
-
-namespace {
-
-QString Text(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
-
-} // namespace
+#include "shell/MainWindowViewModel.h"
 
 std::vector<AccountTyp> MainWindowViewModel::GetAllowedTypesForSelector(bool isSource)
 {
@@ -50,16 +41,16 @@ void MainWindowViewModel::OpenNewAccountDialog(int accountId)
     if (!_dbInterface) return;
     PrepareForModalFocus();
     ShowAccountPanel(AccountPanelViewModel::ShowNew(_dbInterface.get(), accountId, {}, this),
-                     Text("NewAccount"));
+                     Res("NewAccount"));
 }
 
 void MainWindowViewModel::OpenEditAccountDialog(int accountId)
 {
     if (!_dbInterface) return;
     PrepareForModalFocus();
-    const QString title = _isWriteProtected ? Text("ViewAccount") + QStringLiteral(" [") + Text("ReadOnly") +
-                                                  QStringLiteral("]")
-                                            : Text("EditAccount");
+    const QString title =
+        _isWriteProtected ? Res("ViewAccount") + QStringLiteral(" [") + Res("ReadOnly") + QStringLiteral("]")
+                          : Res("EditAccount");
     ShowAccountPanel(AccountPanelViewModel::ShowEdit(_dbInterface.get(), accountId, _isWriteProtected, this),
                      title);
 }
@@ -95,7 +86,7 @@ void MainWindowViewModel::OnCreateAccountFromTransactionPanel(bool isSource)
     const int parent = _transactionRequester ? _transactionRequester->SelectedAccountId(isSource) : 0;
     ShowAccountPanel(AccountPanelViewModel::ShowNew(_dbInterface.get(), parent,
                                                     GetAllowedTypesForSelector(isSource), this),
-                     Text("NewAccount"));
+                     Res("NewAccount"));
     _accountCreationForSource = isSource;
     _accountCreationFromTemplate = false;
 }
@@ -106,7 +97,7 @@ void MainWindowViewModel::OnCreateAccountFromTemplatePanel(bool isSource)
     const int parent = _templateRequester ? _templateRequester->SelectedAccountId(isSource) : 0;
     ShowAccountPanel(AccountPanelViewModel::ShowNew(_dbInterface.get(), parent,
                                                     GetAllowedTypesForSelector(isSource), this),
-                     Text("NewAccount"));
+                     Res("NewAccount"));
     _accountCreationForSource = isSource;
     _accountCreationFromTemplate = true;
 }

@@ -22,7 +22,6 @@
 #include "shell/MainWindowViewModelSupport.h"
 
 using MainWindowViewModelSupport::FormatRes;
-using MainWindowViewModelSupport::Res;
 
 void MainWindowViewModel::OpenFileDialogAsync()
 {

@@ -4,15 +4,10 @@
 #include <QVariantList>
 
 #include "core/CompositeFormatter.h"
-#include "core/General.h"
+#include "core/Res.h"
 
 // Texts of the main view model's translation units.
 namespace MainWindowViewModelSupport {
-
-inline QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
 
 inline QString FormatRes(const char *key, const QVariantList &args)
 {

@@ -8,8 +8,6 @@
 #include "shell/MainWindowViewModelSupport.h"
 #include "templates/TemplatePanelViewModel.h"
 
-using MainWindowViewModelSupport::Res;
-
 void MainWindowViewModel::OpenTemplateDialogWithData(const TemplateDialogRequest &request,
                                                      std::function<void(const SavedTemplateData &)> onSaved)
 {

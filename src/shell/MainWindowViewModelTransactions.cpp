@@ -1,23 +1,14 @@
-#include "shell/MainWindowViewModel.h"
-
 #include <memory>
 
 #include "controls/GlobalFocusTracker.h"
 #include "core/General.h"
+#include "core/Res.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
+#include "shell/MainWindowViewModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPageViewModel.h"
 #include "transactions/TransactionPanelViewModel.h"
-
-namespace {
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
-
-} // namespace
 
 void MainWindowViewModel::OpenNewTransactionDialog()
 {

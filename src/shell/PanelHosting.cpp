@@ -5,6 +5,7 @@
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
+#include "core/Res.h"
 #include "core/UserSettings.h"
 #include "dialogs/AboutPanelViewModel.h"
 #include "dialogs/DatabaseSettingsPanelViewModel.h"
@@ -13,11 +14,6 @@
 #include "shell/MainWindowViewModel.h"
 
 namespace {
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
 
 // Drops a dialog's view model, which may be the sender of the signal running now.
 template <typename T>

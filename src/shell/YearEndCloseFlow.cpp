@@ -14,6 +14,7 @@
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
+#include "core/Res.h"
 #include "database/DataFileOps.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseConnector.h"
@@ -28,11 +29,6 @@
 #include "shell/MessagePanelViewModel.h"
 
 namespace {
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
 
 std::function<void(const char *, const QString &)> &WorkerStepHook()
 {

@@ -20,10 +20,10 @@
 #include <algorithm>
 
 #include "accounts/AccountSelectorControl.h"
-#include "controls/AddIcon.h"
 #include "controls/CurrencyTextBox.h"
 #include "controls/DialogActionBar.h"
 #include "controls/DialogCard.h"
+#include "controls/VectorIcon.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "mvvm/Bindings.h"
@@ -74,7 +74,7 @@ TemplatePanel::TemplatePanel(QWidget *parent) : QWidget(parent)
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedSize(36, 36);
         // As the button's own icon, so that it fades with the button.
-        AddIcon glyph(nullptr);
+        VectorIcon glyph(QStringLiteral("AddIcon"));
         glyph.SetFill(QColor(0x00, 0x66, 0xAA));
         button->setIcon(VectorIcon::IconOf(glyph.ToImage(QSize(32, 32))));
         button->setIconSize(QSize(16, 16));
@@ -366,12 +366,5 @@ void TemplatePanel::SetDataContext(TemplatePanelViewModel *vm)
 
     ActionBar->SetOkCommand(vm->OKCommand());
     ActionBar->SetCancelCommand(vm->CancelCommand());
-    Bind::Property(vm,
-                   {QStringLiteral("CanExecuteOK"), QStringLiteral("ValidationMessage"),
-                    QStringLiteral("ShowValidationInfo")},
-                   ActionBar, [this, vm] {
-                       ActionBar->SetCanExecuteOK(vm->CanExecuteOK());
-                       ActionBar->SetValidationMessage(vm->ValidationMessage());
-                       ActionBar->SetShowValidationInfo(vm->ShowValidationInfo());
-                   });
+    ActionBar->BindValidation(vm);
 }

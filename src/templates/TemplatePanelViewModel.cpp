@@ -16,6 +16,7 @@
 #include "core/NumberParser.h"
 #include "core/OverlayDialogHelper.h"
 #include "core/PlatformExceptions.h"
+#include "core/Res.h"
 #include "core/UserFacingError.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -29,11 +30,6 @@ const QString kNames[] = {QStringLiteral("ImportPattern1"), QStringLiteral("Impo
 bool IsBlank(const QString &text)
 {
     return text.trimmed().isEmpty();
-}
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
 }
 
 QString TextOf(const QVariant &cell)

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "controls/CenteredCheckDelegate.h"
+#include "controls/GridStyle.h"
 #include "core/General.h"
 #include "mvvm/Bindings.h"
 #include "mvvm/Command.h"
@@ -37,12 +38,7 @@ TemplateTab::TemplateTab(QWidget *parent) : QWidget(parent)
     _templates->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _templates->setItemDelegateForColumn(TemplateListModel::HiddenColumn,
                                          new CenteredCheckDelegate(_templates, false));
-    _templates->setStyleSheet(QStringLiteral(
-        "QTreeView#templates { background: white; alternate-background-color: #F8F8F8; border: none; }"
-        "QTreeView#templates::item { border-right: 1px solid #606060; padding: 4px 8px; }"
-        "QTreeView#templates::item:selected { background: #CCE0FF; color: black; }"
-        "QHeaderView::section { background: #F0F0F0; padding: 4px 8px; border: none;"
-        " border-right: 1px solid #D0D0D0; border-bottom: 1px solid #D0D0D0; }"));
+    _templates->setStyleSheet(GridStyle::Sheet(QStringLiteral("QTreeView#templates")));
     layout->addWidget(_templates);
 
     connect(_templates, &QTreeView::doubleClicked, this, &TemplateTab::OnTemplateDoubleClick);

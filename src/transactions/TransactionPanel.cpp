@@ -17,8 +17,6 @@
 #include <memory>
 
 #include "accounts/AccountSelectorControl.h"
-#include "controls/AddIcon.h"
-#include "controls/ApplyTemplateIcon.h"
 #include "controls/CurrencyTextBox.h"
 #include "controls/DateField.h"
 #include "controls/DialogActionBar.h"
@@ -127,8 +125,8 @@ TransactionPanel::TransactionPanel(TransactionPanelViewModel *vm, QWidget *paren
     TemplateComboBox = new QComboBox(templateLine);
     TemplateComboBox->setObjectName(QStringLiteral("TemplateComboBox"));
     TemplateComboBox->setFixedHeight(36);
-    TemplateUpdateButton =
-        IconButton(templateLine, "TemplateUpdateButton", std::make_unique<ApplyTemplateIcon>());
+    TemplateUpdateButton = IconButton(templateLine, "TemplateUpdateButton",
+                                      std::make_unique<VectorIcon>(QStringLiteral("ApplyTemplateIcon")));
     templateLineLayout->addWidget(TemplateComboBox, 1);
     templateLineLayout->addWidget(TemplateUpdateButton);
     labelled(templateLayout, TemplateRow, "Template", templateLine);
@@ -174,7 +172,7 @@ TransactionPanel::TransactionPanel(TransactionPanelViewModel *vm, QWidget *paren
         picker = new AccountSelectorControl(line);
         picker->setObjectName(QString::fromLatin1(pickerName));
         picker->setFixedHeight(36);
-        button = IconButton(line, buttonName, std::make_unique<AddIcon>());
+        button = IconButton(line, buttonName, std::make_unique<VectorIcon>(QStringLiteral("AddIcon")));
         lineLayout->addWidget(picker, 1);
         lineLayout->addWidget(button);
         return line;
@@ -401,16 +399,16 @@ void TransactionPanel::Bind()
                        ActionBar->SetOkCommand(vm->OkSlotCommand());
                        ActionBar->SetApplyCommand(vm->ApplySlotCommand());
                    });
+    // In import mode OK skips the line, so it is possible while the line is invalid.
+    ActionBar->BindValidation(vm, &TransactionPanelViewModel::CanExecuteOkSlot,
+                              {QStringLiteral("CanExecuteOkSlot"), QStringLiteral("IsImportMode")});
     Bind::Property(vm,
                    {QStringLiteral("CanExecuteOK"), QStringLiteral("CanExecuteOkSlot"),
                     QStringLiteral("ValidationMessage"), QStringLiteral("ShowValidationInfo"),
                     QStringLiteral("IsImportMode")},
                    ActionBar, [this, vm] {
-                       ActionBar->SetCanExecuteOK(vm->CanExecuteOkSlot());
                        ActionBar->SetCanExecuteApply(vm->CanExecuteOK());
                        ActionBar->SetShowApplyButton(vm->ShowApplyButton());
-                       ActionBar->SetValidationMessage(vm->ValidationMessage());
-                       ActionBar->SetShowValidationInfo(vm->ShowValidationInfo());
                    });
     Bind::Property(vm,
                    {QStringLiteral("OkButtonText"), QStringLiteral("ApplyButtonText"),

@@ -19,6 +19,8 @@
 
 #include "controls/DraggableOverlay.h"
 #include "controls/FocusChangeContext.h"
+#include "controls/FocusElements.h"
+#include "controls/FocusHelpers.h"
 #include "controls/FocusRuleEngine.h"
 #include "controls/FocusRules.h"
 #include "controls/GlobalFocusTracker.h"
@@ -67,7 +69,7 @@ TEST(FocusRuleEngine, StopsOnlyAtARuleThatActsAndHandles)
     EXPECT_EQ(log, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(context.CandidateElement(), &a);
     EXPECT_EQ(context.CurrentElement(), &a);
-    EXPECT_EQ(FocusRuleEngine::CreateDefault()->RuleCount(), 9u);
+    EXPECT_EQ(FocusRuleEngine::CreateDefault()->RuleCount(), 8u);
 }
 
 TEST(FocusOverrideContexts, DirectionAndModifiersAsTheRulesSeeThem)
@@ -118,13 +120,13 @@ TEST(FocusOverrideContexts, DirectionAndModifiersAsTheRulesSeeThem)
 TEST(GlobalFocusTracker, RowMemoryIgnoresEmptyNamesAndNegativeRows)
 {
     GlobalFocusTracker::ResetForTests();
-    GlobalFocusTracker::SetLastFocusedRowForGrid("journal", 4);
-    GlobalFocusTracker::SetLastFocusedRowForGrid("journal", 7);
-    GlobalFocusTracker::SetLastFocusedRowForGrid("journal", -1);
-    GlobalFocusTracker::SetLastFocusedRowForGrid("", 3);
-    EXPECT_EQ(GlobalFocusTracker::GetLastFocusedRowForGrid("journal"), 7);
-    EXPECT_EQ(GlobalFocusTracker::GetLastFocusedRowForGrid("accounts"), -1);
-    EXPECT_EQ(GlobalFocusTracker::GetLastFocusedRowForGrid(""), -1);
+    TreeDataGridFocusHelper::SetLastFocusedRowForGrid("journal", 4);
+    TreeDataGridFocusHelper::SetLastFocusedRowForGrid("journal", 7);
+    TreeDataGridFocusHelper::SetLastFocusedRowForGrid("journal", -1);
+    TreeDataGridFocusHelper::SetLastFocusedRowForGrid("", 3);
+    EXPECT_EQ(TreeDataGridFocusHelper::GetLastFocusedRowForGrid("journal"), 7);
+    EXPECT_EQ(TreeDataGridFocusHelper::GetLastFocusedRowForGrid("accounts"), -1);
+    EXPECT_EQ(TreeDataGridFocusHelper::GetLastFocusedRowForGrid(""), -1);
     // A tree grid's cell outranks any named button; a container loses to a plain control.
     QWidget window;
     QTableView grid(&window);
@@ -206,6 +208,12 @@ protected:
         _tree->setModel(treeModel);
         _tree->expandAll();
         _tabs->addTab(_tree, "Accounts");
+
+        FocusElements::Register(FocusElements::MainWindow, _window.get());
+        FocusElements::Register(FocusElements::MainIconToolbar, toolbar);
+        FocusElements::Register(FocusElements::SettingsButton, _settings);
+        FocusElements::Register(FocusElements::Tabs, _tabs);
+        FocusElements::Register(FocusElements::StartTabOpenFileButton, _open);
 
         _tabs->setCurrentIndex(1);
         _window->show();
@@ -297,6 +305,38 @@ TEST_F(FocusWindowTest, KeysWalkFromTheToolbarOverTheHeaderIntoTheGridAndBack)
     EXPECT_TRUE(WaitUntil([&] { return Focus() == Header(); }));
 }
 
+TEST_F(FocusWindowTest, OnlyTheRegisteredWidgetsAreTheShells)
+{
+    EXPECT_EQ(FocusHelpers::MainWindowOf(_grid), _window.get());
+    EXPECT_EQ(FocusHelpers::TryGetSelectedTabItem(_window.get()), Header());
+    EXPECT_EQ(FocusHelpers::TryFindSettingsButton(_window.get()), _settings);
+    EXPECT_TRUE(FocusHelpers::IsWithinIconToolbar(_add));
+
+    // Names alone make no main window.
+    QWidget other;
+    other.setObjectName("MainWindow");
+    auto *tabs = new QTabWidget(&other);
+    tabs->setObjectName("Tabs");
+    tabs->addTab(new QWidget, "Start");
+    auto *settings = new QToolButton(&other);
+    settings->setObjectName("SettingsButton");
+    auto *layout = new QVBoxLayout(&other);
+    layout->addWidget(settings);
+    layout->addWidget(tabs);
+    other.show();
+    EXPECT_EQ(FocusHelpers::MainWindowOf(settings), nullptr);
+    EXPECT_EQ(FocusHelpers::TryGetSelectedTabItem(&other), nullptr);
+    EXPECT_EQ(FocusHelpers::TryFindSettingsButton(&other), nullptr);
+
+    // Two registered windows each find their own widgets.
+    FocusElements::Register(FocusElements::MainWindow, &other);
+    FocusElements::Register(FocusElements::Tabs, tabs);
+    EXPECT_EQ(FocusHelpers::MainWindowOf(settings), &other);
+    EXPECT_EQ(FocusHelpers::TryGetSelectedTabItem(&other), tabs->tabBar());
+    EXPECT_EQ(FocusHelpers::TryFindSettingsButton(&other), nullptr);
+    EXPECT_EQ(FocusHelpers::TryGetSelectedTabItem(_window.get()), Header());
+}
+
 TEST_F(FocusWindowTest, AReloadedGridIsEnteredAtTheRememberedRow)
 {
     FocusOn(Header());
@@ -306,7 +346,7 @@ TEST_F(FocusWindowTest, AReloadedGridIsEnteredAtTheRememberedRow)
         QTest::keyClick(_grid, Qt::Key_Down);
     ASSERT_EQ(GridRow(), 4);
     FocusOn(_filter, Qt::MouseFocusReason);
-    EXPECT_EQ(GlobalFocusTracker::GetLastFocusedRowForGrid("journal"), 4);
+    EXPECT_EQ(TreeDataGridFocusHelper::GetLastFocusedRowForGrid("journal"), 4);
 
     // A reload drops selection and current index; the row comes back from memory.
     _grid->setModel(FlatModel(_grid, 6));
@@ -323,7 +363,7 @@ TEST_F(FocusWindowTest, AReloadedGridIsEnteredAtTheRememberedRow)
 
     // Focus reaching the grid by Tab from elsewhere lands on the preferred row, selected.
     _grid->setModel(FlatModel(_grid, 6));
-    GlobalFocusTracker::SetLastFocusedRowForGrid("journal", 3);
+    TreeDataGridFocusHelper::SetLastFocusedRowForGrid("journal", 3);
     FocusOn(_filter);
     QTest::keyClick(_filter, Qt::Key_Tab);
     EXPECT_TRUE(WaitUntil([&] { return Focus() == _grid && SelectedRow() == 3; }));
@@ -341,7 +381,7 @@ TEST_F(FocusWindowTest, TreeRowsCountVisibleLines)
     EXPECT_FALSE(TreeDataGridFocusHelper::IndexAtRow(_tree, 9).isValid());
 
     _tree->collapseAll();
-    GlobalFocusTracker::SetLastFocusedRowForGrid("accounts", 7);
+    TreeDataGridFocusHelper::SetLastFocusedRowForGrid("accounts", 7);
     FocusOn(Header());
     QTest::keyClick(Header(), Qt::Key_Tab);
     // Three visible lines now: the remembered line 7 stands for the last one.

@@ -3,70 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <stdexcept>
 
-#include "controls/AccountIcon.h"
-#include "controls/AddIcon.h"
 #include "controls/AppIcon.h"
-#include "controls/ApplyTemplateIcon.h"
-#include "controls/DeleteIcon.h"
-#include "controls/DeltaTotalIcon.h"
 #include "controls/DepthToMarginConverter.h"
-#include "controls/EditIcon.h"
-#include "controls/EvaluationIcon.h"
-#include "controls/FilterIcon.h"
-#include "controls/ImportIcon.h"
-#include "controls/ImportRulesIcon.h"
-#include "controls/InfoCircleIcon.h"
-#include "controls/InfoIcon.h"
 #include "controls/IsNotNullConverter.h"
-#include "controls/MenuIcon.h"
-#include "controls/MonthlyOverviewIcon.h"
-#include "controls/MoreIcon.h"
-#include "controls/MoveDownIcon.h"
-#include "controls/MoveUpIcon.h"
-#include "controls/OwnBalanceIcon.h"
-#include "controls/ResetIcon.h"
-#include "controls/ResetSortOrderIcon.h"
-#include "controls/SettingsIcon.h"
 #include "controls/SvgPath.h"
-#include "controls/TemplateIcon.h"
-#include "controls/TransactionIcon.h"
+#include "controls/VectorIcon.h"
 
 namespace {
 
-struct IconCase
-{
-    const char *Name;
-    std::function<VectorIcon *()> Make;
-};
-
-const IconCase Icons[] = {
-    {"AccountIcon", [] { return new AccountIcon; }},
-    {"AddIcon", [] { return new AddIcon; }},
-    {"ApplyTemplateIcon", [] { return new ApplyTemplateIcon; }},
-    {"DeleteIcon", [] { return new DeleteIcon; }},
-    {"DeltaTotalIcon", [] { return new DeltaTotalIcon; }},
-    {"EditIcon", [] { return new EditIcon; }},
-    {"EvaluationIcon", [] { return new EvaluationIcon; }},
-    {"FilterIcon", [] { return new FilterIcon; }},
-    {"ImportIcon", [] { return new ImportIcon; }},
-    {"ImportRulesIcon", [] { return new ImportRulesIcon; }},
-    {"InfoCircleIcon", [] { return new InfoCircleIcon; }},
-    {"InfoIcon", [] { return new InfoIcon; }},
-    {"MenuIcon", [] { return new MenuIcon; }},
-    {"MonthlyOverviewIcon", [] { return new MonthlyOverviewIcon; }},
-    {"MoreIcon", [] { return new MoreIcon; }},
-    {"MoveDownIcon", [] { return new MoveDownIcon; }},
-    {"MoveUpIcon", [] { return new MoveUpIcon; }},
-    {"OwnBalanceIcon", [] { return new OwnBalanceIcon; }},
-    {"ResetIcon", [] { return new ResetIcon; }},
-    {"ResetSortOrderIcon", [] { return new ResetSortOrderIcon; }},
-    {"SettingsIcon", [] { return new SettingsIcon; }},
-    {"TemplateIcon", [] { return new TemplateIcon; }},
-    {"TransactionIcon", [] { return new TransactionIcon; }},
+const char *const Icons[] = {
+    "AccountIcon",    "AddIcon",        "ApplyTemplateIcon", "DeleteIcon",          "DeltaTotalIcon",
+    "EditIcon",       "EvaluationIcon", "FilterIcon",        "ImportIcon",          "ImportRulesIcon",
+    "InfoCircleIcon", "InfoIcon",       "MenuIcon",          "MonthlyOverviewIcon", "MoreIcon",
+    "MoveDownIcon",   "MoveUpIcon",     "OwnBalanceIcon",    "ResetIcon",           "ResetSortOrderIcon",
+    "SettingsIcon",   "TemplateIcon",   "TransactionIcon",
 };
 
 // Pixels that are (nearly) fully the given colour, and pixels with any ink at all.
@@ -97,12 +49,12 @@ int CountInk(const QImage &image)
 TEST(VectorIcons, EveryIconPaintsInItsFillAtEveryHostSize)
 {
     const QColor fill(0x00, 0x66, 0xAA);
-    for (const IconCase &icon : Icons) {
-        std::unique_ptr<VectorIcon> widget(icon.Make());
-        widget->SetFill(fill);
+    for (const char *name : Icons) {
+        VectorIcon widget(QString::fromLatin1(name));
+        widget.SetFill(fill);
         for (int size : {16, 18, 20, 22, 24}) {
-            SCOPED_TRACE(std::string(icon.Name) + " at " + std::to_string(size));
-            const QImage image = widget->ToImage(QSize(size, size));
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(size));
+            const QImage image = widget.ToImage(QSize(size, size));
             EXPECT_GT(CountColour(image, fill), 3);
             EXPECT_GT(CountInk(image), size);
         }
@@ -111,11 +63,11 @@ TEST(VectorIcons, EveryIconPaintsInItsFillAtEveryHostSize)
 
 TEST(VectorIcons, WithoutFillOnlyResetIconAndTheRingOfTheDotPaint)
 {
-    for (const IconCase &icon : Icons) {
-        SCOPED_TRACE(icon.Name);
-        std::unique_ptr<VectorIcon> widget(icon.Make());
-        const QImage image = widget->ToImage(QSize(24, 24));
-        const std::string name = icon.Name;
+    for (const char *iconName : Icons) {
+        SCOPED_TRACE(iconName);
+        const VectorIcon widget(QString::fromLatin1(iconName));
+        const QImage image = widget.ToImage(QSize(24, 24));
+        const std::string name = iconName;
         if (name == "ResetIcon") {
             EXPECT_GT(CountColour(image, Qt::black), 10);
         } else if (name == "OwnBalanceIcon") {
@@ -127,9 +79,21 @@ TEST(VectorIcons, WithoutFillOnlyResetIconAndTheRingOfTheDotPaint)
     }
 }
 
+TEST(VectorIcons, TheSetIsKnownByNameAndAnUnknownNamePaintsNothing)
+{
+    QStringList expected;
+    for (const char *name : Icons)
+        expected << QString::fromLatin1(name);
+    EXPECT_EQ(VectorIcon::Names(), expected);
+    VectorIcon unknown("NoSuchIcon");
+    unknown.SetFill(QColor(Qt::red));
+    EXPECT_FALSE(unknown.IsKnown());
+    EXPECT_EQ(CountInk(unknown.ToImage(QSize(24, 24))), 0);
+}
+
 TEST(VectorIcons, ChangingFillRepaintsAndEmptyFillClears)
 {
-    AddIcon icon;
+    VectorIcon icon("AddIcon");
     icon.SetFill(QColor(Qt::red));
     EXPECT_GT(CountColour(icon.ToImage(QSize(24, 24)), Qt::red), 20);
     icon.SetFill(QColor(Qt::green));
@@ -143,7 +107,7 @@ TEST(VectorIcons, ChangingFillRepaintsAndEmptyFillClears)
 TEST(VectorIcons, ScalingAndPlacementFollowEachKind)
 {
     // The plus (14 units square) fills the height of a 24 x 16 box, centred: columns 4..19 only.
-    AddIcon add;
+    VectorIcon add("AddIcon");
     add.SetFill(QColor(Qt::black));
     const QImage wide = add.ToImage(QSize(24, 16));
     for (int y = 0; y < 16; ++y) {
@@ -156,7 +120,7 @@ TEST(VectorIcons, ScalingAndPlacementFollowEachKind)
 
     // The move triangles are drawn at their own coordinates: in a 16-pixel box the point of the
     // down triangle (12, 18) falls outside, and its top edge starts at row 6.
-    MoveDownIcon down;
+    VectorIcon down("MoveDownIcon");
     down.SetFill(QColor(Qt::black));
     const QImage small = down.ToImage(QSize(16, 16));
     EXPECT_EQ(small.pixelColor(8, 5).alpha(), 0);
@@ -164,7 +128,7 @@ TEST(VectorIcons, ScalingAndPlacementFollowEachKind)
 
     // The reset arrow keeps its 24-unit drawing in a 20-unit box: the canvas is centred, so the
     // arc's right end (20, 12) lands at column 18.
-    ResetIcon reset;
+    const VectorIcon reset("ResetIcon");
     const QImage twenty = reset.ToImage(QSize(20, 20));
     EXPECT_GT(twenty.pixelColor(18, 10).alpha(), 100);
 }

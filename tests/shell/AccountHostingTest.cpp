@@ -8,17 +8,13 @@
 #include "accounts/AccountPageViewModel.h"
 #include "accounts/IAccountCreationRequester.h"
 #include "core/General.h"
+#include "core/Res.h"
 #include "services/FileFigures.h"
 #include "shell/MainWindowViewModel.h"
 #include "support/TestEnvironment.h"
 #include "templates/TemplatePanelViewModel.h"
 
 namespace {
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
 
 // Stands in for a transaction or template dialog that asks for a new account.
 class FakeRequester : public IAccountCreationRequester

@@ -1,3 +1,5 @@
+#include "shell/MainWindowViewModel.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,10 +17,10 @@
 #include "core/FileLockManager.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
+#include "core/Res.h"
 #include "core/UserSettings.h"
 #include "dialogs/AppLanguage.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
-#include "shell/MainWindowViewModel.h"
 #include "support/TestEnvironment.h"
 #include "templates/TemplatePanelViewModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
@@ -29,11 +31,6 @@ namespace {
 
 const bool kdfHook =
     TestEnvironment::AddProcessHook([] { SQLiteDatabaseConnector::SetTestKdfIterations(1); });
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
 
 class MainViewModelTest : public ::testing::Test, public ShellTestBase
 {

@@ -1,3 +1,5 @@
+#include "shell/YearEndCloseFlow.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +21,7 @@
 
 #include "ShellFixture.h"
 #include "core/General.h"
+#include "core/Res.h"
 #include "core/UserSettings.h"
 #include "database/DataFileOps.h"
 #include "dialogs/CarryForwardOptionsPanelViewModel.h"
@@ -29,17 +32,11 @@
 #include "shell/MainWindowViewModel.h"
 #include "shell/MessagePanelHost.h"
 #include "shell/MessagePanelViewModel.h"
-#include "shell/YearEndCloseFlow.h"
 #include "support/FastKdf.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
 namespace {
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
 
 // Last change of the file's content, to the nanosecond: a copy written back over it, even a
 // byte-identical one, changes it.

@@ -1,16 +1,13 @@
+#include "templates/TemplatePanelViewModel.h"
+
 #include <QSignalSpy>
 
 #include "TemplatesTestSupport.h"
 #include "core/General.h"
+#include "core/Res.h"
 #include "database/DataTable.h"
-#include "templates/TemplatePanelViewModel.h"
 
 namespace {
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
 
 std::unique_ptr<TemplatePanelViewModel> NewDialog(SQLiteDatabaseInterface *db)
 {

@@ -1,17 +1,14 @@
+#include "transactions/TransactionPanelViewModel.h"
+
 #include <QSignalSpy>
 
 #include "accounts/AccountsTestSupport.h"
 #include "core/General.h"
+#include "core/Res.h"
 #include "core/StringTables.h"
 #include "transactions/JournalReadCounter.h"
-#include "transactions/TransactionPanelViewModel.h"
 
 namespace {
-
-QString Res(const char *key)
-{
-    return General::GetResource(QString::fromLatin1(key));
-}
 
 class TransactionPanelTest : public AccountsFileTest
 {

@@ -6,11 +6,8 @@
 
 #include "database/TransactionTable.h"
 #include "mvvm/Command.h"
-#include "mvvm/Subscriptions.h"
-#include "mvvm/ViewModelBase.h"
+#include "services/FilePageViewModel.h"
 #include "transactions/JournalModel.h"
-
-class SQLiteDatabaseInterface;
 
 // The journal's filter value: the one filter the data-access object evaluates.
 using TransactionFilterCriteria = JournalFilter;
@@ -18,7 +15,7 @@ using TransactionFilterCriteria = JournalFilter;
 // The journal page: the rows of the open file (or those passing the filter), newest first, the
 // sort state, the filter state and a selection that is kept by transaction id across reloads,
 // sorts and language changes. Reloads on the open file's change events. UI thread only.
-class TransactionPageViewModel : public ViewModelBase
+class TransactionPageViewModel : public FilePageViewModel
 {
     Q_OBJECT
 
@@ -30,7 +27,6 @@ public:
     // One selection model for the page's whole life; the view subscribes to it once.
     QItemSelectionModel *Selection() const { return _selection; }
 
-    SQLiteDatabaseInterface *DbInterface() const { return _dbInterface; }
     void SetDbInterface(SQLiteDatabaseInterface *db);
 
     bool IsInDefaultSortOrder() const { return _isInDefaultSortOrder; }
@@ -69,16 +65,17 @@ protected:
 private:
     void SetFilterCriteria(const std::optional<TransactionFilterCriteria> &criteria, bool notify);
     void SetLoadError(const QString &text);
-    void OnDatabaseClosed();
+    void OnDatabaseOpened(SQLiteDatabaseInterface *db) override { SetDbInterface(db); }
+    void OnDatabaseClosed() override;
+    void OnFileTableChanged(const TableChangedEvent &e) override;
+    void OnCultureChanged() override;
 
     JournalModel *_model;
     QItemSelectionModel *_selection;
-    SQLiteDatabaseInterface *_dbInterface = nullptr;
     bool _isInDefaultSortOrder = true;
     bool _isFilterActive = false;
     std::optional<TransactionFilterCriteria> _filterCriteria;
     std::optional<TransactionFilterCriteria> _stash;
     QString _loadError;
     Command *_resetSortCommand;
-    Subscriptions _disposables;
 };

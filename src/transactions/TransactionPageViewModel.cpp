@@ -27,11 +27,42 @@ void TransactionPageViewModel::OnFileTableChanged(const TableChangedEvent &e)
 {
     if (e.ChangeType() == TableChangeType::Reordered) return;
     if (e.IsTable(Defs::TableTransactions)) {
-        LoadTransactions(e.NewRecordId());
+        const std::optional<int> selected = e.NewRecordId() ? e.NewRecordId() : GetSelectedTransactionId();
+        if (!ApplyInPlace(e)) {
+            LoadTransactions(e.NewRecordId());
+        } else if (selected && _model->RowOfId(*selected) < 0) {
+            // As after a reload: a row that went away leaves nothing selected.
+            _selection->clearCurrentIndex();
+            _selection->clear();
+        } else {
+            RestoreSelection(e.NewRecordId());
+        }
         if (e.NewRecordId()) emit ScrollSelectionIntoViewRequested();
     } else if (e.IsTable(Defs::TableAccounts)) {
         LoadTransactions();
     }
+}
+
+bool TransactionPageViewModel::ApplyInPlace(const TableChangedEvent &e)
+{
+    const JournalRowChange *change = e.JournalChange();
+    SQLiteDatabaseInterface *db = DbInterface();
+    if (!change || !db || !_loadedSerial || e.Serial() == 0 || e.Serial() > *_loadedSerial + 1) return false;
+    if (e.Serial() <= *_loadedSerial) return true; // a load after the write holds it already
+    try {
+        TransactionTable row;
+        if (change->After) {
+            row = db->GetTransactionRow(change->Id);
+            if (row.RowCount() > 0 && row.Accounts() != _model->Table().Accounts()) return false;
+            if (_filterCriteria && _filterCriteria->HasAnyCriteria()) row.ApplyFilter(*_filterCriteria);
+        }
+        _model->RemoveRowOfId(change->Id);
+        if (row.RowCount() > 0) _model->InsertRow(row, 0);
+    } catch (const std::exception &) {
+        return false; // the reload shows the error
+    }
+    _loadedSerial = e.Serial();
+    return true;
 }
 
 void TransactionPageViewModel::OnCultureChanged()
@@ -87,17 +118,20 @@ void TransactionPageViewModel::LoadTransactions(std::optional<int> selectTransac
 {
     const std::optional<int> id = selectTransactionId ? selectTransactionId : GetSelectedTransactionId();
     SQLiteDatabaseInterface *db = DbInterface();
+    _loadedSerial.reset();
     if (!db) {
         _model->Clear();
         SetLoadError(QString());
         return;
     }
     try {
+        const std::uint64_t serial = db->JournalSerial();
         // Through the file's shared figures when there are any: one read feeds both.
         FileFigures *figures = FileFigures::For(db);
         TransactionTable journal = figures ? figures->ReadJournal() : db->GetTransactionRows();
         if (_filterCriteria && _filterCriteria->HasAnyCriteria()) journal.ApplyFilter(*_filterCriteria);
         _model->SetTable(std::move(journal));
+        _loadedSerial = serial;
         SetLoadError(QString());
     } catch (const LocalizedException &ex) {
         _model->Clear();
@@ -159,6 +193,7 @@ void TransactionPageViewModel::ResetSort()
 
 void TransactionPageViewModel::ClearTransactions(bool)
 {
+    _loadedSerial.reset();
     _model->Clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QItemSelectionModel>
 
+#include <cstdint>
 #include <optional>
 
 #include "database/TransactionTable.h"
@@ -14,7 +15,8 @@ using TransactionFilterCriteria = JournalFilter;
 
 // The journal page: the rows of the open file (or those passing the filter), newest first, the
 // sort state, the filter state and a selection that is kept by transaction id across reloads,
-// sorts and language changes. Reloads on the open file's change events. UI thread only.
+// sorts and language changes. Reloads on the open file's change events, except that a change of
+// one transaction is taken into the shown rows in place. UI thread only.
 class TransactionPageViewModel : public FilePageViewModel
 {
     Q_OBJECT
@@ -69,6 +71,9 @@ private:
     void OnDatabaseClosed() override;
     void OnFileTableChanged(const TableChangedEvent &e) override;
     void OnCultureChanged() override;
+    // Takes a journal change that says what changed into the shown rows; false when the rows
+    // must be read again.
+    bool ApplyInPlace(const TableChangedEvent &e);
 
     JournalModel *_model;
     QItemSelectionModel *_selection;
@@ -77,5 +82,6 @@ private:
     std::optional<TransactionFilterCriteria> _filterCriteria;
     std::optional<TransactionFilterCriteria> _stash;
     QString _loadError;
+    std::optional<std::uint64_t> _loadedSerial; // the file's journal serial the rows hold
     Command *_resetSortCommand;
 };

@@ -58,9 +58,11 @@ TransactionTable SQLiteDatabaseInterface::LoadTransactionRows(const StoredTransa
     TransactionTable table;
     const std::shared_ptr<const AccountPathLookup> accounts = GetAccountPathLookup();
     table.SetAccounts(accounts);
-    // Ids are dense in practice: the highest one is a cheap size hint that avoids regrowing.
+    // Ids are dense in practice: the highest one is a cheap size hint that avoids regrowing. Room
+    // for some more lets the journal page take new rows in place without moving them all.
     const QVariant maxId = Scalar(QStringLiteral("SELECT MAX(TransactionID) FROM Transactions"), {});
-    const qint64 hint = maxId.isValid() ? std::clamp<qint64>(maxId.toLongLong() + 1, 0, 20'000'000) : 0;
+    qint64 hint = maxId.isValid() ? std::clamp<qint64>(maxId.toLongLong() + 1, 0, 20'000'000) : 0;
+    hint += hint / 256;
     table.Reserve(static_cast<std::size_t>(hint), static_cast<std::size_t>(hint) * 32);
     _connector->ForEachRow(
         QStringLiteral(

@@ -135,7 +135,7 @@ TEST_F(IncrementalFiguresTest, FiguresFollowRandomWritesAsAFullScanWould)
             // Few months over two years, so transactions share months and accounts.
             return QStringLiteral("%1-%2-%3")
                 .arg(2023 + pick(2))
-                .arg(1 + pick(3) * 5, 2, 10, QLatin1Char('0'))
+                .arg(1 + pick(2) * 5, 2, 10, QLatin1Char('0'))
                 .arg(1 + pick(28), 2, 10, QLatin1Char('0'));
         };
         FileFigures figures(_db.get());
@@ -153,11 +153,17 @@ TEST_F(IncrementalFiguresTest, FiguresFollowRandomWritesAsAFullScanWould)
                                                 expense ? AccountTyp::Expense : AccountTyp::Income,
                                                 expense ? 3 : 2));
                 }
-                const int source =
-                    _accounts[static_cast<std::size_t>(pick(static_cast<int>(_accounts.size())))];
-                int target = source;
+                // Mostly counted income and expenses, so an account's month holds several.
+                const auto any = [&] {
+                    return _accounts[static_cast<std::size_t>(pick(static_cast<int>(_accounts.size())))];
+                };
+                const int flavour = pick(5);
+                const int source = flavour < 2   ? _accounts[2 + pick(2)]
+                                   : flavour < 4 ? _accounts[pick(2)]
+                                                 : any();
+                int target = flavour < 2 ? _accounts[pick(2)] : flavour < 4 ? _accounts[4 + pick(3)] : any();
                 while (target == source)
-                    target = _accounts[static_cast<std::size_t>(pick(static_cast<int>(_accounts.size())))];
+                    target = any();
                 const double amount = (1 + pick(50000)) / 100.0;
                 const int kind = ids.empty() ? 0 : pick(10);
                 if (kind < 4) {

@@ -70,50 +70,118 @@ int FirstBookable(const AccountSelectorViewModel &selector, AccountTyp type)
     return -1;
 }
 
+// The pages of one open copy of the reference file, as the window holds them.
+struct OpenPages
+{
+    explicit OpenPages(const QString &path) : db(ReferenceFile::Open(path)), figures(&db)
+    {
+        MessageBus::Current().SendMessage(DatabaseOpenedEvent(&db));
+        QCoreApplication::processEvents();
+    }
+    ~OpenPages() { MessageBus::Current().SendMessage(DatabaseClosedEvent()); }
+
+    // Until every page took the change: the figures' coalesced refresh runs from the event loop.
+    void Settle()
+    {
+        while (figures.IsStale())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void Report(benchmark::State &state) const
+    {
+        state.counters["journal_rows"] = journal.Model()->rowCount();
+        state.counters["scans"] = figures.ScanCount();
+    }
+
+    SQLiteDatabaseInterface db;
+    FileFigures figures;
+    TransactionPageViewModel journal;
+    AccountPageViewModel accounts;
+    EvaluationPageViewModel evaluation;
+    InOutEvalPageViewModel monthly;
+};
+
 // One transaction saved through the dialog's model, then every open page brought up to date
-// (the journal reloads; accounts, evaluation and monthly overview take the shared figures).
+// (the journal takes the row; accounts, evaluation and monthly overview take the shared figures).
 // Runs on a copy of the reference file, which it grows by one transaction per iteration.
+// Goal: 0.05x a raw scan (no page reads the journal again).
 void BM_Refresh_AfterInsert(benchmark::State &state)
 {
     const double baseline = RawScanSeconds();
     const QString path = ReferenceFile::MakeCopy(Reference(), QStringLiteral("refresh"));
     {
-        SQLiteDatabaseInterface db(ReferenceFile::Open(path));
-        FileFigures figures(&db);
-        TransactionPageViewModel journal;
-        AccountPageViewModel accounts;
-        EvaluationPageViewModel evaluation;
-        InOutEvalPageViewModel monthly;
-        MessageBus::Current().SendMessage(DatabaseOpenedEvent(&db));
-        QCoreApplication::processEvents();
+        OpenPages pages(path);
         int source = -1, target = -1;
         {
-            TransactionPanelViewModel probe(&db, false, -1);
+            TransactionPanelViewModel probe(&pages.db, false, -1);
             source = FirstBookable(*probe.SourceAccountSelectorVM(), AccountTyp::Asset);
             target = FirstBookable(*probe.TargetAccountSelectorVM(), AccountTyp::Expense);
         }
         double total = 0;
-        int rows = 0;
         for (auto _ : state) {
             total += Seconds([&] {
-                TransactionPanelViewModel dialog(&db, false, -1);
+                TransactionPanelViewModel dialog(&pages.db, false, -1);
                 dialog.SourceAccountSelectorVM()->SelectAccountById(source);
                 dialog.TargetAccountSelectorVM()->SelectAccountById(target);
                 dialog.SetText(QStringLiteral("Bench"));
                 dialog.SetAmount(Money::FromCents(1234));
                 dialog.SetDate(QDate(2024, 6, 30));
                 dialog.OKCommand()->Execute();
-                // The coalesced refresh of the shared figures runs from the event loop.
-                while (figures.IsStale())
-                    QCoreApplication::processEvents();
-                QCoreApplication::processEvents();
+                pages.Settle();
             });
-            rows = journal.Model()->rowCount();
         }
-        state.counters["journal_rows"] = rows;
-        state.counters["scans"] = figures.ScanCount();
+        pages.Report(state);
         ReportRatio(state, total, baseline);
-        MessageBus::Current().SendMessage(DatabaseClosedEvent());
+    }
+    QFile::remove(path);
+}
+
+// One transaction of the shown journal edited through the dialog's model (amount and date), then
+// every open page brought up to date. Goal: 0.05x a raw scan.
+void BM_Refresh_AfterEdit(benchmark::State &state)
+{
+    const double baseline = RawScanSeconds();
+    const QString path = ReferenceFile::MakeCopy(Reference(), QStringLiteral("edit"));
+    {
+        OpenPages pages(path);
+        const int id = pages.journal.Model()->IdAt(pages.journal.Model()->rowCount() / 2);
+        double total = 0;
+        int cents = 100;
+        for (auto _ : state) {
+            total += Seconds([&] {
+                TransactionPanelViewModel dialog(&pages.db, true, id);
+                dialog.SetAmount(Money::FromCents(++cents));
+                dialog.SetDate(dialog.Date().addDays(1));
+                dialog.OKCommand()->Execute();
+                pages.Settle();
+            });
+        }
+        pages.Report(state);
+        ReportRatio(state, total, baseline);
+    }
+    QFile::remove(path);
+}
+
+// One transaction of the shown journal deleted, then every open page brought up to date.
+// Goal: 0.05x a raw scan.
+void BM_Refresh_AfterDelete(benchmark::State &state)
+{
+    const double baseline = RawScanSeconds();
+    const QString path = ReferenceFile::MakeCopy(Reference(), QStringLiteral("delete"));
+    {
+        OpenPages pages(path);
+        double total = 0;
+        int row = 0;
+        for (auto _ : state) {
+            row += pages.journal.Model()->rowCount() / 4;
+            const int id = pages.journal.Model()->IdAt(row);
+            total += Seconds([&] {
+                pages.db.DeleteTransaction(id);
+                pages.Settle();
+            });
+        }
+        pages.Report(state);
+        ReportRatio(state, total, baseline);
     }
     QFile::remove(path);
 }
@@ -123,6 +191,8 @@ void BM_Refresh_AfterInsert(benchmark::State &state)
 BENCHMARK(BM_Journal_Show)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Journal_Sort_Text)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Refresh_AfterInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Refresh_AfterEdit)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Refresh_AfterDelete)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -8,9 +8,9 @@
 #include <limits>
 #include <utility>
 
+#include "core/Events.h"
 #include "core/FileSettings.h"
 #include "core/General.h"
-#include "core/MessageBus.h"
 #include "core/PlatformExceptions.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -65,7 +65,7 @@ void ReportLoadError(const QString &message)
 
 } // namespace
 
-AccountPageViewModel::AccountPageViewModel(QObject *parent) : ViewModelBase(parent)
+AccountPageViewModel::AccountPageViewModel(QObject *parent) : FilePageViewModel(FiguresUse::Shared, parent)
 {
     const bool traceOrder = General::IsTraceEnabled(General::TraceMask::AccountOrder);
     _model = new AccountTreeModel(traceOrder, this);
@@ -74,25 +74,6 @@ AccountPageViewModel::AccountPageViewModel(QObject *parent) : ViewModelBase(pare
         SetIsInDefaultSortOrder(_model->SortColumn() < 0);
         emit ScrollSelectionIntoViewRequested();
     });
-
-    MessageBus &bus = MessageBus::Current();
-    _disposables.Add(bus.Listen<DatabaseOpenedEvent>(
-        this, [this](const DatabaseOpenedEvent &e) { OnDatabaseOpened(e.DatabaseInterface()); }));
-    _disposables.Add(bus.Listen<DatabaseClosedEvent>(this, [this] { OnDatabaseClosed(); }));
-    _disposables.Add(bus.Listen<CultureChangedEvent>(this, [this] {
-        _model->Retranslate();
-        LoadAccounts();
-    }));
-    _disposables.Add(bus.Listen<TableChangedEvent>(this, [this](const TableChangedEvent &e) {
-        if (!_dbInterface || !e.IsFrom(_dbInterface)) return;
-        // A move is shown by SwapAccountInView; journal changes arrive through the figures.
-        if (!e.IsTable(Defs::TableAccounts) || e.ChangeType() == TableChangeType::Reordered) return;
-        const bool select = e.NewRecordId().has_value();
-        if (select) _pendingSelectAccountId = e.NewRecordId();
-        LoadAccounts();
-        if (select) emit ScrollSelectionIntoViewRequested();
-    }));
-
     _resetSortCommand = Command::Create(this, [this] { _model->sort(-1); });
 }
 
@@ -109,24 +90,33 @@ AccountViewModel *AccountPageViewModel::SelectedAccount() const
 
 void AccountPageViewModel::OnDatabaseOpened(SQLiteDatabaseInterface *db)
 {
-    _dbInterface = db;
-    QObject::disconnect(_figuresConnection);
-    _figures = FileFigures::SharedOrOwn(db, _ownFigures);
-    if (_figures)
-        _figuresConnection = connect(_figures, &FileFigures::Changed, this, [this] { CalculateBalances(); });
+    AttachFile(db);
     SetAttached(true);
     LoadAccounts();
 }
 
 void AccountPageViewModel::OnDatabaseClosed()
 {
-    QObject::disconnect(_figuresConnection);
-    _figures = nullptr;
-    _ownFigures.reset();
-    _dbInterface = nullptr;
+    AttachFile(nullptr);
     SetAttached(false);
     _selection->clear();
     _model->SetTree({});
+}
+
+void AccountPageViewModel::OnFileTableChanged(const TableChangedEvent &e)
+{
+    // A move is shown by SwapAccountInView; journal changes arrive through the figures.
+    if (!e.IsTable(Defs::TableAccounts) || e.ChangeType() == TableChangeType::Reordered) return;
+    const bool select = e.NewRecordId().has_value();
+    if (select) _pendingSelectAccountId = e.NewRecordId();
+    LoadAccounts();
+    if (select) emit ScrollSelectionIntoViewRequested();
+}
+
+void AccountPageViewModel::OnCultureChanged()
+{
+    _model->Retranslate();
+    LoadAccounts();
 }
 
 void AccountPageViewModel::SetAttached(bool attached)
@@ -138,7 +128,7 @@ void AccountPageViewModel::SetAttached(bool attached)
 
 void AccountPageViewModel::LoadAccounts()
 {
-    if (!_dbInterface) return;
+    if (!DbInterface()) return;
     std::optional<int> selectId = std::exchange(_pendingSelectAccountId, std::nullopt);
     if (!selectId)
         if (const AccountViewModel *selected = SelectedAccount()) selectId = selected->Id();
@@ -148,7 +138,7 @@ void AccountPageViewModel::LoadAccounts()
     _selection->clear();
     _model->SetTree({});
     try {
-        AccountTree tree = AccountHierarchy::BuildForPage(_dbInterface->GetAllAccounts());
+        AccountTree tree = AccountHierarchy::BuildForPage(DbInterface()->GetAllAccounts());
         SortAccountsByOrder(tree, true);
         for (const auto &node : tree)
             SetDepthRecursive(*node, 0);
@@ -175,7 +165,7 @@ void AccountPageViewModel::LoadAccounts()
 
 void AccountPageViewModel::CalculateBalances()
 {
-    if (!_dbInterface) return;
+    if (!DbInterface()) return;
     ApplyBalances(_model->Tree());
     _model->RefreshValues();
     emit BalancesChanged();
@@ -184,10 +174,10 @@ void AccountPageViewModel::CalculateBalances()
 void AccountPageViewModel::ApplyBalances(const AccountTree &tree)
 {
     try {
-        if (_figures)
-            EvaluationLogic::ApplyBalances(tree, _figures->Flows());
+        if (FileFigures *figures = Figures())
+            EvaluationLogic::ApplyBalances(tree, figures->Flows());
         else
-            EvaluationLogic(_dbInterface).CalculateBalances(tree);
+            EvaluationLogic(DbInterface()).CalculateBalances(tree);
     } catch (const std::exception &e) {
         ReportLoadError(ExceptionMessage(e));
     }
@@ -280,6 +270,5 @@ void AccountPageViewModel::SwapAccountInView(int accountId, int direction)
 
 void AccountPageViewModel::Dispose()
 {
-    _disposables.Dispose();
-    QObject::disconnect(_figuresConnection);
+    EndSubscriptions();
 }

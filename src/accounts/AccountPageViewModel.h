@@ -1,19 +1,13 @@
 #pragma once
 
 #include <QItemSelectionModel>
-#include <QPointer>
 #include <QSet>
 
-#include <memory>
 #include <optional>
 
 #include "accounts/AccountTreeModel.h"
 #include "mvvm/Command.h"
-#include "mvvm/Subscriptions.h"
-#include "mvvm/ViewModelBase.h"
-
-class FileFigures;
-class SQLiteDatabaseInterface;
+#include "services/FilePageViewModel.h"
 
 // The accounts page: the chart of accounts of the open file as a sortable tree with balances.
 // It owns the tree model and its selection; the view only binds. Expansion is kept across
@@ -22,7 +16,7 @@ class SQLiteDatabaseInterface;
 //
 // Balances come from the file's shared figures (FileFigures): a change of the journal
 // recomputes them once the figures were rebuilt, without reloading the tree. UI thread only.
-class AccountPageViewModel : public ViewModelBase
+class AccountPageViewModel : public FilePageViewModel
 {
     Q_OBJECT
 
@@ -61,8 +55,11 @@ signals:
     void BalancesChanged();
 
 private:
-    void OnDatabaseOpened(SQLiteDatabaseInterface *db);
-    void OnDatabaseClosed();
+    void OnDatabaseOpened(SQLiteDatabaseInterface *db) override;
+    void OnDatabaseClosed() override;
+    void OnFileTableChanged(const TableChangedEvent &e) override;
+    void OnFiguresChanged() override { CalculateBalances(); }
+    void OnCultureChanged() override;
     void SetIsInDefaultSortOrder(bool value)
     {
         Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));
@@ -73,11 +70,6 @@ private:
 
     AccountTreeModel *_model;
     QItemSelectionModel *_selection;
-    SQLiteDatabaseInterface *_dbInterface = nullptr;
-    QPointer<FileFigures> _figures;
-    std::unique_ptr<FileFigures> _ownFigures;
-    QMetaObject::Connection _figuresConnection;
-    Subscriptions _disposables;
     bool _isInDefaultSortOrder = true;
     bool _attached = false;
     std::optional<int> _pendingSelectAccountId;

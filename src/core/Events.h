@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLocale>
 #include <QMetaType>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class SQLiteDatabaseInterface;
@@ -52,6 +54,26 @@ enum class TableChangeType : int {
     Reordered = 4,
 };
 
+// One journal row as stored, with the columns the shared figures count (dates as their stored text).
+struct StoredJournalRow
+{
+    std::int64_t Id = 0;
+    std::int64_t SourceAccountId = 0;
+    std::int64_t TargetAccountId = 0;
+    double Amount = 0;
+    QByteArray Date;
+    QByteArray CreationDate;
+};
+
+// What one journal write did to one row, read inside the write's own transaction: the row
+// before (none for an insert, or when it was not there) and after (none for a delete).
+struct JournalRowChange
+{
+    int Id = 0;
+    std::optional<StoredJournalRow> Before;
+    std::optional<StoredJournalRow> After;
+};
+
 // Sent after a write. Carries the data-access object that wrote it: a new file can be filled while
 // another one is open, so a listener of one file ignores the events of every other (IsFrom).
 class TableChangedEvent
@@ -79,6 +101,15 @@ public:
         return copy;
     }
 
+    // The same event, saying which journal row changed and how, so a listener can adjust what it
+    // holds instead of reading the journal again. An event without it asks for a full reload.
+    TableChangedEvent WithJournalChange(JournalRowChange change) const
+    {
+        TableChangedEvent copy(*this);
+        copy._journalChange = std::make_shared<const JournalRowChange>(std::move(change));
+        return copy;
+    }
+
     // The same event, stamped with the sender's change serial (0: none).
     TableChangedEvent WithSerial(std::uint64_t serial) const
     {
@@ -92,6 +123,8 @@ public:
     TableChangeType ChangeType() const { return _changeType; }
     std::optional<int> NewRecordId() const { return _newRecordId; }
     std::optional<QString> NewRecordKey() const { return _newRecordKey; }
+    // Null when the event does not say what changed.
+    const JournalRowChange *JournalChange() const { return _journalChange.get(); }
     const SQLiteDatabaseInterface *Source() const { return _source; }
     // Table names are compared without regard to case.
     bool IsTable(const QString &name) const { return _tableName.compare(name, Qt::CaseInsensitive) == 0; }
@@ -108,6 +141,7 @@ private:
     std::optional<QString> _newRecordKey;
     const SQLiteDatabaseInterface *_source = nullptr;
     std::uint64_t _serial = 0;
+    std::shared_ptr<const JournalRowChange> _journalChange;
 };
 
 Q_DECLARE_METATYPE(CultureChangedEvent)

@@ -10,6 +10,16 @@ void AccountFlows::Add(std::int64_t source, std::int64_t target, Money amount)
     if (target != source) ++to.Transactions;
 }
 
+void AccountFlows::Remove(std::int64_t source, std::int64_t target, Money amount)
+{
+    Entry &from = _entries.At(source);
+    from.Out -= amount;
+    --from.Transactions;
+    Entry &to = _entries.At(target);
+    to.In -= amount;
+    if (target != source) --to.Transactions;
+}
+
 const AccountFlows::Entry *AccountFlows::Find(std::int64_t accountId) const
 {
     const Entry &entry = _entries.Get(accountId);

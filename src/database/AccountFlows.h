@@ -30,6 +30,9 @@ public:
         Add(source, target, Money::FromDouble(amount));
     }
 
+    // Takes back one transaction that Add counted.
+    void Remove(std::int64_t source, std::int64_t target, Money amount);
+
     // Null for an account that no transaction uses.
     const Entry *Find(std::int64_t accountId) const;
     Money NetOf(std::int64_t accountId) const;

@@ -39,12 +39,13 @@ void SQLiteDatabaseInterface::NotifyAccountChanged(TableChangeType changeType, s
 }
 
 void SQLiteDatabaseInterface::NotifyTransactionChanged(TableChangeType changeType,
-                                                       std::optional<int> newRecordId)
+                                                       std::optional<int> newRecordId,
+                                                       std::optional<JournalRowChange> change)
 {
     ++_journalSerial;
-    const TableChangedEvent event = newRecordId
-                                        ? TableChangedEvent(Defs::TableTransactions, changeType, *newRecordId)
-                                        : TableChangedEvent(Defs::TableTransactions, changeType);
+    TableChangedEvent event = newRecordId ? TableChangedEvent(Defs::TableTransactions, changeType, *newRecordId)
+                                          : TableChangedEvent(Defs::TableTransactions, changeType);
+    if (change) event = event.WithJournalChange(std::move(*change));
     MessageBus::Current().SendMessage(event.From(this).WithSerial(_journalSerial));
 }
 

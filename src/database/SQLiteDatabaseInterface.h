@@ -80,8 +80,10 @@ public:
 
     // ---- Change events ----
     void NotifyAccountChanged(TableChangeType changeType, std::optional<int> newRecordId = std::nullopt);
-    // Stamps the event with the next journal serial (JournalSerial).
-    void NotifyTransactionChanged(TableChangeType changeType, std::optional<int> newRecordId = std::nullopt);
+    // Stamps the event with the next journal serial (JournalSerial). Without `change` the event
+    // does not say what changed, and listeners read the journal again (bulk writes).
+    void NotifyTransactionChanged(TableChangeType changeType, std::optional<int> newRecordId = std::nullopt,
+                                  std::optional<JournalRowChange> change = std::nullopt);
     // Counts the journal changes announced so far; a read that starts at serial S sees every
     // change up to S, so a reader can skip the events it has already seen.
     std::uint64_t JournalSerial() const { return _journalSerial; }
@@ -160,6 +162,8 @@ public:
     void ScanListedTransactionAmounts(const TransactionAmountVisitor &visit);
     // Every column of the row, or none.
     std::optional<DataRow> GetTransaction(int id);
+    // The one row as the journal reads it; empty when it is not there or not in the journal.
+    TransactionTable GetTransactionRow(int id);
     int CreateTransaction(const QString &strDate, int sourceAccountId, int targetAccountId,
                           const QString &strText, const QString &voucherId, double amount,
                           const QString &importText = QString(), const QString &recipient = QString());
@@ -170,6 +174,7 @@ public:
     void UpdateTransaction(int id, const QString &strDate, int sourceAccountId, int targetAccountId,
                            const QString &strText, const QString &voucherId, double amount);
     void DeleteTransaction(int id);
+    // The three writes above announce the row they changed (TableChangedEvent::JournalChange).
     std::vector<std::pair<int, Money>> GetTransactionsByImportText(const QString &importText);
     // Amounts match within ImportLookupIndex::MatchTolerance, compared in Money ticks.
     bool HasTransactionWithMatchingFields(const QDate &date, Money amount, int sourceAccountId,

@@ -24,6 +24,27 @@ const char *ColumnText(sqlite3_stmt *stmt, int column, int &length)
     return text;
 }
 
+QByteArray ColumnBytes(sqlite3_stmt *stmt, int column)
+{
+    int length = 0;
+    const char *text = ColumnText(stmt, column, length);
+    return text ? QByteArray(text, length) : QByteArray();
+}
+
+// The row as a write leaves it, read on the writing connection inside its transaction.
+std::optional<StoredJournalRow> ReadStoredRow(const SQLiteConnection &connection, qint64 id)
+{
+    SQLiteStatement statement = connection.Prepare(
+        QStringLiteral("SELECT TransactionID, SourceAccountID, TargetAccountID, Amount, Date, CreationDate "
+                       "FROM Transactions WHERE TransactionID = ?"));
+    statement.Bind(1, id);
+    if (!statement.Step()) return std::nullopt;
+    sqlite3_stmt *stmt = statement.Handle();
+    return StoredJournalRow{sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
+                            sqlite3_column_int64(stmt, 2),  sqlite3_column_double(stmt, 3),
+                            ColumnBytes(stmt, 4),           ColumnBytes(stmt, 5)};
+}
+
 } // namespace
 
 QVariant SQLiteDatabaseInterface::Scalar(const QString &sql, const QVariantList &values)
@@ -39,9 +60,11 @@ TransactionTable SQLiteDatabaseInterface::LoadTransactionRows(const StoredTransa
     TransactionTable table;
     const std::shared_ptr<const AccountPathLookup> accounts = GetAccountPathLookup();
     table.SetAccounts(accounts);
-    // Ids are dense in practice: the highest one is a cheap size hint that avoids regrowing.
+    // Ids are dense in practice: the highest one is a cheap size hint that avoids regrowing. Room
+    // for some more lets the journal page take new rows in place without moving them all.
     const QVariant maxId = Scalar(QStringLiteral("SELECT MAX(TransactionID) FROM Transactions"), {});
-    const qint64 hint = maxId.isValid() ? std::clamp<qint64>(maxId.toLongLong() + 1, 0, 20'000'000) : 0;
+    qint64 hint = maxId.isValid() ? std::clamp<qint64>(maxId.toLongLong() + 1, 0, 20'000'000) : 0;
+    hint += hint / 256;
     table.Reserve(static_cast<std::size_t>(hint), static_cast<std::size_t>(hint) * 32);
     _connector->ForEachRow(
         QStringLiteral(
@@ -109,6 +132,33 @@ void SQLiteDatabaseInterface::ScanListedTransactionAmounts(const TransactionAmou
             }
             visit(source, target, amount);
         });
+}
+
+TransactionTable SQLiteDatabaseInterface::GetTransactionRow(int id)
+{
+    TransactionTable table;
+    const std::shared_ptr<const AccountPathLookup> accounts = GetAccountPathLookup();
+    table.SetAccounts(accounts);
+    _connector->ForEachRow(
+        QStringLiteral(
+            "SELECT TransactionID, Date, SourceAccountID, TargetAccountID, Text, Amount, CreationDate, "
+            "ChangeDate, VoucherID FROM Transactions WHERE TransactionID = ?"),
+        {qint64(id)}, [&](const SQLiteStatement &row) {
+            sqlite3_stmt *stmt = row.Handle();
+            const sqlite3_int64 source = sqlite3_column_int64(stmt, 2);
+            const sqlite3_int64 target = sqlite3_column_int64(stmt, 3);
+            if (!accounts->Contains(source) || !accounts->Contains(target)) return;
+            int dateLen, textLen, creationLen, changeLen, voucherLen;
+            const char *date = ColumnText(stmt, 1, dateLen);
+            const char *text = ColumnText(stmt, 4, textLen);
+            const char *creation = ColumnText(stmt, 6, creationLen);
+            const char *change = ColumnText(stmt, 7, changeLen);
+            const char *voucher = ColumnText(stmt, 8, voucherLen);
+            table.Append(sqlite3_column_int64(stmt, 0), date, dateLen, source, target, text, textLen,
+                         sqlite3_column_double(stmt, 5), creation, creationLen, change, changeLen, voucher,
+                         voucherLen);
+        });
+    return table;
 }
 
 TransactionTable SQLiteDatabaseInterface::GetTransactionRows(const JournalFilter &filter,
@@ -192,11 +242,14 @@ int SQLiteDatabaseInterface::CreateTransaction(const QString &strDate, int sourc
     if (withImportText) values << import;
 
     int newId = 0;
+    JournalRowChange change;
     _connector->ExecuteInTransaction([&](SQLiteConnection &connection) {
         ExecuteChecked(connection, sql, values);
         newId = JournalId(connection.LastInsertRowId()); // out of range: rolled back
+        change.After = ReadStoredRow(connection, newId);
     });
-    NotifyTransactionChanged(TableChangeType::Added, newId);
+    change.Id = newId;
+    NotifyTransactionChanged(TableChangeType::Added, newId, std::move(change));
     return newId;
 }
 
@@ -219,6 +272,8 @@ void SQLiteDatabaseInterface::UpdateTransaction(int id, const QString &strDate, 
         QStringLiteral("UPDATE Transactions SET Date = ?, SourceAccountID = ?, TargetAccountID = ?, "
                        "Text = ?, Amount = ?, ChangeDate = DATE('now'), VoucherID = ? "
                        "WHERE TransactionID = ?");
+    JournalRowChange change;
+    change.Id = id;
     _connector->ExecuteInTransaction([&](SQLiteConnection &connection) {
         // The schema checks the year and the postable accounts on insert only; an edit must not
         // slip past them (a date outside the year would block every later change of General).
@@ -240,20 +295,28 @@ void SQLiteDatabaseInterface::UpdateTransaction(int id, const QString &strDate, 
         if (connection.QueryScalar(bookableSql, {qint64(targetAccountId)}).toLongLong() != 0)
             throw LocalizedExceptions::Database::SqlExecutionFailed(
                 sql, QStringLiteral("Destination account is not bookable"));
+        change.Before = ReadStoredRow(connection, id);
         ExecuteChecked(
             connection, sql,
             {date, qint64(sourceAccountId), qint64(targetAccountId), text, amount, voucher, qint64(id)});
         // A transaction deleted meanwhile must not be reported as saved.
         if (connection.Changes() == 0)
             throw LocalizedExceptions::Database::SqlExecutionFailed(sql, QStringLiteral("Transaction not found"));
+        change.After = ReadStoredRow(connection, id);
     });
-    NotifyTransactionChanged(TableChangeType::Updated, id);
+    NotifyTransactionChanged(TableChangeType::Updated, id, std::move(change));
 }
 
 void SQLiteDatabaseInterface::DeleteTransaction(int id)
 {
-    Execute({Sql(QStringLiteral("DELETE FROM Transactions WHERE TransactionID = ?"), {qint64(id)})});
-    NotifyTransactionChanged(TableChangeType::Deleted);
+    const QString sql = QStringLiteral("DELETE FROM Transactions WHERE TransactionID = ?");
+    JournalRowChange change;
+    change.Id = id;
+    _connector->ExecuteInTransaction([&](SQLiteConnection &connection) {
+        change.Before = ReadStoredRow(connection, id);
+        ExecuteChecked(connection, sql, {qint64(id)});
+    });
+    NotifyTransactionChanged(TableChangeType::Deleted, std::nullopt, std::move(change));
 }
 
 std::vector<std::pair<int, Money>>

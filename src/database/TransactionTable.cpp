@@ -278,10 +278,10 @@ RecordType TransactionTable::RecordTypeOf(int index) const
     return Defs::GetRecordTyp(SourceAccountPath(index), TargetAccountPath(index));
 }
 
-void TransactionTable::SortForJournal()
+int TransactionTable::CompareForJournal(const TransactionRow &a, const TransactionRow &b) const
 {
-    // Descending by Date, then CreationDate, compared as the stored texts compare (the numbers
-    // compare like the texts while both are in the stored form), then by id.
+    // By Date, then CreationDate, compared as the stored texts compare (the numbers compare like
+    // the texts while both are in the stored form), then by id.
     auto dateText = [this](const TransactionRow &r) {
         return (r.Date == TransactionRow::IrregularDate ? IrregularText(r.TransactionID, DateColumn)
                                                         : FormatDbDate(r.Date))
@@ -293,23 +293,24 @@ void TransactionTable::SortForJournal()
                     : FormatDbDateTime(r.CreationDate))
             .toUtf8();
     };
-    // -1, 0 or 1 as a is before, equal to or after b in ascending order.
-    auto compare = [&](const TransactionRow &a, const TransactionRow &b) {
-        if (a.Date != TransactionRow::IrregularDate && b.Date != TransactionRow::IrregularDate) {
-            if (a.Date != b.Date) return a.Date < b.Date ? -1 : 1;
-        } else {
-            const QByteArray x = dateText(a), y = dateText(b);
-            if (x != y) return x < y ? -1 : 1;
-        }
-        if (a.CreationDate != TransactionRow::IrregularDate &&
-            b.CreationDate != TransactionRow::IrregularDate) {
-            if (a.CreationDate != b.CreationDate) return a.CreationDate < b.CreationDate ? -1 : 1;
-        } else {
-            const QByteArray x = creationText(a), y = creationText(b);
-            if (x != y) return x < y ? -1 : 1;
-        }
-        return a.TransactionID < b.TransactionID ? -1 : a.TransactionID > b.TransactionID ? 1 : 0;
-    };
+    if (a.Date != TransactionRow::IrregularDate && b.Date != TransactionRow::IrregularDate) {
+        if (a.Date != b.Date) return a.Date < b.Date ? -1 : 1;
+    } else {
+        const QByteArray x = dateText(a), y = dateText(b);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.CreationDate != TransactionRow::IrregularDate && b.CreationDate != TransactionRow::IrregularDate) {
+        if (a.CreationDate != b.CreationDate) return a.CreationDate < b.CreationDate ? -1 : 1;
+    } else {
+        const QByteArray x = creationText(a), y = creationText(b);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.TransactionID < b.TransactionID ? -1 : a.TransactionID > b.TransactionID ? 1 : 0;
+}
+
+void TransactionTable::SortForJournal()
+{
+    auto compare = [this](const TransactionRow &a, const TransactionRow &b) { return CompareForJournal(a, b); };
     // A journal read in id order is usually in date order already: then reversing is enough.
     const bool ascending =
         std::is_sorted(_rows.begin(), _rows.end(),
@@ -319,6 +320,43 @@ void TransactionTable::SortForJournal()
     else
         std::sort(_rows.begin(), _rows.end(),
                   [&](const TransactionRow &a, const TransactionRow &b) { return compare(a, b) > 0; });
+}
+
+int TransactionTable::IndexOfId(std::int32_t id) const
+{
+    for (std::size_t i = 0; i < _rows.size(); ++i)
+        if (_rows[i].TransactionID == id) return static_cast<int>(i);
+    return -1;
+}
+
+int TransactionTable::InsertRow(const TransactionTable &from, int index)
+{
+    const TransactionRow &source = from.Row(index);
+    TransactionRow row = source;
+    row.TextOffset = AddText(from._pool.data() + source.TextOffset, static_cast<int>(source.TextLength));
+    if (source.VoucherLength != TransactionRow::NullText)
+        row.VoucherOffset =
+            AddText(from._pool.data() + source.VoucherOffset, static_cast<int>(source.VoucherLength));
+    for (const int column : {DateColumn, CreationColumn, ChangeColumn}) {
+        const std::int64_t key = IrregularKey(row.TransactionID, column);
+        if (const auto it = from._irregular.constFind(key); it != from._irregular.constEnd())
+            _irregular.insert(key, *it);
+    }
+    const auto at = std::lower_bound(_rows.begin(), _rows.end(), row,
+                                     [this](const TransactionRow &a, const TransactionRow &b) {
+                                         return CompareForJournal(a, b) > 0;
+                                     });
+    const auto inserted = _rows.insert(at, row);
+    return static_cast<int>(inserted - _rows.begin());
+}
+
+void TransactionTable::RemoveRow(int index)
+{
+    const auto at = _rows.begin() + index;
+    for (const int column : {DateColumn, CreationColumn, ChangeColumn})
+        _irregular.remove(IrregularKey(at->TransactionID, column));
+    // Its texts stay in the pool unused: compacting it would cost more than they take.
+    _rows.erase(at);
 }
 
 namespace {

@@ -143,6 +143,14 @@ public:
     // Orders by Date, then CreationDate, then TransactionID, all descending.
     void SortForJournal();
 
+    // Changing one row in place (the journal page after a write). The index of a transaction,
+    // -1 when the table does not hold it.
+    int IndexOfId(std::int32_t id) const;
+    // Copies row `index` of `from` (same account lookup) to its place in the journal order;
+    // returns that place. The table must be in journal order.
+    int InsertRow(const TransactionTable &from, int index);
+    void RemoveRow(int index);
+
     static std::int32_t ParseDbDate(const char *text, int len);
     static std::int64_t ParseDbDateTime(const char *text, int len);
     static QString FormatDbDate(std::int32_t date);
@@ -151,6 +159,8 @@ public:
     static void ApplyFilter(DataTable &table, const JournalFilter &filter);
 
 private:
+    // -1, 0 or 1 as `a` comes before, with or after `b` in ascending journal order.
+    int CompareForJournal(const TransactionRow &a, const TransactionRow &b) const;
     QString PoolText(std::uint32_t offset, std::uint32_t length) const;
     std::uint32_t AddText(const char *text, int len);
     QString IrregularText(std::int32_t id, int column) const;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <map>
 
+#include "core/Events.h"
 #include "core/FileSettings.h"
 #include "core/General.h"
 #include "core/Guarded.h"
 #include "core/LocalizedException.h"
-#include "core/MessageBus.h"
 #include "core/Res.h"
 #include "database/DataTable.h"
 #include "database/Defs.h"
@@ -74,7 +74,8 @@ void CollectCollapsed(const EvaluationTree &nodes, QSet<int> &collapsed)
 
 } // namespace
 
-EvaluationPageViewModel::EvaluationPageViewModel(QObject *parent) : ViewModelBase(parent)
+EvaluationPageViewModel::EvaluationPageViewModel(QObject *parent)
+    : FilePageViewModel(FiguresUse::Shared, parent)
 {
     _model = new EvaluationTreeModel(this);
     _selection = new QItemSelectionModel(_model, this);
@@ -84,20 +85,6 @@ EvaluationPageViewModel::EvaluationPageViewModel(QObject *parent) : ViewModelBas
         emit ScrollSelectionIntoViewRequested();
     });
     _resetSortCommand = Command::Create(this, [this] { Guarded([this] { RebuildColumnsAndRefresh(); }); });
-
-    MessageBus &bus = MessageBus::Current();
-    _disposables.Add(bus.Listen<DatabaseOpenedEvent>(
-        this, [this](const DatabaseOpenedEvent &e) { OnDatabaseOpened(e.DatabaseInterface()); }));
-    _disposables.Add(bus.Listen<DatabaseClosedEvent>(this, [this] { OnDatabaseClosed(); }));
-    _disposables.Add(
-        bus.Listen<CultureChangedEvent>(this, [this] { Guarded([this] { RebuildColumnsAndRefresh(); }); }));
-    _disposables.Add(bus.Listen<TableChangedEvent>(this, [this](const TableChangedEvent &e) {
-        if (!_dbInterface || !e.IsFrom(_dbInterface)) return;
-        if (e.TableName() == Defs::TableGeneral || e.TableName() == Defs::TableTemplates) return;
-        // Journal changes arrive once per burst through the shared figures.
-        if (_figures && e.IsTable(Defs::TableTransactions)) return;
-        Guarded([this] { LoadData(GetCurrentCollapsedState()); });
-    }));
 }
 
 EvaluationPageViewModel::~EvaluationPageViewModel()
@@ -140,12 +127,7 @@ void EvaluationPageViewModel::SetShowDeltaOwn(bool value)
 
 void EvaluationPageViewModel::OnDatabaseOpened(SQLiteDatabaseInterface *db)
 {
-    _dbInterface = db;
-    QObject::disconnect(_figuresConnection);
-    _figures = FileFigures::SharedOrOwn(db, _ownFigures);
-    if (_figures)
-        _figuresConnection = connect(_figures, &FileFigures::Changed, this,
-                                     [this] { Guarded([this] { LoadData(GetCurrentCollapsedState()); }); });
+    AttachFile(db);
     if (FileSettings::IsLoaded()) {
         _showDeltaTotal = FileSettings::ShowEvaluationDeltaTotal();
         _showDeltaOwn = FileSettings::ShowEvaluationDeltaOwn();
@@ -159,14 +141,29 @@ void EvaluationPageViewModel::OnDatabaseOpened(SQLiteDatabaseInterface *db)
 
 void EvaluationPageViewModel::OnDatabaseClosed()
 {
-    QObject::disconnect(_figuresConnection);
-    _figures = nullptr;
-    _ownFigures.reset();
-    _dbInterface = nullptr;
+    AttachFile(nullptr);
     SetAttached(false);
     _selection->clear();
     _model->SetTree({});
     _currentPeriods.clear();
+}
+
+void EvaluationPageViewModel::OnFileTableChanged(const TableChangedEvent &e)
+{
+    if (e.TableName() == Defs::TableGeneral || e.TableName() == Defs::TableTemplates) return;
+    // Journal changes arrive once per burst through the shared figures.
+    if (Figures() && e.IsTable(Defs::TableTransactions)) return;
+    Guarded([this] { LoadData(GetCurrentCollapsedState()); });
+}
+
+void EvaluationPageViewModel::OnFiguresChanged()
+{
+    Guarded([this] { LoadData(GetCurrentCollapsedState()); });
+}
+
+void EvaluationPageViewModel::OnCultureChanged()
+{
+    Guarded([this] { RebuildColumnsAndRefresh(); });
 }
 
 void EvaluationPageViewModel::SetAttached(bool attached)
@@ -206,8 +203,8 @@ void EvaluationPageViewModel::RebuildColumnsAndRefresh()
         if (const EvaluationViewModel *node = _model->NodeAt(rows.first())) selectedId = node->Id();
     std::optional<QSet<int>> collapsed;
     if (!_model->Tree().empty()) collapsed = GetCurrentCollapsedState();
-    _currentPeriods = _dbInterface ? EvaluationLogic(_dbInterface).GetAvailablePeriods(_periodMode)
-                                   : std::vector<PeriodKey>();
+    _currentPeriods = DbInterface() ? EvaluationLogic(DbInterface()).GetAvailablePeriods(_periodMode)
+                                    : std::vector<PeriodKey>();
     _model->SetColumns(BuildColumns());
     Raise(QStringLiteral("HierarchicalSource"));
     SetIsInDefaultSortOrder(true);
@@ -221,8 +218,9 @@ void EvaluationPageViewModel::RebuildColumnsAndRefresh()
 
 void EvaluationPageViewModel::LoadData(std::optional<QSet<int>> collapsedIds)
 {
-    if (!_dbInterface) return;
-    const DataTable accounts = _dbInterface->GetAllAccounts();
+    SQLiteDatabaseInterface *db = DbInterface();
+    if (!db) return;
+    const DataTable accounts = db->GetAllAccounts();
     const QSet<int> collapsed = collapsedIds               ? *collapsedIds
                                 : FileSettings::IsLoaded() ? FileSettings::CollapsedEvaluationAccountIds()
                                                            : QSet<int>();
@@ -266,7 +264,7 @@ void EvaluationPageViewModel::LoadData(std::optional<QSet<int>> collapsedIds)
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     SortSiblings(roots, sortOrders, collator);
     SetDepths(roots, 0);
-    EvaluationLogic logic(_dbInterface);
+    EvaluationLogic logic(db);
     // The columns stay as built; only the figures follow the data.
     const std::vector<PeriodKey> periods = logic.GetAvailablePeriods(_periodMode);
     logic.CalculateEvaluationData(roots, _periodMode, periods);
@@ -292,5 +290,5 @@ void EvaluationPageViewModel::SaveExpansionStateToFileSettings()
 
 void EvaluationPageViewModel::Dispose()
 {
-    _disposables.Dispose();
+    EndSubscriptions();
 }

@@ -1,21 +1,15 @@
 #pragma once
 
 #include <QItemSelectionModel>
-#include <QPointer>
 #include <QSet>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "evaluation/EvaluationTreeModel.h"
 #include "mvvm/Command.h"
-#include "mvvm/Subscriptions.h"
-#include "mvvm/ViewModelBase.h"
+#include "services/FilePageViewModel.h"
 #include "services/PeriodKey.h"
-
-class FileFigures;
-class SQLiteDatabaseInterface;
 
 // The evaluation page: every account's opening and closing balance and their change, over the
 // whole journal or per year, quarter or month. The three options live in the per-file settings.
@@ -23,7 +17,7 @@ class SQLiteDatabaseInterface;
 // was rebuilt (a burst of writes gives one refresh); other table changes reload at once.
 // A failure while loading is shown through the error display and leaves the page as it was.
 // UI thread only.
-class EvaluationPageViewModel : public ViewModelBase
+class EvaluationPageViewModel : public FilePageViewModel
 {
     Q_OBJECT
 
@@ -58,8 +52,11 @@ signals:
     void ExpansionChanged();
 
 private:
-    void OnDatabaseOpened(SQLiteDatabaseInterface *db);
-    void OnDatabaseClosed();
+    void OnDatabaseOpened(SQLiteDatabaseInterface *db) override;
+    void OnDatabaseClosed() override;
+    void OnFileTableChanged(const TableChangedEvent &e) override;
+    void OnFiguresChanged() override;
+    void OnCultureChanged() override;
     std::vector<EvaluationTreeModel::ColumnEntry> BuildColumns() const;
     void SetIsInDefaultSortOrder(bool value)
     {
@@ -69,11 +66,6 @@ private:
 
     EvaluationTreeModel *_model;
     QItemSelectionModel *_selection;
-    SQLiteDatabaseInterface *_dbInterface = nullptr;
-    QPointer<FileFigures> _figures;
-    std::unique_ptr<FileFigures> _ownFigures;
-    QMetaObject::Connection _figuresConnection;
-    Subscriptions _disposables;
     EvaluationPeriodMode _periodMode = EvaluationPeriodMode::All;
     std::vector<PeriodKey> _currentPeriods;
     bool _showDeltaTotal = true;

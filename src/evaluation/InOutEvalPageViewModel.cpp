@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "core/Events.h"
 #include "core/General.h"
 #include "core/Guarded.h"
 #include "core/LocalizedException.h"
-#include "core/MessageBus.h"
 #include "database/Defs.h"
 #include "services/FileFigures.h"
 
@@ -175,7 +175,8 @@ void InOutEvalTableModel::Arrange()
     });
 }
 
-InOutEvalPageViewModel::InOutEvalPageViewModel(QObject *parent) : ViewModelBase(parent)
+InOutEvalPageViewModel::InOutEvalPageViewModel(QObject *parent)
+    : FilePageViewModel(FiguresUse::Shared, parent)
 {
     _model = new InOutEvalTableModel(this);
     connect(_model, &InOutEvalTableModel::SortChanged, this,
@@ -185,20 +186,6 @@ InOutEvalPageViewModel::InOutEvalPageViewModel(QObject *parent) : ViewModelBase(
     _setFromBalance = RowCommand([](const InOutEvalRowViewModel &row) { return row.Balance; });
     _setFromIncome = RowCommand([](const InOutEvalRowViewModel &row) { return row.TotalIncome; });
     _setFromExpense = RowCommand([](const InOutEvalRowViewModel &row) { return row.TotalExpenses; });
-
-    MessageBus &bus = MessageBus::Current();
-    _disposables.Add(bus.Listen<DatabaseOpenedEvent>(
-        this, [this](const DatabaseOpenedEvent &e) { OnDatabaseOpened(e.DatabaseInterface()); }));
-    _disposables.Add(bus.Listen<DatabaseClosedEvent>(this, [this] { OnDatabaseClosed(); }));
-    _disposables.Add(
-        bus.Listen<CultureChangedEvent>(this, [this] { Guarded([this] { RebuildColumnsAndRefresh(); }); }));
-    _disposables.Add(bus.Listen<TableChangedEvent>(this, [this](const TableChangedEvent &e) {
-        if (!_dbInterface || !e.IsFrom(_dbInterface)) return;
-        if (e.TableName() == Defs::TableGeneral || e.TableName() == Defs::TableTemplates) return;
-        // Journal changes arrive once per burst through the shared figures.
-        if (_figures && e.IsTable(Defs::TableTransactions)) return;
-        Guarded([this] { LoadData(); });
-    }));
 }
 
 InOutEvalPageViewModel::~InOutEvalPageViewModel()
@@ -218,21 +205,13 @@ Command *InOutEvalPageViewModel::RowCommand(Money (*pick)(const InOutEvalRowView
 
 void InOutEvalPageViewModel::OnDatabaseOpened(SQLiteDatabaseInterface *db)
 {
-    _dbInterface = db;
-    QObject::disconnect(_figuresConnection);
-    _figures = FileFigures::SharedOrOwn(db, _ownFigures);
-    if (_figures)
-        _figuresConnection =
-            connect(_figures, &FileFigures::Changed, this, [this] { Guarded([this] { LoadData(); }); });
+    AttachFile(db);
     Guarded([this] { RebuildColumnsAndRefresh(); });
 }
 
 void InOutEvalPageViewModel::OnDatabaseClosed()
 {
-    QObject::disconnect(_figuresConnection);
-    _figures = nullptr;
-    _ownFigures.reset();
-    _dbInterface = nullptr;
+    AttachFile(nullptr);
     if (_attached) {
         _attached = false;
         Raise(QStringLiteral("FlatSource"));
@@ -240,6 +219,24 @@ void InOutEvalPageViewModel::OnDatabaseClosed()
     _model->SetRows({});
     _customReferenceValue.reset();
     SetHasCustomReferenceValue(false);
+}
+
+void InOutEvalPageViewModel::OnFileTableChanged(const TableChangedEvent &e)
+{
+    if (e.TableName() == Defs::TableGeneral || e.TableName() == Defs::TableTemplates) return;
+    // Journal changes arrive once per burst through the shared figures.
+    if (Figures() && e.IsTable(Defs::TableTransactions)) return;
+    Guarded([this] { LoadData(); });
+}
+
+void InOutEvalPageViewModel::OnFiguresChanged()
+{
+    Guarded([this] { LoadData(); });
+}
+
+void InOutEvalPageViewModel::OnCultureChanged()
+{
+    Guarded([this] { RebuildColumnsAndRefresh(); });
 }
 
 void InOutEvalPageViewModel::RebuildColumnsAndRefresh()
@@ -253,8 +250,8 @@ void InOutEvalPageViewModel::RebuildColumnsAndRefresh()
 
 void InOutEvalPageViewModel::LoadData()
 {
-    if (!_dbInterface) return;
-    const std::vector<MonthlyInOutData> months = InOutEvalLogic(_dbInterface).CalculateMonthlyData();
+    if (!DbInterface()) return;
+    const std::vector<MonthlyInOutData> months = InOutEvalLogic(DbInterface()).CalculateMonthlyData();
     const InOutSummary summary = InOutEvalLogic::Summarize(months);
     std::vector<std::unique_ptr<InOutEvalRowViewModel>> rows;
     for (const MonthlyInOutData &month : months) {
@@ -344,5 +341,5 @@ QString InOutEvalPageViewModel::FormatTopAccounts(const std::vector<AccountAmoun
 
 void InOutEvalPageViewModel::Dispose()
 {
-    _disposables.Dispose();
+    EndSubscriptions();
 }

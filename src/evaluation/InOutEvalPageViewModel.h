@@ -2,7 +2,6 @@
 
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -10,12 +9,8 @@
 
 #include "evaluation/InOutEvalRowViewModel.h"
 #include "mvvm/Command.h"
-#include "mvvm/Subscriptions.h"
-#include "mvvm/ViewModelBase.h"
+#include "services/FilePageViewModel.h"
 #include "services/InOutEvalLogic.h"
-
-class FileFigures;
-class SQLiteDatabaseInterface;
 
 // The monthly overview's grid: the rows in collection order, or sorted by a column through an
 // index vector. UI thread only.
@@ -60,7 +55,7 @@ private:
 // figure, or one the user picked; kept in memory only). Figures come from the file's shared
 // aggregate. A failure while loading goes to the error display and leaves the rows as they
 // were. UI thread only.
-class InOutEvalPageViewModel : public ViewModelBase
+class InOutEvalPageViewModel : public FilePageViewModel
 {
     Q_OBJECT
 
@@ -91,8 +86,11 @@ public:
     void Dispose();
 
 private:
-    void OnDatabaseOpened(SQLiteDatabaseInterface *db);
-    void OnDatabaseClosed();
+    void OnDatabaseOpened(SQLiteDatabaseInterface *db) override;
+    void OnDatabaseClosed() override;
+    void OnFileTableChanged(const TableChangedEvent &e) override;
+    void OnFiguresChanged() override;
+    void OnCultureChanged() override;
     void SetIsInDefaultSortOrder(bool value)
     {
         Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));
@@ -104,11 +102,6 @@ private:
     Command *RowCommand(Money (*pick)(const InOutEvalRowViewModel &));
 
     InOutEvalTableModel *_model;
-    SQLiteDatabaseInterface *_dbInterface = nullptr;
-    QPointer<FileFigures> _figures;
-    std::unique_ptr<FileFigures> _ownFigures;
-    QMetaObject::Connection _figuresConnection;
-    Subscriptions _disposables;
     std::optional<Money> _customReferenceValue;
     bool _isInDefaultSortOrder = true;
     bool _hasCustomReferenceValue = false;

@@ -190,7 +190,7 @@ void CsvImportPanelViewModel::FillBankSide(ImportLineAction &action) const
 {
     if (action.SourceAccountId && action.TargetAccountId) return;
     const int bank = _selectedBankAccount ? _selectedBankAccount->AccountId : 0;
-    if (action.Line.Amount < 0)
+    if (action.Line.Amount.IsNegative())
         action.SourceAccountId = bank;
     else
         action.TargetAccountId = bank;
@@ -248,7 +248,7 @@ void CsvImportPanelViewModel::RebuildRemainingActions()
     for (std::size_t i = static_cast<std::size_t>(_currentActionIndex); i < _pendingActions->size(); ++i) {
         const ImportedLine line = (*_pendingActions)[i].Line;
         ImportLineAction rebuilt = CsvImportEngine::BuildImportAction(
-            line, matcher.Match(line.Text, std::abs(line.Amount)), bank, templates);
+            line, matcher.Match(line.Text, line.Amount.Abs()), bank, templates);
         FillBankSide(rebuilt);
         (*_pendingActions)[i] = std::move(rebuilt);
     }

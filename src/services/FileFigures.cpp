@@ -96,10 +96,54 @@ void FileFigures::OnTableChanged(const TableChangedEvent &event)
     if (!event.IsTable(Defs::TableTransactions)) return;
     // A read that began after this change holds it already (the journal page reads first at times);
     // the refresh still runs, to announce the figures.
-    if (event.Serial() == 0 || event.Serial() > _scannedSerial) _stale = true;
+    if (event.Serial() == 0 || event.Serial() > _scannedSerial) {
+        const JournalRowChange *change = event.JournalChange();
+        if (!_stale && change && event.Serial() == _scannedSerial + 1 && ApplyChange(*change))
+            _scannedSerial = event.Serial();
+        else
+            _stale = true;
+    }
     if (_refreshPosted) return;
     _refreshPosted = true;
     UiDispatcher::Post([this] { Refresh(); }, this);
+}
+
+bool FileFigures::ApplyChange(const JournalRowChange &change)
+{
+    try {
+        if (AdjustFor(change)) return true;
+    } catch (const std::exception &e) {
+        General::DoTrace(General::TraceMask::SqlErrors,
+                         QStringLiteral("Figures could not follow a change: ") + ExceptionMessage(e));
+    }
+    _stale = true;
+    return false;
+}
+
+bool FileFigures::AdjustFor(const JournalRowChange &change)
+{
+    const auto stored = [](const StoredJournalRow &row) {
+        return StoredTransaction{row.Id,
+                                 row.SourceAccountId,
+                                 row.TargetAccountId,
+                                 row.Amount,
+                                 row.Date.constData(),
+                                 static_cast<int>(row.Date.size()),
+                                 row.CreationDate.constData(),
+                                 static_cast<int>(row.CreationDate.size())};
+    };
+    // A row may name an account made since the scan: take the account table as it is now first.
+    const auto known = [this](const StoredJournalRow &row) {
+        return _figures.SlotOf(row.SourceAccountId) >= 0 && _figures.SlotOf(row.TargetAccountId) >= 0;
+    };
+    if (_accountsChanged || (change.After && !known(*change.After))) {
+        const JournalFigures accounts = JournalFigures::ForAccountsOf(*_db);
+        if (!_figures.AdoptAccounts(accounts.AccountIds(), accounts.AccountTypes())) return false;
+        _accountsChanged = false;
+    }
+    if (change.Before && !_figures.RemoveStored(stored(*change.Before))) return false;
+    if (change.After) _figures.AddStored(stored(*change.After));
+    return true;
 }
 
 void FileFigures::Refresh()

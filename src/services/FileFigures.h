@@ -12,6 +12,7 @@
 
 class SQLiteDatabaseInterface;
 class TableChangedEvent;
+struct JournalRowChange;
 
 // The figures of one open data file that every page computes from the journal, gathered in
 // one scan and shared, so the account page, the evaluation page and the monthly overview never
@@ -19,9 +20,11 @@ class TableChangedEvent;
 // figures (per period, per month) belong into the same row visit of Scan().
 //
 // The file session creates one per open file and registers it (For); it dies with the session.
-// A change of the file's transactions (TableChangedEvent from this file only) marks the figures
-// stale and posts one zero-delay refresh, so a burst of writes in one event-loop turn leads to
-// one scan, after which Changed() is emitted. A change of the account table only marks the
+// A change of the file's transactions (TableChangedEvent from this file only) that says which row
+// changed and follows the figures' last change is applied in place (the row taken back and
+// counted anew, ApplyChange); any other marks the figures stale. Either posts one zero-delay
+// refresh, so a burst of writes in one event-loop turn leads to at most one scan, after which
+// Changed() is emitted. A change of the account table only marks the
 // accounts for a check at the next read. A reader that asks while they are stale gets a
 // fresh scan at once. The journal page reads the journal through ReadJournal, which rebuilds the
 // figures in the same pass; the refresh after that change then only announces them. UI thread only.
@@ -49,6 +52,9 @@ public:
     // failed read throws and leaves the figures as they were.
     TransactionTable ReadJournal();
     bool IsStale() const { return _stale; }
+    // Adjusts the figures for one changed journal row; false (nothing usable changed, the
+    // figures to be scanned again) when they cannot follow in place.
+    bool ApplyChange(const JournalRowChange &change);
     // How many scans ran (for tests and diagnostics).
     int ScanCount() const { return _scanCount; }
     SQLiteDatabaseInterface *Database() const { return _db; }
@@ -66,6 +72,7 @@ private:
     void Refresh();
     void Scan();
     void Adopt(JournalFigures figures, std::uint64_t serial);
+    bool AdjustFor(const JournalRowChange &change);
     bool AccountTypesChanged();
 
     SQLiteDatabaseInterface *_db;

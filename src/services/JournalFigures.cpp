@@ -1,6 +1,7 @@
 #include "services/JournalFigures.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -38,6 +39,52 @@ std::int64_t ParseDateTime(const char *chars, int length)
     const int hours = Digits(text, 11, 2), minutes = Digits(text, 14, 2), seconds = Digits(text, 17, 2);
     if (hours < 0 || minutes < 0 || seconds < 0) return date * 1000000;
     return date * 1000000 + hours * 10000 + minutes * 100 + seconds;
+}
+
+// The known latest positions of a kind as one list, latest first: `latest`, then the earlier ones.
+JournalPosition &KnownAt(JournalPosition &latest, CountedPositions &counted, int index)
+{
+    return index == 0 ? latest : counted.Earlier[static_cast<std::size_t>(index - 1)];
+}
+
+void CountIn(JournalPosition &latest, bool &has, CountedPositions &counted, const JournalPosition &position)
+{
+    constexpr int capacity = CountedPositions::KeptEarlier + 1;
+    // The list holds the latest positions exactly; a position older than all of them fits in only
+    // while the list holds every position of the kind.
+    const bool holdsAll = counted.Known == counted.Count;
+    ++counted.Count;
+    has = true;
+    if (!holdsAll && (counted.Known == 0 || position < KnownAt(latest, counted, counted.Known - 1))) return;
+    int at = 0;
+    while (at < counted.Known && position < KnownAt(latest, counted, at))
+        ++at;
+    if (at >= capacity) return;
+    const int last = std::min(counted.Known, capacity - 1);
+    for (int i = last; i > at; --i)
+        KnownAt(latest, counted, i) = KnownAt(latest, counted, i - 1);
+    KnownAt(latest, counted, at) = position;
+    counted.Known = std::min(counted.Known + 1, capacity);
+}
+
+// False when the latest position is no longer known.
+bool CountOut(JournalPosition &latest, bool &has, CountedPositions &counted, const JournalPosition &position)
+{
+    --counted.Count;
+    for (int at = 0; at < counted.Known; ++at) {
+        if (KnownAt(latest, counted, at) != position) continue;
+        for (int i = at; i + 1 < counted.Known; ++i)
+            KnownAt(latest, counted, i) = KnownAt(latest, counted, i + 1);
+        --counted.Known;
+        KnownAt(latest, counted, counted.Known) = JournalPosition();
+        break;
+    }
+    has = counted.Count > 0;
+    if (!has) {
+        counted = CountedPositions();
+        latest = JournalPosition();
+    }
+    return !has || counted.Known > 0;
 }
 
 } // namespace
@@ -106,13 +153,78 @@ void JournalFigures::Add(std::int64_t source, std::int64_t target, Money amount,
     const AccountTyp toType = _accountTypes[static_cast<std::size_t>(to)];
     if (fromType == AccountTyp::Income && toType == AccountTyp::Asset) {
         out.Income += amount;
-        if (!out.HasIncome || out.LatestIncome < position) out.LatestIncome = position;
-        out.HasIncome = true;
+        CountIn(out.LatestIncome, out.HasIncome, out.IncomePositions, position);
     } else if (fromType == AccountTyp::Asset && toType == AccountTyp::Expense) {
         in.Expenses += amount;
-        if (!in.HasExpenses || in.LatestExpense < position) in.LatestExpense = position;
-        in.HasExpenses = true;
+        CountIn(in.LatestExpense, in.HasExpenses, in.ExpensePositions, position);
     }
+}
+
+bool JournalFigures::RemoveStored(const StoredTransaction &row)
+{
+    const int date = ParseDate(row.Date, row.DateLength);
+    const JournalPosition position{date, ParseDateTime(row.CreationDate, row.CreationDateLength), row.Id};
+    return Remove(row.SourceAccountId, row.TargetAccountId, row.Amount, date / 10000,
+                  date / 100 % 100, position);
+}
+
+bool JournalFigures::Remove(std::int64_t source, std::int64_t target, Money amount, int year, int month,
+                            const JournalPosition &position)
+{
+    const int from = SlotOf(source), to = SlotOf(target);
+    if (from < 0 || to < 0) {
+        --_leftOut;
+        return true;
+    }
+    _flows.Remove(source, target, amount);
+    if (month < 1) return true;
+    const auto it = std::lower_bound(_months.begin(), _months.end(), std::pair(year, month),
+                                     [](const MonthFigures &m, const std::pair<int, int> &key) {
+                                         return std::pair(m.Year, m.Month) < key;
+                                     });
+    if (it == _months.end() || it->Year != year || it->Month != month) return false;
+    MonthAccountFigures &out = it->Accounts[static_cast<std::size_t>(from)];
+    MonthAccountFigures &in = it->Accounts[static_cast<std::size_t>(to)];
+    out.Net += amount;
+    in.Net -= amount;
+    bool known = true;
+    const AccountTyp fromType = _accountTypes[static_cast<std::size_t>(from)];
+    const AccountTyp toType = _accountTypes[static_cast<std::size_t>(to)];
+    if (fromType == AccountTyp::Income && toType == AccountTyp::Asset) {
+        out.Income -= amount;
+        known = CountOut(out.LatestIncome, out.HasIncome, out.IncomePositions, position);
+    } else if (fromType == AccountTyp::Asset && toType == AccountTyp::Expense) {
+        in.Expenses -= amount;
+        known = CountOut(in.LatestExpense, in.HasExpenses, in.ExpensePositions, position);
+    }
+    // Only months with transactions are listed.
+    if (--it->Transactions == 0) {
+        _months.erase(it);
+        _lastMonth = 0;
+    }
+    return known;
+}
+
+bool JournalFigures::AdoptAccounts(const std::vector<std::int64_t> &ids, const std::vector<AccountTyp> &types)
+{
+    std::unordered_map<std::int64_t, AccountTyp> typeOf;
+    for (std::size_t i = 0; i < ids.size() && i < types.size(); ++i)
+        typeOf.emplace(ids[i], types[i]);
+    for (std::size_t slot = 0; slot < _accountIds.size(); ++slot) {
+        const auto it = typeOf.find(_accountIds[slot]);
+        if (it == typeOf.end() || it->second != _accountTypes[slot]) return false;
+    }
+    if (typeOf.size() == _accountIds.size()) return true;
+    if (_leftOut > 0) return false;
+    for (const auto &[id, type] : typeOf) {
+        if (SlotOf(id) >= 0) continue;
+        _slots.At(id) = static_cast<int>(_accountIds.size());
+        _accountIds.push_back(id);
+        _accountTypes.push_back(type);
+    }
+    for (MonthFigures &month : _months)
+        month.Accounts.resize(_accountIds.size());
+    return true;
 }
 
 MonthFigures &JournalFigures::MonthOf(int year, int month)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,17 @@ struct JournalPosition
     auto operator<=>(const JournalPosition &) const = default;
 };
 
+// How many transactions of one counted kind (income or expenses) one account has in one month,
+// and the positions of those before the latest, latest first: when the latest goes away, the
+// next one is known without reading the journal again, up to KeptEarlier times in a row.
+struct CountedPositions
+{
+    static constexpr int KeptEarlier = 2;
+    std::int64_t Count = 0;
+    int Known = 0; // the latest and the earlier ones known, 0..KeptEarlier + 1
+    std::array<JournalPosition, KeptEarlier> Earlier{};
+};
+
 // What one account saw within one calendar month.
 struct MonthAccountFigures
 {
@@ -35,6 +47,8 @@ struct MonthAccountFigures
     JournalPosition LatestExpense;
     bool HasIncome = false;
     bool HasExpenses = false;
+    CountedPositions IncomePositions;
+    CountedPositions ExpensePositions;
 };
 
 struct MonthFigures
@@ -77,6 +91,16 @@ public:
     void SetAccounts(std::vector<std::int64_t> ids, std::vector<AccountTyp> types);
     void Add(std::int64_t source, std::int64_t target, Money amount, int year, int month,
              const JournalPosition &position);
+
+    // Adjusting in place: takes back one stored transaction that Add or AddStored counted. False
+    // when the figures cannot follow without a new scan (the latest counted transaction of a
+    // month is no longer known); the figures must then be scanned again. Throws like Add.
+    bool RemoveStored(const StoredTransaction &row);
+    bool Remove(std::int64_t source, std::int64_t target, Money amount, int year, int month,
+                const JournalPosition &position);
+    // Takes the account table as it is now: new accounts get slots. False when that needs a new
+    // scan: an account went away or changed its type, or rows left out may count now.
+    bool AdoptAccounts(const std::vector<std::int64_t> &ids, const std::vector<AccountTyp> &types);
 
 private:
     MonthFigures &MonthOf(int year, int month);

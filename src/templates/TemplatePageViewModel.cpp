@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/MessageBus.h"
+#include "core/Events.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseInterface.h"
 
-TemplatePageViewModel::TemplatePageViewModel(QObject *parent) : ViewModelBase(parent)
+TemplatePageViewModel::TemplatePageViewModel(QObject *parent) : FilePageViewModel(FiguresUse::None, parent)
 {
     _model = new TemplateListModel(this);
     _selection = new QItemSelectionModel(_model, this);
@@ -17,45 +17,46 @@ TemplatePageViewModel::TemplatePageViewModel(QObject *parent) : ViewModelBase(pa
         emit ScrollSelectionIntoViewRequested();
     });
     _resetSortCommand = Command::Create(this, [this] { ResetSort(); });
-
-    MessageBus &bus = MessageBus::Current();
-    _subscriptions.Add(bus.Listen<DatabaseOpenedEvent>(
-        this, [this](const DatabaseOpenedEvent &e) { SetDbInterface(e.DatabaseInterface()); }));
-    _subscriptions.Add(bus.Listen<DatabaseClosedEvent>(this, [this] {
-        ClearTemplates(true);
-        SetDbInterface(nullptr);
-    }));
-    _subscriptions.Add(bus.Listen<TableChangedEvent>(this, [this](const TableChangedEvent &e) {
-        if (!e.IsFrom(_dbInterface)) return;
-        // The rows show account paths: a renamed or moved account shows at once.
-        if (e.IsTable(Defs::TableAccounts) && e.ChangeType() != TableChangeType::Reordered) {
-            // The selected row's paths change with the account: it is found again by its name.
-            const std::optional<TemplateViewModel> selected = SelectedTemplate();
-            LoadTemplates();
-            if (selected) SelectTemplateByName(selected->TemplateName);
-            return;
-        }
-        if (!e.IsTable(Defs::TableTemplates)) return;
-        LoadTemplates();
-        if (const std::optional<QString> name = e.NewRecordKey()) {
-            SelectTemplateByName(*name);
-            emit ScrollSelectionIntoViewRequested();
-        }
-    }));
-    _subscriptions.Add(bus.Listen<CultureChangedEvent>(this, [this] {
-        const std::optional<TemplateSelectionKey> key = GetSelectedTemplateKey();
-        _model->Retranslate();
-        _rebuilding = true;
-        _model->sort(-1);
-        _rebuilding = false;
-        SetIsInDefaultSortOrder(true);
-        LoadTemplates(key);
-    }));
 }
 
 TemplatePageViewModel::~TemplatePageViewModel()
 {
-    _subscriptions.Dispose();
+    EndSubscriptions();
+}
+
+void TemplatePageViewModel::OnDatabaseClosed()
+{
+    ClearTemplates(true);
+    SetDbInterface(nullptr);
+}
+
+void TemplatePageViewModel::OnFileTableChanged(const TableChangedEvent &e)
+{
+    // The rows show account paths: a renamed or moved account shows at once.
+    if (e.IsTable(Defs::TableAccounts) && e.ChangeType() != TableChangeType::Reordered) {
+        // The selected row's paths change with the account: it is found again by its name.
+        const std::optional<TemplateViewModel> selected = SelectedTemplate();
+        LoadTemplates();
+        if (selected) SelectTemplateByName(selected->TemplateName);
+        return;
+    }
+    if (!e.IsTable(Defs::TableTemplates)) return;
+    LoadTemplates();
+    if (const std::optional<QString> name = e.NewRecordKey()) {
+        SelectTemplateByName(*name);
+        emit ScrollSelectionIntoViewRequested();
+    }
+}
+
+void TemplatePageViewModel::OnCultureChanged()
+{
+    const std::optional<TemplateSelectionKey> key = GetSelectedTemplateKey();
+    _model->Retranslate();
+    _rebuilding = true;
+    _model->sort(-1);
+    _rebuilding = false;
+    SetIsInDefaultSortOrder(true);
+    LoadTemplates(key);
 }
 
 std::optional<TemplateViewModel> TemplatePageViewModel::SelectedTemplate() const
@@ -67,7 +68,7 @@ std::optional<TemplateViewModel> TemplatePageViewModel::SelectedTemplate() const
 
 void TemplatePageViewModel::SetDbInterface(SQLiteDatabaseInterface *db)
 {
-    Set(_dbInterface, db, QStringLiteral("DbInterface"));
+    if (AttachFile(db)) Raise(QStringLiteral("DbInterface"));
     if (db) LoadTemplates();
 }
 
@@ -84,14 +85,15 @@ void TemplatePageViewModel::AttachSource()
 
 void TemplatePageViewModel::LoadTemplates(std::optional<TemplateSelectionKey> key)
 {
-    if (!_dbInterface) return;
+    SQLiteDatabaseInterface *db = DbInterface();
+    if (!db) return;
     if (!key) key = GetSelectedTemplateKey();
     AttachSource();
     try {
         // Reading into the previous load's table spares the allocator fresh storage every load;
         // sized like the rows shown, it grows at most once.
         _spareTable.ReserveLike(_model->Table());
-        _dbInterface->GetTemplateRows(_spareTable);
+        db->GetTemplateRows(_spareTable);
         _spareTable = _model->SetTable(std::move(_spareTable));
     } catch (const std::exception &e) {
         std::printf("Error loading templates: %s\n", e.what());
@@ -131,7 +133,7 @@ void TemplatePageViewModel::ResetSort()
 void TemplatePageViewModel::Dispose()
 {
     ClearTemplates(true);
-    _subscriptions.Dispose();
+    EndSubscriptions();
 }
 
 std::optional<TemplateSelectionKey> TemplatePageViewModel::GetSelectedTemplateKey() const

@@ -6,11 +6,8 @@
 
 #include "database/TemplateTable.h"
 #include "mvvm/Command.h"
-#include "mvvm/Subscriptions.h"
-#include "mvvm/ViewModelBase.h"
+#include "services/FilePageViewModel.h"
 #include "templates/TemplateListModel.h"
-
-class SQLiteDatabaseInterface;
 
 // Identifies a template row across reloads: equal when name, both paths, text and amount are.
 struct TemplateSelectionKey
@@ -34,7 +31,7 @@ struct TemplateSelectionKey
 // the open file, keeps the selected row across reloads (and selects a template just saved), and
 // rebuilds headers and drops the sort on a language change.
 // A failed load is written to standard output and leaves the rows as they were. UI thread only.
-class TemplatePageViewModel : public ViewModelBase
+class TemplatePageViewModel : public FilePageViewModel
 {
     Q_OBJECT
 
@@ -53,7 +50,6 @@ public:
     // The first selected row, or none.
     std::optional<TemplateViewModel> SelectedTemplate() const;
 
-    SQLiteDatabaseInterface *DbInterface() const { return _dbInterface; }
     void SetDbInterface(SQLiteDatabaseInterface *db);
 
     void LoadTemplates(std::optional<TemplateSelectionKey> key = std::nullopt);
@@ -71,6 +67,10 @@ private:
     {
         Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));
     }
+    void OnDatabaseOpened(SQLiteDatabaseInterface *db) override { SetDbInterface(db); }
+    void OnDatabaseClosed() override;
+    void OnFileTableChanged(const TableChangedEvent &e) override;
+    void OnCultureChanged() override;
     void AttachSource();
     std::optional<TemplateSelectionKey> GetSelectedTemplateKey() const;
     void RestoreSelection(const std::optional<TemplateSelectionKey> &key);
@@ -80,8 +80,6 @@ private:
     TemplateListModel *_model;
     TemplateTable _spareTable; // the previous load's storage, read into again
     QItemSelectionModel *_selection;
-    SQLiteDatabaseInterface *_dbInterface = nullptr;
-    Subscriptions _subscriptions;
     bool _isInDefaultSortOrder = true;
     bool _hasSource = true;
     bool _rebuilding = false;

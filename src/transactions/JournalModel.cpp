@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "core/General.h"
@@ -60,6 +61,82 @@ void JournalModel::SetTable(TransactionTable table)
 void JournalModel::Clear()
 {
     SetTable(TransactionTable());
+}
+
+void JournalModel::InsertRow(const TransactionTable &from, int index)
+{
+    // Nothing reads the model between the table's insert and beginInsertRows.
+    const int tableRow = _table.InsertRow(from, index);
+    for (int &row : _order)
+        if (row >= tableRow) ++row;
+    // Unsorted, the model shows the table's order.
+    const int modelRow = _sortColumn < 0 ? tableRow : SortedPlaceOf(tableRow);
+    _textRanks.clear();
+    _voucherRanks.clear();
+    beginInsertRows(QModelIndex(), modelRow, modelRow);
+    _order.insert(_order.begin() + modelRow, tableRow);
+    endInsertRows();
+}
+
+bool JournalModel::RemoveRowOfId(int id)
+{
+    const int tableRow = _table.IndexOfId(id);
+    if (tableRow < 0) return false;
+    const int modelRow =
+        _sortColumn < 0
+            ? tableRow
+            : static_cast<int>(std::find(_order.begin(), _order.end(), tableRow) - _order.begin());
+    beginRemoveRows(QModelIndex(), modelRow, modelRow);
+    _order.erase(_order.begin() + modelRow);
+    for (int &row : _order)
+        if (row > tableRow) --row;
+    _table.RemoveRow(tableRow);
+    _textRanks.clear();
+    _voucherRanks.clear();
+    endRemoveRows();
+    return true;
+}
+
+int JournalModel::SortedPlaceOf(int tableRow) const
+{
+    // The order ApplySort gives: by the column's key, ties in table order.
+    const auto column = static_cast<Column>(_sortColumn);
+    std::function<int(int, int)> compareKeys;
+    if (column == Column::SourceAccount || column == Column::TargetAccount) {
+        const std::vector<std::uint32_t> rank = AccountRanks();
+        const auto &lookup = _table.Accounts();
+        const auto key = [&, rank](int r) {
+            const TransactionRow &row = _table.Row(r);
+            const int index = lookup ? lookup->IndexOf(column == Column::SourceAccount ? row.SourceAccountID
+                                                                                       : row.TargetAccountID)
+                                     : -1;
+            return index < 0 ? std::int64_t{-1} : std::int64_t{rank[static_cast<std::size_t>(index)]};
+        };
+        compareKeys = [key](int a, int b) { return key(a) < key(b) ? -1 : key(b) < key(a) ? 1 : 0; };
+    } else if (column == Column::Text || column == Column::VoucherID) {
+        const bool voucher = column == Column::VoucherID;
+        compareKeys = [this, voucher, collator = Collator()](int a, int b) {
+            const auto text = [&](int r) {
+                return QString::fromUtf8(voucher ? _table.VoucherBytes(r) : _table.TextBytes(r));
+            };
+            return collator.compare(text(a), text(b));
+        };
+    } else {
+        const auto key = [this, column](int r) {
+            const TransactionRow &row = _table.Row(r);
+            return column == Column::Amount         ? row.Amount
+                   : column == Column::CreationDate ? row.CreationDate
+                                                    : std::int64_t{row.Date};
+        };
+        compareKeys = [key](int a, int b) { return key(a) < key(b) ? -1 : key(b) < key(a) ? 1 : 0; };
+    }
+    const bool ascending = _sortOrder == Qt::AscendingOrder;
+    const auto before = [&](int a, int b) {
+        const int keys = compareKeys(a, b);
+        if (keys != 0) return ascending ? keys < 0 : keys > 0;
+        return a < b;
+    };
+    return static_cast<int>(std::lower_bound(_order.begin(), _order.end(), tableRow, before) - _order.begin());
 }
 
 int JournalModel::IdAt(int modelRow) const

@@ -25,6 +25,12 @@ public:
     // Takes the rows and resets the model once; a running sort is applied to the new rows.
     void SetTable(TransactionTable table);
     void Clear();
+    // One row changed in place, told to the view as one inserted or removed row; the rows stay
+    // where a fresh load and the running sort would put them. Row `index` of `from` (a table with
+    // the same account lookup) is inserted; the row of a transaction is removed (false when it
+    // is not listed).
+    void InsertRow(const TransactionTable &from, int index);
+    bool RemoveRowOfId(int id);
     const TransactionTable &Table() const { return _table; }
 
     // The table row shown at a model row.
@@ -59,6 +65,8 @@ private:
 
     void BuildAccountInfo();
     void ApplySort();
+    // Where the running sort puts table row `tableRow` among the others.
+    int SortedPlaceOf(int tableRow) const;
     const AccountInfo *InfoOf(std::int32_t accountId) const;
     std::vector<std::uint32_t> AccountRanks() const;
     // Collation rank of each row's text (or voucher), computed once per load and language.

@@ -3,15 +3,16 @@
 #include <exception>
 #include <utility>
 
+#include "core/Events.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
-#include "core/MessageBus.h"
 #include "core/PlatformExceptions.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/FileFigures.h"
 
-TransactionPageViewModel::TransactionPageViewModel(QObject *parent) : ViewModelBase(parent)
+TransactionPageViewModel::TransactionPageViewModel(QObject *parent)
+    : FilePageViewModel(FiguresUse::None, parent)
 {
     _model = new JournalModel(this);
     _selection = new QItemSelectionModel(_model, this);
@@ -20,26 +21,55 @@ TransactionPageViewModel::TransactionPageViewModel(QObject *parent) : ViewModelB
         if (_model->SortColumn() >= 0) emit ScrollSelectionIntoViewRequested();
     });
     _resetSortCommand = Command::Create(this, [this] { ResetSort(); });
+}
 
-    MessageBus &bus = MessageBus::Current();
-    _disposables.Add(bus.Listen<DatabaseOpenedEvent>(
-        this, [this](const DatabaseOpenedEvent &e) { SetDbInterface(e.DatabaseInterface()); }));
-    _disposables.Add(bus.Listen<DatabaseClosedEvent>(this, [this] { OnDatabaseClosed(); }));
-    _disposables.Add(bus.Listen<TableChangedEvent>(this, [this](const TableChangedEvent &e) {
-        if (!_dbInterface || !e.IsFrom(_dbInterface)) return;
-        if (e.ChangeType() == TableChangeType::Reordered) return;
-        if (e.IsTable(Defs::TableTransactions)) {
+void TransactionPageViewModel::OnFileTableChanged(const TableChangedEvent &e)
+{
+    if (e.ChangeType() == TableChangeType::Reordered) return;
+    if (e.IsTable(Defs::TableTransactions)) {
+        const std::optional<int> selected = e.NewRecordId() ? e.NewRecordId() : GetSelectedTransactionId();
+        if (!ApplyInPlace(e)) {
             LoadTransactions(e.NewRecordId());
-            if (e.NewRecordId()) emit ScrollSelectionIntoViewRequested();
-        } else if (e.IsTable(Defs::TableAccounts)) {
-            LoadTransactions();
+        } else if (selected && _model->RowOfId(*selected) < 0) {
+            // As after a reload: a row that went away leaves nothing selected.
+            _selection->clearCurrentIndex();
+            _selection->clear();
+        } else {
+            RestoreSelection(e.NewRecordId());
         }
-    }));
-    _disposables.Add(bus.Listen<CultureChangedEvent>(this, [this] {
-        const std::optional<int> id = GetSelectedTransactionId();
-        _model->Retranslate();
-        LoadTransactions(id);
-    }));
+        if (e.NewRecordId()) emit ScrollSelectionIntoViewRequested();
+    } else if (e.IsTable(Defs::TableAccounts)) {
+        LoadTransactions();
+    }
+}
+
+bool TransactionPageViewModel::ApplyInPlace(const TableChangedEvent &e)
+{
+    const JournalRowChange *change = e.JournalChange();
+    SQLiteDatabaseInterface *db = DbInterface();
+    if (!change || !db || !_loadedSerial || e.Serial() == 0 || e.Serial() > *_loadedSerial + 1) return false;
+    if (e.Serial() <= *_loadedSerial) return true; // a load after the write holds it already
+    try {
+        TransactionTable row;
+        if (change->After) {
+            row = db->GetTransactionRow(change->Id);
+            if (row.RowCount() > 0 && row.Accounts() != _model->Table().Accounts()) return false;
+            if (_filterCriteria && _filterCriteria->HasAnyCriteria()) row.ApplyFilter(*_filterCriteria);
+        }
+        _model->RemoveRowOfId(change->Id);
+        if (row.RowCount() > 0) _model->InsertRow(row, 0);
+    } catch (const std::exception &) {
+        return false; // the reload shows the error
+    }
+    _loadedSerial = e.Serial();
+    return true;
+}
+
+void TransactionPageViewModel::OnCultureChanged()
+{
+    const std::optional<int> id = GetSelectedTransactionId();
+    _model->Retranslate();
+    LoadTransactions(id);
 }
 
 TransactionPageViewModel::~TransactionPageViewModel()
@@ -49,7 +79,7 @@ TransactionPageViewModel::~TransactionPageViewModel()
 
 void TransactionPageViewModel::SetDbInterface(SQLiteDatabaseInterface *db)
 {
-    _dbInterface = db;
+    AttachFile(db);
     Raise(QStringLiteral("DbInterface"));
     if (db) LoadTransactions();
 }
@@ -87,17 +117,21 @@ void TransactionPageViewModel::RestoreSelection(std::optional<int> id)
 void TransactionPageViewModel::LoadTransactions(std::optional<int> selectTransactionId)
 {
     const std::optional<int> id = selectTransactionId ? selectTransactionId : GetSelectedTransactionId();
-    if (!_dbInterface) {
+    SQLiteDatabaseInterface *db = DbInterface();
+    _loadedSerial.reset();
+    if (!db) {
         _model->Clear();
         SetLoadError(QString());
         return;
     }
     try {
+        const std::uint64_t serial = db->JournalSerial();
         // Through the file's shared figures when there are any: one read feeds both.
-        FileFigures *figures = FileFigures::For(_dbInterface);
-        TransactionTable journal = figures ? figures->ReadJournal() : _dbInterface->GetTransactionRows();
+        FileFigures *figures = FileFigures::For(db);
+        TransactionTable journal = figures ? figures->ReadJournal() : db->GetTransactionRows();
         if (_filterCriteria && _filterCriteria->HasAnyCriteria()) journal.ApplyFilter(*_filterCriteria);
         _model->SetTable(std::move(journal));
+        _loadedSerial = serial;
         SetLoadError(QString());
     } catch (const LocalizedException &ex) {
         _model->Clear();
@@ -159,6 +193,7 @@ void TransactionPageViewModel::ResetSort()
 
 void TransactionPageViewModel::ClearTransactions(bool)
 {
+    _loadedSerial.reset();
     _model->Clear();
 }
 
@@ -169,10 +204,7 @@ void TransactionPageViewModel::OnDatabaseClosed()
     SetFilterCriteria(std::nullopt, false);
     _model->sort(-1);
     SetLoadError(QString());
-    if (_dbInterface) {
-        _dbInterface = nullptr;
-        Raise(QStringLiteral("DbInterface"));
-    }
+    if (AttachFile(nullptr)) Raise(QStringLiteral("DbInterface"));
 }
 
 void TransactionPageViewModel::SetLoadError(const QString &text)
@@ -183,5 +215,5 @@ void TransactionPageViewModel::SetLoadError(const QString &text)
 void TransactionPageViewModel::Dispose()
 {
     ClearTransactions(true);
-    _disposables.Dispose();
+    EndSubscriptions();
 }

@@ -2,23 +2,22 @@
 
 #include <QItemSelectionModel>
 
+#include <cstdint>
 #include <optional>
 
 #include "database/TransactionTable.h"
 #include "mvvm/Command.h"
-#include "mvvm/Subscriptions.h"
-#include "mvvm/ViewModelBase.h"
+#include "services/FilePageViewModel.h"
 #include "transactions/JournalModel.h"
-
-class SQLiteDatabaseInterface;
 
 // The journal's filter value: the one filter the data-access object evaluates.
 using TransactionFilterCriteria = JournalFilter;
 
 // The journal page: the rows of the open file (or those passing the filter), newest first, the
 // sort state, the filter state and a selection that is kept by transaction id across reloads,
-// sorts and language changes. Reloads on the open file's change events. UI thread only.
-class TransactionPageViewModel : public ViewModelBase
+// sorts and language changes. Reloads on the open file's change events, except that a change of
+// one transaction is taken into the shown rows in place. UI thread only.
+class TransactionPageViewModel : public FilePageViewModel
 {
     Q_OBJECT
 
@@ -30,7 +29,6 @@ public:
     // One selection model for the page's whole life; the view subscribes to it once.
     QItemSelectionModel *Selection() const { return _selection; }
 
-    SQLiteDatabaseInterface *DbInterface() const { return _dbInterface; }
     void SetDbInterface(SQLiteDatabaseInterface *db);
 
     bool IsInDefaultSortOrder() const { return _isInDefaultSortOrder; }
@@ -69,16 +67,21 @@ protected:
 private:
     void SetFilterCriteria(const std::optional<TransactionFilterCriteria> &criteria, bool notify);
     void SetLoadError(const QString &text);
-    void OnDatabaseClosed();
+    void OnDatabaseOpened(SQLiteDatabaseInterface *db) override { SetDbInterface(db); }
+    void OnDatabaseClosed() override;
+    void OnFileTableChanged(const TableChangedEvent &e) override;
+    void OnCultureChanged() override;
+    // Takes a journal change that says what changed into the shown rows; false when the rows
+    // must be read again.
+    bool ApplyInPlace(const TableChangedEvent &e);
 
     JournalModel *_model;
     QItemSelectionModel *_selection;
-    SQLiteDatabaseInterface *_dbInterface = nullptr;
     bool _isInDefaultSortOrder = true;
     bool _isFilterActive = false;
     std::optional<TransactionFilterCriteria> _filterCriteria;
     std::optional<TransactionFilterCriteria> _stash;
     QString _loadError;
+    std::optional<std::uint64_t> _loadedSerial; // the file's journal serial the rows hold
     Command *_resetSortCommand;
-    Subscriptions _disposables;
 };

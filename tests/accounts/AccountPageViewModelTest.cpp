@@ -58,7 +58,8 @@ TEST_F(AccountPageViewModelTest, PageShowsTheTreeInStoredOrderWithBalances)
     EXPECT_EQ(model.data(model.IndexOfId(cash).siblingAtColumn(start)).toString(), QStringLiteral("0.00"));
     EXPECT_EQ(model.data(model.IndexOfId(1)).toString(), QStringLiteral("Assets"));
 
-    // A burst of journal writes recomputes the balances once, without reloading the tree.
+    // A burst of journal writes recomputes the balances once, without reloading the tree and
+    // without reading the journal again (the figures take each write in place).
     const AccountViewModel *bankNode = model.NodeAt(bankRow);
     QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
     for (int i = 0; i < 10; ++i)
@@ -68,7 +69,7 @@ TEST_F(AccountPageViewModelTest, PageShowsTheTreeInStoredOrderWithBalances)
                model.NodeAt(model.IndexOfId(food))->Balance() == Money::FromCents(2250);
     }));
     EXPECT_EQ(resets.count(), 0);
-    EXPECT_EQ(FileFigures::For(_db.get())->ScanCount(), 2);
+    EXPECT_EQ(FileFigures::For(_db.get())->ScanCount(), 1);
 }
 
 TEST_F(AccountPageViewModelTest, TypeRootsShowTheirDefaultDescriptionInTheUsersLanguage)

@@ -124,13 +124,24 @@ TEST_F(BalanceTest, ABurstOfWritesRebuildsTheSharedFiguresOnce)
     EXPECT_TRUE(figures.Flows().NetOf(bank).IsZero());
     ASSERT_EQ(figures.ScanCount(), 1);
 
+    // Writes that say what they changed are counted in place, announced once.
     QSignalSpy changed(&figures, &FileFigures::Changed);
     for (int i = 0; i < 10; ++i)
         Book(bank, food, 1);
-    EXPECT_TRUE(figures.IsStale());
+    EXPECT_FALSE(figures.IsStale());
     ASSERT_TRUE(WaitUntil([&] { return changed.count() > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(figures.ScanCount(), 1);
+    EXPECT_EQ(figures.Flows().NetOf(food), Cents(1000));
+
+    // Changes that do not say what changed: one scan for the burst.
+    for (int i = 0; i < 10; ++i)
+        _db->NotifyTransactionChanged(TableChangeType::Refreshed);
+    EXPECT_TRUE(figures.IsStale());
+    ASSERT_TRUE(WaitUntil([&] { return changed.count() > 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(figures.ScanCount(), 2);
     EXPECT_EQ(figures.Flows().NetOf(food), Cents(1000));
     EXPECT_EQ(figures.ScanCount(), 2);

@@ -230,9 +230,10 @@ TEST_F(JournalTest, ReloadsOnlyOnTheOpenFilesJournalAndAccountChanges)
     EXPECT_FALSE(page.GetSelectedTransactionId().has_value());
 }
 
-// After a save the journal is read once: the page's reload feeds the shared figures too, whichever
-// of the two hears of the change first, and the figures' refresh only announces them.
-TEST_F(JournalTest, ASavedTransactionIsReadOnceForTheJournalAndTheFigures)
+// A save reads no whole journal: the page and the shared figures take the changed row in place,
+// whichever of the two hears of the change first, and the figures' refresh only announces them.
+// A change that does not say what changed is read once, for both.
+TEST_F(JournalTest, ASavedTransactionReadsNoWholeJournal)
 {
     for (const bool figuresFirst : {true, false}) {
         SCOPED_TRACE(figuresFirst ? "figures listen first" : "page listens first");
@@ -250,16 +251,16 @@ TEST_F(JournalTest, ASavedTransactionIsReadOnceForTheJournalAndTheFigures)
         const int added = Book("2024-03-01", bank, cash, 2.5);
         ASSERT_TRUE(WaitUntil([&] { return changed.count() > 0; }));
         QCoreApplication::processEvents();
-        EXPECT_EQ(counter.Reads(), 1);
+        EXPECT_EQ(counter.Reads(), 0);
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(page.GetSelectedTransactionId(), added);
         EXPECT_EQ(figures->Flows().NetOf(cash) - before, Money::FromCents(250));
-        EXPECT_EQ(counter.Reads(), 1);
+        EXPECT_EQ(counter.Reads(), 0);
 
         // A change the figures did not see through a read (an event with no serial) still counts.
         MessageBus::Current().SendMessage(
             TableChangedEvent(Defs::TableTransactions, TableChangeType::Refreshed).From(_db.get()));
-        EXPECT_TRUE(figures->IsStale() || counter.Reads() == 2);
+        EXPECT_TRUE(figures->IsStale() || counter.Reads() == 1);
         MessageBus::Current().SendMessage(DatabaseClosedEvent());
         QCoreApplication::processEvents();
     }

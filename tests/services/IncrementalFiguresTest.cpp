@@ -1,0 +1,234 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "database/SQLiteConnection.h"
+#include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseCreator.h"
+#include "database/SQLiteDatabaseInterface.h"
+#include "services/FileFigures.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+// What the pages read from the figures, keyed by account id (slots may be numbered differently
+// after accounts were taken in place).
+struct Observed
+{
+    struct Month
+    {
+        std::int64_t Transactions = 0;
+        std::map<std::int64_t, MonthAccountFigures> Accounts; // accounts with anything to show
+    };
+    std::map<std::int64_t, std::pair<AccountFlows::Entry, bool>> Flows;
+    std::map<std::pair<int, int>, Month> Months;
+    std::int64_t LeftOut = 0;
+};
+
+bool Shows(const MonthAccountFigures &a)
+{
+    return !a.Net.IsZero() || a.HasIncome || a.HasExpenses || !a.Income.IsZero() || !a.Expenses.IsZero();
+}
+
+Observed Observe(const JournalFigures &figures)
+{
+    Observed observed;
+    observed.LeftOut = figures.LeftOutRows();
+    for (const std::int64_t id : figures.AccountIds()) {
+        const AccountFlows::Entry *entry = figures.Flows().Find(id);
+        observed.Flows[id] = {entry ? *entry : AccountFlows::Entry(), entry != nullptr};
+    }
+    for (const MonthFigures &month : figures.Months()) {
+        Observed::Month &shown = observed.Months[{month.Year, month.Month}];
+        shown.Transactions = month.Transactions;
+        for (std::size_t slot = 0; slot < month.Accounts.size(); ++slot)
+            if (Shows(month.Accounts[slot]))
+                shown.Accounts[figures.AccountIds()[slot]] = month.Accounts[slot];
+    }
+    return observed;
+}
+
+// Equal in every figure a page reads.
+void ExpectSame(const JournalFigures &actual, const JournalFigures &expected)
+{
+    const Observed a = Observe(actual), e = Observe(expected);
+    EXPECT_EQ(a.LeftOut, e.LeftOut);
+    ASSERT_EQ(a.Flows.size(), e.Flows.size());
+    for (const auto &[id, flow] : e.Flows) {
+        SCOPED_TRACE(testing::Message() << "account " << id);
+        const auto &[entry, used] = a.Flows.at(id);
+        EXPECT_EQ(used, flow.second);
+        EXPECT_EQ(entry.In, flow.first.In);
+        EXPECT_EQ(entry.Out, flow.first.Out);
+        EXPECT_EQ(entry.Transactions, flow.first.Transactions);
+    }
+    ASSERT_EQ(a.Months.size(), e.Months.size());
+    for (const auto &[key, month] : e.Months) {
+        SCOPED_TRACE(testing::Message() << "month " << key.first << "-" << key.second);
+        ASSERT_EQ(a.Months.count(key), 1u);
+        const Observed::Month &other = a.Months.at(key);
+        EXPECT_EQ(other.Transactions, month.Transactions);
+        ASSERT_EQ(other.Accounts.size(), month.Accounts.size());
+        for (const auto &[id, figures] : month.Accounts) {
+            SCOPED_TRACE(testing::Message() << "account " << id);
+            ASSERT_EQ(other.Accounts.count(id), 1u);
+            const MonthAccountFigures &got = other.Accounts.at(id);
+            EXPECT_EQ(got.Net, figures.Net);
+            EXPECT_EQ(got.Income, figures.Income);
+            EXPECT_EQ(got.Expenses, figures.Expenses);
+            EXPECT_EQ(got.HasIncome, figures.HasIncome);
+            EXPECT_EQ(got.HasExpenses, figures.HasExpenses);
+            if (figures.HasIncome) {
+                EXPECT_TRUE(got.LatestIncome == figures.LatestIncome);
+            }
+            if (figures.HasExpenses) {
+                EXPECT_TRUE(got.LatestExpense == figures.LatestExpense);
+            }
+        }
+    }
+}
+
+class IncrementalFiguresTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _connector = SQLiteDatabaseCreator().CreateDB(_dir.filePath(QStringLiteral("i.quorvell")), QString());
+        _db = std::make_unique<SQLiteDatabaseInterface>(_connector);
+        for (const auto &[name, type, parent] :
+             {std::tuple{"Bank", AccountTyp::Asset, 1}, std::tuple{"Cash", AccountTyp::Asset, 1},
+              std::tuple{"Salary", AccountTyp::Income, 2}, std::tuple{"Rent in", AccountTyp::Income, 2},
+              std::tuple{"Food", AccountTyp::Expense, 3}, std::tuple{"Car", AccountTyp::Expense, 3},
+              std::tuple{"Rent", AccountTyp::Expense, 3}})
+            _accounts.push_back(Account(name, type, parent));
+    }
+
+    int Account(const char *name, AccountTyp type, int parent)
+    {
+        return _db->CreateAccount(QString::fromLatin1(name), QString(), type, parent, true, 0);
+    }
+
+    QTemporaryDir _dir;
+    std::shared_ptr<SQLiteDatabaseConnector> _connector;
+    std::unique_ptr<SQLiteDatabaseInterface> _db;
+    std::vector<int> _accounts;
+};
+
+} // namespace
+
+// Inserts, edits (to another account, month or year, or only the amount) and deletes in random
+// bursts: after each burst the shared figures equal a fresh scan of the file, almost always
+// without having scanned.
+TEST_F(IncrementalFiguresTest, FiguresFollowRandomWritesAsAFullScanWould)
+{
+    for (const unsigned seed : {7u, 4242u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+        const auto date = [&] {
+            // Few months over two years, so transactions share months and accounts.
+            return QStringLiteral("%1-%2-%3")
+                .arg(2023 + pick(2))
+                .arg(1 + pick(2) * 5, 2, 10, QLatin1Char('0'))
+                .arg(1 + pick(28), 2, 10, QLatin1Char('0'));
+        };
+        FileFigures figures(_db.get());
+        figures.Figures();
+        const int scansAtStart = figures.ScanCount();
+        QSignalSpy changed(&figures, &FileFigures::Changed);
+        std::vector<int> ids;
+        int bursts = 0;
+        for (int operation = 0; operation < 300;) {
+            for (int inBurst = 1 + pick(4); inBurst > 0; --inBurst, ++operation) {
+                // Now and then a new account, used by what follows.
+                if (pick(60) == 0) {
+                    const bool expense = pick(2) == 0;
+                    _accounts.push_back(Account(qPrintable(QStringLiteral("New %1").arg(operation)),
+                                                expense ? AccountTyp::Expense : AccountTyp::Income,
+                                                expense ? 3 : 2));
+                }
+                // Mostly counted income and expenses, so an account's month holds several.
+                const auto any = [&] {
+                    return _accounts[static_cast<std::size_t>(pick(static_cast<int>(_accounts.size())))];
+                };
+                const int flavour = pick(5);
+                const int source = flavour < 2   ? _accounts[2 + pick(2)]
+                                   : flavour < 4 ? _accounts[pick(2)]
+                                                 : any();
+                int target = flavour < 2 ? _accounts[pick(2)] : flavour < 4 ? _accounts[4 + pick(3)] : any();
+                while (target == source)
+                    target = any();
+                const double amount = (1 + pick(50000)) / 100.0;
+                const int kind = ids.empty() ? 0 : pick(10);
+                if (kind < 4) {
+                    ids.push_back(
+                        _db->CreateTransaction(date(), source, target, QStringLiteral("x"), {}, amount));
+                } else if (kind < 8) {
+                    const int id = ids[static_cast<std::size_t>(pick(static_cast<int>(ids.size())))];
+                    const std::optional<DataRow> row = _db->GetTransaction(id);
+                    ASSERT_TRUE(row.has_value());
+                    // Some edits keep the date and accounts and change only the amount.
+                    if (pick(4) == 0)
+                        _db->UpdateTransaction(id, row->Value(QStringLiteral("Date")).toString(),
+                                               row->Value(QStringLiteral("SourceAccountID")).toInt(),
+                                               row->Value(QStringLiteral("TargetAccountID")).toInt(),
+                                               QStringLiteral("y"), {}, amount);
+                    else
+                        _db->UpdateTransaction(id, date(), source, target, QStringLiteral("y"), {}, amount);
+                } else {
+                    const auto at = ids.begin() + pick(static_cast<int>(ids.size()));
+                    _db->DeleteTransaction(*at);
+                    ids.erase(at);
+                }
+            }
+            ++bursts;
+            const int announced = static_cast<int>(changed.count());
+            ASSERT_TRUE(WaitUntil([&] { return changed.count() > announced; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(changed.count(), announced + 1) << "one announcement per burst";
+            ExpectSame(figures.Figures(), JournalFigures::Scan(*_db));
+            if (HasFatalFailure()) return;
+        }
+        // A scan only where the figures could not follow (the latest counted transaction of an
+        // account's month went away more often than they keep track of).
+        EXPECT_LE(figures.ScanCount() - scansAtStart, bursts / 10) << "of " << bursts << " bursts";
+        for (const int id : ids)
+            _db->DeleteTransaction(id);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(figures.Figures().HasTransactions());
+        ExpectSame(figures.Figures(), JournalFigures::Scan(*_db));
+    }
+}
+
+// A change that does not say what changed (a bulk write, a write behind the program's back) has
+// the figures scanned again, once per burst.
+TEST_F(IncrementalFiguresTest, AChangeWithoutDetailScansAgain)
+{
+    const int bank = _accounts[0], food = _accounts[4];
+    FileFigures figures(_db.get());
+    _db->CreateTransaction(QStringLiteral("2024-01-05"), bank, food, QStringLiteral("x"), {}, 3);
+    QCoreApplication::processEvents();
+    const int scans = figures.ScanCount();
+    EXPECT_EQ(figures.Flows().NetOf(food), Money::FromUnits(3));
+
+    for (int i = 0; i < 3; ++i)
+        _connector->Connection().Execute(
+            QStringLiteral("INSERT INTO Transactions (Date, SourceAccountID, TargetAccountID, Text, Amount, "
+                           "CreationDate) VALUES ('2024-02-01', ?, ?, 'x', 2, '2024-02-01 10:00:00')"),
+            {bank, food});
+    QSignalSpy changed(&figures, &FileFigures::Changed);
+    for (int i = 0; i < 3; ++i)
+        _db->NotifyTransactionChanged(TableChangeType::Refreshed);
+    EXPECT_TRUE(figures.IsStale());
+    ASSERT_TRUE(WaitUntil([&] { return changed.count() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(figures.ScanCount(), scans + 1);
+    EXPECT_EQ(figures.Flows().NetOf(food), Money::FromUnits(9));
+    ExpectSame(figures.Figures(), JournalFigures::Scan(*_db));
+}

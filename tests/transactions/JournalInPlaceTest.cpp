@@ -1,0 +1,139 @@
+#include <QSignalSpy>
+
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "accounts/AccountsTestSupport.h"
+#include "transactions/JournalModel.h"
+#include "transactions/TransactionPageViewModel.h"
+
+namespace {
+
+// Every cell and id of two models, row by row.
+void ExpectSameRows(const JournalModel &actual, const JournalModel &expected)
+{
+    ASSERT_EQ(actual.rowCount(), expected.rowCount());
+    for (int row = 0; row < expected.rowCount(); ++row) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        ASSERT_EQ(actual.IdAt(row), expected.IdAt(row));
+        for (int column = 0; column < JournalModel::ColumnCount; ++column)
+            EXPECT_EQ(actual.data(actual.index(row, column)), expected.data(expected.index(row, column)))
+                << "column " << column;
+    }
+}
+
+struct Case
+{
+    const char *name;
+    int sortColumn; // -1: the journal's own order
+    Qt::SortOrder order;
+    std::optional<TransactionFilterCriteria> filter;
+};
+
+TransactionFilterCriteria TextFilter(const char *text)
+{
+    TransactionFilterCriteria criteria;
+    criteria.Text = QString::fromLatin1(text);
+    return criteria;
+}
+
+TransactionFilterCriteria AmountFilter(double minimum)
+{
+    TransactionFilterCriteria criteria;
+    criteria.AmountMin = minimum;
+    return criteria;
+}
+
+using JournalInPlaceTest = AccountsFileTest;
+
+} // namespace
+
+// Random inserts, edits and deletes reach the shown journal in place (no reset, no read of the
+// whole journal): after each one the rows equal a fresh load with the same sort and filter.
+TEST_F(JournalInPlaceTest, ShownRowsFollowRandomWritesAsAFreshLoadWould)
+{
+    using Column = JournalModel::Column;
+    const Case cases[] = {
+        {"journal order", -1, Qt::AscendingOrder, std::nullopt},
+        {"by amount, descending", static_cast<int>(Column::Amount), Qt::DescendingOrder, std::nullopt},
+        {"by text", static_cast<int>(Column::Text), Qt::AscendingOrder, std::nullopt},
+        {"by voucher, descending", static_cast<int>(Column::VoucherID), Qt::DescendingOrder, std::nullopt},
+        {"by target account", static_cast<int>(Column::TargetAccount), Qt::AscendingOrder, std::nullopt},
+        {"by date, filtered by text", static_cast<int>(Column::Date), Qt::AscendingOrder,
+         TextFilter("apple")},
+        {"journal order, filtered by amount", -1, Qt::AscendingOrder, AmountFilter(100)},
+    };
+    const int accounts[] = {bank, savings, cash, salary, food, lunch};
+    const char *const texts[] = {"apple", "Apple", "bread", "Zebra", "\u00e4pfel", "apple pie"};
+    const QString vouchers[] = {QString(), QStringLiteral("A1"), QStringLiteral("b2"), QStringLiteral("a1")};
+    std::vector<int> ids;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(static_cast<unsigned>(ids.size()) + 11u);
+        const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+        TransactionPageViewModel page;
+        Open();
+        if (c.filter) page.ApplyFilter(c.filter);
+        if (c.sortColumn >= 0) page.Model()->sort(c.sortColumn, c.order);
+        QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
+        for (int operation = 0; operation < 80; ++operation) {
+            const QString date = QStringLiteral("2024-0%1-0%2").arg(1 + pick(3)).arg(1 + pick(3));
+            const int source = accounts[pick(6)];
+            int target = source;
+            while (target == source)
+                target = accounts[pick(6)];
+            const QString text = QString::fromUtf8(texts[pick(6)]);
+            const QString voucher = vouchers[pick(4)];
+            const double amount = (1 + pick(30000)) / 100.0;
+            const int kind = ids.empty() ? 0 : pick(10);
+            std::optional<int> expectSelected;
+            if (kind < 4) {
+                ids.push_back(_db->CreateTransaction(date, source, target, text, voucher, amount));
+                expectSelected = ids.back();
+            } else if (kind < 8) {
+                const int id = ids[static_cast<std::size_t>(pick(static_cast<int>(ids.size())))];
+                _db->UpdateTransaction(id, date, source, target, text, voucher, amount);
+                expectSelected = id;
+            } else {
+                const auto at = ids.begin() + pick(static_cast<int>(ids.size()));
+                _db->DeleteTransaction(*at);
+                ids.erase(at);
+            }
+            SCOPED_TRACE(testing::Message() << "operation " << operation);
+            JournalModel fresh;
+            TransactionTable table = _db->GetTransactionRows();
+            if (c.filter) table.ApplyFilter(*c.filter);
+            fresh.SetTable(std::move(table));
+            if (c.sortColumn >= 0) fresh.sort(c.sortColumn, c.order);
+            ExpectSameRows(*page.Model(), fresh);
+            if (expectSelected && page.Model()->RowOfId(*expectSelected) >= 0) {
+                EXPECT_EQ(page.GetSelectedTransactionId(), expectSelected);
+            }
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_EQ(resets.count(), 0);
+        MessageBus::Current().SendMessage(DatabaseClosedEvent());
+    }
+}
+
+// A change that does not say what changed has the journal read again.
+TEST_F(JournalInPlaceTest, AChangeWithoutDetailReloadsTheJournal)
+{
+    _db->CreateTransaction(QStringLiteral("2024-01-01"), bank, food, QStringLiteral("x"), {}, 1);
+    TransactionPageViewModel page;
+    Open();
+    QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
+    _connector->Connection().Execute(
+        QStringLiteral("INSERT INTO Transactions (Date, SourceAccountID, TargetAccountID, Text, Amount, "
+                       "CreationDate) VALUES ('2024-02-01', ?, ?, 'y', 2, '2024-02-01 10:00:00')"),
+        {bank, cash});
+    _db->NotifyTransactionChanged(TableChangeType::Refreshed);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(page.Model()->rowCount(), 2);
+
+    // The next detailed change follows on from the reload.
+    _db->CreateTransaction(QStringLiteral("2024-03-01"), bank, food, QStringLiteral("z"), {}, 3);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(page.Model()->rowCount(), 3);
+}

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/Money.h"
+
 class SQLiteDatabaseInterface;
 
 // The five message-bus events. Immutable values: members are set by the constructor.
@@ -60,9 +62,10 @@ struct StoredJournalRow
     std::int64_t Id = 0;
     std::int64_t SourceAccountId = 0;
     std::int64_t TargetAccountId = 0;
-    double Amount = 0;
+    Money Amount;
     QByteArray Date;
     QByteArray CreationDate;
+    bool AmountReadable = true; // false: the stored amount is beyond Money's range (a damaged file)
 };
 
 // What one journal write did to one row, read inside the write's own transaction: the row

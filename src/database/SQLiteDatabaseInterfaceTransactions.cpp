@@ -40,9 +40,14 @@ std::optional<StoredJournalRow> ReadStoredRow(const SQLiteConnection &connection
     statement.Bind(1, id);
     if (!statement.Step()) return std::nullopt;
     sqlite3_stmt *stmt = statement.Handle();
-    return StoredJournalRow{sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
-                            sqlite3_column_int64(stmt, 2),  sqlite3_column_double(stmt, 3),
-                            ColumnBytes(stmt, 4),           ColumnBytes(stmt, 5)};
+    StoredJournalRow row{sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
+                         sqlite3_column_int64(stmt, 2), Money(), ColumnBytes(stmt, 4), ColumnBytes(stmt, 5)};
+    try {
+        row.Amount = Money::FromDouble(sqlite3_column_double(stmt, 3));
+    } catch (const OverflowException &) {
+        row.AmountReadable = false; // the listeners read the journal again instead
+    }
+    return row;
 }
 
 } // namespace

@@ -122,6 +122,8 @@ bool FileFigures::ApplyChange(const JournalRowChange &change)
 
 bool FileFigures::AdjustFor(const JournalRowChange &change)
 {
+    if ((change.Before && !change.Before->AmountReadable) || (change.After && !change.After->AmountReadable))
+        return false;
     const auto stored = [](const StoredJournalRow &row) {
         return StoredTransaction{row.Id,
                                  row.SourceAccountId,

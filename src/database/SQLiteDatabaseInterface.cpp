@@ -43,8 +43,9 @@ void SQLiteDatabaseInterface::NotifyTransactionChanged(TableChangeType changeTyp
                                                        std::optional<JournalRowChange> change)
 {
     ++_journalSerial;
-    TableChangedEvent event = newRecordId ? TableChangedEvent(Defs::TableTransactions, changeType, *newRecordId)
-                                          : TableChangedEvent(Defs::TableTransactions, changeType);
+    TableChangedEvent event = newRecordId
+                                  ? TableChangedEvent(Defs::TableTransactions, changeType, *newRecordId)
+                                  : TableChangedEvent(Defs::TableTransactions, changeType);
     if (change) event = event.WithJournalChange(std::move(*change));
     MessageBus::Current().SendMessage(event.From(this).WithSerial(_journalSerial));
 }

@@ -1,10 +1,7 @@
 // Transactions: the journal as typed rows, single rows, writes and the import look-ups.
-#include "database/SQLiteDatabaseInterface.h"
-
-#include <sqlcipher/sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
+#include <sqlcipher/sqlite3.h>
 
 #include "core/LocalizedExceptions.h"
 #include "core/PlatformExceptions.h"
@@ -12,6 +9,7 @@
 #include "database/IdMap.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseInterface.h"
 #include "database/SQLiteDatabaseInterfaceSql.h"
 #include "database/SQLiteError.h"
 
@@ -41,7 +39,8 @@ std::optional<StoredJournalRow> ReadStoredRow(const SQLiteConnection &connection
     if (!statement.Step()) return std::nullopt;
     sqlite3_stmt *stmt = statement.Handle();
     StoredJournalRow row{sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
-                         sqlite3_column_int64(stmt, 2), Money(), ColumnBytes(stmt, 4), ColumnBytes(stmt, 5)};
+                         sqlite3_column_int64(stmt, 2), Money(),
+                         ColumnBytes(stmt, 4),          ColumnBytes(stmt, 5)};
     try {
         row.Amount = Money::FromDouble(sqlite3_column_double(stmt, 3));
     } catch (const OverflowException &) {
@@ -167,7 +166,7 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRow(int id)
 }
 
 TransactionTable SQLiteDatabaseInterface::GetTransactionRows(const JournalFilter &filter,
-                                                            const StoredTransactionVisitor &eachStored)
+                                                             const StoredTransactionVisitor &eachStored)
 {
     TransactionTable table = LoadTransactionRows(eachStored);
     table.ApplyFilter(filter);
@@ -306,7 +305,8 @@ void SQLiteDatabaseInterface::UpdateTransaction(int id, const QString &strDate, 
             {date, qint64(sourceAccountId), qint64(targetAccountId), text, amount, voucher, qint64(id)});
         // A transaction deleted meanwhile must not be reported as saved.
         if (connection.Changes() == 0)
-            throw LocalizedExceptions::Database::SqlExecutionFailed(sql, QStringLiteral("Transaction not found"));
+            throw LocalizedExceptions::Database::SqlExecutionFailed(sql,
+                                                                    QStringLiteral("Transaction not found"));
         change.After = ReadStoredRow(connection, id);
     });
     NotifyTransactionChanged(TableChangeType::Updated, id, std::move(change));
@@ -379,8 +379,8 @@ ImportLookupIndex SQLiteDatabaseInterface::BuildImportLookup(const QList<QDate> 
             if (import) {
                 const QByteArray key = QByteArray::fromRawData(import, importLen);
                 if (index.WantsText(key))
-                    index.AddImported(QByteArray(import, importLen),
-                                      JournalId(sqlite3_column_int64(stmt, 0)), amount);
+                    index.AddImported(QByteArray(import, importLen), JournalId(sqlite3_column_int64(stmt, 0)),
+                                      amount);
             }
         });
     index.EndScan();

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-
 #include <sqlcipher/sqlite3.h>
 
 #include "core/General.h"
@@ -310,7 +309,9 @@ int TransactionTable::CompareForJournal(const TransactionRow &a, const Transacti
 
 void TransactionTable::SortForJournal()
 {
-    auto compare = [this](const TransactionRow &a, const TransactionRow &b) { return CompareForJournal(a, b); };
+    auto compare = [this](const TransactionRow &a, const TransactionRow &b) {
+        return CompareForJournal(a, b);
+    };
     // A journal read in id order is usually in date order already: then reversing is enough.
     const bool ascending =
         std::is_sorted(_rows.begin(), _rows.end(),
@@ -342,10 +343,9 @@ int TransactionTable::InsertRow(const TransactionTable &from, int index)
         if (const auto it = from._irregular.constFind(key); it != from._irregular.constEnd())
             _irregular.insert(key, *it);
     }
-    const auto at = std::lower_bound(_rows.begin(), _rows.end(), row,
-                                     [this](const TransactionRow &a, const TransactionRow &b) {
-                                         return CompareForJournal(a, b) > 0;
-                                     });
+    const auto at = std::lower_bound(
+        _rows.begin(), _rows.end(), row,
+        [this](const TransactionRow &a, const TransactionRow &b) { return CompareForJournal(a, b) > 0; });
     const auto inserted = _rows.insert(at, row);
     return static_cast<int>(inserted - _rows.begin());
 }
@@ -366,8 +366,8 @@ namespace {
 std::int64_t AmountBound(double value, bool lower)
 {
     constexpr double limit = 9.0e14; // well inside what Money holds
-    if (std::isnan(value)) return lower ? std::numeric_limits<std::int64_t>::min()
-                                        : std::numeric_limits<std::int64_t>::max();
+    if (std::isnan(value))
+        return lower ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     if (value >= limit) return std::numeric_limits<std::int64_t>::max();
     if (value <= -limit) return std::numeric_limits<std::int64_t>::min();
     return Money::FromDouble(value).Ticks();

@@ -739,8 +739,8 @@ void CsvImportPanelViewModel::UpdateCanImport()
 
 void CsvImportPanelViewModel::UpdateStatusMessages(const CsvParseResult &parsed, const ImportProfile &profile)
 {
-    const CsvPreviewCounts counts = CsvImportStatus::Count(
-        _engine.get(), _importDataAccess.get(), parsed, profile, _selectedBankAccount.has_value());
+    const CsvPreviewCounts counts = CsvImportStatus::Count(_engine.get(), _importDataAccess.get(), parsed,
+                                                           profile, _selectedBankAccount.has_value());
     if (Set(_duplicateCount, counts.Duplicates, QStringLiteral("DuplicateCount")))
         Raise(QStringLiteral("HasDuplicates"));
     SetStatus(CsvImportStatus::Message(counts));

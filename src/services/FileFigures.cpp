@@ -173,8 +173,8 @@ TransactionTable FileFigures::ReadJournal()
 {
     const std::uint64_t serial = _db->JournalSerial();
     JournalFigures figures = JournalFigures::ForAccountsOf(*_db);
-    TransactionTable journal =
-        _db->GetTransactionRows(JournalFilter(), [&](const StoredTransaction &row) { figures.AddStored(row); });
+    TransactionTable journal = _db->GetTransactionRows(
+        JournalFilter(), [&](const StoredTransaction &row) { figures.AddStored(row); });
     Adopt(std::move(figures), serial);
     return journal;
 }

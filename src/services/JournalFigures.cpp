@@ -164,8 +164,8 @@ bool JournalFigures::RemoveStored(const StoredTransaction &row)
 {
     const int date = ParseDate(row.Date, row.DateLength);
     const JournalPosition position{date, ParseDateTime(row.CreationDate, row.CreationDateLength), row.Id};
-    return Remove(row.SourceAccountId, row.TargetAccountId, row.Amount, date / 10000,
-                  date / 100 % 100, position);
+    return Remove(row.SourceAccountId, row.TargetAccountId, row.Amount, date / 10000, date / 100 % 100,
+                  position);
 }
 
 bool JournalFigures::Remove(std::int64_t source, std::int64_t target, Money amount, int year, int month,

@@ -247,7 +247,10 @@ public:
     void MoveAccountUp(int accountId);
     void MoveAccountDown(int accountId);
     // The open transaction and template dialogs that may ask for a new account (null: none).
-    void SetTransactionPanelRequester(IAccountCreationRequester *requester) { _transactionRequester = requester; }
+    void SetTransactionPanelRequester(IAccountCreationRequester *requester)
+    {
+        _transactionRequester = requester;
+    }
     void SetTemplatePanelRequester(IAccountCreationRequester *requester) { _templateRequester = requester; }
     void OnCreateAccountFromTransactionPanel(bool isSource);
     void OnCreateAccountFromTemplatePanel(bool isSource);

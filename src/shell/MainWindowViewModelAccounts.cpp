@@ -73,8 +73,7 @@ void MainWindowViewModel::MoveAccountDown(int accountId)
 
 void MainWindowViewModel::MoveAccount(int accountId, int direction)
 {
-    if (!_dbInterface || (accountId >= Defs::AssetsAccountId && accountId <= Defs::ExpensesAccountId))
-        return;
+    if (!_dbInterface || (accountId >= Defs::AssetsAccountId && accountId <= Defs::ExpensesAccountId)) return;
     if (!_dbInterface->MoveAccount(accountId, direction)) return;
     if (_accountViewModel) _accountViewModel->SwapAccountInView(accountId, direction);
     Raise({QStringLiteral("CanMoveSelectedAccountUp"), QStringLiteral("CanMoveSelectedAccountDown")});

@@ -170,38 +170,37 @@ ShellPart TransactionPart()
     const auto selectedOr = [](MainWindowViewModel &vm, const QVariant &p) {
         return p.isValid() ? p.toInt() : vm.SelectedTransactionId();
     };
-    return {
-        {OverlayId::Transaction, "IsTransactionPanelVisible", "TransactionOverlay", 1100,
-         "TransactionDialogTitle", "NewTransaction", "TransactionAmountTextBox"},
-        {
-            {Id::AddRecord, "AddRecordCommand", CommandRule::CanModify,
-             [](MainWindowViewModel &vm, const QVariant &) { vm.OpenNewTransactionDialog(); }},
-            {Id::EditTransaction, "EditTransactionCommand", CommandRule::FileOpen,
-             [selectedOr](MainWindowViewModel &vm, const QVariant &p) {
-                 vm.OpenEditTransactionDialog(selectedOr(vm, p));
-             }},
-            {Id::DeleteTransaction, "DeleteTransactionCommand", CommandRule::CanModify,
-             [selectedOr](MainWindowViewModel &vm, const QVariant &p) {
-                 vm.OpenDeleteTransactionDialog(selectedOr(vm, p));
-             }},
-        },
-        [](MainWindowViewModel &vm, DraggableOverlay &frame) {
-            MainWindowViewModel *main = &vm;
-            DraggableOverlay *target = &frame;
-            Bind::Property(main, {QStringLiteral("TransactionPanelViewModel")}, target, [main, target] {
-                ::TransactionPanelViewModel *dialog = main->TransactionPanelViewModel();
-                target->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
-                target->SetApplyCommand(dialog ? dialog->ApplyCommand() : nullptr);
-                target->SetCancelCommand(dialog ? dialog->CancelCommand() : nullptr);
-                const auto ok = [](::TransactionPanelViewModel *d) {
-                    return d->IsImportMode() ? nullptr : d->OkSlotCommand();
-                };
-                target->SetOkCommand(dialog ? ok(dialog) : nullptr);
-                if (dialog)
-                    Bind::Property(dialog, {QStringLiteral("OkSlotCommand")}, target->DialogContent(),
-                                   [target, dialog, ok] { target->SetOkCommand(ok(dialog)); });
-            });
-        }};
+    return {{OverlayId::Transaction, "IsTransactionPanelVisible", "TransactionOverlay", 1100,
+             "TransactionDialogTitle", "NewTransaction", "TransactionAmountTextBox"},
+            {
+                {Id::AddRecord, "AddRecordCommand", CommandRule::CanModify,
+                 [](MainWindowViewModel &vm, const QVariant &) { vm.OpenNewTransactionDialog(); }},
+                {Id::EditTransaction, "EditTransactionCommand", CommandRule::FileOpen,
+                 [selectedOr](MainWindowViewModel &vm, const QVariant &p) {
+                     vm.OpenEditTransactionDialog(selectedOr(vm, p));
+                 }},
+                {Id::DeleteTransaction, "DeleteTransactionCommand", CommandRule::CanModify,
+                 [selectedOr](MainWindowViewModel &vm, const QVariant &p) {
+                     vm.OpenDeleteTransactionDialog(selectedOr(vm, p));
+                 }},
+            },
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                MainWindowViewModel *main = &vm;
+                DraggableOverlay *target = &frame;
+                Bind::Property(main, {QStringLiteral("TransactionPanelViewModel")}, target, [main, target] {
+                    ::TransactionPanelViewModel *dialog = main->TransactionPanelViewModel();
+                    target->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
+                    target->SetApplyCommand(dialog ? dialog->ApplyCommand() : nullptr);
+                    target->SetCancelCommand(dialog ? dialog->CancelCommand() : nullptr);
+                    const auto ok = [](::TransactionPanelViewModel *d) {
+                        return d->IsImportMode() ? nullptr : d->OkSlotCommand();
+                    };
+                    target->SetOkCommand(dialog ? ok(dialog) : nullptr);
+                    if (dialog)
+                        Bind::Property(dialog, {QStringLiteral("OkSlotCommand")}, target->DialogContent(),
+                                       [target, dialog, ok] { target->SetOkCommand(ok(dialog)); });
+                });
+            }};
 }
 
 // One panel serves every template dialog; it follows the view model of the one open.
@@ -319,20 +318,19 @@ ShellPart MessagePart()
 
 ShellPart AboutPart()
 {
-    return {
-        {OverlayId::About, "IsAboutPanelVisible", "AboutOverlay", 1002, "AboutDialogTitle",
-         "AboutDialogTitle", nullptr},
-        {{Id::ShowAbout, "ShowAboutCommand", CommandRule::Always,
-          [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowAboutPanel(); }}},
-        [](MainWindowViewModel &vm, DraggableOverlay &frame) {
-            PanelHosting *panels = vm.Panels();
-            Follow(panels, QStringLiteral("AboutPanelViewModel"), frame,
-                   [panels](Command **ok, Command **cancel) -> QWidget * {
-                       AboutPanelViewModel *dialog = panels->GetAboutPanelViewModel();
-                       return Build<AboutPanel>(dialog, dialog ? dialog->OkCommand() : nullptr,
-                                                dialog ? dialog->CancelCommand() : nullptr, ok, cancel);
-                   });
-        }};
+    return {{OverlayId::About, "IsAboutPanelVisible", "AboutOverlay", 1002, "AboutDialogTitle",
+             "AboutDialogTitle", nullptr},
+            {{Id::ShowAbout, "ShowAboutCommand", CommandRule::Always,
+              [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowAboutPanel(); }}},
+            [](MainWindowViewModel &vm, DraggableOverlay &frame) {
+                PanelHosting *panels = vm.Panels();
+                Follow(panels, QStringLiteral("AboutPanelViewModel"), frame,
+                       [panels](Command **ok, Command **cancel) -> QWidget * {
+                           AboutPanelViewModel *dialog = panels->GetAboutPanelViewModel();
+                           return Build<AboutPanel>(dialog, dialog ? dialog->OkCommand() : nullptr,
+                                                    dialog ? dialog->CancelCommand() : nullptr, ok, cancel);
+                       });
+            }};
 }
 
 // The terms end only through Accept or Decline: Enter, Escape and the close button do nothing.

@@ -136,7 +136,8 @@ int JournalModel::SortedPlaceOf(int tableRow) const
         if (keys != 0) return ascending ? keys < 0 : keys > 0;
         return a < b;
     };
-    return static_cast<int>(std::lower_bound(_order.begin(), _order.end(), tableRow, before) - _order.begin());
+    return static_cast<int>(std::lower_bound(_order.begin(), _order.end(), tableRow, before) -
+                            _order.begin());
 }
 
 int JournalModel::IdAt(int modelRow) const

@@ -1,7 +1,5 @@
 // The transaction dialog's static entry points: the model of an existing transaction, and the
 // delete flow (ask, then delete).
-#include "transactions/TransactionPanelViewModel.h"
-
 #include <QSet>
 
 #include <exception>
@@ -13,6 +11,7 @@
 #include "core/OverlayDialogHelper.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseInterface.h"
+#include "transactions/TransactionPanelViewModel.h"
 
 namespace {
 

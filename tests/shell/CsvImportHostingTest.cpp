@@ -1,3 +1,5 @@
+#include "shell/CsvImportHosting.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -13,7 +15,6 @@
 #include "database/Defs.h"
 #include "import/CsvImportPanelViewModel.h"
 #include "mvvm/Command.h"
-#include "shell/CsvImportHosting.h"
 #include "shell/MessagePanelHost.h"
 #include "shell/MessagePanelViewModel.h"
 #include "transactions/TransactionPanel.h"

@@ -19,13 +19,12 @@ if [ $fix -eq 1 ]; then
     "$tool" -i "${files[@]}"
     exit 0
 fi
-bad=()
-for f in "${files[@]}"; do
-    "$tool" --dry-run -Werror "$f" >/dev/null 2>&1 || bad+=("$f")
-done
-if [ ${#bad[@]} -ne 0 ]; then
+# One clang-format per core; each prints the names of the files it would change.
+bad=$(printf '%s\0' "${files[@]}" | xargs -0 -n 16 -P "$(nproc)" sh -c '
+    for f in "$@"; do "$0" --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' "$tool" | sort)
+if [ -n "$bad" ]; then
     echo "Not formatted (run scripts/check_format.sh . --fix):" >&2
-    printf '  %s\n' "${bad[@]}" >&2
+    printf '  %s\n' $bad >&2
     exit 1
 fi
 echo "${#files[@]} files formatted"

@@ -173,6 +173,8 @@ public:
                           const QString &recipient = QString());
     void UpdateTransaction(int id, const QString &strDate, int sourceAccountId, int targetAccountId,
                            const QString &strText, const QString &voucherId, double amount);
+    void UpdateTransaction(int id, const QDate &date, int sourceAccountId, int targetAccountId,
+                           const QString &strText, const QString &voucherId, Money amount);
     void DeleteTransaction(int id);
     // The three writes above announce the row they changed (TableChangedEvent::JournalChange).
     std::vector<std::pair<int, Money>> GetTransactionsByImportText(const QString &importText);

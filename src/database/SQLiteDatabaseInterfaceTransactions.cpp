@@ -265,6 +265,14 @@ int SQLiteDatabaseInterface::CreateTransaction(const QDate &date, int sourceAcco
                              strText, voucherId, amount.ToDouble(), importText, recipient);
 }
 
+void SQLiteDatabaseInterface::UpdateTransaction(int id, const QDate &date, int sourceAccountId,
+                                                int targetAccountId, const QString &strText,
+                                                const QString &voucherId, Money amount)
+{
+    UpdateTransaction(id, date.toString(QStringLiteral("yyyy-MM-dd")), sourceAccountId, targetAccountId,
+                      strText, voucherId, amount.ToDouble());
+}
+
 void SQLiteDatabaseInterface::UpdateTransaction(int id, const QString &strDate, int sourceAccountId,
                                                 int targetAccountId, const QString &strText,
                                                 const QString &voucherId, double amount)

@@ -300,17 +300,16 @@ void TransactionPanelViewModel::HandleOK()
 
 void TransactionPanelViewModel::SaveTransaction()
 {
-    const QString date = _date.toString(QStringLiteral("yyyy-MM-dd"));
     const QString voucher = _voucherId.isEmpty() ? QString() : _voucherId;
     _isSaving = true;
     RaiseCommandStates();
     try {
         if (_isEditMode) {
-            _db->UpdateTransaction(_journalEntryId, date, SelectedId(_source), SelectedId(_target), _text,
-                                   voucher, _amount.ToDouble());
+            _db->UpdateTransaction(_journalEntryId, _date, SelectedId(_source), SelectedId(_target), _text,
+                                   voucher, _amount);
         } else {
-            _db->CreateTransaction(date, SelectedId(_source), SelectedId(_target), _text, voucher,
-                                   _amount.ToDouble(), _isImportMode ? _importRawLineText : QString(),
+            _db->CreateTransaction(_date, SelectedId(_source), SelectedId(_target), _text, voucher, _amount,
+                                   _isImportMode ? _importRawLineText : QString(),
                                    _isImportMode ? _importRecipient : QString());
             _lastCreatedDate = _date;
         }
@@ -340,8 +339,7 @@ void TransactionPanelViewModel::HandleApply()
     int id = -1;
     try {
         const QString voucher = _voucherId.isEmpty() ? QString() : _voucherId;
-        id = _db->CreateTransaction(_date.toString(QStringLiteral("yyyy-MM-dd")), SelectedId(_source),
-                                    SelectedId(_target), _text, voucher, _amount.ToDouble());
+        id = _db->CreateTransaction(_date, SelectedId(_source), SelectedId(_target), _text, voucher, _amount);
     } catch (const std::exception &ex) {
         ShowSaveError(UserFacingError::ReasonOf(ex));
         return;

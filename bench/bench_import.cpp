@@ -35,7 +35,7 @@ QByteArray MakeStatement(int lines)
     for (int i = 0; i < lines; ++i) {
         const QDate date = QDate(2024, 1, 1).addDays(i * 366 / lines);
         const QByteArray day = date.toString(QStringLiteral("dd.MM.yyyy")).toUtf8();
-        const int cents = (i * 7919) % 250000 + 1;
+        const int cents = static_cast<int>(static_cast<qint64>(i) * 7919 % 250000) + 1;
         const bool in = i % 9 == 0;
         out += day + ';' + day + ';' + payees[i % 8] + ";\"Zahlung " + QByteArray::number(i) + " Ref RE/" +
                QByteArray::number(100000 + i) + "\";" + (in ? "" : "-") + QByteArray::number(cents / 100) +

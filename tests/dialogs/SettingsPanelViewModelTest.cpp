@@ -134,9 +134,15 @@ TEST_F(SettingsPanelTest, CheckNowReportsANewerVersionAndBlocksASecondCheck)
 
     SettingsPanelViewModel vm;
     EXPECT_TRUE(vm.ShowUpdateCheckOption());
+    // A quick feed can answer before Execute returns: record that the command was off meanwhile.
+    bool blockedWhileChecking = false;
+    QObject::connect(&vm, &ViewModelBase::propertyChanged, &vm, [&](const QString &name) {
+        if (name == QStringLiteral("CanCheckForUpdates") && !vm.CheckForUpdatesNowCommand()->CanExecute())
+            blockedWhileChecking = true;
+    });
     vm.CheckForUpdatesNowCommand()->Execute();
-    EXPECT_FALSE(vm.CheckForUpdatesNowCommand()->CanExecute());
     ASSERT_TRUE(WaitUntil([&] { return vm.CanCheckForUpdates(); }));
+    EXPECT_TRUE(blockedWhileChecking);
     EXPECT_EQ(vm.UpdateStatusMessage(), Res("UpdateNewerVersionAvailable"));
     EXPECT_EQ(vm.UpdateStatusColor(), QColor(0x00, 0x80, 0x00));
 

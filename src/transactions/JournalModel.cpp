@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "core/General.h"
 #include "core/ToolTipText.h"
@@ -16,25 +17,29 @@ namespace {
 const char *const kHeaderKeys[JournalModel::ColumnCount] = {
     "Date", "Amount", "SourceAccount", "TargetAccount", "Text", "VoucherID", "CreationDate"};
 
-QCollator Collator()
+QCollator Collator(const QLocale &locale = QLocale())
 {
-    QCollator collator{QLocale()};
+    QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }
 
-// Ranks of texts in collation order; equal texts share a rank.
-std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts)
+// Ranks of texts in collation order; equal texts share a rank. Sort keys compare as the collator
+// does, at the price of one key per text instead of a collation per comparison.
+std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QLocale &locale = QLocale())
 {
+    const QCollator collator = Collator(locale);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(texts.size());
+    for (const QString &text : texts)
+        keys.push_back(collator.sortKey(text));
     std::vector<std::uint32_t> order(texts.size());
     std::iota(order.begin(), order.end(), 0u);
-    const QCollator collator = Collator();
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return collator.compare(texts[a], texts[b]) < 0; });
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
     std::vector<std::uint32_t> rank(texts.size());
     std::uint32_t current = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && collator.compare(texts[order[i - 1]], texts[order[i]]) != 0) ++current;
+        if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0) ++current;
         rank[order[i]] = current;
     }
     return rank;
@@ -46,20 +51,30 @@ JournalModel::JournalModel(QObject *parent) : QAbstractTableModel(parent)
 {
 }
 
-void JournalModel::SetTable(TransactionTable table)
+void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> textRanks)
 {
     beginResetModel();
+    _order.clear();
     _table = std::move(table);
-    _textRanks.clear();
+    _textRanks = std::move(textRanks);
+    if (_textRanks.size() != static_cast<std::size_t>(_table.DistinctTextCount())) _textRanks.clear();
     _voucherRanks.clear();
     BuildAccountInfo();
-    ApplySort();
+    ApplyFilterAndSort();
     endResetModel();
 }
 
 void JournalModel::Clear()
 {
     SetTable(TransactionTable());
+}
+
+void JournalModel::SetFilter(const std::optional<JournalFilter> &filter)
+{
+    beginResetModel();
+    _filter = filter && filter->HasAnyCriteria() ? filter : std::nullopt;
+    ApplyFilterAndSort();
+    endResetModel();
 }
 
 int JournalModel::IdAt(int modelRow) const
@@ -84,7 +99,7 @@ void JournalModel::Retranslate()
     _textRanks.clear();
     _voucherRanks.clear();
     BuildAccountInfo();
-    ApplySort();
+    ApplyFilterAndSort();
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     emit SortChanged();
@@ -233,16 +248,31 @@ std::vector<std::uint32_t> JournalModel::AccountRanks() const
     return RankTexts(names);
 }
 
-const std::vector<std::uint32_t> &JournalModel::TextRanks(bool voucher) const
+std::vector<std::uint32_t> JournalModel::TextRanks(const TransactionTable &table, const QLocale &locale)
 {
-    std::vector<std::uint32_t> &cached = voucher ? _voucherRanks : _textRanks;
-    if (cached.size() == static_cast<std::size_t>(_table.RowCount())) return cached;
-    // Journal texts repeat a lot: decode and collate each distinct text once, keyed by its bytes.
+    std::vector<QString> texts;
+    texts.reserve(static_cast<std::size_t>(table.DistinctTextCount()));
+    for (int id = 0; id < table.DistinctTextCount(); ++id)
+        texts.push_back(QString::fromUtf8(table.DistinctText(static_cast<std::uint32_t>(id))));
+    return RankTexts(texts, locale);
+}
+
+const std::vector<std::uint32_t> &JournalModel::TextRanksOfTable()
+{
+    if (_textRanks.size() != static_cast<std::size_t>(_table.DistinctTextCount()))
+        _textRanks = TextRanks(_table, QLocale());
+    return _textRanks;
+}
+
+const std::vector<std::uint32_t> &JournalModel::VoucherRanks()
+{
+    if (_voucherRanks.size() == static_cast<std::size_t>(_table.RowCount())) return _voucherRanks;
+    // Decode and collate each distinct voucher once, keyed by its bytes.
     QHash<QByteArrayView, std::uint32_t> distinct;
     std::vector<QString> texts;
     std::vector<std::uint32_t> textOfRow(static_cast<std::size_t>(_table.RowCount()));
     for (int r = 0; r < _table.RowCount(); ++r) {
-        const QByteArrayView bytes = voucher ? _table.VoucherBytes(r) : _table.TextBytes(r);
+        const QByteArrayView bytes = _table.VoucherBytes(r);
         auto it = distinct.constFind(bytes);
         if (it == distinct.constEnd()) {
             it = distinct.insert(bytes, static_cast<std::uint32_t>(texts.size()));
@@ -253,46 +283,84 @@ const std::vector<std::uint32_t> &JournalModel::TextRanks(bool voucher) const
     const std::vector<std::uint32_t> rank = RankTexts(texts);
     for (auto &value : textOfRow)
         value = rank[value];
-    cached = std::move(textOfRow);
-    return cached;
+    _voucherRanks = std::move(textOfRow);
+    return _voucherRanks;
+}
+
+void JournalModel::ApplyFilterAndSort()
+{
+    if (_filter) {
+        _order = _table.RowsPassing(*_filter);
+    } else {
+        _order.resize(static_cast<std::size_t>(_table.RowCount()));
+        std::iota(_order.begin(), _order.end(), 0);
+    }
+    ApplySort();
 }
 
 void JournalModel::ApplySort()
 {
-    _order.resize(static_cast<std::size_t>(_table.RowCount()));
-    std::iota(_order.begin(), _order.end(), 0);
+    // The load order first: table rows ascending.
+    std::sort(_order.begin(), _order.end());
     if (_sortColumn < 0) return;
 
-    // One 64-bit key per row, then a stable sort: ties keep the load order.
-    std::vector<std::int64_t> key(_order.size());
+    // One 64-bit key per listed row; ties keep the load order.
     const auto column = static_cast<Column>(_sortColumn);
-    if (column == Column::SourceAccount || column == Column::TargetAccount) {
-        const std::vector<std::uint32_t> rank = AccountRanks();
-        const auto &lookup = _table.Accounts();
-        for (std::size_t i = 0; i < key.size(); ++i) {
-            const TransactionRow &row = _table.Rows()[i];
-            const int index = lookup ? lookup->IndexOf(column == Column::SourceAccount ? row.SourceAccountID
-                                                                                       : row.TargetAccountID)
-                                     : -1;
-            key[i] = index < 0 ? std::int64_t{-1} : std::int64_t{rank[static_cast<std::size_t>(index)]};
+    std::vector<std::uint32_t> accountRank;
+    const std::vector<std::uint32_t> *rank = nullptr;
+    const auto &lookup = _table.Accounts();
+    switch (column) {
+    case Column::SourceAccount:
+    case Column::TargetAccount:
+        accountRank = AccountRanks();
+        break;
+    case Column::Text:
+        rank = &TextRanksOfTable();
+        break;
+    case Column::VoucherID:
+        rank = &VoucherRanks();
+        break;
+    default:
+        break;
+    }
+    std::vector<std::pair<std::int64_t, int>> keyed;
+    keyed.reserve(_order.size());
+    for (const int r : _order) {
+        const TransactionRow &row = _table.Row(r);
+        std::int64_t key = 0;
+        switch (column) {
+        case Column::SourceAccount:
+        case Column::TargetAccount: {
+            const int index =
+                lookup ? lookup->IndexOf(column == Column::SourceAccount ? row.SourceAccountID : row.TargetAccountID)
+                       : -1;
+            key = index < 0 ? std::int64_t{-1} : std::int64_t{accountRank[static_cast<std::size_t>(index)]};
+            break;
         }
-    } else if (column == Column::Text || column == Column::VoucherID) {
-        const std::vector<std::uint32_t> &rank = TextRanks(column == Column::VoucherID);
-        std::copy(rank.begin(), rank.end(), key.begin());
-    } else {
-        for (std::size_t i = 0; i < key.size(); ++i) {
-            const TransactionRow &row = _table.Rows()[i];
-            key[i] = column == Column::Amount         ? row.Amount
-                     : column == Column::CreationDate ? row.CreationDate
-                                                      : row.Date;
+        case Column::Text:
+            key = (*rank)[row.TextId];
+            break;
+        case Column::VoucherID:
+            key = (*rank)[static_cast<std::size_t>(r)];
+            break;
+        case Column::Amount:
+            key = row.Amount;
+            break;
+        case Column::CreationDate:
+            key = row.CreationDate;
+            break;
+        case Column::Date:
+            key = row.Date;
+            break;
         }
+        keyed.emplace_back(key, r);
     }
     if (_sortOrder == Qt::AscendingOrder)
-        std::stable_sort(_order.begin(), _order.end(), [&](int a, int b) {
-            return key[static_cast<std::size_t>(a)] < key[static_cast<std::size_t>(b)];
-        });
+        std::sort(keyed.begin(), keyed.end());
     else
-        std::stable_sort(_order.begin(), _order.end(), [&](int a, int b) {
-            return key[static_cast<std::size_t>(b)] < key[static_cast<std::size_t>(a)];
+        std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
         });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        _order[i] = keyed[i].second;
 }

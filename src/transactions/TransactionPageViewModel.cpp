@@ -87,17 +87,27 @@ void TransactionPageViewModel::RestoreSelection(std::optional<int> id)
 void TransactionPageViewModel::LoadTransactions(std::optional<int> selectTransactionId)
 {
     const std::optional<int> id = selectTransactionId ? selectTransactionId : GetSelectedTransactionId();
+    // The old rows go first, so a reload never holds two journals at once.
+    _model->Clear();
+    _loaded = false;
     if (!_dbInterface) {
-        _model->Clear();
+        _offered.reset();
         SetLoadError(QString());
         return;
     }
+    _model->SetFilter(_filterCriteria);
     try {
-        // Through the file's shared figures when there are any: one read feeds both.
-        FileFigures *figures = FileFigures::For(_dbInterface);
-        TransactionTable journal = figures ? figures->ReadJournal() : _dbInterface->GetTransactionRows();
-        if (_filterCriteria && _filterCriteria->HasAnyCriteria()) journal.ApplyFilter(*_filterCriteria);
-        _model->SetTable(std::move(journal));
+        if (_offered && _offered->Db == _dbInterface) {
+            OfferedJournal offered = std::move(*_offered);
+            _offered.reset();
+            _model->SetTable(std::move(offered.Journal), std::move(offered.TextRanks));
+        } else {
+            _offered.reset();
+            // Through the file's shared figures when there are any: one read feeds both.
+            FileFigures *figures = FileFigures::For(_dbInterface);
+            _model->SetTable(figures ? figures->ReadJournal() : _dbInterface->GetTransactionRows());
+        }
+        _loaded = true;
         SetLoadError(QString());
     } catch (const LocalizedException &ex) {
         _model->Clear();
@@ -107,6 +117,23 @@ void TransactionPageViewModel::LoadTransactions(std::optional<int> selectTransac
         SetLoadError(LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"),
                                                              {ExceptionMessage(ex)}));
     }
+    RestoreSelection(id);
+}
+
+void TransactionPageViewModel::OfferJournal(SQLiteDatabaseInterface *db, TransactionTable journal,
+                                            std::vector<std::uint32_t> textRanks)
+{
+    _offered = OfferedJournal{db, std::move(journal), std::move(textRanks)};
+}
+
+void TransactionPageViewModel::ShowFilteredRows()
+{
+    if (!_loaded) {
+        LoadTransactions();
+        return;
+    }
+    const std::optional<int> id = GetSelectedTransactionId();
+    _model->SetFilter(_filterCriteria);
     RestoreSelection(id);
 }
 
@@ -123,7 +150,7 @@ void TransactionPageViewModel::SetFilterCriteria(const std::optional<Transaction
 void TransactionPageViewModel::ApplyFilter(const std::optional<TransactionFilterCriteria> &criteria)
 {
     SetFilterCriteria(criteria, true);
-    LoadTransactions();
+    ShowFilteredRows();
 }
 
 void TransactionPageViewModel::ToggleFilter()
@@ -134,14 +161,14 @@ void TransactionPageViewModel::ToggleFilter()
     } else if (_stash) {
         SetFilterCriteria(_stash, true);
     }
-    LoadTransactions();
+    ShowFilteredRows();
 }
 
 void TransactionPageViewModel::ClearFilter()
 {
     _stash.reset();
     SetFilterCriteria(std::nullopt, true);
-    LoadTransactions();
+    ShowFilteredRows();
 }
 
 void TransactionPageViewModel::ClearFilterCriteria()
@@ -160,11 +187,13 @@ void TransactionPageViewModel::ResetSort()
 void TransactionPageViewModel::ClearTransactions(bool)
 {
     _model->Clear();
+    _loaded = false;
 }
 
 void TransactionPageViewModel::OnDatabaseClosed()
 {
     ClearTransactions(true);
+    _offered.reset();
     _stash.reset();
     SetFilterCriteria(std::nullopt, false);
     _model->sort(-1);

@@ -2,7 +2,9 @@
 
 #include <QItemSelectionModel>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "database/TransactionTable.h"
 #include "mvvm/Command.h"
@@ -17,7 +19,8 @@ using TransactionFilterCriteria = JournalFilter;
 
 // The journal page: the rows of the open file (or those passing the filter), newest first, the
 // sort state, the filter state and a selection that is kept by transaction id across reloads,
-// sorts and language changes. Reloads on the open file's change events. UI thread only.
+// sorts and language changes. Reloads on the open file's change events; the filter works on the
+// loaded rows (the model), without reading the file again. UI thread only.
 class TransactionPageViewModel : public ViewModelBase
 {
     Q_OBJECT
@@ -49,6 +52,10 @@ public:
     void RestoreSelection(std::optional<int> id);
 
     void LoadTransactions(std::optional<int> selectTransactionId = std::nullopt);
+    // Rows the opening of the file read already (on its worker, with the text ranks of the
+    // current culture): the next load of `db` takes them instead of reading the file.
+    void OfferJournal(SQLiteDatabaseInterface *db, TransactionTable journal,
+                      std::vector<std::uint32_t> textRanks);
     void ApplyFilter(const std::optional<TransactionFilterCriteria> &criteria);
     void ToggleFilter();
     void ClearFilter();
@@ -68,6 +75,8 @@ protected:
 
 private:
     void SetFilterCriteria(const std::optional<TransactionFilterCriteria> &criteria, bool notify);
+    // Lists the loaded rows passing the filter in force (loads first when nothing is loaded).
+    void ShowFilteredRows();
     void SetLoadError(const QString &text);
     void OnDatabaseClosed();
 
@@ -79,6 +88,14 @@ private:
     std::optional<TransactionFilterCriteria> _filterCriteria;
     std::optional<TransactionFilterCriteria> _stash;
     QString _loadError;
+    bool _loaded = false; // the model holds the journal of _dbInterface
+    struct OfferedJournal
+    {
+        SQLiteDatabaseInterface *Db = nullptr;
+        TransactionTable Journal;
+        std::vector<std::uint32_t> TextRanks;
+    };
+    std::optional<OfferedJournal> _offered;
     Command *_resetSortCommand;
     Subscriptions _disposables;
 };

@@ -152,7 +152,12 @@ struct Session
                Grid()->model() == Journal() && Journal()->rowCount() == rows &&
                !Window->PasswordInputOverlay->isVisible();
     }
-    void Draw() const { Grid()->viewport()->repaint(); }
+    // Work the action posted runs first, then the view paints.
+    void Draw() const
+    {
+        QCoreApplication::processEvents();
+        Grid()->viewport()->repaint();
+    }
 };
 
 Session &Shared()
@@ -481,6 +486,7 @@ void BM_Window_EvaluationMonthly(benchmark::State &state)
         total += Seconds([&] {
             period->setCurrentIndex(3);
             WaitFor([&] { return model->columnCount() > columns; });
+            QCoreApplication::processEvents();
             grid->viewport()->repaint();
         });
         state.counters["columns"] = model->columnCount();

@@ -10,7 +10,8 @@
 
 namespace {
 
-enum class Enabled { Always, FileOpen, CanModify };
+// NotOpening: starts a session, so it waits while a file opens.
+enum class Enabled { Always, NotOpening, FileOpen, CanModify };
 
 struct CommandEntry
 {
@@ -21,7 +22,7 @@ struct CommandEntry
 // One row per command, in ShellCommandId's order.
 constexpr CommandEntry kCommands[ShellCommandCount] = {
     {ShellCommandId::ChangeLanguage, Enabled::Always},
-    {ShellCommandId::NewFile, Enabled::Always},
+    {ShellCommandId::NewFile, Enabled::NotOpening},
     {ShellCommandId::NewAccount, Enabled::CanModify},
     {ShellCommandId::EditAccount, Enabled::FileOpen},
     {ShellCommandId::DeleteAccount, Enabled::CanModify},
@@ -29,7 +30,7 @@ constexpr CommandEntry kCommands[ShellCommandCount] = {
     {ShellCommandId::MoveAccountDown, Enabled::CanModify},
     {ShellCommandId::CloseFile, Enabled::FileOpen},
     {ShellCommandId::CloseAndCarryForward, Enabled::CanModify},
-    {ShellCommandId::OpenFile, Enabled::Always},
+    {ShellCommandId::OpenFile, Enabled::NotOpening},
     {ShellCommandId::AddRecord, Enabled::CanModify},
     {ShellCommandId::NewTransaction, Enabled::CanModify},
     {ShellCommandId::EditTransaction, Enabled::FileOpen},
@@ -44,7 +45,7 @@ constexpr CommandEntry kCommands[ShellCommandCount] = {
     {ShellCommandId::ShowAbout, Enabled::Always},
     {ShellCommandId::ImportCsv, Enabled::CanModify},
     {ShellCommandId::SwitchToNextTab, Enabled::Always},
-    {ShellCommandId::OpenRecentFile, Enabled::Always},
+    {ShellCommandId::OpenRecentFile, Enabled::NotOpening},
     {ShellCommandId::RemoveRecentFile, Enabled::Always},
 };
 
@@ -78,6 +79,10 @@ void MainWindowViewModel::CreateCommands()
         switch (entry.Rule) {
         case Enabled::Always:
             canExecute = [](const QVariant &) { return true; };
+            break;
+        case Enabled::NotOpening:
+            canExecute = [this](const QVariant &) { return !_isOpening; };
+            observed = {QStringLiteral("IsOpening")};
             break;
         case Enabled::FileOpen:
             canExecute = [this](const QVariant &) { return _isFileOpen; };

@@ -2,9 +2,11 @@
 
 #include <QCollator>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "core/General.h"
@@ -28,14 +30,26 @@ QCollator Collator(const QLocale &locale = QLocale())
 // does, at the price of one key per text instead of a collation per comparison.
 std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QLocale &locale = QLocale())
 {
-    const QCollator collator = Collator(locale);
+    // The keys are the costly part: a few threads make them, each with a collator of its own.
+    std::vector<std::optional<QCollatorSortKey>> parts(texts.size());
+    const std::size_t chunk = 16384;
+    std::vector<std::size_t> starts;
+    for (std::size_t start = 0; start < texts.size(); start += chunk)
+        starts.push_back(start);
+    QtConcurrent::blockingMap(starts, [&](std::size_t start) {
+        const QCollator collator = Collator(locale);
+        for (std::size_t i = start; i < std::min(texts.size(), start + chunk); ++i)
+            parts[i].emplace(collator.sortKey(texts[i]));
+    });
     std::vector<QCollatorSortKey> keys;
     keys.reserve(texts.size());
-    for (const QString &text : texts)
-        keys.push_back(collator.sortKey(text));
+    for (auto &key : parts)
+        keys.push_back(std::move(*key));
+    parts.clear();
     std::vector<std::uint32_t> order(texts.size());
     std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
     std::vector<std::uint32_t> rank(texts.size());
     std::uint32_t current = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -331,9 +345,9 @@ void JournalModel::ApplySort()
         switch (column) {
         case Column::SourceAccount:
         case Column::TargetAccount: {
-            const int index =
-                lookup ? lookup->IndexOf(column == Column::SourceAccount ? row.SourceAccountID : row.TargetAccountID)
-                       : -1;
+            const int index = lookup ? lookup->IndexOf(column == Column::SourceAccount ? row.SourceAccountID
+                                                                                       : row.TargetAccountID)
+                                     : -1;
             key = index < 0 ? std::int64_t{-1} : std::int64_t{accountRank[static_cast<std::size_t>(index)]};
             break;
         }

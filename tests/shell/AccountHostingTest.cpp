@@ -45,6 +45,7 @@ protected:
         vm = std::make_unique<MainWindowViewModel>(&_storage, QString());
         vm->SetMessageHost(&_messages);
         vm->OpenFileByPathAsync(path);
+        WaitForOpen(*vm);
         ASSERT_NE(vm->DbInterface(), nullptr);
         SQLiteDatabaseInterface &db = *vm->DbInterface();
         bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, true, 0);
@@ -54,6 +55,7 @@ protected:
             db.ChangeWriteProtection(true);
             vm->CloseFile();
             vm->OpenFileByPathAsync(path);
+            WaitForOpen(*vm);
         }
     }
     AccountPanelViewModel *Dialog() const { return vm->GetAccountPanelViewModel(); }

@@ -1,3 +1,5 @@
+#include "shell/CsvImportHosting.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -13,7 +15,6 @@
 #include "database/Defs.h"
 #include "import/CsvImportPanelViewModel.h"
 #include "mvvm/Command.h"
-#include "shell/CsvImportHosting.h"
 #include "shell/MessagePanelHost.h"
 #include "shell/MessagePanelViewModel.h"
 #include "transactions/TransactionPanel.h"
@@ -39,6 +40,7 @@ protected:
         vm->SetMessageHost(&_messages);
         OverlayDialogHelper::SetHost(vm.get());
         vm->OpenFileByPathAsync(path);
+        WaitForOpen(*vm);
         ASSERT_NE(vm->DbInterface(), nullptr);
         SQLiteDatabaseInterface &db = *vm->DbInterface();
         const int bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, false, 0);

@@ -49,6 +49,7 @@ TEST_F(PanelViewsTest, EnterRunsOkOnlyWhileTheFileSettingsAllowIt)
     auto window = Show();
     MainWindowViewModel *vm = window->DataContext();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     vm->ShowFileSettingsCommand()->Execute();
     ASSERT_TRUE(window->DatabaseSettingsOverlay->isVisible());
     auto *panel =
@@ -94,6 +95,7 @@ TEST_F(PanelViewsTest, EnterInTheTemplateDialogSavesOnlyWhatOkAllows)
     auto window = Show();
     MainWindowViewModel *vm = window->DataContext();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     vm->AddTemplateCommand()->Execute();
     ASSERT_TRUE(window->TemplateOverlay->isVisible());
     auto *panel = qobject_cast<TemplatePanel *>(window->TemplateOverlay->Overlay()->DialogContent());

@@ -1,3 +1,5 @@
+#include "shell/YearEndCloseFlow.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,7 +31,6 @@
 #include "shell/MainWindowViewModel.h"
 #include "shell/MessagePanelHost.h"
 #include "shell/MessagePanelViewModel.h"
-#include "shell/YearEndCloseFlow.h"
 #include "support/FastKdf.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -93,6 +94,7 @@ protected:
         vm->SetMessageHost(&messages);
         vm->OpenFileByPathAsync(openPath.isEmpty() ? oldPath : openPath, password, QString(), QString(),
                                 false);
+        WaitForOpen(*vm);
         ASSERT_TRUE(vm->IsFileOpen());
         vm->DbInterface()->Connector()->Close();
         oldHash = Hash(oldPath);
@@ -209,6 +211,7 @@ TEST_F(YearEndCloseTest, SuccessProtectsTheOldFileAndOpensTheNewOneWithCarriedBa
     PasswordInputPanelViewModel *prompt = vm->GetPasswordInputPanelViewModel();
     prompt->SetPassword(QStringLiteral("pw"));
     prompt->OKCommand()->Execute();
+    WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsFileOpen());
     EXPECT_EQ(vm->CurrentFilePath(), newPath);
     EXPECT_FALSE(vm->IsWriteProtected());
@@ -447,6 +450,7 @@ TEST_F(YearEndCloseTest, LeftoversOfAnInterruptedCloseGoOnTheNextOpen)
     vm = std::make_unique<MainWindowViewModel>(&storage, QString());
     vm->SetMessageHost(&messages);
     vm->OpenFileByPathAsync(oldPath, QString(), QString(), QString(), false);
+    WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsFileOpen());
     EXPECT_FALSE(QFileInfo::exists(backup));
     EXPECT_FALSE(QFileInfo::exists(temp));
@@ -454,6 +458,7 @@ TEST_F(YearEndCloseTest, LeftoversOfAnInterruptedCloseGoOnTheNextOpen)
 
     vm->CloseFile();
     vm->OpenFileByPathAsync(other, QString(), QString(), QString(), false);
+    WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsFileOpen());
     EXPECT_EQ(ReadAll(other + QStringLiteral(".backup")), QByteArray("my own copy"));
 }

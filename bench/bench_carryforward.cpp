@@ -5,12 +5,12 @@
 #include <QFile>
 
 #include <benchmark/benchmark.h>
-#include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <sqlcipher/sqlite3.h>
 #include <stdexcept>
 
 #include "database/DataFileOps.h"

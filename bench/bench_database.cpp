@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include <benchmark/benchmark.h>
-#include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <sqlcipher/sqlite3.h>
 #include <stdexcept>
 #include <string>
 

@@ -4,9 +4,9 @@
 #include <QFile>
 
 #include <benchmark/benchmark.h>
-#include <sqlcipher/sqlite3.h>
 
 #include <memory>
+#include <sqlcipher/sqlite3.h>
 
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"

@@ -1,10 +1,9 @@
 #include "support/RawBaseline.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <sqlcipher/sqlite3.h>
 #include <stdexcept>
 
 #include "database/SQLiteDatabaseConnector.h"

@@ -5,11 +5,10 @@
 #include <QFile>
 #include <QStringList>
 
-#include <sqlcipher/sqlite3.h>
-
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <sqlcipher/sqlite3.h>
 #include <stdexcept>
 #include <vector>
 

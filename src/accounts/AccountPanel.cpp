@@ -27,7 +27,8 @@ AccountPanel::AccountPanel(QWidget *parent) : QWidget(parent)
     QVBoxLayout *cardLayout = nullptr;
     QFrame *card = MakeDialogCard(
         this, QStringLiteral("AccountCard"), 420, 630,
-        QStringLiteral("#AccountTypeStrip { background: #FFFFFF; border: 1px solid #666666; border-radius: 4px; }"),
+        QStringLiteral(
+            "#AccountTypeStrip { background: #FFFFFF; border: 1px solid #666666; border-radius: 4px; }"),
         &cardLayout);
     outer->addWidget(card);
 

@@ -1,7 +1,6 @@
-#include "app/Program.h"
-
 #include "app/App.h"
 #include "app/GuardedApplication.h"
+#include "app/Program.h"
 #include "core/General.h"
 #include "shell/MainWindow.h"
 #include "shell/PlatformHooks.h"

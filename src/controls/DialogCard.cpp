@@ -12,9 +12,10 @@ QFrame *MakeDialogCard(QWidget *parent, const QString &name, int minWidth, int m
     card->setObjectName(name);
     card->setMinimumWidth(minWidth);
     card->setMaximumWidth(maxWidth);
-    card->setStyleSheet(QStringLiteral("#") + name +
-                        QStringLiteral(" { background: #FFFFFF; border: 1px solid #DDDDDD; border-radius: 4px; }") +
-                        extraStyle);
+    card->setStyleSheet(
+        QStringLiteral("#") + name +
+        QStringLiteral(" { background: #FFFFFF; border: 1px solid #DDDDDD; border-radius: 4px; }") +
+        extraStyle);
     auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setOffset(0, 2);
     shadow->setBlurRadius(8);

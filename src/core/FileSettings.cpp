@@ -1,9 +1,5 @@
 #include "core/FileSettings.h"
 
-#include "core/General.h"
-#include "core/SettingsFile.h"
-#include "core/UserSettings.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -12,6 +8,10 @@
 #include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/General.h"
+#include "core/SettingsFile.h"
+#include "core/UserSettings.h"
 
 namespace {
 

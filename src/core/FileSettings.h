@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/DocumentPortalPathResolver.h"
-#include "core/FileSettingsData.h"
-
 #include <QSet>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+#include "core/DocumentPortalPathResolver.h"
+#include "core/FileSettingsData.h"
 
 // The view state of the open data file, kept in "<data file>.settings" beside it. For a
 // document-portal path (whose folder does not last) the file lies in the per-user folder

@@ -1,8 +1,8 @@
 #include "core/FileSettingsData.h"
 
-#include "core/JsonWriter.h"
-
 #include <QString>
+
+#include "core/JsonWriter.h"
 
 namespace {
 

@@ -155,7 +155,7 @@ std::optional<Money> ToMoney(const NumberParser::Decimal &d)
     } else {
         const std::int64_t keep = static_cast<std::int64_t>(digits.size()) + shift;
         if (keep <= 0) {
-            whole.assign(1, '0');  // not = "0": GCC 12 warns falsely at -O2
+            whole.assign(1, '0'); // not = "0": GCC 12 warns falsely at -O2
             roundUp = keep == 0 && digits[0] >= '5';
         } else {
             whole = digits.substr(0, static_cast<size_t>(keep));

@@ -1,10 +1,10 @@
 #include "core/TextMacros.h"
 
-#include "core/CompositeFormatter.h"
-#include "core/General.h"
-
 #include <QLocale>
 #include <QRegularExpression>
+
+#include "core/CompositeFormatter.h"
+#include "core/General.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "core/UserSettings.h"
 
-#include "core/SettingsFile.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -9,9 +7,10 @@
 #include <QSet>
 #include <QUuid>
 
+#include <cmath>
 #include <sys/stat.h>
 
-#include <cmath>
+#include "core/SettingsFile.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/DocumentPortalPathResolver.h"
-#include "core/RecentFileFingerprint.h"
-#include "core/UserSettingsData.h"
-
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+#include "core/DocumentPortalPathResolver.h"
+#include "core/RecentFileFingerprint.h"
+#include "core/UserSettingsData.h"
 
 // The per-user settings: one process-wide store backed by "settings.json" in the folder
 // "Quorvell" of the user's configuration directory ($XDG_CONFIG_HOME when it is a non-empty

@@ -1,8 +1,8 @@
 #include "core/UserSettingsData.h"
 
-#include "core/JsonWriter.h"
-
 #include <QRegularExpression>
+
+#include "core/JsonWriter.h"
 
 namespace {
 

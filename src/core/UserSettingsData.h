@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/RecentFileMetadata.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+#include "core/RecentFileMetadata.h"
 
 // The record held by the per-user settings file. Members are written in declaration order;
 // absent optional values are left out.

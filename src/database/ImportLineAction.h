@@ -1,12 +1,12 @@
 #pragma once
 
-#include "database/ImportedLine.h"
-#include "database/RuleMatchResult.h"
-
 #include <QDate>
 #include <QString>
 
 #include <optional>
+
+#include "database/ImportedLine.h"
+#include "database/RuleMatchResult.h"
 
 // One statement line with what the import proposes to book for it.
 struct ImportLineAction

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-
 #include <sys/mman.h>
 
 // Allocator for the journal's big arrays: blocks of 4 MiB and more come straight from mmap with

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "database/ImportRule.h"
-
 #include <optional>
+
+#include "database/ImportRule.h"
 
 // Outcome of matching a statement line against the rules of a profile.
 struct RuleMatchResult

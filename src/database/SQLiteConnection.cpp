@@ -1,8 +1,7 @@
 #include "database/SQLiteConnection.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <cstring>
+#include <sqlcipher/sqlite3.h>
 #include <utility>
 
 #include "database/SQLiteDatabaseConnector.h"

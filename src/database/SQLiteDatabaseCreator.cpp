@@ -5,12 +5,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
-
-#include <sqlcipher/sqlite3.h>
-#include <unistd.h>
 
 #include "core/LocalizedException.h"
 #include "core/LocalizedExceptions.h"

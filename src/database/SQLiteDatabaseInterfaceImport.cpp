@@ -1,9 +1,8 @@
 // Import profiles and rules. Their texts are stored as given; no write sends an event.
-#include "database/SQLiteDatabaseInterface.h"
-
 #include "core/LocalizedExceptions.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseInterface.h"
 #include "database/SQLiteDatabaseInterfaceSql.h"
 #include "database/SQLiteError.h"
 #include "database/SQLiteSchemaDefinition.h"

@@ -1,15 +1,13 @@
 // Transactions: the journal as typed rows, single rows, writes and the import look-ups.
-#include "database/SQLiteDatabaseInterface.h"
-
-#include <sqlcipher/sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
+#include <sqlcipher/sqlite3.h>
 
 #include "core/LocalizedExceptions.h"
 #include "database/AccountFlows.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
+#include "database/SQLiteDatabaseInterface.h"
 #include "database/SQLiteDatabaseInterfaceSql.h"
 #include "database/SQLiteError.h"
 
@@ -70,7 +68,7 @@ TransactionTable SQLiteDatabaseInterface::LoadTransactionRows(const StoredTransa
 }
 
 TransactionTable SQLiteDatabaseInterface::GetTransactionRows(const JournalFilter &filter,
-                                                            const StoredTransactionVisitor &eachStored)
+                                                             const StoredTransactionVisitor &eachStored)
 {
     TransactionTable table = LoadTransactionRows(eachStored);
     table.ApplyFilter(filter);
@@ -195,7 +193,8 @@ void SQLiteDatabaseInterface::UpdateTransaction(int id, const QString &strDate, 
             {date, qint64(sourceAccountId), qint64(targetAccountId), text, amount, voucher, qint64(id)});
         // A transaction deleted meanwhile must not be reported as saved.
         if (connection.Changes() == 0)
-            throw LocalizedExceptions::Database::SqlExecutionFailed(sql, QStringLiteral("Transaction not found"));
+            throw LocalizedExceptions::Database::SqlExecutionFailed(sql,
+                                                                    QStringLiteral("Transaction not found"));
     });
     NotifyTransactionChanged(TableChangeType::Updated, id);
 }
@@ -261,8 +260,8 @@ ImportLookupIndex SQLiteDatabaseInterface::BuildImportLookup(const QList<QDate> 
             if (import) {
                 const QByteArray key = QByteArray::fromRawData(import, importLen);
                 if (index.WantsText(key))
-                    index.AddImported(QByteArray(import, importLen),
-                                      JournalId(sqlite3_column_int64(stmt, 0)), amount);
+                    index.AddImported(QByteArray(import, importLen), JournalId(sqlite3_column_int64(stmt, 0)),
+                                      amount);
             }
         });
     index.EndScan();

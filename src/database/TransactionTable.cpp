@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-
 #include <sqlcipher/sqlite3.h>
 
 #include "core/General.h"
@@ -360,8 +359,8 @@ namespace {
 std::int64_t AmountBound(double value, bool lower)
 {
     constexpr double limit = 9.0e14; // well inside what Money holds
-    if (std::isnan(value)) return lower ? std::numeric_limits<std::int64_t>::min()
-                                        : std::numeric_limits<std::int64_t>::max();
+    if (std::isnan(value))
+        return lower ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     if (value >= limit) return std::numeric_limits<std::int64_t>::max();
     if (value <= -limit) return std::numeric_limits<std::int64_t>::min();
     return Money::FromDouble(value).Ticks();

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "services/AccountTemplateService.h"
 #include "mvvm/Command.h"
 #include "mvvm/Subscriptions.h"
 #include "mvvm/ViewModelBase.h"
+#include "services/AccountTemplateService.h"
 
 class IStorageProvider;
 class SQLiteDatabaseConnector;

@@ -30,7 +30,8 @@ const QIcon &TypeIcon(AccountTyp type)
 
 QColor ClassColor(const QString &styleClass)
 {
-    if (styleClass == QLatin1String("income")) return AccountViewModel::TextBrushOf(AccountViewModel::IncomeBrush());
+    if (styleClass == QLatin1String("income"))
+        return AccountViewModel::TextBrushOf(AccountViewModel::IncomeBrush());
     if (styleClass == QLatin1String("expense")) return AccountViewModel::ExpenseBrush();
     return AccountViewModel::AssetBrush();
 }

@@ -1040,8 +1040,7 @@ void CsvImportPanelViewModel::UpdateStatusMessages(const CsvParseResult &parsed,
     QString message;
     if (parseable == rowCount) {
         QStringList parts = {Text("ImportCsvRowsParsed", {rowCount})};
-        if (outsideYear > 0)
-            parts.append(Text("ImportCsvYearSkippedPart", {outsideYear, *constraintYear}));
+        if (outsideYear > 0) parts.append(Text("ImportCsvYearSkippedPart", {outsideYear, *constraintYear}));
         if (_duplicateCount > 0) parts.append(Text("ImportCsvDuplicatesPart", {_duplicateCount}));
         if (_duplicateCount > 0 || outsideYear > 0 || inBetween > 0) {
             const int fresh = rowCount - _duplicateCount - outsideYear;

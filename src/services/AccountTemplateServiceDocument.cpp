@@ -1,5 +1,3 @@
-#include "services/AccountTemplateService.h"
-
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +10,7 @@
 #include <functional>
 
 #include "core/General.h"
+#include "services/AccountTemplateService.h"
 
 namespace {
 

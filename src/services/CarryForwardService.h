@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "services/CarryForwardResult.h"
 #include "database/UnusedAccount.h"
+#include "services/CarryForwardResult.h"
 
 class SQLiteDatabaseInterface;
 

@@ -147,7 +147,8 @@ FileFigures::JournalRead FileFigures::ReadJournalAndFigures(SQLiteDatabaseInterf
     read.Figures = JournalFigures::ForAccountsOf(db);
     std::uint32_t count = 0;
     read.Journal = db.GetTransactionRows(JournalFilter(), [&](const StoredTransaction &row) {
-        if (cancel && (++count & 0x3FFF) == 0 && cancel->load(std::memory_order_relaxed)) throw ReadCancelled();
+        if (cancel && (++count & 0x3FFF) == 0 && cancel->load(std::memory_order_relaxed))
+            throw ReadCancelled();
         read.Figures.AddStored(row);
     });
     return read;

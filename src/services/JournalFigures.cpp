@@ -1,8 +1,7 @@
 #include "services/JournalFigures.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <algorithm>
+#include <sqlcipher/sqlite3.h>
 
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseConnector.h"

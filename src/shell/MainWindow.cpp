@@ -178,7 +178,8 @@ void MainWindow::CreateOverlayHosts()
     for (const OverlayEntry &entry : OverlayEntries()) {
         auto *host = new OverlayHost(this, entry.ZIndex,
                                      entry.HostName ? QString::fromLatin1(entry.HostName) : QString());
-        if (entry.FirstFocus) host->Overlay()->SetFirstFocusElementName(QString::fromLatin1(entry.FirstFocus));
+        if (entry.FirstFocus)
+            host->Overlay()->SetFirstFocusElementName(QString::fromLatin1(entry.FirstFocus));
         _hosts.at(static_cast<std::size_t>(entry.Id)) = host;
     }
     NewFileOverlay = Host(OverlayId::NewFile);
@@ -353,8 +354,9 @@ void MainWindow::FocusSelectedTab()
                 QWidget *tabBar = tabs->tabBar();
                 const bool headerFocused = QApplication::focusWidget() == tabBar;
                 const bool pointerSelected =
-                    headerFocused && (_isPointerTabSelectionPending ||
-                                      GlobalFocusTracker::CurrentNavigationMethod() == NavigationMethod::Pointer);
+                    headerFocused &&
+                    (_isPointerTabSelectionPending ||
+                     GlobalFocusTracker::CurrentNavigationMethod() == NavigationMethod::Pointer);
                 TraceDetail(QStringLiteral("[MW] FocusSelectedTab (in Post): focusedElement=") +
                             (QApplication::focusWidget()
                                  ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())

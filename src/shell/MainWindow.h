@@ -46,7 +46,8 @@ public:
     static QString GetTabItemNameForIndex(int index);
     // Saved bounds moved, and shrunk where they are larger, into the available area of the screen
     // they overlap most, or into `fallbackArea` when they overlap none.
-    static QRect FitIntoScreen(const QRect &saved, const QList<QRect> &availableAreas, const QRect &fallbackArea);
+    static QRect FitIntoScreen(const QRect &saved, const QList<QRect> &availableAreas,
+                               const QRect &fallbackArea);
     // The bounds of a window with none stored: two thirds of the screen's available area (never
     // below `minimum`), centred; where too little room is left for its frame, at the area's edge.
     static QRect FirstWindowBounds(const QRect &availableArea, const QSize &minimum);

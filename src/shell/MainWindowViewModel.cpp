@@ -26,9 +26,9 @@
 #include "services/FileFigures.h"
 #include "services/FileOpenService.h"
 #include "services/IStorageProvider.h"
+#include "shell/CsvImportHosting.h"
 #include "shell/MainWindowViewModelSupport.h"
 #include "shell/MessagePanelHost.h"
-#include "shell/CsvImportHosting.h"
 #include "shell/PanelHosting.h"
 #include "shell/PlatformHooks.h"
 #include "shell/YearEndCloseFlow.h"
@@ -148,16 +148,14 @@ void MainWindowViewModel::CreatePages()
                                               QStringLiteral("CanMoveSelectedAccountUp"),
                                               QStringLiteral("CanMoveSelectedAccountDown")});
                                }));
-    _subscriptions.Add(connect(_transactionViewModel, &ViewModelBase::propertyChanged, this,
-                               [this, sortOrder](const QString &n) {
-                                   if (n == sortOrder)
-                                       Raise(QStringLiteral("IsTransactionsInDefaultSortOrder"));
-                                   else if (n == QLatin1String("IsFilterActive") ||
-                                            n == QLatin1String("StoredFilterCriteria"))
-                                       Raise({QStringLiteral("IsTransactionFilterActive"),
-                                              QStringLiteral("HasStoredFilterCriteria"),
-                                              QStringLiteral("CanToggleTransactionFilter")});
-                               }));
+    _subscriptions.Add(connect(
+        _transactionViewModel, &ViewModelBase::propertyChanged, this, [this, sortOrder](const QString &n) {
+            if (n == sortOrder)
+                Raise(QStringLiteral("IsTransactionsInDefaultSortOrder"));
+            else if (n == QLatin1String("IsFilterActive") || n == QLatin1String("StoredFilterCriteria"))
+                Raise({QStringLiteral("IsTransactionFilterActive"), QStringLiteral("HasStoredFilterCriteria"),
+                       QStringLiteral("CanToggleTransactionFilter")});
+        }));
     _subscriptions.Add(connect(_templateViewModel, &ViewModelBase::propertyChanged, this,
                                [this, sortOrder](const QString &n) {
                                    if (n == sortOrder) Raise(QStringLiteral("IsTemplatesInDefaultSortOrder"));

@@ -1,11 +1,10 @@
 // Hosting of the account dialog: new, edit, view, delete, move, and the nested account
 // creation asked for by the transaction and template dialogs.
-#include "shell/MainWindowViewModel.h"
-
 #include "accounts/AccountPageViewModel.h"
 #include "accounts/IAccountCreationRequester.h"
 #include "core/General.h"
 #include "database/SQLiteDatabaseInterface.h"
+#include "shell/MainWindowViewModel.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // The main view model's commands: their enabled rules, the handler registry by id, and the
 // operations of the built-in commands.
-#include "shell/MainWindowViewModel.h"
-
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "dialogs/AppLanguage.h"
+#include "shell/MainWindowViewModel.h"
 
 namespace {
 

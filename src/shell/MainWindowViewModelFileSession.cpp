@@ -1,7 +1,5 @@
 // The main view model's file sessions: opening (with the password prompt), creating through the
 // wizard, and closing.
-#include "shell/MainWindowViewModel.h"
-
 #include <QFileInfo>
 #include <QFuture>
 #include <QLocale>
@@ -27,6 +25,7 @@
 #include "evaluation/EvaluationPageViewModel.h"
 #include "services/FileFigures.h"
 #include "services/IStorageProvider.h"
+#include "shell/MainWindowViewModel.h"
 #include "shell/MainWindowViewModelSupport.h"
 #include "transactions/JournalModel.h"
 #include "transactions/TransactionPageViewModel.h"

@@ -1,9 +1,8 @@
 // The main view model's overlays: visibility flags and titles by OverlayId, and the messages.
-#include "shell/MainWindowViewModel.h"
-
 #include <stdexcept>
 #include <utility>
 
+#include "shell/MainWindowViewModel.h"
 #include "shell/MessagePanelHost.h"
 
 namespace {

@@ -1,10 +1,9 @@
 // Hosting of the template dialog: new, edit, view and delete, and the dialog opened with the
 // values of a transaction.
-#include "shell/MainWindowViewModel.h"
-
 #include <utility>
 
 #include "controls/GlobalFocusTracker.h"
+#include "shell/MainWindowViewModel.h"
 #include "shell/MainWindowViewModelSupport.h"
 #include "templates/TemplatePanelViewModel.h"
 

@@ -1,11 +1,10 @@
-#include "shell/MainWindowViewModel.h"
-
 #include <memory>
 
 #include "controls/GlobalFocusTracker.h"
 #include "core/General.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
+#include "shell/MainWindowViewModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPageViewModel.h"
 #include "transactions/TransactionPanel.h"

@@ -275,7 +275,8 @@ ShellPart ImportRulesPart()
 ShellPart CsvImportPart()
 {
     return {OverlayId::CsvImport,
-            {{Id::ImportCsv, [](MainWindowViewModel &vm, const QVariant &) { vm.CsvImport()->OpenCsvImportDialog(); }}},
+            {{Id::ImportCsv,
+              [](MainWindowViewModel &vm, const QVariant &) { vm.CsvImport()->OpenCsvImportDialog(); }}},
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 CsvImportHosting *host = vm.CsvImport();
                 Follow(host, QStringLiteral("CsvImportPanelViewModel"), frame,
@@ -376,21 +377,11 @@ ShellPart UnusedAccountsPart()
 const std::vector<ShellPart> &ShellParts::All()
 {
     static const std::vector<ShellPart> parts = {
-        NewFileWizardPart(),
-        PasswordInputPart(),
-        AccountPart(),
-        TransactionFilterPart(),
-        TransactionPart(),
-        TemplatePart(),
-        SettingsPart(),
-        DatabaseSettingsPart(),
-        ImportRulesPart(),
-        CsvImportPart(),
-        ImportLinePart(),
-        AboutPart(),
-        DisclaimerPart(),
-        CarryForwardOptionsPart(),
-        UnusedAccountsPart(),
+        NewFileWizardPart(),     PasswordInputPart(),       AccountPart(),
+        TransactionFilterPart(), TransactionPart(),         TemplatePart(),
+        SettingsPart(),          DatabaseSettingsPart(),    ImportRulesPart(),
+        CsvImportPart(),         ImportLinePart(),          AboutPart(),
+        DisclaimerPart(),        CarryForwardOptionsPart(), UnusedAccountsPart(),
     };
     return parts;
 }

@@ -12,8 +12,8 @@
 #include "accounts/AccountSelectorControl.h"
 #include "controls/DateField.h"
 #include "core/General.h"
-#include "core/ToolTipText.h"
 #include "core/MessageBus.h"
+#include "core/ToolTipText.h"
 #include "mvvm/Bindings.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 

@@ -4,9 +4,9 @@
 
 #include "AccountsTestSupport.h"
 #include "accounts/AccountPageViewModel.h"
-#include "database/SQLiteConnection.h"
 #include "core/General.h"
 #include "core/StringTables.h"
+#include "database/SQLiteConnection.h"
 #include "database/SQLiteSchemaDefinition.h"
 #include "services/FileFigures.h"
 #include "support/TestEnvironment.h"

@@ -1,10 +1,11 @@
-#include <QLocale>
+#include "app/App.h"
 
-#include <stdexcept>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
-#include "app/App.h"
+#include <stdexcept>
+
 #include "app/GuardedApplication.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
@@ -84,9 +85,8 @@ TEST(AppStartup, AnExceptionOutOfAnEventHandlerIsShownNotFatal)
         app.OnFrameworkInitializationCompleted();
         MessagePanelHost *messages = app.DataContext()->GetMessagePanelHost();
         bool result = true;
-        EXPECT_NO_THROW(result = GuardedApplication::Deliver([]() -> bool {
-                            throw std::invalid_argument("12,3x is not an amount");
-                        }));
+        EXPECT_NO_THROW(result = GuardedApplication::Deliver(
+                            []() -> bool { throw std::invalid_argument("12,3x is not an amount"); }));
         EXPECT_FALSE(result);
         ASSERT_TRUE(messages->IsMessagePanelVisible());
         EXPECT_TRUE(messages->MessagePanelViewModel()->Message().contains(QStringLiteral("12,3x")));

@@ -1,3 +1,5 @@
+#include "controls/DateField.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
@@ -7,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/DateField.h"
 #include "core/General.h"
 
 namespace {

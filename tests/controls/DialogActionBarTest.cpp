@@ -1,3 +1,5 @@
+#include "controls/DialogActionBar.h"
+
 #include <QFrame>
 #include <QPushButton>
 #include <QTest>
@@ -7,7 +9,6 @@
 
 #include <memory>
 
-#include "controls/DialogActionBar.h"
 #include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
 #include "core/General.h"

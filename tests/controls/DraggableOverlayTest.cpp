@@ -1,3 +1,5 @@
+#include "controls/DraggableOverlay.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -12,7 +14,6 @@
 
 #include <memory>
 
-#include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
 #include "mvvm/Command.h"
 #include "support/TestEnvironment.h"

@@ -1,3 +1,5 @@
+#include "controls/MessageBoxFallback.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -6,7 +8,6 @@
 
 #include <stdexcept>
 
-#include "controls/MessageBoxFallback.h"
 #include "core/IErrorDisplay.h"
 #include "core/LocalizedException.h"
 #include "support/TestEnvironment.h"

@@ -1,10 +1,11 @@
+#include "core/CompositeFormatter.h"
+
 #include <QDate>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "core/CompositeFormatter.h"
 #include "core/Money.h"
 #include "support/TestNames.h"
 

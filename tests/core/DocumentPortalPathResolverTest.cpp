@@ -1,9 +1,5 @@
 #include "core/DocumentPortalPathResolver.h"
 
-#include "core/General.h"
-
-#include "support/TestEnvironment.h"
-
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -12,6 +8,9 @@
 
 #include <cerrno>
 #include <sys/xattr.h>
+
+#include "core/General.h"
+#include "support/TestEnvironment.h"
 
 namespace {
 

@@ -1,8 +1,5 @@
 #include "core/FileLockManager.h"
 
-#include "support/TestEnvironment.h"
-#include "support/TestFiles.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 namespace {
 

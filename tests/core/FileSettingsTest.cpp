@@ -1,8 +1,4 @@
 #include "core/FileSettings.h"
-#include "core/UserSettings.h"
-
-#include "support/TestEnvironment.h"
-#include "support/TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,7 +7,12 @@
 #include <QHash>
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+
+#include "core/UserSettings.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 namespace {
 

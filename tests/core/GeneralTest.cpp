@@ -1,3 +1,5 @@
+#include "core/General.h"
+
 #include <QDate>
 #include <QIcon>
 #include <QVariant>
@@ -7,11 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/General.h"
+#include "CoreTestSupport.h"
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
-
-#include "CoreTestSupport.h"
 
 TEST(GeneralIsValidInt, AcceptsOnlyShortSignedDigitTexts)
 {

@@ -258,7 +258,7 @@ TEST_F(DesktopIntegrationTest, AProgramPathThatIsNotUtf8IsRefusedAndReported)
 {
     AddAllTools(QString(), QString());
     for (const QByteArray &name : {QByteArray("Quorvell-\xff.AppImage"), QByteArray("Qu\xc3(orvell.AppImage"),
-                                  QByteArray("Quorvell-\xe4.AppImage")}) {
+                                   QByteArray("Quorvell-\xe4.AppImage")}) {
         SCOPED_TRACE(name.toHex().toStdString());
         env.Set("APPIMAGE", QFile::encodeName(home.filePath("Apps")) + "/" + name);
         testing::internal::CaptureStdout();

@@ -1,3 +1,5 @@
+#include "core/MessageBus.h"
+
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -7,8 +9,6 @@
 
 #include "core/IErrorDisplay.h"
 #include "core/LocalizedException.h"
-#include "core/MessageBus.h"
-
 #include "support/TestEnvironment.h"
 
 TEST(TableChangedEvent, ConstructorsSetOnlyWhatTheyTake)

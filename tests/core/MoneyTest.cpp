@@ -1,3 +1,5 @@
+#include "core/Money.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -7,7 +9,6 @@
 #include <optional>
 
 #include "core/General.h"
-#include "core/Money.h"
 #include "core/NumberParser.h"
 #include "core/PlatformExceptions.h"
 #include "support/TestNames.h"

@@ -1,8 +1,3 @@
-#include "core/UserSettings.h"
-
-#include "support/TestEnvironment.h"
-#include "support/TestFiles.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -11,6 +6,10 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include "core/UserSettings.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "CoreTestSupport.h"
 #include "core/General.h"
 #include "core/StringTables.h"
-
-#include "CoreTestSupport.h"
 #include "support/TestNames.h"
 
 namespace {

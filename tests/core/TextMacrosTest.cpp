@@ -1,11 +1,11 @@
 #include "core/TextMacros.h"
 
-#include "core/General.h"
-#include "core/StringTables.h"
-
 #include <QLocale>
 
 #include <gtest/gtest.h>
+
+#include "core/General.h"
+#include "core/StringTables.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <QRegularExpression>
 #include <QThread>
 
-#include "core/General.h"
-#include "core/PlatformExceptions.h"
+#include <gtest/gtest.h>
 
 #include "CoreTestSupport.h"
+#include "core/General.h"
+#include "core/PlatformExceptions.h"
 
 using TM = General::TraceMask;
 

@@ -1,8 +1,5 @@
 #include "core/UserSettings.h"
 
-#include "support/TestEnvironment.h"
-#include "support/TestFiles.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 namespace {
 

@@ -3,9 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/StringTables.h"
-
 #include "DaoTestSupport.h"
+#include "core/StringTables.h"
 
 TEST(DaoValueRules, TextsAreTrimmedCheckedAndBlankIsNull)
 {

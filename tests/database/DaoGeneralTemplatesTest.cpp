@@ -1,6 +1,6 @@
-#include "DaoTestSupport.h"
-
 #include <cmath>
+
+#include "DaoTestSupport.h"
 
 TEST_F(DaoTest, GeneralRecordAndWriteProtection)
 {

@@ -1,6 +1,6 @@
-#include "DaoTestSupport.h"
-
 #include <cmath>
+
+#include "DaoTestSupport.h"
 
 namespace {
 
@@ -340,14 +340,10 @@ TEST_F(DaoTest, ImportTextAndDuplicateLookups)
         int source, target;
         bool expected;
     } cases[] = {
-        {day, 10.254, bank, food, true},
-        {day, 10.246, bank, food, true},
-        {day, 10.255, bank, food, false},
-        {day, 100.005, bank, food, false},
-        {day, 99.995, bank, food, false},
-        {day, 100.004, bank, food, true},
-        {day, 10.25, food, bank, false},
-        {day.addDays(1), 10.25, bank, food, false},
+        {day, 10.254, bank, food, true},  {day, 10.246, bank, food, true},
+        {day, 10.255, bank, food, false}, {day, 100.005, bank, food, false},
+        {day, 99.995, bank, food, false}, {day, 100.004, bank, food, true},
+        {day, 10.25, food, bank, false},  {day.addDays(1), 10.25, bank, food, false},
         {day, 3, bank, food, true},
     };
     const ImportLookupIndex all = Db().BuildImportLookup({}, {});

@@ -1,7 +1,8 @@
+#include "database/Defs.h"
+
 #include <gtest/gtest.h>
 
 #include "database/DataTable.h"
-#include "database/Defs.h"
 
 TEST(Defs, AccountTypeFromStoredPath)
 {

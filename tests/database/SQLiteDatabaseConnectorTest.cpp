@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlcipher/sqlite3.h>
+
 #include "core/General.h"
 #include "database/DataFileOps.h"
 #include "database/DataFileTestSupport.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteError.h"
-
-#include <sqlcipher/sqlite3.h>
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "database/SQLiteSchemaDefinition.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
@@ -5,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "database/DataFileTestSupport.h"
-#include "database/SQLiteSchemaDefinition.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "dialogs/NewFileWizardViewModel.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +16,6 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "dialogs/AppLanguage.h"
-#include "dialogs/NewFileWizardViewModel.h"
 #include "services/IStorageProvider.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -148,7 +149,8 @@ TEST_F(WizardTest, MovingBetweenStepsValidatesEachStep)
         const char *summary;
     };
     const Case cases[] = {
-        {false, "", "", false, "No"},             {false, "", "anything", false, "No"},
+        {false, "", "", false, "No"},
+        {false, "", "anything", false, "No"},
         {false, "Secret", "", false, "Yes"},
         {false, "Secret", "secret", false, "Yes"},
         {false, "Secret", "Secret", true, "Yes"},

@@ -1,10 +1,10 @@
+#include "dialogs/PasswordInputPanelViewModel.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-
-#include "dialogs/PasswordInputPanelViewModel.h"
 
 namespace {
 

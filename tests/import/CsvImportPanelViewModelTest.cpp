@@ -1,3 +1,5 @@
+#include "import/CsvImportPanelViewModel.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -15,7 +17,6 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
-#include "import/CsvImportPanelViewModel.h"
 #include "mvvm/Command.h"
 #include "services/SqliteImportDataAccess.h"
 #include "support/TestEnvironment.h"

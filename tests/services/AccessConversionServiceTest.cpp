@@ -1,10 +1,11 @@
+#include "services/AccessConversionService.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "services/AccessConversionService.h"
 #include "database/DataFileTestSupport.h"
 #include "services/ImporterExitCodes.h"
 

@@ -1,3 +1,5 @@
+#include "services/AccountHierarchy.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -8,7 +10,6 @@
 #include "core/General.h"
 #include "database/DataTable.h"
 #include "database/Defs.h"
-#include "services/AccountHierarchy.h"
 
 namespace {
 

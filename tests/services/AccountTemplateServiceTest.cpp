@@ -1,10 +1,11 @@
+#include "services/AccountTemplateService.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "services/AccountTemplateService.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "support/FastKdf.h"

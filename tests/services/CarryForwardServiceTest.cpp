@@ -1,3 +1,5 @@
+#include "services/CarryForwardService.h"
+
 #include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
@@ -15,7 +17,6 @@
 
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
-#include "services/CarryForwardService.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"

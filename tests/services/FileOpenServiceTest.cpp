@@ -1,12 +1,5 @@
 #include "services/FileOpenService.h"
 
-#include "core/FileLockManager.h"
-#include "core/LocalizedException.h"
-#include "core/StringTables.h"
-#include "database/DataFileOps.h"
-#include "database/DataFileTestSupport.h"
-#include "database/SQLiteConnection.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocale>
@@ -21,6 +14,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "core/FileLockManager.h"
+#include "core/LocalizedException.h"
+#include "core/StringTables.h"
+#include "database/DataFileOps.h"
+#include "database/DataFileTestSupport.h"
+#include "database/SQLiteConnection.h"
 
 namespace {
 

@@ -4,10 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <sys/inotify.h>
 #include <unistd.h>
-
-#include <cstddef>
 
 // Watches one folder with inotify and reports which names were taken away (deleted, or
 // renamed to another name). A file replaced by rename(2) is not taken away: its name only

@@ -1,10 +1,5 @@
 #include "support/XvfbSession.h"
 
-#include <cerrno>
-#include <csignal>
-
-#include <sys/prctl.h>
-
 #include <QByteArray>
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -13,6 +8,10 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/prctl.h>
 
 #include "support/TestFiles.h"
 

@@ -1,9 +1,10 @@
+#include "templates/TemplatePanelViewModel.h"
+
 #include <QSignalSpy>
 
 #include "TemplatesTestSupport.h"
 #include "core/General.h"
 #include "database/DataTable.h"
-#include "templates/TemplatePanelViewModel.h"
 
 namespace {
 
@@ -118,8 +119,9 @@ TEST_F(TemplatesFileTest, StoredTargetMissingFromTheTreeCountsAsAChange)
 {
     Template(QStringLiteral("Old"), bank, rent, QStringLiteral("x"));
     // An account the tree does not hold (left over by an older program version).
-    _connector->ExecuteInTransaction(
-        [](SQLiteConnection &c) { c.Execute(QStringLiteral("UPDATE Templates SET TargetAccountID = 9999")); });
+    _connector->ExecuteInTransaction([](SQLiteConnection &c) {
+        c.Execute(QStringLiteral("UPDATE Templates SET TargetAccountID = 9999"));
+    });
     auto dialog = EditDialog(_db.get(), QStringLiteral("Old"));
     EXPECT_EQ(dialog->TargetAccountSelectorVM()->SelectedParentAccount(), nullptr);
     EXPECT_TRUE(dialog->HasChanges());

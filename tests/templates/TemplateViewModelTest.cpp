@@ -1,9 +1,10 @@
+#include "services/TemplateViewModel.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include "TemplatesTestSupport.h"
-#include "services/TemplateViewModel.h"
 
 namespace {
 

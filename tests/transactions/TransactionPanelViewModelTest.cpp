@@ -1,10 +1,11 @@
+#include "transactions/TransactionPanelViewModel.h"
+
 #include <QSignalSpy>
 
 #include "accounts/AccountsTestSupport.h"
 #include "core/General.h"
 #include "core/StringTables.h"
 #include "transactions/JournalReadCounter.h"
-#include "transactions/TransactionPanelViewModel.h"
 
 namespace {
 

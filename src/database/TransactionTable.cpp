@@ -147,6 +147,41 @@ std::uint32_t TransactionTable::AddText(const char *text, int len)
     return offset;
 }
 
+QByteArrayView TransactionTable::DistinctText(std::uint32_t textId) const
+{
+    const Slice &slice = _texts[textId];
+    return QByteArrayView(_pool.data() + slice.Offset, static_cast<qsizetype>(slice.Length));
+}
+
+void TransactionTable::GrowTextIndex()
+{
+    _textIndex.assign(std::max<std::size_t>(1024, _textIndex.size() * 2), TransactionRow::NullText);
+    const std::size_t mask = _textIndex.size() - 1;
+    for (std::uint32_t id = 0; id < _texts.size(); ++id) {
+        std::size_t slot = qHash(DistinctText(id)) & mask;
+        while (_textIndex[slot] != TransactionRow::NullText)
+            slot = (slot + 1) & mask;
+        _textIndex[slot] = id;
+    }
+}
+
+std::uint32_t TransactionTable::InternText(const char *text, int len)
+{
+    const QByteArrayView bytes(text, std::max(len, 0));
+    // At most half full, so a probe ends soon.
+    if (_textIndex.size() < 2 * (_texts.size() + 1)) GrowTextIndex();
+    const std::size_t mask = _textIndex.size() - 1;
+    for (std::size_t slot = qHash(bytes) & mask;; slot = (slot + 1) & mask) {
+        std::uint32_t &entry = _textIndex[slot];
+        if (entry == TransactionRow::NullText) {
+            entry = static_cast<std::uint32_t>(_texts.size());
+            _texts.push_back({AddText(text, len), static_cast<std::uint32_t>(bytes.size())});
+            return entry;
+        }
+        if (DistinctText(entry) == bytes) return entry;
+    }
+}
+
 void TransactionTable::Append(std::int64_t id, const char *date, int dateLen, std::int64_t sourceId,
                               std::int64_t targetId, const char *text, int textLen, double amount,
                               const char *creationDate, int creationLen, const char *changeDate,
@@ -172,8 +207,7 @@ void TransactionTable::Append(std::int64_t id, const char *date, int dateLen, st
             _irregular.insert(IrregularKey(row.TransactionID, ChangeColumn),
                               QString::fromUtf8(changeDate, changeLen));
     }
-    row.TextLength = static_cast<std::uint32_t>(std::max(textLen, 0));
-    row.TextOffset = AddText(text, textLen);
+    row.TextId = InternText(text, textLen);
     if (voucher) {
         row.VoucherLength = static_cast<std::uint32_t>(voucherLen);
         row.VoucherOffset = AddText(voucher, voucherLen);
@@ -226,8 +260,7 @@ QString TransactionTable::ChangeDateText(int index) const
 
 QString TransactionTable::Text(int index) const
 {
-    const TransactionRow &row = Row(index);
-    QString text = PoolText(row.TextOffset, row.TextLength);
+    QString text = QString::fromUtf8(TextBytes(index));
     if (text.isNull()) text = QStringLiteral("");
     return text;
 }
@@ -243,8 +276,7 @@ QString TransactionTable::VoucherID(int index) const
 
 QByteArrayView TransactionTable::TextBytes(int index) const
 {
-    const TransactionRow &row = Row(index);
-    return QByteArrayView(_pool.data() + row.TextOffset, static_cast<qsizetype>(row.TextLength));
+    return DistinctText(Row(index).TextId);
 }
 
 QByteArrayView TransactionTable::VoucherBytes(int index) const
@@ -334,7 +366,8 @@ int TransactionTable::InsertRow(const TransactionTable &from, int index)
 {
     const TransactionRow &source = from.Row(index);
     TransactionRow row = source;
-    row.TextOffset = AddText(from._pool.data() + source.TextOffset, static_cast<int>(source.TextLength));
+    const QByteArrayView text = from.TextBytes(index);
+    row.TextId = InternText(text.data(), static_cast<int>(text.size()));
     if (source.VoucherLength != TransactionRow::NullText)
         row.VoucherOffset =
             AddText(from._pool.data() + source.VoucherOffset, static_cast<int>(source.VoucherLength));
@@ -355,7 +388,8 @@ void TransactionTable::RemoveRow(int index)
     const auto at = _rows.begin() + index;
     for (const int column : {DateColumn, CreationColumn, ChangeColumn})
         _irregular.remove(IrregularKey(at->TransactionID, column));
-    // Its texts stay in the pool unused: compacting it would cost more than they take.
+    // Its text stays a distinct text and its voucher bytes stay in the pool: compacting would cost
+    // more than they take.
     _rows.erase(at);
 }
 
@@ -391,6 +425,9 @@ struct FilterEvaluation
         DateMax = filter.DateMax.isNull() ? QDate(9999, 12, 31) : filter.DateMax;
         AmountMin = AmountBound(filter.AmountMin, true);
         AmountMax = AmountBound(filter.AmountMax, false);
+        if (TextActive) TextNeedle = Needle(filter.Text);
+        if (VoucherActive) VoucherNeedle = Needle(filter.VoucherId);
+        AsciiUpperIsCultureUpper = (TextActive || VoucherActive) && CultureUpperCasesAsciiAsAscii();
     }
 
     bool Text(const QString &cell, const QString &criterion) const
@@ -398,8 +435,61 @@ struct FilterEvaluation
         return General::StringFound(cell, criterion, Filter.WholeWordMatch, true);
     }
 
+    // The same test on stored UTF-8 bytes (a null view: a null cell). An ASCII cell is searched
+    // in place when the culture upper-cases ASCII as ASCII does; anything else is decoded.
+    bool TextBytes(QByteArrayView cell, const QString &criterion, const QByteArray &needle) const
+    {
+        if (cell.isNull()) return false; // as StringFound with a null cell and a set criterion
+        if (!Filter.WholeWordMatch && AsciiUpperIsCultureUpper && IsAscii(cell)) {
+            if (!IsAscii(needle)) return false; // an ASCII text upper-cases to ASCII only
+            return ContainsUpper(cell, needle);
+        }
+        return Text(QString::fromUtf8(cell), criterion);
+    }
+
+    static bool IsAscii(QByteArrayView bytes)
+    {
+        for (const char c : bytes)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    }
+
+    static char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+    static bool ContainsUpper(QByteArrayView cell, const QByteArray &needle)
+    {
+        const qsizetype n = needle.size();
+        for (qsizetype start = 0; start + n <= cell.size(); ++start) {
+            qsizetype i = 0;
+            while (i < n && Upper(cell[start + i]) == needle[i])
+                ++i;
+            if (i == n) return true;
+        }
+        return false;
+    }
+
+    // What StringFound searches for, upper-cased by the culture.
+    static QByteArray Needle(const QString &criterion)
+    {
+        return QLocale().toUpper(criterion.trimmed()).toUtf8();
+    }
+
+    // True for the cultures the program uses; a culture with its own casing of ASCII letters
+    // (Turkish dotted i) takes the decoding path.
+    static bool CultureUpperCasesAsciiAsAscii()
+    {
+        QString ascii;
+        QByteArray upper;
+        for (int c = 1; c < 0x80; ++c) {
+            ascii.append(QChar(c));
+            upper.append(Upper(static_cast<char>(c)));
+        }
+        return QLocale().toUpper(ascii) == QString::fromLatin1(upper);
+    }
+
     // Combines the tests of the active criteria, running each only when needed. `row` answers
-    // Date(), SourcePasses(), TargetPasses(), Text(), Voucher(), AmountTicks() and Type().
+    // Date(), SourcePasses(), TargetPasses(), TextPasses(), VoucherPasses(), AmountTicks() and
+    // Type().
     template <typename RowView>
     bool Passes(const RowView &row) const
     {
@@ -425,9 +515,9 @@ struct FilterEvaluation
         case 2:
             return row.TargetPasses();
         case 3:
-            return Text(row.Text(), Filter.Text);
+            return row.TextPasses();
         case 4:
-            return Text(row.Voucher(), Filter.VoucherId);
+            return row.VoucherPasses();
         case 5: {
             const std::int64_t amount = row.AmountTicks();
             return AmountMin <= amount && amount <= AmountMax;
@@ -441,15 +531,33 @@ struct FilterEvaluation
     bool DateActive, SourceActive, TargetActive, TextActive, VoucherActive, AmountActive, TypeActive, Any;
     QDate DateMin, DateMax;
     std::int64_t AmountMin, AmountMax; // ticks
+    QByteArray TextNeedle, VoucherNeedle;
+    bool AsciiUpperIsCultureUpper = false;
 };
 
 } // namespace
 
-void TransactionTable::ApplyFilter(const JournalFilter &filter)
+std::vector<int> TransactionTable::RowsPassing(const JournalFilter &filter) const
 {
+    return PassingIn(filter, 0, RowCount());
+}
+
+bool TransactionTable::RowPasses(const JournalFilter &filter, int index) const
+{
+    return !PassingIn(filter, index, index + 1).empty();
+}
+
+std::vector<int> TransactionTable::PassingIn(const JournalFilter &filter, int first, int last) const
+{
+    std::vector<int> passing;
     const FilterEvaluation eval(filter);
-    if (!eval.Any) return;
-    // Account criteria depend only on the account: decide them once per account.
+    if (!eval.Any) {
+        passing.resize(static_cast<std::size_t>(last - first));
+        std::iota(passing.begin(), passing.end(), first);
+        return passing;
+    }
+    // Account criteria depend only on the account, the text criterion only on the distinct
+    // text: each is decided once.
     const int accountCount = _accounts ? _accounts->Count() : 0;
     std::vector<signed char> sourcePass(static_cast<std::size_t>(accountCount), 0);
     std::vector<signed char> targetPass(static_cast<std::size_t>(accountCount), 0);
@@ -462,21 +570,36 @@ void TransactionTable::ApplyFilter(const JournalFilter &filter)
             targetPass[static_cast<std::size_t>(i)] = eval.Text(path, filter.TargetAccountName);
         pathType[static_cast<std::size_t>(i)] = Defs::GetAccTypFromAccPathName(path);
     }
+    // -1: not yet decided; none kept for a single row.
+    std::vector<signed char> textPass(eval.TextActive && last - first > 1 ? _texts.size() : 0, -1);
 
     struct View
     {
         const TransactionTable &Table;
+        const FilterEvaluation &Eval;
         const TransactionRow &Row;
         int Index, Source, Target;
         QDate Day;
         const std::vector<signed char> &SourcePass, &TargetPass;
         const std::vector<AccountTyp> &PathType;
+        std::vector<signed char> &TextPass;
 
         QDate Date() const { return Day; }
         bool SourcePasses() const { return Source >= 0 && SourcePass[static_cast<std::size_t>(Source)] != 0; }
         bool TargetPasses() const { return Target >= 0 && TargetPass[static_cast<std::size_t>(Target)] != 0; }
-        QString Text() const { return Table.Text(Index); }
-        QString Voucher() const { return Table.VoucherID(Index); }
+        bool TextPasses() const
+        {
+            if (TextPass.empty())
+                return Eval.TextBytes(Table.DistinctText(Row.TextId), Eval.Filter.Text, Eval.TextNeedle);
+            signed char &known = TextPass[Row.TextId];
+            if (known < 0)
+                known = Eval.TextBytes(Table.DistinctText(Row.TextId), Eval.Filter.Text, Eval.TextNeedle);
+            return known != 0;
+        }
+        bool VoucherPasses() const
+        {
+            return Eval.TextBytes(Table.VoucherBytes(Index), Eval.Filter.VoucherId, Eval.VoucherNeedle);
+        }
         std::int64_t AmountTicks() const { return Row.Amount; }
         RecordType Type() const
         {
@@ -488,20 +611,30 @@ void TransactionTable::ApplyFilter(const JournalFilter &filter)
         }
     };
 
-    RowVector kept;
-    kept.reserve(_rows.size());
-    for (int r = 0; r < RowCount(); ++r) {
+    for (int r = first; r < last; ++r) {
         const TransactionRow &row = _rows[static_cast<std::size_t>(r)];
         const QDate date = DateValue(r);
         if (!date.isValid()) {
-            kept.push_back(row); // an unreadable date never filters a row out
+            passing.push_back(r); // an unreadable date never filters a row out
             continue;
         }
         const int source = _accounts ? _accounts->IndexOf(row.SourceAccountID) : -1;
         const int target = _accounts ? _accounts->IndexOf(row.TargetAccountID) : -1;
-        if (eval.Passes(View{*this, row, r, source, target, date, sourcePass, targetPass, pathType}))
-            kept.push_back(row);
+        if (eval.Passes(
+                View{*this, eval, row, r, source, target, date, sourcePass, targetPass, pathType, textPass}))
+            passing.push_back(r);
     }
+    return passing;
+}
+
+void TransactionTable::ApplyFilter(const JournalFilter &filter)
+{
+    if (!filter.HasAnyCriteria()) return;
+    const std::vector<int> passing = RowsPassing(filter);
+    RowVector kept;
+    kept.reserve(passing.size());
+    for (const int r : passing)
+        kept.push_back(_rows[static_cast<std::size_t>(r)]);
     _rows = std::move(kept);
 }
 
@@ -530,8 +663,11 @@ void TransactionTable::ApplyFilter(DataTable &table, const JournalFilter &filter
             QDate Date() const { return Day; }
             bool SourcePasses() const { return Eval.Text(SourcePath, Eval.Filter.SourceAccountName); }
             bool TargetPasses() const { return Eval.Text(TargetPath, Eval.Filter.TargetAccountName); }
-            QString Text() const { return Cell(QStringLiteral("Text")); }
-            QString Voucher() const { return Cell(QStringLiteral("VoucherID")); }
+            bool TextPasses() const { return Eval.Text(Cell(QStringLiteral("Text")), Eval.Filter.Text); }
+            bool VoucherPasses() const
+            {
+                return Eval.Text(Cell(QStringLiteral("VoucherID")), Eval.Filter.VoucherId);
+            }
             std::int64_t AmountTicks() const
             {
                 return Money::FromDouble(Row.GetDouble(QStringLiteral("Amount"))).Ticks();
@@ -573,5 +709,6 @@ DataTable TransactionTable::ToDataTable() const
 
 std::size_t TransactionTable::MemoryBytes() const
 {
-    return _rows.capacity() * sizeof(TransactionRow) + _pool.capacity();
+    return _rows.capacity() * sizeof(TransactionRow) + _pool.capacity() + _texts.capacity() * sizeof(Slice) +
+           _textIndex.capacity() * sizeof(std::uint32_t);
 }

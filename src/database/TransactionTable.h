@@ -21,9 +21,11 @@ class DataTable;
 // (SQLiteError, SQLITE_RANGE) rather than cut down onto the id of another row.
 int JournalId(std::int64_t id);
 
-// One journal row, compact: dates as yyyymmdd numbers, the amount in ten-thousandths (the
-// Money representation), texts as slices of the table's UTF-8 pool. A date text that is not in
-// the stored form is kept verbatim by the table (the number is then IrregularDate).
+// One journal row, compact (48 bytes): dates as yyyymmdd numbers, the amount in ten-thousandths
+// (the Money representation), the text as the number of one of the table's distinct texts (a
+// journal repeats its texts a lot: each is stored once), the voucher as a slice of the table's
+// UTF-8 pool. A date text that is not in the stored form is kept verbatim by the table (the
+// number is then IrregularDate).
 struct TransactionRow
 {
     static constexpr std::int32_t IrregularDate = -1;
@@ -37,8 +39,7 @@ struct TransactionRow
     std::int32_t ChangeDate = 0; // yyyymmdd, NullDate or IrregularDate
     std::int32_t SourceAccountID = 0;
     std::int32_t TargetAccountID = 0;
-    std::uint32_t TextOffset = 0;
-    std::uint32_t TextLength = 0;
+    std::uint32_t TextId = 0; // TransactionTable::DistinctText
     std::uint32_t VoucherOffset = 0;
     std::uint32_t VoucherLength = NullText; // NullText: no voucher
 
@@ -125,6 +126,15 @@ public:
 
     const std::shared_ptr<const AccountPathLookup> &Accounts() const { return _accounts; }
 
+    // The distinct texts: every row's TextId is one of 0..DistinctTextCount()-1, and equal
+    // texts share their number. The bytes stay valid while the table lives unchanged.
+    int DistinctTextCount() const { return static_cast<int>(_texts.size()); }
+    QByteArrayView DistinctText(std::uint32_t textId) const;
+
+    // The indexes of the rows that pass the filter, ascending (all rows without criteria).
+    std::vector<int> RowsPassing(const JournalFilter &filter) const;
+    // Whether row `index` passes the filter (a row changed in place).
+    bool RowPasses(const JournalFilter &filter, int index) const;
     // Keeps the rows that pass the filter, in their order.
     void ApplyFilter(const JournalFilter &filter);
     // The generic-table form of the journal (columns of GetTransactions); meant for small results.
@@ -161,12 +171,25 @@ public:
 private:
     // -1, 0 or 1 as `a` comes before, with or after `b` in ascending journal order.
     int CompareForJournal(const TransactionRow &a, const TransactionRow &b) const;
+    struct Slice
+    {
+        std::uint32_t Offset = 0;
+        std::uint32_t Length = 0;
+    };
+
+    // The rows first..last-1 that pass the filter, ascending.
+    std::vector<int> PassingIn(const JournalFilter &filter, int first, int last) const;
     QString PoolText(std::uint32_t offset, std::uint32_t length) const;
     std::uint32_t AddText(const char *text, int len);
+    std::uint32_t InternText(const char *text, int len);
+    void GrowTextIndex();
     QString IrregularText(std::int32_t id, int column) const;
 
     RowVector _rows;
     std::vector<char, LargeBlockAllocator<char>> _pool;
+    std::vector<Slice> _texts; // by TextId
+    // Open addressing over _texts by the hash of the bytes; NullText marks a free slot.
+    std::vector<std::uint32_t> _textIndex;
     // Date texts that are not in the stored form, by (transaction id, column).
     QHash<std::int64_t, QString> _irregular;
     std::shared_ptr<const AccountPathLookup> _accounts;

@@ -10,6 +10,7 @@
 #include "controls/GridStyle.h"
 #include "core/General.h"
 #include "mvvm/Bindings.h"
+#include "mvvm/UiDispatcher.h"
 
 EvaluationTab::EvaluationTab(QWidget *parent) : QWidget(parent)
 {
@@ -31,6 +32,9 @@ EvaluationTab::EvaluationTab(QWidget *parent) : QWidget(parent)
     _grid->header()->setStretchLastSection(false);
     _grid->header()->setMinimumSectionSize(30);
     _grid->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A column is sized to the rows in sight: with a column per month the whole tree would take
+    // long.
+    _grid->header()->setResizeContentsPrecision(0);
     _grid->setStyleSheet(GridStyle::Sheet(QStringLiteral("QTreeView#evaluationGrid")));
     layout->addWidget(_grid);
 
@@ -61,7 +65,7 @@ void EvaluationTab::SetDataContext(EvaluationPageViewModel *viewModel)
     _grid->setSortingEnabled(true);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         ApplyExpansion();
-        ResizeColumns();
+        ScheduleResize();
     });
     connect(model, &EvaluationTreeModel::SortChanged, this, [this, model] {
         if (model->SortColumn() < 0) _grid->header()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -70,7 +74,7 @@ void EvaluationTab::SetDataContext(EvaluationPageViewModel *viewModel)
     Bind::Property(viewModel, {QStringLiteral("HierarchicalSource")}, this,
                    [this] { _grid->setVisible(_dataContext && _dataContext->HierarchicalSource()); });
     ApplyExpansion();
-    ResizeColumns();
+    ScheduleResize();
 }
 
 void EvaluationTab::ApplyExpansion()
@@ -89,8 +93,28 @@ void EvaluationTab::ApplyExpansion()
     _applyingExpansion = false;
 }
 
+void EvaluationTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_resizePending) ResizeColumns();
+}
+
+void EvaluationTab::ScheduleResize()
+{
+    _resizePending = true;
+    if (!isVisible() || _resizePosted) return;
+    _resizePosted = true;
+    UiDispatcher::Post(
+        [this] {
+            _resizePosted = false;
+            if (_resizePending && isVisible()) ResizeColumns();
+        },
+        this);
+}
+
 void EvaluationTab::ResizeColumns()
 {
+    _resizePending = false;
     if (!_dataContext) return;
     const int count = _dataContext->Model()->columnCount();
     for (int column = 0; column < count; ++column) {

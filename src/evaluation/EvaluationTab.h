@@ -21,12 +21,19 @@ public:
     void SetDataContext(EvaluationPageViewModel *viewModel);
     QTreeView *Grid() const { return _grid; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void ApplyExpansion();
+    // Sizes the columns once per event-loop turn, and only while the page is shown.
+    void ScheduleResize();
     void ResizeColumns();
     void ShowHeaderMenu(const QPoint &pos);
 
     QPointer<EvaluationPageViewModel> _dataContext;
     QTreeView *_grid;
     bool _applyingExpansion = false;
+    bool _resizePending = false;
+    bool _resizePosted = false;
 };

@@ -172,11 +172,28 @@ void FileFigures::Scan()
 TransactionTable FileFigures::ReadJournal()
 {
     const std::uint64_t serial = _db->JournalSerial();
-    JournalFigures figures = JournalFigures::ForAccountsOf(*_db);
-    TransactionTable journal = _db->GetTransactionRows(
-        JournalFilter(), [&](const StoredTransaction &row) { figures.AddStored(row); });
-    Adopt(std::move(figures), serial);
-    return journal;
+    JournalRead read = ReadJournalAndFigures(*_db);
+    Adopt(std::move(read.Figures), serial);
+    return std::move(read.Journal);
+}
+
+FileFigures::JournalRead FileFigures::ReadJournalAndFigures(SQLiteDatabaseInterface &db,
+                                                            const std::atomic<bool> *cancel)
+{
+    JournalRead read;
+    read.Figures = JournalFigures::ForAccountsOf(db);
+    std::uint32_t count = 0;
+    read.Journal = db.GetTransactionRows(JournalFilter(), [&](const StoredTransaction &row) {
+        if (cancel && (++count & 0x3FFF) == 0 && cancel->load(std::memory_order_relaxed))
+            throw ReadCancelled();
+        read.Figures.AddStored(row);
+    });
+    return read;
+}
+
+void FileFigures::AdoptFigures(JournalFigures figures)
+{
+    Adopt(std::move(figures), _db->JournalSerial());
 }
 
 void FileFigures::Adopt(JournalFigures figures, std::uint64_t serial)

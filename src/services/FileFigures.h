@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 #include "database/AccountFlows.h"
@@ -51,6 +53,23 @@ public:
     // The whole journal as typed rows, read once: the figures are rebuilt from the same pass. A
     // failed read throws and leaves the figures as they were.
     TransactionTable ReadJournal();
+
+    // The journal and its figures from one pass over `db`, on the calling thread (any thread,
+    // with a connection no other thread uses meanwhile). A set `cancel` ends the read early with
+    // ReadCancelled.
+    struct JournalRead
+    {
+        TransactionTable Journal;
+        JournalFigures Figures;
+    };
+    struct ReadCancelled : std::exception
+    {
+    };
+    static JournalRead ReadJournalAndFigures(SQLiteDatabaseInterface &db,
+                                             const std::atomic<bool> *cancel = nullptr);
+    // Takes figures read from the file as it is now (ReadJournalAndFigures on the connection the
+    // file was opened with, before any change).
+    void AdoptFigures(JournalFigures figures);
     bool IsStale() const { return _stale; }
     // Adjusts the figures for one changed journal row; false (nothing usable changed, the
     // figures to be scanned again) when they cannot follow in place.

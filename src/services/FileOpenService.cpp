@@ -76,6 +76,15 @@ QFuture<FileOpenResult> FileOpenService::OpenFileAsync(const QString &filePath, 
 FileOpenResult FileOpenService::OpenFile(const QString &filePath, const QString &password,
                                          const QString &sqlitePassword)
 {
+    if (std::optional<FileOpenResult> ended = BeginOpen(filePath, password, sqlitePassword)) return *ended;
+    FileOpenResult result = OpenDataFile(filePath, password);
+    if (!result.Success() && LockManager) LockManager->ReleaseLock();
+    return result;
+}
+
+std::optional<FileOpenResult> FileOpenService::BeginOpen(const QString &filePath, const QString &password,
+                                                         const QString &sqlitePassword)
+{
     if (filePath.isEmpty() || !QFileInfo(filePath).isFile())
         return FileOpenResult::Error(OpenResult::FileNotFound, QStringLiteral("File not found: ") + filePath);
 
@@ -117,14 +126,13 @@ FileOpenResult FileOpenService::OpenFile(const QString &filePath, const QString 
                              QStringLiteral("Removed stale temporary file ") + stale, true);
     }
 
-    FileOpenResult result = DatabaseFileFormat::IsAccessDatabase(filePath)
-                                ? OpenAccessDatabase(filePath, password, sqlitePassword)
-                                : OpenSqliteDatabase(filePath, password);
+    if (!DatabaseFileFormat::IsAccessDatabase(filePath)) return std::nullopt;
+    FileOpenResult result = OpenAccessDatabase(filePath, password, sqlitePassword);
     if (!result.Success() && LockManager) LockManager->ReleaseLock();
     return result;
 }
 
-FileOpenResult FileOpenService::OpenSqliteDatabase(const QString &filePath, const QString &password)
+FileOpenResult FileOpenService::OpenDataFile(const QString &filePath, const QString &password)
 {
     if (password.isEmpty() && SQLiteDatabaseCreator::MightBeEncryptedDatabase(filePath))
         return FileOpenResult::SqlitePasswordRequired();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class FileLockManager;
@@ -75,13 +76,23 @@ public:
     QFuture<FileOpenResult> OpenFileAsync(const QString &filePath, const QString &password,
                                           const QString &sqlitePassword);
 
+    // OpenFileAsync in two parts, for a caller that opens the data file on a worker. BeginOpen
+    // takes the steps that belong on the calling thread (the checks of the path, the lock, a
+    // legacy file) and returns the outcome where the open ends there; nullopt means the file is
+    // locked and is to be opened with OpenDataFile, after which the caller releases the lock if
+    // that failed.
+    std::optional<FileOpenResult> BeginOpen(const QString &filePath, const QString &password,
+                                            const QString &sqlitePassword);
+    // Opens a data file with `password` (the key derivation is the slow part). Uses nothing of
+    // the service: any thread.
+    static FileOpenResult OpenDataFile(const QString &filePath, const QString &password);
+
     // The extension as the service judges it: from the file name's last dot, lower-cased;
     // empty without a dot or with a trailing one.
     static QString ExtensionOf(const QString &filePath);
 
 private:
     FileOpenResult OpenFile(const QString &filePath, const QString &password, const QString &sqlitePassword);
-    FileOpenResult OpenSqliteDatabase(const QString &filePath, const QString &password);
     FileOpenResult OpenAccessDatabase(const QString &filePath, const QString &accessPassword,
                                       const QString &sqlitePassword);
 };

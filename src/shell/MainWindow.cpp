@@ -491,9 +491,11 @@ void MainWindow::SaveWindowBounds()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // A file still being created would reach a closed window: wait for it, then close.
+    // A file still being created or opened would reach a closed window: wait for it, then close.
     if (_viewModel && _viewModel->IsBusy()) {
         _closeRequested = true;
+        // An open need not finish: what it read is dropped.
+        _viewModel->CancelOpening();
         event->ignore();
         return;
     }

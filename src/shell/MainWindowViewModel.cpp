@@ -425,6 +425,7 @@ void MainWindowViewModel::Dispose()
 {
     if (_disposed) return;
     _disposed = true;
+    CancelOpening();
     if (_fileLockManager) _fileLockManager->Dispose();
     if (_accountViewModel) _accountViewModel->Dispose();
     if (_transactionViewModel) _transactionViewModel->Dispose();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QPointer>
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +90,13 @@ public:
     bool IsWriteProtected() const { return _isWriteProtected; }
     void SetIsWriteProtected(bool value);
     bool CanModifyData() const { return _isFileOpen && !_isWriteProtected; }
+    // A file is being opened: a worker checks its key and reads its journal, the window stays
+    // responsive and shows it. The commands that would start another session wait meanwhile.
+    bool IsOpening() const { return _isOpening; }
+    // The name of the file being opened (for the busy indicator); empty when none is.
+    QString OpeningFileName() const { return _openingFileName; }
+    // Ends the running open early (the window closes); its worker drops what it read.
+    void CancelOpening();
     bool IsStartTabVisible() const { return !_isFileOpen; }
     SQLiteDatabaseInterface *DbInterface() const { return _dbInterface.get(); }
     QString CurrentFilePath() const { return _currentFilePath; }
@@ -338,8 +347,16 @@ private:
     void OnAccountPanelCancelled();
     void DropAccountPanel();
     void ClosePasswordPrompt();
+    struct OpenedFile;
+    // The part of an open on a worker: nothing but its own connection and the given values.
+    static std::shared_ptr<OpenedFile> OpenOnWorker(const QString &filePath, const QString &password,
+                                                    const QLocale &culture,
+                                                    const std::shared_ptr<std::atomic<bool>> &cancel);
     void HandleOpenResult(const FileOpenService::FileOpenResult &result, const QString &filePath,
-                          const QString &errorMessage, bool isFromRecentFiles);
+                          const QString &errorMessage, bool isFromRecentFiles, OpenedFile *opened = nullptr);
+    void HandleSuccessfulOpen(std::shared_ptr<SQLiteDatabaseConnector> connector, const QString &filePath,
+                              OpenedFile *opened);
+    void SetIsOpening(bool value, const QString &fileName = QString());
 
     IStorageProvider *_storageProvider;
     Subscriptions _subscriptions;
@@ -354,6 +371,9 @@ private:
 
     bool _isFileOpen = false;
     bool _isWriteProtected = false;
+    bool _isOpening = false;
+    QString _openingFileName;
+    std::shared_ptr<std::atomic<bool>> _openCancel; // of the running open
     QString _currentFilePath;
     QString _windowTitle = QStringLiteral("Quorvell");
     QString _selectedLanguage;

@@ -28,14 +28,14 @@ const std::vector<ShellCommand> &BuiltInCommands()
          [](MainWindowViewModel &vm, const QVariant &p) { vm.ChangeLanguage(p.toString()); }},
         {Id::CloseFile, "CloseFileCommand", CommandRule::FileOpen,
          [](MainWindowViewModel &vm, const QVariant &) { vm.CloseFile(); }},
-        {Id::OpenFile, "OpenFileCommand", CommandRule::Always,
+        {Id::OpenFile, "OpenFileCommand", CommandRule::NotOpening,
          [](MainWindowViewModel &vm, const QVariant &) { vm.OpenFileDialogAsync(); }},
         // The tool bar's "new transaction" is the page's add-record.
         {Id::NewTransaction, "NewTransactionCommand", CommandRule::CanModify,
          [](MainWindowViewModel &vm, const QVariant &p) { vm.RunHandler(ShellCommandId::AddRecord, p); }},
         {Id::SwitchToNextTab, "SwitchToNextTabCommand", CommandRule::Always,
          [](MainWindowViewModel &vm, const QVariant &) { vm.SwitchToNextTab(); }},
-        {Id::OpenRecentFile, "OpenRecentFileCommand", CommandRule::Always,
+        {Id::OpenRecentFile, "OpenRecentFileCommand", CommandRule::NotOpening,
          [](MainWindowViewModel &vm, const QVariant &p) { vm.OpenRecentFileByPathAsync(p.toString()); }},
         {Id::RemoveRecentFile, "RemoveRecentFileCommand", CommandRule::Always,
          [](MainWindowViewModel &vm, const QVariant &p) { vm.RemoveRecentFile(p.toString()); }},
@@ -55,6 +55,10 @@ void MainWindowViewModel::CreateCommands()
         switch (CommandEntryOf(id).Rule) {
         case CommandRule::Always:
             canExecute = [](const QVariant &) { return true; };
+            break;
+        case CommandRule::NotOpening:
+            canExecute = [this](const QVariant &) { return !_isOpening; };
+            observed = {QStringLiteral("IsOpening")};
             break;
         case CommandRule::FileOpen:
             canExecute = [this](const QVariant &) { return _isFileOpen; };

@@ -1,9 +1,17 @@
 // The main view model's file sessions: opening (with the password prompt), creating through the
 // wizard, and closing.
+#include <QFileInfo>
 #include <QFuture>
+#include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "accounts/AccountPageViewModel.h"
 #include "core/FileLockManager.h"
@@ -19,6 +27,8 @@
 #include "services/IStorageProvider.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/MainWindowViewModelSupport.h"
+#include "transactions/JournalModel.h"
+#include "transactions/TransactionPageViewModel.h"
 
 using MainWindowViewModelSupport::FormatRes;
 
@@ -43,10 +53,58 @@ void MainWindowViewModel::OpenRecentFileByPathAsync(const QString &filePath)
     OpenFileByPathAsync(filePath, QString(), QString(), QString(), true);
 }
 
+// What the worker of an open hands to the UI thread: the outcome, and on success the journal
+// with its figures and the text ranks, read on the connection the worker opened (which the UI
+// thread takes over only now). No journal when its read failed: the pages then read for
+// themselves and show what fails, as they do on any load.
+struct MainWindowViewModel::OpenedFile
+{
+    FileOpenService::FileOpenResult Result;
+    std::optional<FileFigures::JournalRead> Journal;
+    std::vector<std::uint32_t> TextRanks;
+    QString RanksCulture; // the culture the ranks collate for
+};
+
+std::shared_ptr<MainWindowViewModel::OpenedFile>
+MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &password, const QLocale &culture,
+                                  const std::shared_ptr<std::atomic<bool>> &cancel)
+{
+    using Result = FileOpenService::FileOpenResult;
+    auto opened = std::make_shared<OpenedFile>();
+    try {
+        opened->Result = FileOpenService::OpenDataFile(filePath, password);
+        if (!opened->Result.Success()) return opened;
+        if (cancel->load()) throw FileFigures::ReadCancelled();
+        try {
+            SQLiteDatabaseInterface db(opened->Result.Connector());
+            opened->Journal = FileFigures::ReadJournalAndFigures(db, cancel.get());
+            opened->TextRanks = JournalModel::TextRanks(opened->Journal->Journal, culture);
+            opened->RanksCulture = culture.name();
+        } catch (const FileFigures::ReadCancelled &) {
+            throw;
+        } catch (const std::exception &e) {
+            opened->Journal.reset();
+            General::DoTrace(General::TraceMask::SqlErrors,
+                             QStringLiteral("The journal could not be read with the open: ") +
+                                 ExceptionMessage(e));
+        }
+    } catch (const FileFigures::ReadCancelled &) {
+        // The connection closes with the dropped result.
+        opened = std::make_shared<OpenedFile>();
+        opened->Result = Result::Error(OpenResult::Cancelled);
+    } catch (const std::exception &e) {
+        opened = std::make_shared<OpenedFile>();
+        opened->Result = Result::Error(OpenResult::Failed, ExceptionMessage(e));
+    }
+    return opened;
+}
+
 void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QString &password,
                                               const QString &sqlitePassword, const QString &errorMessage,
                                               bool isFromRecentFiles)
 {
+    // One open at a time; the commands that start one wait meanwhile.
+    if (_isOpening) return;
     try {
         // One session at a time: the open file (its connection and lock) ends before another opens.
         if (_dbInterface || _isFileOpen) CloseFile();
@@ -55,39 +113,56 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
         _fileOpenService->ConfirmAccessConversion = {};
         _fileOpenService->ShowProgress = {};
 
-        QFuture<FileOpenService::FileOpenResult> future =
-            _fileOpenService->OpenFileAsync(filePath, password, sqlitePassword);
-        auto handle = [this, filePath, errorMessage,
-                       isFromRecentFiles](const FileOpenService::FileOpenResult &result) {
-            HandleOpenResult(result, filePath, errorMessage, isFromRecentFiles);
-        };
-        if (future.isFinished()) {
-            handle(future.result());
-        } else {
-            future.then(this, [this, handle,
-                               flow = BeginWorkerFlow()](QFuture<FileOpenService::FileOpenResult> done) {
+        if (std::optional<FileOpenService::FileOpenResult> ended =
+                _fileOpenService->BeginOpen(filePath, password, sqlitePassword)) {
+            HandleOpenResult(*ended, filePath, errorMessage, isFromRecentFiles);
+            return;
+        }
+        // The key derivation and the journal take seconds on a large file: a worker does both on
+        // the connection it opens, while the window shows that the file is opening.
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        _openCancel = cancel;
+        SetIsOpening(true, QFileInfo(filePath).fileName());
+        QtConcurrent::run(OpenOnWorker, filePath, password, QLocale(), cancel)
+            .then(this, [this, filePath, errorMessage, isFromRecentFiles, cancel,
+                         flow = BeginWorkerFlow()](const std::shared_ptr<OpenedFile> &opened) {
+                if (_openCancel == cancel) _openCancel.reset();
+                SetIsOpening(false);
                 try {
-                    handle(done.result());
+                    if (!opened->Result.Success()) _fileLockManager->ReleaseLock();
+                    HandleOpenResult(opened->Result, filePath, errorMessage, isFromRecentFiles, opened.get());
                 } catch (const std::exception &e) {
                     ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
                 }
             });
-        }
     } catch (const std::exception &e) {
+        SetIsOpening(false);
         ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
     }
 }
 
+void MainWindowViewModel::SetIsOpening(bool value, const QString &fileName)
+{
+    _isOpening = value;
+    Set(_openingFileName, value ? fileName : QString(), QStringLiteral("OpeningFileName"));
+    Raise(QStringLiteral("IsOpening"));
+}
+
+void MainWindowViewModel::CancelOpening()
+{
+    if (_openCancel) _openCancel->store(true);
+}
+
 void MainWindowViewModel::HandleOpenResult(const FileOpenService::FileOpenResult &result,
                                            const QString &filePath, const QString &errorMessage,
-                                           bool isFromRecentFiles)
+                                           bool isFromRecentFiles, OpenedFile *opened)
 {
     const QString message =
         result.ErrorMessage().isEmpty() ? Res("FailedToOpenDatabase") : result.ErrorMessage();
     switch (result.Status()) {
     case OpenResult::Success: {
         const QString path = result.ConvertedFilePath().isEmpty() ? filePath : result.ConvertedFilePath();
-        HandleSuccessfulOpen(result.Connector(), path);
+        HandleSuccessfulOpen(result.Connector(), path, opened);
         if (!result.ConvertedFilePath().isEmpty())
             ShowInformationMessage(FormatRes("AccessConversionSuccess", {result.ConvertedFilePath()}),
                                    Res("AccessConversionSuccessTitle"));
@@ -142,12 +217,27 @@ void MainWindowViewModel::RemoveRecentFile(const QString &filePath)
 void MainWindowViewModel::HandleSuccessfulOpen(std::shared_ptr<SQLiteDatabaseConnector> connector,
                                                const QString &filePath)
 {
+    HandleSuccessfulOpen(std::move(connector), filePath, nullptr);
+}
+
+void MainWindowViewModel::HandleSuccessfulOpen(std::shared_ptr<SQLiteDatabaseConnector> connector,
+                                               const QString &filePath, OpenedFile *opened)
+{
     UserSettings::AddRecentFile(filePath);
     Raise(QStringLiteral("RecentFiles"));
     FileSettings::Load(filePath);
     _dbInterface = std::make_unique<SQLiteDatabaseInterface>(std::move(connector));
     // The journal's figures of this file, shared by every page until the file closes.
     _fileFigures = std::make_unique<FileFigures>(_dbInterface.get());
+    if (opened && opened->Journal) {
+        // What the worker read: the pages take it instead of reading the file again.
+        _fileFigures->AdoptFigures(std::move(opened->Journal->Figures));
+        std::vector<std::uint32_t> ranks;
+        if (opened->RanksCulture == QLocale().name()) ranks = std::move(opened->TextRanks);
+        _transactionViewModel->OfferJournal(_dbInterface.get(), std::move(opened->Journal->Journal),
+                                            std::move(ranks));
+        opened->Journal.reset();
+    }
     Set(_currentFilePath, filePath, QStringLiteral("CurrentFilePath"));
     Raise(QStringLiteral("DbInterface"));
     LoadWriteProtectionState();

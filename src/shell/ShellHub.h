@@ -113,8 +113,9 @@ inline constexpr int ShellHandlerCount = 27;
 
 using ShellCommandHandler = std::function<void(MainWindowViewModel &, const QVariant &)>;
 
-// When a command can run; the operations without a command are Always.
-enum class CommandRule { Always, FileOpen, CanModify };
+// When a command can run; the operations without a command are Always. NotOpening: starts a
+// session, so it waits while a file opens.
+enum class CommandRule { Always, NotOpening, FileOpen, CanModify };
 
 struct ShellCommand
 {

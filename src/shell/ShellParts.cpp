@@ -80,7 +80,7 @@ ShellPart NewFileWizardPart()
 {
     return {{OverlayId::NewFile, "IsNewFileWizardVisible", "NewFileOverlay", 1000, "NewFileDialogTitle",
              "New_File", "FolderPathTextBox"},
-            {{Id::NewFile, "NewFileCommand", CommandRule::Always,
+            {{Id::NewFile, "NewFileCommand", CommandRule::NotOpening,
               [](MainWindowViewModel &vm, const QVariant &) { vm.ShowNewFilePanel(); }}},
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {
                 NewFileWizardViewModel *wizard = vm.GetNewFileWizardViewModel();

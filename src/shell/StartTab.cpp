@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include "mvvm/Bindings.h"
 #include "mvvm/UiDispatcher.h"
 #include "shell/MainWindowViewModel.h"
+#include "shell/MainWindowViewModelSupport.h"
 
 namespace {
 
@@ -115,6 +117,26 @@ void StartTab::InitializeComponent()
     stack->addLayout(header);
     stack->addSpacing(30);
 
+    OpeningIndicator = new QWidget(content);
+    OpeningIndicator->setObjectName(QStringLiteral("OpeningIndicator"));
+    auto *opening = new QVBoxLayout(OpeningIndicator);
+    opening->setContentsMargins(0, 0, 0, 20);
+    opening->setSpacing(8);
+    OpeningText = new QLabel(OpeningIndicator);
+    OpeningText->setObjectName(QStringLiteral("OpeningText"));
+    OpeningText->setTextFormat(Qt::PlainText);
+    OpeningText->setAlignment(Qt::AlignHCenter);
+    OpeningText->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    opening->addWidget(OpeningText);
+    auto *busy = new QProgressBar(OpeningIndicator);
+    busy->setObjectName(QStringLiteral("OpeningProgress"));
+    busy->setRange(0, 0); // no end known: the bar runs back and forth
+    busy->setTextVisible(false);
+    busy->setFixedHeight(8);
+    opening->addWidget(busy);
+    OpeningIndicator->hide();
+    stack->addWidget(OpeningIndicator);
+
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(20);
     StartTabOpenFileButton =
@@ -167,6 +189,7 @@ void StartTab::Retranslate()
 {
     StartTabOpenFileButtonText->setText(General::GetResource(QStringLiteral("OpenExistingFile")));
     StartTabCreateFileButtonText->setText(General::GetResource(QStringLiteral("CreateNewFile")));
+    UpdateOpeningIndicator();
     AutoOpenCheckBox->setText(General::GetResource(QStringLiteral("AutoOpenLastFile")));
     RecentFilesHeader->setText(General::GetResource(QStringLiteral("RecentFiles")));
     const QString removeTip = General::GetResource(QStringLiteral("RemoveFromRecentFiles"));
@@ -187,6 +210,17 @@ void StartTab::SetDataContext(MainWindowViewModel *viewModel)
     Bind::Property(viewModel, {QStringLiteral("WindowTitle")}, this,
                    [this, viewModel] { _title->setText(viewModel->WindowTitle()); });
     Bind::Property(viewModel, {QStringLiteral("RecentFiles")}, this, [this] { RebuildRecentFiles(); });
+    Bind::Property(viewModel, {QStringLiteral("IsOpening"), QStringLiteral("OpeningFileName")}, this,
+                   [this] { UpdateOpeningIndicator(); });
+}
+
+void StartTab::UpdateOpeningIndicator()
+{
+    const bool opening = _viewModel && _viewModel->IsOpening();
+    OpeningText->setText(
+        opening ? MainWindowViewModelSupport::FormatRes("OpeningFile", {_viewModel->OpeningFileName()})
+                : QString());
+    OpeningIndicator->setVisible(opening);
 }
 
 void StartTab::RebuildRecentFiles()

@@ -16,7 +16,8 @@ class QScrollArea;
 class QVBoxLayout;
 
 // The first tab: logo and title, open and create buttons, the auto-open check box and the
-// recent-files list. Its data context is the main view model.
+// recent-files list, and while a file opens a busy indicator. Its data context is the main view
+// model.
 class StartTab : public QWidget
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ public:
     QPushButton *StartTabCreateFileButton = nullptr;
     QLabel *StartTabCreateFileButtonText = nullptr;
     QCheckBox *AutoOpenCheckBox = nullptr;
+    // Shown while a file opens: a busy bar and the file's name.
+    QWidget *OpeningIndicator = nullptr;
+    QLabel *OpeningText = nullptr;
     QLabel *RecentFilesHeader = nullptr;
     QFrame *RecentFilesBox = nullptr;
 
@@ -53,6 +57,7 @@ private:
     void InitializeComponent();
     void Retranslate();
     void RebuildRecentFiles();
+    void UpdateOpeningIndicator();
     void OnLoaded();
 
     QPointer<MainWindowViewModel> _viewModel;

@@ -2,10 +2,13 @@
 
 #include <QCollator>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "core/General.h"
 #include "core/ToolTipText.h"
@@ -17,25 +20,41 @@ namespace {
 const char *const kHeaderKeys[JournalModel::ColumnCount] = {
     "Date", "Amount", "SourceAccount", "TargetAccount", "Text", "VoucherID", "CreationDate"};
 
-QCollator Collator()
+QCollator Collator(const QLocale &locale = QLocale())
 {
-    QCollator collator{QLocale()};
+    QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }
 
-// Ranks of texts in collation order; equal texts share a rank.
-std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts)
+// Ranks of texts in collation order; equal texts share a rank. Sort keys compare as the collator
+// does, at the price of one key per text instead of a collation per comparison.
+std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QLocale &locale = QLocale())
 {
+    // The keys are the costly part: a few threads make them, each with a collator of its own.
+    std::vector<std::optional<QCollatorSortKey>> parts(texts.size());
+    const std::size_t chunk = 16384;
+    std::vector<std::size_t> starts;
+    for (std::size_t start = 0; start < texts.size(); start += chunk)
+        starts.push_back(start);
+    QtConcurrent::blockingMap(starts, [&](std::size_t start) {
+        const QCollator collator = Collator(locale);
+        for (std::size_t i = start; i < std::min(texts.size(), start + chunk); ++i)
+            parts[i].emplace(collator.sortKey(texts[i]));
+    });
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(texts.size());
+    for (auto &key : parts)
+        keys.push_back(std::move(*key));
+    parts.clear();
     std::vector<std::uint32_t> order(texts.size());
     std::iota(order.begin(), order.end(), 0u);
-    const QCollator collator = Collator();
     std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return collator.compare(texts[a], texts[b]) < 0; });
+              [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
     std::vector<std::uint32_t> rank(texts.size());
     std::uint32_t current = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && collator.compare(texts[order[i - 1]], texts[order[i]]) != 0) ++current;
+        if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0) ++current;
         rank[order[i]] = current;
     }
     return rank;
@@ -47,14 +66,16 @@ JournalModel::JournalModel(QObject *parent) : QAbstractTableModel(parent)
 {
 }
 
-void JournalModel::SetTable(TransactionTable table)
+void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> textRanks)
 {
     beginResetModel();
+    _order.clear();
     _table = std::move(table);
-    _textRanks.clear();
+    _textRanks = std::move(textRanks);
+    if (_textRanks.size() != static_cast<std::size_t>(_table.DistinctTextCount())) _textRanks.clear();
     _voucherRanks.clear();
     BuildAccountInfo();
-    ApplySort();
+    ApplyFilterAndSort();
     endResetModel();
 }
 
@@ -65,14 +86,17 @@ void JournalModel::Clear()
 
 void JournalModel::InsertRow(const TransactionTable &from, int index)
 {
-    // Nothing reads the model between the table's insert and beginInsertRows.
+    // Nothing reads the model between the table's insert and beginInsertRows: the listed rows
+    // keep their transactions.
     const int tableRow = _table.InsertRow(from, index);
     for (int &row : _order)
         if (row >= tableRow) ++row;
-    // Unsorted, the model shows the table's order.
-    const int modelRow = _sortColumn < 0 ? tableRow : SortedPlaceOf(tableRow);
-    _textRanks.clear();
+    // The voucher ranks are by table row: made again on the next voucher sort. The text ranks are
+    // by distinct text and stay right; a new text leaves them one short, which has them made
+    // again on the next text sort.
     _voucherRanks.clear();
+    if (_filter && !_table.RowPasses(*_filter, tableRow)) return;
+    const int modelRow = SortedPlaceOf(tableRow);
     beginInsertRows(QModelIndex(), modelRow, modelRow);
     _order.insert(_order.begin() + modelRow, tableRow);
     endInsertRows();
@@ -82,24 +106,29 @@ bool JournalModel::RemoveRowOfId(int id)
 {
     const int tableRow = _table.IndexOfId(id);
     if (tableRow < 0) return false;
-    const int modelRow =
-        _sortColumn < 0
-            ? tableRow
-            : static_cast<int>(std::find(_order.begin(), _order.end(), tableRow) - _order.begin());
-    beginRemoveRows(QModelIndex(), modelRow, modelRow);
-    _order.erase(_order.begin() + modelRow);
+    // Unsorted, the listed rows are in table order.
+    const auto listed = _sortColumn < 0 ? std::lower_bound(_order.begin(), _order.end(), tableRow)
+                                        : std::find(_order.begin(), _order.end(), tableRow);
+    const bool shown = listed != _order.end() && *listed == tableRow;
+    const int modelRow = static_cast<int>(listed - _order.begin());
+    if (shown) beginRemoveRows(QModelIndex(), modelRow, modelRow);
+    if (shown) _order.erase(_order.begin() + modelRow);
     for (int &row : _order)
         if (row > tableRow) --row;
     _table.RemoveRow(tableRow);
-    _textRanks.clear();
-    _voucherRanks.clear();
-    endRemoveRows();
+    // The others keep their order: their ranks stay right.
+    if (_voucherRanks.size() > static_cast<std::size_t>(tableRow))
+        _voucherRanks.erase(_voucherRanks.begin() + tableRow);
+    if (shown) endRemoveRows();
     return true;
 }
 
 int JournalModel::SortedPlaceOf(int tableRow) const
 {
-    // The order ApplySort gives: by the column's key, ties in table order.
+    if (_sortColumn < 0)
+        return static_cast<int>(std::lower_bound(_order.begin(), _order.end(), tableRow) - _order.begin());
+    // The order ApplySort gives: by the column's key, ties in table order. Texts are compared by
+    // the collator the ranks come from, so a text without a rank yet finds its place too.
     const auto column = static_cast<Column>(_sortColumn);
     std::function<int(int, int)> compareKeys;
     if (column == Column::SourceAccount || column == Column::TargetAccount) {
@@ -140,6 +169,14 @@ int JournalModel::SortedPlaceOf(int tableRow) const
                             _order.begin());
 }
 
+void JournalModel::SetFilter(const std::optional<JournalFilter> &filter)
+{
+    beginResetModel();
+    _filter = filter && filter->HasAnyCriteria() ? filter : std::nullopt;
+    ApplyFilterAndSort();
+    endResetModel();
+}
+
 int JournalModel::IdAt(int modelRow) const
 {
     if (modelRow < 0 || modelRow >= rowCount()) return -1;
@@ -162,7 +199,7 @@ void JournalModel::Retranslate()
     _textRanks.clear();
     _voucherRanks.clear();
     BuildAccountInfo();
-    ApplySort();
+    ApplyFilterAndSort();
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     emit SortChanged();
@@ -311,16 +348,31 @@ std::vector<std::uint32_t> JournalModel::AccountRanks() const
     return RankTexts(names);
 }
 
-const std::vector<std::uint32_t> &JournalModel::TextRanks(bool voucher) const
+std::vector<std::uint32_t> JournalModel::TextRanks(const TransactionTable &table, const QLocale &locale)
 {
-    std::vector<std::uint32_t> &cached = voucher ? _voucherRanks : _textRanks;
-    if (cached.size() == static_cast<std::size_t>(_table.RowCount())) return cached;
-    // Journal texts repeat a lot: decode and collate each distinct text once, keyed by its bytes.
+    std::vector<QString> texts;
+    texts.reserve(static_cast<std::size_t>(table.DistinctTextCount()));
+    for (int id = 0; id < table.DistinctTextCount(); ++id)
+        texts.push_back(QString::fromUtf8(table.DistinctText(static_cast<std::uint32_t>(id))));
+    return RankTexts(texts, locale);
+}
+
+const std::vector<std::uint32_t> &JournalModel::TextRanksOfTable()
+{
+    if (_textRanks.size() != static_cast<std::size_t>(_table.DistinctTextCount()))
+        _textRanks = TextRanks(_table, QLocale());
+    return _textRanks;
+}
+
+const std::vector<std::uint32_t> &JournalModel::VoucherRanks()
+{
+    if (_voucherRanks.size() == static_cast<std::size_t>(_table.RowCount())) return _voucherRanks;
+    // Decode and collate each distinct voucher once, keyed by its bytes.
     QHash<QByteArrayView, std::uint32_t> distinct;
     std::vector<QString> texts;
     std::vector<std::uint32_t> textOfRow(static_cast<std::size_t>(_table.RowCount()));
     for (int r = 0; r < _table.RowCount(); ++r) {
-        const QByteArrayView bytes = voucher ? _table.VoucherBytes(r) : _table.TextBytes(r);
+        const QByteArrayView bytes = _table.VoucherBytes(r);
         auto it = distinct.constFind(bytes);
         if (it == distinct.constEnd()) {
             it = distinct.insert(bytes, static_cast<std::uint32_t>(texts.size()));
@@ -331,46 +383,84 @@ const std::vector<std::uint32_t> &JournalModel::TextRanks(bool voucher) const
     const std::vector<std::uint32_t> rank = RankTexts(texts);
     for (auto &value : textOfRow)
         value = rank[value];
-    cached = std::move(textOfRow);
-    return cached;
+    _voucherRanks = std::move(textOfRow);
+    return _voucherRanks;
+}
+
+void JournalModel::ApplyFilterAndSort()
+{
+    if (_filter) {
+        _order = _table.RowsPassing(*_filter);
+    } else {
+        _order.resize(static_cast<std::size_t>(_table.RowCount()));
+        std::iota(_order.begin(), _order.end(), 0);
+    }
+    ApplySort();
 }
 
 void JournalModel::ApplySort()
 {
-    _order.resize(static_cast<std::size_t>(_table.RowCount()));
-    std::iota(_order.begin(), _order.end(), 0);
+    // The load order first: table rows ascending.
+    std::sort(_order.begin(), _order.end());
     if (_sortColumn < 0) return;
 
-    // One 64-bit key per row, then a stable sort: ties keep the load order.
-    std::vector<std::int64_t> key(_order.size());
+    // One 64-bit key per listed row; ties keep the load order.
     const auto column = static_cast<Column>(_sortColumn);
-    if (column == Column::SourceAccount || column == Column::TargetAccount) {
-        const std::vector<std::uint32_t> rank = AccountRanks();
-        const auto &lookup = _table.Accounts();
-        for (std::size_t i = 0; i < key.size(); ++i) {
-            const TransactionRow &row = _table.Rows()[i];
+    std::vector<std::uint32_t> accountRank;
+    const std::vector<std::uint32_t> *rank = nullptr;
+    const auto &lookup = _table.Accounts();
+    switch (column) {
+    case Column::SourceAccount:
+    case Column::TargetAccount:
+        accountRank = AccountRanks();
+        break;
+    case Column::Text:
+        rank = &TextRanksOfTable();
+        break;
+    case Column::VoucherID:
+        rank = &VoucherRanks();
+        break;
+    default:
+        break;
+    }
+    std::vector<std::pair<std::int64_t, int>> keyed;
+    keyed.reserve(_order.size());
+    for (const int r : _order) {
+        const TransactionRow &row = _table.Row(r);
+        std::int64_t key = 0;
+        switch (column) {
+        case Column::SourceAccount:
+        case Column::TargetAccount: {
             const int index = lookup ? lookup->IndexOf(column == Column::SourceAccount ? row.SourceAccountID
                                                                                        : row.TargetAccountID)
                                      : -1;
-            key[i] = index < 0 ? std::int64_t{-1} : std::int64_t{rank[static_cast<std::size_t>(index)]};
+            key = index < 0 ? std::int64_t{-1} : std::int64_t{accountRank[static_cast<std::size_t>(index)]};
+            break;
         }
-    } else if (column == Column::Text || column == Column::VoucherID) {
-        const std::vector<std::uint32_t> &rank = TextRanks(column == Column::VoucherID);
-        std::copy(rank.begin(), rank.end(), key.begin());
-    } else {
-        for (std::size_t i = 0; i < key.size(); ++i) {
-            const TransactionRow &row = _table.Rows()[i];
-            key[i] = column == Column::Amount         ? row.Amount
-                     : column == Column::CreationDate ? row.CreationDate
-                                                      : row.Date;
+        case Column::Text:
+            key = (*rank)[row.TextId];
+            break;
+        case Column::VoucherID:
+            key = (*rank)[static_cast<std::size_t>(r)];
+            break;
+        case Column::Amount:
+            key = row.Amount;
+            break;
+        case Column::CreationDate:
+            key = row.CreationDate;
+            break;
+        case Column::Date:
+            key = row.Date;
+            break;
         }
+        keyed.emplace_back(key, r);
     }
     if (_sortOrder == Qt::AscendingOrder)
-        std::stable_sort(_order.begin(), _order.end(), [&](int a, int b) {
-            return key[static_cast<std::size_t>(a)] < key[static_cast<std::size_t>(b)];
-        });
+        std::sort(keyed.begin(), keyed.end());
     else
-        std::stable_sort(_order.begin(), _order.end(), [&](int a, int b) {
-            return key[static_cast<std::size_t>(b)] < key[static_cast<std::size_t>(a)];
+        std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
         });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        _order[i] = keyed[i].second;
 }

@@ -2,15 +2,21 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QLocale>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "database/TransactionTable.h"
 
-// The journal's grid model: the compact rows of one load, filled and reset once per load.
-// A column sort permutes an index vector inside the model (ties keep the load order, which is
-// date then creation descending); account columns sort by a rank per account, text columns by a
-// rank per distinct text, both from one collation pass. UI thread only.
+// The journal's grid model: the compact rows of one load, filled and reset once per load. The
+// filter and the sort work on those rows in memory: the listed rows are an index vector into the
+// table, chosen by the filter and permuted by the sort (ties keep the load order, which is date
+// then creation descending), and the view hears of a change once (a reset for a filter, a layout
+// change for a sort). Account columns sort by a rank per account, the text column by a rank per
+// distinct text (TextRanks, which a loader may compute ahead on its thread), the voucher column
+// by a rank per distinct voucher, each from one collation pass. UI thread only.
 class JournalModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -22,16 +28,24 @@ public:
 
     explicit JournalModel(QObject *parent = nullptr);
 
-    // Takes the rows and resets the model once; a running sort is applied to the new rows.
-    void SetTable(TransactionTable table);
+    // Takes the rows and resets the model once; the filter and a running sort are applied to
+    // them. `textRanks` are the table's TextRanks for the current culture when the caller has
+    // them (empty: computed on the first sort that needs them).
+    void SetTable(TransactionTable table, std::vector<std::uint32_t> textRanks = {});
     void Clear();
-    // One row changed in place, told to the view as one inserted or removed row; the rows stay
-    // where a fresh load and the running sort would put them. Row `index` of `from` (a table with
-    // the same account lookup) is inserted; the row of a transaction is removed (false when it
-    // is not listed).
+    // One row changed in place, told to the view as one inserted or removed row. Row `index` of
+    // `from` (a table with the same account lookup) joins the loaded rows and is listed, where a
+    // fresh load with the filter and the running sort would put it, when it passes the filter.
+    // The row of a transaction leaves the loaded rows (false when they do not hold it).
     void InsertRow(const TransactionTable &from, int index);
     bool RemoveRowOfId(int id);
+    // Every row of the last load, those the filter hides included.
     const TransactionTable &Table() const { return _table; }
+    // Lists the rows passing `filter` (none or no criteria: all rows), sorted as before; one reset.
+    void SetFilter(const std::optional<JournalFilter> &filter);
+    // The collation rank of each distinct text of `table` under `locale` (case-insensitive;
+    // equal texts share a rank), by TextId. Touches nothing else: any thread.
+    static std::vector<std::uint32_t> TextRanks(const TransactionTable &table, const QLocale &locale);
 
     // The table row shown at a model row.
     int TableRow(int modelRow) const { return _order[static_cast<std::size_t>(modelRow)]; }
@@ -64,19 +78,23 @@ private:
     };
 
     void BuildAccountInfo();
+    // Lists the rows passing the filter, then sorts them.
+    void ApplyFilterAndSort();
     void ApplySort();
     // Where the running sort puts table row `tableRow` among the others.
     int SortedPlaceOf(int tableRow) const;
     const AccountInfo *InfoOf(std::int32_t accountId) const;
     std::vector<std::uint32_t> AccountRanks() const;
-    // Collation rank of each row's text (or voucher), computed once per load and language.
-    const std::vector<std::uint32_t> &TextRanks(bool voucher) const;
+    // Computed once per load and language.
+    const std::vector<std::uint32_t> &TextRanksOfTable();
+    const std::vector<std::uint32_t> &VoucherRanks();
 
     TransactionTable _table;
-    std::vector<int> _order;
+    std::vector<int> _order; // the listed table rows, in the shown order
+    std::optional<JournalFilter> _filter;
     std::vector<AccountInfo> _accounts; // by the lookup's dense index
     int _sortColumn = -1;
     Qt::SortOrder _sortOrder = Qt::AscendingOrder;
-    mutable std::vector<std::uint32_t> _textRanks;
-    mutable std::vector<std::uint32_t> _voucherRanks;
+    std::vector<std::uint32_t> _textRanks;    // by TextId
+    std::vector<std::uint32_t> _voucherRanks; // by table row
 };

@@ -54,8 +54,8 @@ bool TransactionPageViewModel::ApplyInPlace(const TableChangedEvent &e)
         if (change->After) {
             row = db->GetTransactionRow(change->Id);
             if (row.RowCount() > 0 && row.Accounts() != _model->Table().Accounts()) return false;
-            if (_filterCriteria && _filterCriteria->HasAnyCriteria()) row.ApplyFilter(*_filterCriteria);
         }
+        // The model keeps every loaded row and lists those passing its filter.
         _model->RemoveRowOfId(change->Id);
         if (row.RowCount() > 0) _model->InsertRow(row, 0);
     } catch (const std::exception &) {
@@ -118,19 +118,31 @@ void TransactionPageViewModel::LoadTransactions(std::optional<int> selectTransac
 {
     const std::optional<int> id = selectTransactionId ? selectTransactionId : GetSelectedTransactionId();
     SQLiteDatabaseInterface *db = DbInterface();
+    // The old rows go first, so a reload never holds two journals at once.
+    _model->Clear();
     _loadedSerial.reset();
     if (!db) {
-        _model->Clear();
+        _offered.reset();
         SetLoadError(QString());
         return;
     }
+    _model->SetFilter(_filterCriteria);
     try {
         const std::uint64_t serial = db->JournalSerial();
-        // Through the file's shared figures when there are any: one read feeds both.
-        FileFigures *figures = FileFigures::For(db);
-        TransactionTable journal = figures ? figures->ReadJournal() : db->GetTransactionRows();
-        if (_filterCriteria && _filterCriteria->HasAnyCriteria()) journal.ApplyFilter(*_filterCriteria);
-        _model->SetTable(std::move(journal));
+        if (_offered && _offered->Db == db) {
+            OfferedJournal offered = std::move(*_offered);
+            _offered.reset();
+            // The worker's own reader built its account lookup; the rows read for an in-place
+            // change carry this file's, and equal lookups are the same object. Nothing was written
+            // between the worker's read and this one: the accounts are the same.
+            offered.Journal.SetAccounts(db->GetAccountPathLookup());
+            _model->SetTable(std::move(offered.Journal), std::move(offered.TextRanks));
+        } else {
+            _offered.reset();
+            // Through the file's shared figures when there are any: one read feeds both.
+            FileFigures *figures = FileFigures::For(db);
+            _model->SetTable(figures ? figures->ReadJournal() : db->GetTransactionRows());
+        }
         _loadedSerial = serial;
         SetLoadError(QString());
     } catch (const LocalizedException &ex) {
@@ -141,6 +153,23 @@ void TransactionPageViewModel::LoadTransactions(std::optional<int> selectTransac
         SetLoadError(LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"),
                                                              {ExceptionMessage(ex)}));
     }
+    RestoreSelection(id);
+}
+
+void TransactionPageViewModel::OfferJournal(SQLiteDatabaseInterface *db, TransactionTable journal,
+                                            std::vector<std::uint32_t> textRanks)
+{
+    _offered = OfferedJournal{db, std::move(journal), std::move(textRanks)};
+}
+
+void TransactionPageViewModel::ShowFilteredRows()
+{
+    if (!_loadedSerial) {
+        LoadTransactions();
+        return;
+    }
+    const std::optional<int> id = GetSelectedTransactionId();
+    _model->SetFilter(_filterCriteria);
     RestoreSelection(id);
 }
 
@@ -157,7 +186,7 @@ void TransactionPageViewModel::SetFilterCriteria(const std::optional<Transaction
 void TransactionPageViewModel::ApplyFilter(const std::optional<TransactionFilterCriteria> &criteria)
 {
     SetFilterCriteria(criteria, true);
-    LoadTransactions();
+    ShowFilteredRows();
 }
 
 void TransactionPageViewModel::ToggleFilter()
@@ -168,14 +197,14 @@ void TransactionPageViewModel::ToggleFilter()
     } else if (_stash) {
         SetFilterCriteria(_stash, true);
     }
-    LoadTransactions();
+    ShowFilteredRows();
 }
 
 void TransactionPageViewModel::ClearFilter()
 {
     _stash.reset();
     SetFilterCriteria(std::nullopt, true);
-    LoadTransactions();
+    ShowFilteredRows();
 }
 
 void TransactionPageViewModel::ClearFilterCriteria()
@@ -200,6 +229,7 @@ void TransactionPageViewModel::ClearTransactions(bool)
 void TransactionPageViewModel::OnDatabaseClosed()
 {
     ClearTransactions(true);
+    _offered.reset();
     _stash.reset();
     SetFilterCriteria(std::nullopt, false);
     _model->sort(-1);

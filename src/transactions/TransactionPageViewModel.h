@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "database/TransactionTable.h"
 #include "mvvm/Command.h"
@@ -16,7 +17,8 @@ using TransactionFilterCriteria = JournalFilter;
 // The journal page: the rows of the open file (or those passing the filter), newest first, the
 // sort state, the filter state and a selection that is kept by transaction id across reloads,
 // sorts and language changes. Reloads on the open file's change events, except that a change of
-// one transaction is taken into the shown rows in place. UI thread only.
+// one transaction is taken into the loaded rows in place; the filter works on the loaded rows (the
+// model), without reading the file again. UI thread only.
 class TransactionPageViewModel : public FilePageViewModel
 {
     Q_OBJECT
@@ -47,6 +49,10 @@ public:
     void RestoreSelection(std::optional<int> id);
 
     void LoadTransactions(std::optional<int> selectTransactionId = std::nullopt);
+    // Rows the opening of the file read already (on its worker, with the text ranks of the
+    // current culture): the next load of `db` takes them instead of reading the file.
+    void OfferJournal(SQLiteDatabaseInterface *db, TransactionTable journal,
+                      std::vector<std::uint32_t> textRanks);
     void ApplyFilter(const std::optional<TransactionFilterCriteria> &criteria);
     void ToggleFilter();
     void ClearFilter();
@@ -66,12 +72,14 @@ protected:
 
 private:
     void SetFilterCriteria(const std::optional<TransactionFilterCriteria> &criteria, bool notify);
+    // Lists the loaded rows passing the filter in force (loads first when nothing is loaded).
+    void ShowFilteredRows();
     void SetLoadError(const QString &text);
     void OnDatabaseOpened(SQLiteDatabaseInterface *db) override { SetDbInterface(db); }
     void OnDatabaseClosed() override;
     void OnFileTableChanged(const TableChangedEvent &e) override;
     void OnCultureChanged() override;
-    // Takes a journal change that says what changed into the shown rows; false when the rows
+    // Takes a journal change that says what changed into the loaded rows; false when the rows
     // must be read again.
     bool ApplyInPlace(const TableChangedEvent &e);
 
@@ -82,6 +90,14 @@ private:
     std::optional<TransactionFilterCriteria> _filterCriteria;
     std::optional<TransactionFilterCriteria> _stash;
     QString _loadError;
-    std::optional<std::uint64_t> _loadedSerial; // the file's journal serial the rows hold
+    // The file's journal serial the loaded rows hold; none while nothing is loaded.
+    std::optional<std::uint64_t> _loadedSerial;
+    struct OfferedJournal
+    {
+        SQLiteDatabaseInterface *Db = nullptr;
+        TransactionTable Journal;
+        std::vector<std::uint32_t> TextRanks;
+    };
+    std::optional<OfferedJournal> _offered;
     Command *_resetSortCommand;
 };

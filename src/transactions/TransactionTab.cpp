@@ -36,6 +36,9 @@ TransactionTab::TransactionTab(QWidget *parent) : QWidget(parent)
     _grid->setSortingEnabled(true);
     _grid->setWordWrap(false);
     _grid->verticalHeader()->hide();
+    // Columns are sized to their header and the first rows only, never by a look at a whole
+    // journal of a million rows.
+    _grid->verticalHeader()->setResizeContentsPrecision(200);
     _grid->horizontalHeader()->setSortIndicatorShown(true);
     _grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     _grid->horizontalHeader()->setStretchLastSection(false);

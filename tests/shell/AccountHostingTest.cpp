@@ -40,6 +40,7 @@ protected:
         const QString path = MakeDataFile(QStringLiteral("Accounts.quorvell"));
         vm = std::make_unique<MainWindowViewModel>(&_storage, QString(), nullptr, &_messages);
         vm->OpenFileByPathAsync(path);
+        WaitForOpen(*vm);
         ASSERT_NE(vm->DbInterface(), nullptr);
         SQLiteDatabaseInterface &db = *vm->DbInterface();
         bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, true, 0);
@@ -49,6 +50,7 @@ protected:
             db.ChangeWriteProtection(true);
             vm->CloseFile();
             vm->OpenFileByPathAsync(path);
+            WaitForOpen(*vm);
         }
     }
     AccountPanelViewModel *Dialog() const { return vm->GetAccountPanelViewModel(); }

@@ -51,6 +51,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         vm = window->DataContext();
         vm->OpenFileByPathAsync(path);
+        WaitForOpen(*vm);
         ASSERT_TRUE(vm->IsFileOpen());
         SQLiteDatabaseInterface &db = *vm->DbInterface();
         bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, true, 0);
@@ -61,6 +62,7 @@ protected:
             db.ChangeWriteProtection(true);
             vm->CloseFile();
             vm->OpenFileByPathAsync(path);
+            WaitForOpen(*vm);
             ASSERT_TRUE(vm->IsWriteProtected());
         }
         window->Tabs->setCurrentIndex(2);

@@ -39,6 +39,7 @@ protected:
         vm = std::make_unique<MainWindowViewModel>(&_storage, QString(), nullptr, &_messages);
         OverlayDialogHelper::SetHost(vm.get());
         vm->OpenFileByPathAsync(path);
+        WaitForOpen(*vm);
         ASSERT_NE(vm->DbInterface(), nullptr);
         SQLiteDatabaseInterface &db = *vm->DbInterface();
         const int bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, false, 0);

@@ -76,6 +76,7 @@ TEST_F(CsvImportWindowTest, ImportsAThreeLineStatementThroughTheDialogs)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     MainWindowViewModel *vm = window.DataContext();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     ASSERT_TRUE(WaitUntil([vm] { return vm->IsFileOpen(); }));
 
     window.Toolbar->ImportCsvButton->click();

@@ -154,6 +154,7 @@ TEST_F(DialogTypingTest, ReturnPressesTheFocusedButtonAndEscapeCancels)
     MainWindowViewModel *vm = window->DataContext();
     OverlayDialogHelper::SetHost(vm); // as the application does: the confirmation is asked through it
     vm->OpenFileByPathAsync(MakeBooks());
+    WaitForOpen(*vm);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         vm->DbInterface()->UpdateTransaction(ShirtId, QStringLiteral("2026-03-01"), CashId, ClothesId,
@@ -254,6 +255,7 @@ protected:
         _window = Show();
         _vm = _window->DataContext();
         _vm->OpenFileByPathAsync(MakeBooks());
+        WaitForOpen(*_vm);
         _vm->OpenNewTransactionDialog();
         TransactionPanel *dialog = TransactionDialog(*_window);
         if (!dialog || !WaitUntil([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }))
@@ -431,6 +433,7 @@ TEST_F(TransactionTyping, FilterTakesTypedDatesAndAmountsOrBlocksApply)
     _window = Show();
     _vm = _window->DataContext();
     _vm->OpenFileByPathAsync(MakeBooks());
+    WaitForOpen(*_vm);
     Language language(_vm, "de");
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed.toStdString());
@@ -468,6 +471,7 @@ TEST_F(DialogTypingTest, TextFieldsTakeEveryKey)
     auto window = Show();
     MainWindowViewModel *vm = window->DataContext();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     const std::function<QPlainTextEdit *()> fields[] = {
         [&] {
             vm->AddTemplateCommand()->Execute();
@@ -563,6 +567,7 @@ TEST_F(DialogTypingTest, VisitingAnAmountBoxChangesNothing)
     auto window = Show();
     MainWindowViewModel *vm = window->DataContext();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     struct Case
     {
         const char *name;

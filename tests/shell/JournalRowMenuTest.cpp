@@ -44,6 +44,7 @@ protected:
         // As the application does: the dialogs' confirmations go to this window.
         OverlayDialogHelper::SetHost(vm);
         vm->OpenFileByPathAsync(path);
+        WaitForOpen(*vm);
         ASSERT_TRUE(vm->IsFileOpen());
         SQLiteDatabaseInterface &db = *vm->DbInterface();
         const int bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, true, 0);
@@ -56,6 +57,7 @@ protected:
             db.ChangeWriteProtection(true);
             vm->CloseFile();
             vm->OpenFileByPathAsync(path);
+            WaitForOpen(*vm);
             ASSERT_TRUE(vm->IsWriteProtected());
         }
         ASSERT_TRUE(WaitUntil([&] { return Grid()->model() && Grid()->model()->rowCount() == 2; }));

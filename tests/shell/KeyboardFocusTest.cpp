@@ -112,6 +112,7 @@ protected:
         }
         ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
         Vm()->OpenFileByPathAsync(path);
+        WaitForOpen(*Vm());
         ASSERT_TRUE(Vm()->IsFileOpen());
         ASSERT_EQ(_window->Tabs->currentIndex(), 1);
         _journal = _window->TransactionPage->findChild<QTableView *>(QStringLiteral("transactions"));

@@ -102,6 +102,7 @@ TEST_F(MainWindowTest, OpeningAFileShowsTheDataPagesAndTheirToolBar)
     ASSERT_EQ(window->StartPage->RecentFileButtons().size(), 1);
     QTest::mouseClick(window->StartPage->RecentFileButtons().at(0).first, Qt::LeftButton);
     MainWindowViewModel *vm = window->DataContext();
+    WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsFileOpen());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvell - pages.quorvell"));
     EXPECT_FALSE(window->Tabs->isTabVisible(0));
@@ -183,6 +184,7 @@ TEST_F(MainWindowTest, EveryControlThatTakesTheFocusShowsIt)
             << w->metaObject()->className() << " " << w->objectName().toStdString();
 
     window->DataContext()->OpenFileByPathAsync(HomePath("focus.quorvell"));
+    WaitForOpen(*window->DataContext());
     ASSERT_TRUE(window->DataContext()->IsFileOpen());
     IconToolbar *bar = window->Toolbar;
     for (QToolButton *b :
@@ -194,6 +196,7 @@ TEST_F(MainWindowTest, IconsFillTheirButtonsAndMenuColumnAndFadeWhenDisabled)
 {
     auto window = Show();
     window->DataContext()->OpenFileByPathAsync(MakeDataFile("icons.quorvell"));
+    WaitForOpen(*window->DataContext());
     ASSERT_TRUE(window->DataContext()->IsFileOpen());
     IconToolbar *bar = window->Toolbar;
     window->Tabs->tabBar()->setFocus();
@@ -223,6 +226,7 @@ TEST_F(MainWindowTest, IconsFillTheirButtonsAndMenuColumnAndFadeWhenDisabled)
     ASSERT_TRUE(bar->AddTransactionButton->isEnabled());
     const qint64 enabled = InkOf(bar->AddTransactionButton->grab().toImage()).Strength;
     window->DataContext()->OpenFileByPathAsync(MakeDataFile("protected.quorvell", QString(), true));
+    WaitForOpen(*window->DataContext());
     ASSERT_TRUE(window->DataContext()->IsWriteProtected());
     window->Tabs->tabBar()->setFocus();
     QApplication::processEvents();
@@ -238,6 +242,7 @@ TEST_F(MainWindowTest, CtrlTabCyclesTheTabsUnlessADialogIsOpen)
     PressCtrlTab();
     EXPECT_EQ(window->Tabs->currentIndex(), 0);
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     ASSERT_EQ(window->Tabs->currentIndex(), 1);
     QList<int> seen;
     for (int i = 0; i < 5; ++i) {
@@ -336,6 +341,7 @@ TEST_F(MainWindowTest, ClosingTheWindowClosesTheFileAndSavesTheBounds)
     const QString path = MakeDataFile("bounds.quorvell");
     auto window = Show();
     window->DataContext()->OpenFileByPathAsync(path);
+    WaitForOpen(*window->DataContext());
     ASSERT_TRUE(QFileInfo::exists(path + ".lock"));
     window->resize(900, 800);
     QApplication::processEvents();
@@ -520,6 +526,7 @@ TEST_F(MainWindowTest, PasswordPromptTakesTheKeyboard)
     MainWindowViewModel *vm = window->DataContext();
 
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     ASSERT_TRUE(WaitUntil([&] { return window->Host(OverlayId::PasswordInput)->isVisible(); }));
     ASSERT_TRUE(WaitUntil([&] {
         QWidget *focus = QApplication::focusWidget();
@@ -530,6 +537,7 @@ TEST_F(MainWindowTest, PasswordPromptTakesTheKeyboard)
     EXPECT_FALSE(vm->IsFileOpen());
 
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     ASSERT_TRUE(WaitUntil([&] {
         QWidget *focus = QApplication::focusWidget();
         return window->Host(OverlayId::PasswordInput)->isVisible() && focus &&
@@ -589,6 +597,7 @@ TEST_F(MainWindowTest, FilterDialogTakesTheKeyboardOnItsFirstControl)
     auto window = Show();
     MainWindowViewModel *vm = window->DataContext();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     ASSERT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }));
     vm->FilterTransactionsCommand()->Execute();
     ASSERT_TRUE(WaitUntil([&] { return window->Host(OverlayId::TransactionFilter)->isVisible(); }));

@@ -21,6 +21,7 @@
 #include "core/UserSettings.h"
 #include "dialogs/AppLanguage.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
+#include "services/FileFigures.h"
 #include "support/TestEnvironment.h"
 #include "templates/TemplatePanelViewModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
@@ -106,10 +107,12 @@ TEST_F(MainViewModelTest, CommandsFollowTheFileAndItsWriteProtection)
     };
     check("no file", false, false);
     vm->OpenFileByPathAsync(plain);
+    WaitForOpen(*vm);
     check("a file", true, false);
     EXPECT_GT(changes["AddRecordCommand"], 0);
     vm->CloseFile();
     vm->OpenFileByPathAsync(locked);
+    WaitForOpen(*vm);
     check("a write-protected file", true, true);
     EXPECT_TRUE(vm->CanEditSelectedTransaction() == false);
     vm->SetSelectedTransactionId(0);
@@ -118,6 +121,7 @@ TEST_F(MainViewModelTest, CommandsFollowTheFileAndItsWriteProtection)
     vm->CloseFile();
     check("closed again", false, false);
     vm->OpenFileByPathAsync(plain);
+    WaitForOpen(*vm);
     check("a file after a write-protected one", true, false);
 }
 
@@ -128,10 +132,12 @@ TEST_F(MainViewModelTest, WindowTitleNamesTheFileAndItsReadOnlyState)
     auto vm = MakeViewModel();
     EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell"));
     vm->OpenFileByPathAsync(plain);
+    WaitForOpen(*vm);
     EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell - Budget.quorvell"));
     vm->CloseFile();
     EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell"));
     vm->OpenFileByPathAsync(locked);
+    WaitForOpen(*vm);
     EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell - Archive.quorvell [") + Res("ReadOnly") + "]");
     vm->CloseFile();
     EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Quorvell"));
@@ -151,6 +157,7 @@ TEST_F(MainViewModelTest, AFileThatCannotBeWrittenOpensWriteProtected)
     }
     auto vm = MakeViewModel();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     const bool open = vm->IsFileOpen();
     const bool writeProtected = vm->IsWriteProtected();
     const QString title = vm->WindowTitle();
@@ -170,6 +177,7 @@ TEST_F(MainViewModelTest, StartupOpensTheCommandLineFileOnceAfterConstruction)
     {
         auto vm = MakeViewModel();
         vm->OpenFileByPathAsync(last);
+        WaitForOpen(*vm);
         vm->CloseFile();
     }
     UserSettings::SetAutoOpenFile(true);
@@ -192,6 +200,7 @@ TEST_F(MainViewModelTest, StartupAutoOpensTheLastFileOnlyWhenItStillExists)
     {
         auto vm = MakeViewModel();
         vm->OpenFileByPathAsync(last);
+        WaitForOpen(*vm);
         vm->CloseFile();
     }
     UserSettings::SetAutoOpenFile(true);
@@ -214,6 +223,7 @@ TEST_F(MainViewModelTest, EncryptedFileAsksForThePasswordUntilItIsRight)
     const QString path = MakeDataFile("secret.quorvell", QStringLiteral("right"));
     auto vm = MakeViewModel();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsPasswordInputPanelVisible());
     PasswordInputPanelViewModel *prompt = vm->GetPasswordInputPanelViewModel();
     ASSERT_TRUE(prompt);
@@ -222,6 +232,7 @@ TEST_F(MainViewModelTest, EncryptedFileAsksForThePasswordUntilItIsRight)
 
     prompt->SetPassword(QStringLiteral("wrong"));
     prompt->OKCommand()->Execute();
+    WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsPasswordInputPanelVisible());
     prompt = vm->GetPasswordInputPanelViewModel();
     ASSERT_TRUE(prompt);
@@ -231,6 +242,7 @@ TEST_F(MainViewModelTest, EncryptedFileAsksForThePasswordUntilItIsRight)
 
     prompt->SetPassword(QStringLiteral("right"));
     prompt->OKCommand()->Execute();
+    WaitForOpen(*vm);
     EXPECT_FALSE(vm->IsPasswordInputPanelVisible());
     EXPECT_TRUE(vm->IsFileOpen());
     EXPECT_TRUE(QFileInfo::exists(path + ".lock"));
@@ -242,6 +254,7 @@ TEST_F(MainViewModelTest, CancelledPasswordPromptOpensNothingAndLeavesNoLock)
     const QString path = MakeDataFile("secret.quorvell", QStringLiteral("right"));
     auto vm = MakeViewModel();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     PasswordInputPanelViewModel *prompt = vm->GetPasswordInputPanelViewModel();
     ASSERT_TRUE(prompt);
     prompt->SetPassword(QStringLiteral("right"));
@@ -259,6 +272,7 @@ TEST_F(MainViewModelTest, FileHeldByAnotherManagerIsReportedAsInformation)
     ASSERT_TRUE(other.TryAcquireLock(path));
     auto vm = MakeViewModel();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     EXPECT_FALSE(vm->IsFileOpen());
     ASSERT_EQ(_messages.Messages.size(), 1);
     EXPECT_EQ(_messages.Messages[0].Kind, QStringLiteral("information"));
@@ -275,6 +289,7 @@ TEST_F(MainViewModelTest, MissingRecentFileOffersToRemoveIt)
         const QString path = MakeDataFile(tick ? "gone1.quorvell" : "gone2.quorvell");
         auto vm = MakeViewModel();
         vm->OpenFileByPathAsync(path);
+        WaitForOpen(*vm);
         vm->CloseFile();
         QFile::remove(path);
         QSignalSpy changes(vm.get(), &ViewModelBase::propertyChanged);
@@ -331,6 +346,7 @@ TEST_F(MainViewModelTest, UnopenableFilesShowTheirReasonAndLeaveNoTrace)
         _messages.Messages.clear();
         const QString path = HomePath(c.file);
         vm->OpenFileByPathAsync(path);
+        WaitForOpen(*vm);
         ASSERT_EQ(_messages.Messages.size(), 1);
         EXPECT_EQ(_messages.Messages[0].Kind, QStringLiteral("error"));
         EXPECT_EQ(_messages.Messages[0].Title, Res("FileOpenError"));
@@ -348,6 +364,7 @@ TEST_F(MainViewModelTest, CloseSendsItsEventsInOrderAndReleasesTheFile)
     const QString path = MakeDataFile("close.quorvell");
     auto vm = MakeViewModel();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsFileOpen());
     QFile::remove(path + ".settings");
 
@@ -372,6 +389,7 @@ TEST_F(MainViewModelTest, CloseSendsItsEventsInOrderAndReleasesTheFile)
     EXPECT_FALSE(vm->AddRecordCommand()->CanExecute());
     // The file can be opened again at once: nothing of the session is left behind.
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     EXPECT_TRUE(vm->IsFileOpen());
 }
 
@@ -381,8 +399,10 @@ TEST_F(MainViewModelTest, OpeningAnotherFileEndsTheCurrentSession)
     const QString second = MakeDataFile("second.quorvell");
     auto vm = MakeViewModel();
     vm->OpenFileByPathAsync(first);
+    WaitForOpen(*vm);
     ASSERT_TRUE(QFileInfo::exists(first + ".lock"));
     vm->OpenFileByPathAsync(second);
+    WaitForOpen(*vm);
     EXPECT_EQ(vm->CurrentFilePath(), second);
     EXPECT_FALSE(QFileInfo::exists(first + ".lock")) << "the first file's lock must not leak";
     EXPECT_TRUE(QFileInfo::exists(second + ".lock"));
@@ -415,6 +435,7 @@ TEST_F(MainViewModelTest, CtrlTabCyclesTheDataTabs)
     vm->SwitchToNextTab();
     EXPECT_EQ(vm->SelectedTabIndex(), 0);
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     QList<int> seen;
     for (int i = 0; i < 6; ++i) {
         vm->SwitchToNextTab();
@@ -431,6 +452,7 @@ TEST_F(MainViewModelTest, LanguageSwitchIsAnnouncedOnce)
     const QString path = MakeDataFile("lang.quorvell", QString(), true);
     auto vm = MakeViewModel();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     int announced = 0;
     QObject context;
     MessageBus::Current().Listen<CultureChangedEvent>(&context, [&announced] { ++announced; });
@@ -452,6 +474,7 @@ TEST_F(MainViewModelTest, FilterCommandOpensTheDialogOrSwitchesAnActiveFilterOff
     const QString path = MakeDataFile("Budget.quorvell");
     auto vm = MakeViewModel();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     const QString flag = QStringLiteral("IsTransactionFilterPanelVisible");
     TransactionPageViewModel *page = vm->TransactionViewModel();
 
@@ -488,6 +511,7 @@ TEST_F(MainViewModelTest, TemplateDialogsOpenTitledAndEndOnTheirEvents)
     const QString path = MakeDataFile("Templates.quorvell");
     auto vm = MakeViewModel();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     const QString visible = QStringLiteral("IsTemplatePanelVisible");
 
     vm->AddTemplateCommand()->Execute();
@@ -528,6 +552,7 @@ TEST_F(MainViewModelTest, TemplateDialogsOpenTitledAndEndOnTheirEvents)
     vm->DbInterface()->ChangeWriteProtection(true);
     vm->CloseFile();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     vm->EditTemplateCommand()->Execute(QStringLiteral("Rent"));
     ASSERT_NE(vm->TemplatePanelViewModel(), nullptr);
     EXPECT_EQ(vm->OverlayTitle(OverlayId::Template),
@@ -609,6 +634,7 @@ TEST_F(MainViewModelTest, TransactionDialogsOpenTitledAndEndOnTheirEvents)
     const QString path = MakeDataFile("Journal.quorvell");
     auto vm = MakeViewModel();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     const QString visible = QStringLiteral("IsTransactionPanelVisible");
     QSignalSpy focus(vm.get(), &MainWindowViewModel::RequestFocusInitialElement);
     auto fill = [](TransactionPanelViewModel *dialog) {
@@ -656,11 +682,91 @@ TEST_F(MainViewModelTest, TransactionDialogsOpenTitledAndEndOnTheirEvents)
     vm->DbInterface()->ChangeWriteProtection(true);
     vm->CloseFile();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     vm->EditTransactionCommand()->Execute(id);
     ASSERT_NE(vm->TransactionPanelViewModel(), nullptr);
     EXPECT_EQ(vm->OverlayTitle(OverlayId::Transaction),
               Res("ViewTransaction") + QStringLiteral(" [") + Res("ReadOnly") + "]");
     EXPECT_TRUE(vm->TransactionPanelViewModel()->IsReadOnly());
     EXPECT_FALSE(vm->TransactionPanelViewModel()->OKCommand()->CanExecute());
+    vm->CloseFile();
+}
+
+// The open reads the file on a worker: meanwhile the window is alive and says so, the commands
+// that would start another session wait, and the journal and figures arrive read once.
+TEST_F(MainViewModelTest, AnOpenReadsOnAWorkerWhileTheSessionCommandsWait)
+{
+    const QString path = MakeDataFile("worker.quorvell", QStringLiteral("pw"));
+    {
+        SQLiteDatabaseInterface db(SQLiteDatabaseCreator().OpenDB(path, QStringLiteral("pw")));
+        const int bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, true, 0);
+        const int food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
+        for (int i = 0; i < 25; ++i)
+            db.CreateTransaction(QStringLiteral("2026-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), bank,
+                                 food, QStringLiteral("Bread %1").arg(i), {}, 1.5);
+        db.Connector()->Close();
+    }
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
+    EXPECT_TRUE(vm->IsOpening());
+    EXPECT_EQ(vm->OpeningFileName(), QStringLiteral("worker.quorvell"));
+    EXPECT_FALSE(vm->IsFileOpen());
+    EXPECT_TRUE(vm->IsBusy());
+    for (Command *command : {vm->OpenFileCommand(), vm->NewFileCommand(), vm->OpenRecentFileCommand()})
+        EXPECT_FALSE(command->CanExecute());
+    EXPECT_TRUE(vm->ShowSettingsCommand()->CanExecute());
+    // A second open while the first runs is refused, not started beside it.
+    vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
+
+    ASSERT_TRUE(WaitForOpen(*vm));
+    ASSERT_TRUE(vm->IsFileOpen());
+    EXPECT_TRUE(vm->OpeningFileName().isEmpty());
+    for (Command *command : {vm->OpenFileCommand(), vm->NewFileCommand(), vm->OpenRecentFileCommand()})
+        EXPECT_TRUE(command->CanExecute());
+    EXPECT_EQ(vm->TransactionViewModel()->Model()->rowCount(), 25);
+    EXPECT_TRUE(vm->TransactionViewModel()->LoadError().isEmpty());
+    EXPECT_TRUE(_messages.Messages.isEmpty());
+    // The pages took what the worker read: no page read the journal on its own.
+    ASSERT_TRUE(FileFigures::For(vm->DbInterface()));
+    EXPECT_EQ(FileFigures::For(vm->DbInterface())->ScanCount(), 1);
+    // A write goes into those rows in place, still without a read of the whole journal.
+    const std::int32_t bank = vm->TransactionViewModel()->Model()->Table().Row(0).SourceAccountID;
+    const std::int32_t food = vm->TransactionViewModel()->Model()->Table().Row(0).TargetAccountID;
+    QSignalSpy resets(vm->TransactionViewModel()->Model(), &QAbstractItemModel::modelReset);
+    const int id = vm->DbInterface()->CreateTransaction(QStringLiteral("2026-02-01"), bank, food,
+                                                        QStringLiteral("Butter"), {}, 2.5);
+    EXPECT_EQ(vm->TransactionViewModel()->Model()->rowCount(), 26);
+    EXPECT_EQ(vm->TransactionViewModel()->Model()->RowOfId(id), 0);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(FileFigures::For(vm->DbInterface())->ScanCount(), 1);
+    vm->CloseFile();
+}
+
+// The window may go away while its file opens: the worker's result is dropped, the file is not
+// left locked and opens again.
+TEST_F(MainViewModelTest, EndingTheWindowWhileAFileOpensIsSafe)
+{
+    const QString path = MakeDataFile("closing.quorvell", QStringLiteral("pw"));
+    for (const bool cancelFirst : {false, true}) {
+        SCOPED_TRACE(cancelFirst ? "cancelled, then ended" : "ended");
+        auto vm = MakeViewModel();
+        vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
+        ASSERT_TRUE(vm->IsOpening());
+        if (cancelFirst) vm->CancelOpening();
+        vm.reset();
+        Flush();
+        EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+    }
+    // Cancelled and waited for: nothing opens, nothing is shown, the lock goes.
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
+    vm->CancelOpening();
+    ASSERT_TRUE(WaitForOpen(*vm));
+    EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+    EXPECT_TRUE(_messages.Messages.isEmpty());
+    vm->CloseFile();
+    vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
+    ASSERT_TRUE(WaitForOpen(*vm));
+    EXPECT_TRUE(vm->IsFileOpen());
     vm->CloseFile();
 }

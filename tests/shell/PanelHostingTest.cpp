@@ -112,6 +112,7 @@ TEST_F(PanelHostingTest, FileSettingsApplyWriteProtectionAndWaitForPasswordWork)
     const QString path = MakeDataFile(QStringLiteral("home.quorvell"));
     auto vm = Make();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsFileOpen());
 
     vm->ShowFileSettingsCommand()->Execute();

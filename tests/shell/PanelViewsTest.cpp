@@ -49,6 +49,7 @@ TEST_F(PanelViewsTest, EnterRunsOkOnlyWhileTheFileSettingsAllowIt)
     auto window = Show();
     MainWindowViewModel *vm = window->DataContext();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     vm->ShowFileSettingsCommand()->Execute();
     ASSERT_TRUE(window->Host(OverlayId::DatabaseSettings)->isVisible());
     auto *panel = qobject_cast<DatabaseSettingsPanel *>(
@@ -96,6 +97,7 @@ TEST_F(PanelViewsTest, EnterInTheTemplateDialogSavesOnlyWhatOkAllows)
     auto window = Show();
     MainWindowViewModel *vm = window->DataContext();
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     vm->AddTemplateCommand()->Execute();
     ASSERT_TRUE(window->Host(OverlayId::Template)->isVisible());
     auto *panel =

@@ -30,6 +30,7 @@ protected:
         const QString path = MakeDataFile(name, QString(), writeProtected);
         if (!writeProtected) {
             vm->OpenFileByPathAsync(path);
+            WaitForOpen(*vm);
             ASSERT_TRUE(vm->IsFileOpen());
             SQLiteDatabaseInterface &db = *vm->DbInterface();
             bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, true, 0);
@@ -37,6 +38,7 @@ protected:
             food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
         } else {
             vm->OpenFileByPathAsync(path);
+            WaitForOpen(*vm);
             ASSERT_TRUE(vm->IsWriteProtected());
         }
     }

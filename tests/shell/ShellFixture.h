@@ -16,6 +16,13 @@
 #include "shell/MainWindowViewModel.h"
 #include "support/TestEnvironment.h"
 
+// Waits until the running open, if any, has handed its result over (the worker of an open
+// reads the file while the event loop runs).
+inline bool WaitForOpen(const MainWindowViewModel &vm)
+{
+    return WaitUntil([&] { return !vm.IsOpening(); }, 60000);
+}
+
 // Records what the shell shows instead of drawing it.
 class RecordingMessageHost : public MainWindowViewModel::IMessageHost
 {

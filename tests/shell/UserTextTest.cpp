@@ -159,11 +159,13 @@ TEST_F(UserTextTest, EveryViewShowsFileAndUserTextLiterally)
     Look("start page");
 
     vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
     ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::PasswordInput)->isVisible(); }));
     Look("password prompt", true);
     Escape(_window->Host(OverlayId::PasswordInput));
 
     vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
+    WaitForOpen(*vm);
     ASSERT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }));
     for (int tab = 1; tab < _window->Tabs->count(); ++tab) {
         _window->Tabs->setCurrentIndex(tab);

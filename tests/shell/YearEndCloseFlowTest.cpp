@@ -89,6 +89,7 @@ protected:
         vm = std::make_unique<MainWindowViewModel>(&storage, QString(), nullptr, &messages);
         vm->OpenFileByPathAsync(openPath.isEmpty() ? oldPath : openPath, password, QString(), QString(),
                                 false);
+        WaitForOpen(*vm);
         ASSERT_TRUE(vm->IsFileOpen());
         vm->DbInterface()->Connector()->Close();
         oldHash = Hash(oldPath);
@@ -205,6 +206,7 @@ TEST_F(YearEndCloseTest, SuccessProtectsTheOldFileAndOpensTheNewOneWithCarriedBa
     PasswordInputPanelViewModel *prompt = vm->GetPasswordInputPanelViewModel();
     prompt->SetPassword(QStringLiteral("pw"));
     prompt->OKCommand()->Execute();
+    WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsFileOpen());
     EXPECT_EQ(vm->CurrentFilePath(), newPath);
     EXPECT_FALSE(vm->IsWriteProtected());
@@ -442,6 +444,7 @@ TEST_F(YearEndCloseTest, LeftoversOfAnInterruptedCloseGoOnTheNextOpen)
 
     vm = std::make_unique<MainWindowViewModel>(&storage, QString(), nullptr, &messages);
     vm->OpenFileByPathAsync(oldPath, QString(), QString(), QString(), false);
+    WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsFileOpen());
     EXPECT_FALSE(QFileInfo::exists(backup));
     EXPECT_FALSE(QFileInfo::exists(temp));
@@ -449,6 +452,7 @@ TEST_F(YearEndCloseTest, LeftoversOfAnInterruptedCloseGoOnTheNextOpen)
 
     vm->CloseFile();
     vm->OpenFileByPathAsync(other, QString(), QString(), QString(), false);
+    WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsFileOpen());
     EXPECT_EQ(ReadAll(other + QStringLiteral(".backup")), QByteArray("my own copy"));
 }

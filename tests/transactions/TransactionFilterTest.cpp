@@ -1,10 +1,18 @@
+#include <QCollator>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <string>
+#include <vector>
 
 #include "accounts/AccountsTestSupport.h"
+#include "database/DataTable.h"
+#include "database/TransactionTable.h"
 #include "services/AccountHierarchy.h"
 #include "support/ScopedCulture.h"
+#include "transactions/JournalModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 
 namespace {
@@ -97,4 +105,137 @@ TEST_F(TransactionFilterPanelViewModelTest, FilterDialogStartsOpenAndRoundTripsS
     EXPECT_FALSE(dialog.IsFilterActive());
     dialog.SetAmountMinText(QStringLiteral("12,50"));
     EXPECT_TRUE(dialog.ApplyCommand()->CanExecute());
+}
+
+namespace {
+
+// A journal of a few rows made by code: texts with repeats, case and umlauts, vouchers and none.
+TransactionTable SmallJournal()
+{
+    struct Row
+    {
+        int id;
+        const char *date, *text, *voucher;
+        double amount;
+    };
+    const Row rows[] = {
+        {1, "2024-03-01", "Rent March", nullptr, 700},
+        {2, "2024-03-02", "rent march", "V-1", 12.5},
+        {3, "2024-03-03", "Bäckerei Müller", "v-10", 4.2},
+        {4, "2024-03-04", "BÄCKEREI", nullptr, 3.1},
+        {5, "2024-03-05", "", "", 1},
+        {6, "2024-03-06", "Fuel", "V-2", 55},
+        {7, "2024-03-07", "  Rent  ", nullptr, 700},
+        {8, "2024-03-08", "Rent March", "V-3", 0.5},
+        {9, "2024-03-09", "zebra", nullptr, -3},
+        {10, "2024-03-10", "Éclair", "V-1", 2},
+    };
+    TransactionTable table;
+    for (const Row &r : rows) {
+        const QByteArray text(r.text);
+        const QByteArray voucher = r.voucher ? QByteArray(r.voucher) : QByteArray();
+        const QByteArray creation = QByteArray(r.date) + " 10:00:00";
+        table.Append(r.id, r.date, 10, 1, 2, text.constData(), static_cast<int>(text.size()), r.amount,
+                     creation.constData(), static_cast<int>(creation.size()), nullptr, 0,
+                     r.voucher ? voucher.constData() : nullptr, static_cast<int>(voucher.size()));
+    }
+    table.SortForJournal();
+    return table;
+}
+
+std::vector<int> ListedIds(const JournalModel &model)
+{
+    std::vector<int> ids;
+    for (int row = 0; row < model.rowCount(); ++row)
+        ids.push_back(model.IdAt(row));
+    return ids;
+}
+
+} // namespace
+
+// The model filters its loaded rows in memory; the rows and their order must be those the
+// filter of a freshly read generic table keeps (the earlier way: read again, then filter).
+TEST(JournalInMemoryFilterTest, ListsWhatTheTableFilterKeepsInTheSameOrder)
+{
+    struct Case
+    {
+        const char *name;
+        JournalFilter filter;
+    };
+    auto text = [](const char *t, bool whole = false) {
+        JournalFilter f;
+        f.Text = QString::fromUtf8(t);
+        f.WholeWordMatch = whole;
+        return f;
+    };
+    JournalFilter voucher;
+    voucher.VoucherId = QStringLiteral("v-1");
+    JournalFilter amountOrText = text("zeb");
+    amountOrText.AmountMin = 600;
+    amountOrText.UseOrLogic = true;
+    JournalFilter amountAndText = text("rent");
+    amountAndText.AmountMax = 100;
+    const Case cases[] = {
+        {"ASCII text, any case", text("RENT mar")},
+        {"umlaut text, any case", text("bäcker")},
+        {"whole text only", text("rent march", true)},
+        {"padded criterion", text("  fuel ")},
+        {"accented capital", text("éclair")},
+        {"voucher, null vouchers never match", voucher},
+        {"or logic", amountOrText},
+        {"and logic", amountAndText},
+    };
+    for (const QLocale &culture :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        ScopedCulture scoped(culture);
+        JournalModel model;
+        model.SetTable(SmallJournal());
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " / " + culture.name().toStdString());
+            DataTable expected = SmallJournal().ToDataTable();
+            TransactionTable::ApplyFilter(expected, c.filter);
+            std::vector<int> expectedIds;
+            for (const DataRow &row : expected.Rows())
+                expectedIds.push_back(row.Value(QStringLiteral("TransactionID")).toInt());
+            model.SetFilter(c.filter);
+            EXPECT_EQ(ListedIds(model), expectedIds);
+            TransactionTable copied = SmallJournal();
+            copied.ApplyFilter(c.filter);
+            EXPECT_EQ(copied.RowCount(), static_cast<int>(expectedIds.size()));
+        }
+        model.SetFilter(std::nullopt);
+        EXPECT_EQ(model.rowCount(), 10);
+    }
+}
+
+// A sort by text orders by the collator (case-insensitive, equal texts in load order), both
+// with the ranks the model makes and with ranks handed in from a loader.
+TEST(JournalInMemoryFilterTest, TextSortFollowsTheCollatorWithRanksMadeOrHandedIn)
+{
+    ScopedCulture scoped(QLocale(QLocale::German, QLocale::Germany));
+    const TransactionTable table = SmallJournal();
+    std::vector<int> expected(static_cast<std::size_t>(table.RowCount()));
+    std::iota(expected.begin(), expected.end(), 0);
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int a, int b) { return collator.compare(table.Text(a), table.Text(b)) < 0; });
+    std::vector<int> expectedIds;
+    for (const int row : expected)
+        expectedIds.push_back(table.Row(row).TransactionID);
+    for (const bool handedIn : {false, true}) {
+        SCOPED_TRACE(handedIn ? "ranks handed in" : "ranks made by the model");
+        JournalModel model;
+        model.SetTable(SmallJournal(),
+                       handedIn ? JournalModel::TextRanks(table, QLocale()) : std::vector<std::uint32_t>());
+        model.sort(static_cast<int>(JournalModel::Column::Text), Qt::AscendingOrder);
+        EXPECT_EQ(ListedIds(model), expectedIds);
+        JournalFilter rent;
+        rent.Text = QStringLiteral("rent");
+        model.SetFilter(rent);
+        std::vector<int> filtered;
+        for (const int id : expectedIds)
+            if (id == 1 || id == 2 || id == 7 || id == 8) filtered.push_back(id);
+        EXPECT_EQ(ListedIds(model), filtered) << "the filter keeps the sort";
+    }
 }

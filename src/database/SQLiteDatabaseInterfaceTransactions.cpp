@@ -29,6 +29,21 @@ QByteArray ColumnBytes(sqlite3_stmt *stmt, int column)
     return text ? QByteArray(text, length) : QByteArray();
 }
 
+// One row selected as TransactionID, Date, SourceAccountID, TargetAccountID, Text, Amount,
+// CreationDate, ChangeDate, VoucherID, appended to `table`.
+void AppendJournalRow(TransactionTable &table, sqlite3_stmt *stmt)
+{
+    int dateLen, textLen, creationLen, changeLen, voucherLen;
+    const char *date = ColumnText(stmt, 1, dateLen);
+    const char *text = ColumnText(stmt, 4, textLen);
+    const char *creation = ColumnText(stmt, 6, creationLen);
+    const char *change = ColumnText(stmt, 7, changeLen);
+    const char *voucher = ColumnText(stmt, 8, voucherLen);
+    table.Append(sqlite3_column_int64(stmt, 0), date, dateLen, sqlite3_column_int64(stmt, 2),
+                 sqlite3_column_int64(stmt, 3), text, textLen, sqlite3_column_double(stmt, 5), creation,
+                 creationLen, change, changeLen, voucher, voucherLen);
+}
+
 // The row as a write leaves it, read on the writing connection inside its transaction.
 std::optional<StoredJournalRow> ReadStoredRow(const SQLiteConnection &connection, qint64 id)
 {
@@ -78,21 +93,17 @@ TransactionTable SQLiteDatabaseInterface::LoadTransactionRows(const StoredTransa
             sqlite3_stmt *stmt = row.Handle();
             const sqlite3_int64 source = sqlite3_column_int64(stmt, 2);
             const sqlite3_int64 target = sqlite3_column_int64(stmt, 3);
-            int dateLen, textLen, creationLen, changeLen, voucherLen;
-            const char *date = ColumnText(stmt, 1, dateLen);
-            const char *creation = ColumnText(stmt, 6, creationLen);
-            if (eachStored)
+            if (eachStored) {
+                int dateLen, creationLen;
+                const char *date = ColumnText(stmt, 1, dateLen);
+                const char *creation = ColumnText(stmt, 6, creationLen);
                 eachStored(StoredTransaction{sqlite3_column_int64(stmt, 0), source, target,
                                              Money::FromDouble(sqlite3_column_double(stmt, 5)), date, dateLen,
                                              creation, creationLen});
+            }
             // The journal lists only transactions whose two accounts exist.
             if (!accounts->Contains(source) || !accounts->Contains(target)) return;
-            const char *text = ColumnText(stmt, 4, textLen);
-            const char *change = ColumnText(stmt, 7, changeLen);
-            const char *voucher = ColumnText(stmt, 8, voucherLen);
-            table.Append(sqlite3_column_int64(stmt, 0), date, dateLen, source, target, text, textLen,
-                         sqlite3_column_double(stmt, 5), creation, creationLen, change, changeLen, voucher,
-                         voucherLen);
+            AppendJournalRow(table, stmt);
         });
     table.SortForJournal();
     return table;
@@ -152,15 +163,7 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRow(int id)
             const sqlite3_int64 source = sqlite3_column_int64(stmt, 2);
             const sqlite3_int64 target = sqlite3_column_int64(stmt, 3);
             if (!accounts->Contains(source) || !accounts->Contains(target)) return;
-            int dateLen, textLen, creationLen, changeLen, voucherLen;
-            const char *date = ColumnText(stmt, 1, dateLen);
-            const char *text = ColumnText(stmt, 4, textLen);
-            const char *creation = ColumnText(stmt, 6, creationLen);
-            const char *change = ColumnText(stmt, 7, changeLen);
-            const char *voucher = ColumnText(stmt, 8, voucherLen);
-            table.Append(sqlite3_column_int64(stmt, 0), date, dateLen, source, target, text, textLen,
-                         sqlite3_column_double(stmt, 5), creation, creationLen, change, changeLen, voucher,
-                         voucherLen);
+            AppendJournalRow(table, stmt);
         });
     return table;
 }

@@ -127,9 +127,10 @@ protected:
 // without having scanned.
 TEST_F(IncrementalFiguresTest, FiguresFollowRandomWritesAsAFullScanWould)
 {
-    for (const unsigned seed : {7u, 4242u}) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
-        std::mt19937 random(seed);
+    // Two fixed random sequences, so a failure repeats.
+    for (const unsigned sequence : {7u, 4242u}) {
+        SCOPED_TRACE(testing::Message() << "random sequence " << sequence);
+        std::mt19937 random(sequence);
         const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
         const auto date = [&] {
             // Few months over two years, so transactions share months and accounts.

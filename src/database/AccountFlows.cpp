@@ -20,6 +20,17 @@ void AccountFlows::Remove(std::int64_t source, std::int64_t target, Money amount
     if (target != source) --to.Transactions;
 }
 
+void AccountFlows::Merge(const AccountFlows &other)
+{
+    other._entries.ForEach([this](std::int64_t id, const Entry &entry) {
+        if (entry.Transactions == 0 && entry.In == Money() && entry.Out == Money()) return;
+        Entry &into = _entries.At(id);
+        into.In += entry.In;
+        into.Out += entry.Out;
+        into.Transactions += entry.Transactions;
+    });
+}
+
 const AccountFlows::Entry *AccountFlows::Find(std::int64_t accountId) const
 {
     const Entry &entry = _entries.Get(accountId);

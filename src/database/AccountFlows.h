@@ -30,6 +30,9 @@ public:
         Add(source, target, Money::FromDouble(amount));
     }
 
+    // Adds what `other` counted, as if its transactions had been added here.
+    void Merge(const AccountFlows &other);
+
     // Takes back one transaction that Add counted.
     void Remove(std::int64_t source, std::int64_t target, Money amount);
 

@@ -43,6 +43,16 @@ public:
         return it == _sparse.end() ? _empty : it->second;
     }
 
+    // Every id that has a slot (written ones, and the dense ids below them), with its value.
+    template <typename Visit>
+    void ForEach(Visit &&visit) const
+    {
+        for (std::size_t id = 0; id < _dense.size(); ++id)
+            visit(static_cast<std::int64_t>(id), _dense[id]);
+        for (const auto &[id, value] : _sparse)
+            visit(id, value);
+    }
+
     void Clear()
     {
         _dense.clear();

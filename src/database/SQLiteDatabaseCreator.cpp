@@ -295,13 +295,16 @@ SQLiteDatabaseCreator::Open(const QString &path, const QString &password, bool r
         }
 
         auto connector = std::make_shared<SQLiteDatabaseConnector>(parts.name, parts.folder + u'/', password);
-        if (!connector->TestConnection().isNull()) {
+        // The open itself tells whether the file opens with this key (a trial connection first
+        // would derive the key twice, a noticeable wait on every open).
+        try {
+            connector->Open();
+        } catch (const std::exception &) {
             ThrowIfForeignJournal(parts.full, parts.name);
             // A plain file that starts like a database but does not open is damaged, not locked.
             if (requireDataFile && password.isEmpty()) throw DbErrors::NotADataFile(parts.name);
             throw DbErrors::ConnectionFailed();
         }
-        connector->Open();
         // Decided before the version update below, the only write of an open.
         if (requireDataFile && !HasDataFileSchema(*connector)) {
             connector->Close();

@@ -153,6 +153,23 @@ public:
     // sees every stored transaction in the same pass, for figures that one read can feed too.
     TransactionTable GetTransactionRows(const JournalFilter &filter = JournalFilter(),
                                         const StoredTransactionVisitor &eachStored = {});
+    // How the whole journal is read: over how many connections at once (this one and fresh ones
+    // on the same file, each on a thread of its own) and in chunks of how many consecutive ids.
+    struct JournalReadPlan
+    {
+        int Connections = 1;
+        std::int64_t ChunkIds = std::int64_t(1) << 16;
+        // As many connections as help on this machine (the key derivation and the decryption of
+        // each page are the costly parts, and they run on every connection at once).
+        static JournalReadPlan ForThisMachine();
+    };
+    // The visitor of connection `part` (0..Connections-1), called on that connection's thread only.
+    using PartVisitorFactory = std::function<StoredTransactionVisitor(int part)>;
+    // GetTransactionRows() without a filter, read by the plan: every stored transaction is visited
+    // once, by the visitor of the connection that read it. An error or an exception of a visitor
+    // ends every part and is thrown here once all have stopped.
+    TransactionTable GetTransactionRowsInParts(const JournalReadPlan &plan,
+                                               const PartVisitorFactory &visitorOf);
     // Every stored transaction with the columns figures need, in one pass that builds no rows.
     // Rows whose accounts do not exist are visited too, as by GetTransactionRows' visitor.
     void ScanStoredTransactions(const StoredTransactionVisitor &visit);

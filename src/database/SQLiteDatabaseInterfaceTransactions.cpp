@@ -1,7 +1,13 @@
 // Transactions: the journal as typed rows, single rows, writes and the import look-ups.
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <sqlcipher/sqlite3.h>
+#include <system_error>
+#include <thread>
 
 #include "core/LocalizedExceptions.h"
 #include "core/PlatformExceptions.h"
@@ -42,6 +48,35 @@ void AppendJournalRow(TransactionTable &table, sqlite3_stmt *stmt)
     table.Append(sqlite3_column_int64(stmt, 0), date, dateLen, sqlite3_column_int64(stmt, 2),
                  sqlite3_column_int64(stmt, 3), text, textLen, sqlite3_column_double(stmt, 5), creation,
                  creationLen, change, changeLen, voucher, voucherLen);
+}
+
+QString JournalQuery()
+{
+    return QStringLiteral("SELECT TransactionID, Date, SourceAccountID, TargetAccountID, Text, Amount, "
+                          "CreationDate, ChangeDate, VoucherID FROM Transactions");
+}
+
+// Appends the rows of the query whose two accounts exist (the journal lists only those) and shows
+// every stored row to `eachStored`.
+void ReadJournalRows(SQLiteDatabaseConnector &connector, const QString &query, const QVariantList &values,
+                     TransactionTable &table, const AccountPathLookup &accounts,
+                     const StoredTransactionVisitor &eachStored)
+{
+    connector.ForEachRow(query, values, [&](const SQLiteStatement &row) {
+        sqlite3_stmt *stmt = row.Handle();
+        const sqlite3_int64 source = sqlite3_column_int64(stmt, 2);
+        const sqlite3_int64 target = sqlite3_column_int64(stmt, 3);
+        if (eachStored) {
+            int dateLen, creationLen;
+            const char *date = ColumnText(stmt, 1, dateLen);
+            const char *creation = ColumnText(stmt, 6, creationLen);
+            eachStored(StoredTransaction{sqlite3_column_int64(stmt, 0), source, target,
+                                         Money::FromDouble(sqlite3_column_double(stmt, 5)), date, dateLen,
+                                         creation, creationLen});
+        }
+        if (!accounts.Contains(source) || !accounts.Contains(target)) return;
+        AppendJournalRow(table, stmt);
+    });
 }
 
 // The row as a write leaves it, read on the writing connection inside its transaction.
@@ -85,26 +120,96 @@ TransactionTable SQLiteDatabaseInterface::LoadTransactionRows(const StoredTransa
     qint64 hint = maxId.isValid() ? std::clamp<qint64>(maxId.toLongLong() + 1, 0, 20'000'000) : 0;
     hint += hint / 256;
     table.Reserve(static_cast<std::size_t>(hint), static_cast<std::size_t>(hint) * 32);
-    _connector->ForEachRow(
-        QStringLiteral(
-            "SELECT TransactionID, Date, SourceAccountID, TargetAccountID, Text, Amount, CreationDate, "
-            "ChangeDate, VoucherID FROM Transactions"),
-        {}, [&](const SQLiteStatement &row) {
-            sqlite3_stmt *stmt = row.Handle();
-            const sqlite3_int64 source = sqlite3_column_int64(stmt, 2);
-            const sqlite3_int64 target = sqlite3_column_int64(stmt, 3);
-            if (eachStored) {
-                int dateLen, creationLen;
-                const char *date = ColumnText(stmt, 1, dateLen);
-                const char *creation = ColumnText(stmt, 6, creationLen);
-                eachStored(StoredTransaction{sqlite3_column_int64(stmt, 0), source, target,
-                                             Money::FromDouble(sqlite3_column_double(stmt, 5)), date, dateLen,
-                                             creation, creationLen});
+    ReadJournalRows(*_connector, JournalQuery(), {}, table, *accounts, eachStored);
+    table.SortForJournal();
+    return table;
+}
+
+SQLiteDatabaseInterface::JournalReadPlan SQLiteDatabaseInterface::JournalReadPlan::ForThisMachine()
+{
+    JournalReadPlan plan;
+    plan.Connections = std::clamp(QThread::idealThreadCount(), 1, 6);
+    return plan;
+}
+
+TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const JournalReadPlan &plan,
+                                                                    const PartVisitorFactory &visitorOf)
+{
+    std::int64_t first = 0, last = -1;
+    _connector->ForEachRow(QStringLiteral("SELECT (SELECT MIN(TransactionID) FROM Transactions), "
+                                          "(SELECT MAX(TransactionID) FROM Transactions)"),
+                           {}, [&](const SQLiteStatement &row) {
+                               if (sqlite3_column_type(row.Handle(), 0) == SQLITE_NULL) return;
+                               first = sqlite3_column_int64(row.Handle(), 0);
+                               last = sqlite3_column_int64(row.Handle(), 1);
+                           });
+    // Sparse ids get wider chunks: at most 64 of them.
+    const std::int64_t width = last < first ? 0 : last - first;
+    const std::int64_t chunkIds = std::max({plan.ChunkIds, width / 64 + 1, std::int64_t(1)});
+    const std::int64_t chunks = last < first ? 0 : width / chunkIds + 1;
+    const int connections = static_cast<int>(std::min<std::int64_t>(std::max(plan.Connections, 1), chunks));
+    if (connections <= 1) return LoadTransactionRows(visitorOf(0));
+
+    const std::shared_ptr<const AccountPathLookup> accounts = GetAccountPathLookup();
+    std::vector<TransactionTable> parts(static_cast<std::size_t>(chunks));
+    for (TransactionTable &part : parts)
+        part.SetAccounts(accounts);
+    const QString query = JournalQuery() + QStringLiteral(" WHERE TransactionID >= ? AND TransactionID <= ?");
+    std::atomic<std::int64_t> next{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(connections));
+    // Each connection takes the next chunk until none is left, so one that starts late (its key
+    // is still being derived) or reads slowly leaves more to the others.
+    const auto readChunks = [&](int part, SQLiteDatabaseConnector &connector) {
+        try {
+            const StoredTransactionVisitor visit = visitorOf(part);
+            for (std::int64_t chunk = next++; chunk < chunks && !stop.load(); chunk = next++) {
+                const std::int64_t from = first + chunk * chunkIds;
+                const std::int64_t to = last - from < chunkIds ? last : from + chunkIds - 1;
+                ReadJournalRows(connector, query, {qint64(from), qint64(to)},
+                                parts[static_cast<std::size_t>(chunk)], *accounts, visit);
             }
-            // The journal lists only transactions whose two accounts exist.
-            if (!accounts->Contains(source) || !accounts->Contains(target)) return;
-            AppendJournalRow(table, stmt);
-        });
+        } catch (...) {
+            errors[static_cast<std::size_t>(part)] = std::current_exception();
+            stop = true;
+        }
+    };
+    {
+        std::vector<std::jthread> readers;
+        try {
+            for (int part = 1; part < connections; ++part)
+                readers.emplace_back([&, part] {
+                    // Opened on its own thread, so its key derivation runs beside the others'. One
+                    // that does not open leaves its share to the others.
+                    SQLiteDatabaseConnector reader(_connector->DbName(), _connector->DbLocation(),
+                                                   _connector->Password());
+                    try {
+                        reader.Open();
+                    } catch (const std::exception &) {
+                        return;
+                    }
+                    readChunks(part, reader);
+                });
+        } catch (const std::system_error &) {
+            // No thread to spare: fewer connections read.
+        }
+        readChunks(0, *_connector);
+    } // the readers are joined here
+    for (const std::exception_ptr &error : errors)
+        if (error) std::rethrow_exception(error);
+
+    std::size_t rows = 0, pool = 0;
+    for (const TransactionTable &part : parts) {
+        rows += static_cast<std::size_t>(part.RowCount());
+        pool += part.PoolBytes();
+    }
+    TransactionTable table;
+    table.SetAccounts(accounts);
+    // Room for some more rows lets the journal page take new rows in place without moving them all.
+    table.Reserve(rows + rows / 256, pool);
+    // In chunk order the rows stay in id order, as one read gives them.
+    for (TransactionTable &part : parts)
+        table.Append(std::move(part));
     table.SortForJournal();
     return table;
 }
@@ -154,17 +259,8 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRow(int id)
     TransactionTable table;
     const std::shared_ptr<const AccountPathLookup> accounts = GetAccountPathLookup();
     table.SetAccounts(accounts);
-    _connector->ForEachRow(
-        QStringLiteral(
-            "SELECT TransactionID, Date, SourceAccountID, TargetAccountID, Text, Amount, CreationDate, "
-            "ChangeDate, VoucherID FROM Transactions WHERE TransactionID = ?"),
-        {qint64(id)}, [&](const SQLiteStatement &row) {
-            sqlite3_stmt *stmt = row.Handle();
-            const sqlite3_int64 source = sqlite3_column_int64(stmt, 2);
-            const sqlite3_int64 target = sqlite3_column_int64(stmt, 3);
-            if (!accounts->Contains(source) || !accounts->Contains(target)) return;
-            AppendJournalRow(table, stmt);
-        });
+    ReadJournalRows(*_connector, JournalQuery() + QStringLiteral(" WHERE TransactionID = ?"), {qint64(id)},
+                    table, *accounts, {});
     return table;
 }
 

@@ -215,6 +215,25 @@ void TransactionTable::Append(std::int64_t id, const char *date, int dateLen, st
     _rows.push_back(row);
 }
 
+void TransactionTable::Append(TransactionTable &&other)
+{
+    std::vector<std::uint32_t> textIds(other._texts.size());
+    for (std::uint32_t id = 0; id < other._texts.size(); ++id) {
+        const QByteArrayView text = other.DistinctText(id);
+        textIds[id] = InternText(text.data(), static_cast<int>(text.size()));
+    }
+    for (TransactionRow row : other._rows) {
+        row.TextId = textIds[row.TextId];
+        if (row.VoucherLength != TransactionRow::NullText)
+            row.VoucherOffset =
+                AddText(other._pool.data() + row.VoucherOffset, static_cast<int>(row.VoucherLength));
+        _rows.push_back(row);
+    }
+    for (auto it = other._irregular.cbegin(); it != other._irregular.cend(); ++it)
+        _irregular.insert(it.key(), it.value());
+    other = TransactionTable();
+}
+
 QString TransactionTable::IrregularText(std::int32_t id, int column) const
 {
     return _irregular.value(IrregularKey(id, column));

@@ -177,17 +177,25 @@ TransactionTable FileFigures::ReadJournal()
     return std::move(read.Journal);
 }
 
-FileFigures::JournalRead FileFigures::ReadJournalAndFigures(SQLiteDatabaseInterface &db,
-                                                            const std::atomic<bool> *cancel)
+FileFigures::JournalRead
+FileFigures::ReadJournalAndFigures(SQLiteDatabaseInterface &db, const std::atomic<bool> *cancel,
+                                   const SQLiteDatabaseInterface::JournalReadPlan &plan)
 {
     JournalRead read;
     read.Figures = JournalFigures::ForAccountsOf(db);
-    std::uint32_t count = 0;
-    read.Journal = db.GetTransactionRows(JournalFilter(), [&](const StoredTransaction &row) {
-        if (cancel && (++count & 0x3FFF) == 0 && cancel->load(std::memory_order_relaxed))
-            throw ReadCancelled();
-        read.Figures.AddStored(row);
+    // Each connection of the read counts into figures of its own; they add up at the end.
+    std::vector<JournalFigures> parts(static_cast<std::size_t>(std::max(plan.Connections, 1)), read.Figures);
+    read.Journal = db.GetTransactionRowsInParts(plan, [&](int part) -> StoredTransactionVisitor {
+        JournalFigures &figures = parts[static_cast<std::size_t>(part)];
+        return [&figures, cancel, count = std::uint32_t(0)](const StoredTransaction &row) mutable {
+            if (cancel && (++count & 0x3FFF) == 0 && cancel->load(std::memory_order_relaxed))
+                throw ReadCancelled();
+            figures.AddStored(row);
+        };
     });
+    read.Figures = std::move(parts.front());
+    for (std::size_t part = 1; part < parts.size(); ++part)
+        read.Figures.Merge(parts[part]);
     return read;
 }
 

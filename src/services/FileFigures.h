@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "database/AccountFlows.h"
+#include "database/SQLiteDatabaseInterface.h"
 #include "database/TransactionTable.h"
 #include "services/JournalFigures.h"
 
@@ -54,9 +55,9 @@ public:
     // failed read throws and leaves the figures as they were.
     TransactionTable ReadJournal();
 
-    // The journal and its figures from one pass over `db`, on the calling thread (any thread,
-    // with a connection no other thread uses meanwhile). A set `cancel` ends the read early with
-    // ReadCancelled.
+    // The journal and its figures from one pass over `db`, started on the calling thread (any
+    // thread, with a connection no other thread uses meanwhile) and shared by the plan with
+    // connections of its own. A set `cancel` ends the read early with ReadCancelled.
     struct JournalRead
     {
         TransactionTable Journal;
@@ -66,7 +67,9 @@ public:
     {
     };
     static JournalRead ReadJournalAndFigures(SQLiteDatabaseInterface &db,
-                                             const std::atomic<bool> *cancel = nullptr);
+                                             const std::atomic<bool> *cancel = nullptr,
+                                             const SQLiteDatabaseInterface::JournalReadPlan &plan =
+                                                 SQLiteDatabaseInterface::JournalReadPlan::ForThisMachine());
     // Takes figures read from the file as it is now (ReadJournalAndFigures on the connection the
     // file was opened with, before any change).
     void AdoptFigures(JournalFigures figures);

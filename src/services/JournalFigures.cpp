@@ -1,6 +1,9 @@
 #include "services/JournalFigures.h"
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "database/Defs.h"
@@ -87,7 +90,80 @@ bool CountOut(JournalPosition &latest, bool &has, CountedPositions &counted, con
     return !has || counted.Known > 0;
 }
 
+// Counts the positions of `other` into `counted`. Each list holds the latest positions of its
+// own kind exactly; one that does not hold all of them knows nothing below its oldest known one,
+// so the merged list ends there.
+void MergeCounted(JournalPosition &latest, bool &has, CountedPositions &counted,
+                  const JournalPosition &otherLatest, const CountedPositions &other)
+{
+    if (other.Count == 0) return;
+    constexpr int capacity = CountedPositions::KeptEarlier + 1;
+    std::vector<JournalPosition> known;
+    std::optional<JournalPosition> floor;
+    const auto take = [&](const JournalPosition &first, const CountedPositions &list) {
+        for (int at = 0; at < list.Known; ++at)
+            known.push_back(at == 0 ? first : list.Earlier[static_cast<std::size_t>(at - 1)]);
+        if (list.Known >= list.Count) return;
+        // Nothing known at all: nothing below the newest can be told apart.
+        const JournalPosition oldest =
+            list.Known == 0
+                ? JournalPosition{std::numeric_limits<int>::max(), 0, 0}
+                : (list.Known == 1 ? first : list.Earlier[static_cast<std::size_t>(list.Known - 2)]);
+        if (!floor || *floor < oldest) floor = oldest;
+    };
+    take(latest, counted);
+    take(otherLatest, other);
+    std::sort(known.begin(), known.end(), std::greater<>());
+    int kept = 0;
+    while (kept < capacity && kept < static_cast<int>(known.size()) &&
+           (!floor || !(known[static_cast<std::size_t>(kept)] < *floor)))
+        ++kept;
+    counted.Count += other.Count;
+    counted.Known = kept;
+    counted.Earlier = {};
+    latest = JournalPosition();
+    for (int at = 0; at < kept; ++at)
+        KnownAt(latest, counted, at) = known[static_cast<std::size_t>(at)];
+    has = counted.Count > 0;
+}
+
 } // namespace
+
+void JournalFigures::Merge(const JournalFigures &other)
+{
+    _flows.Merge(other._flows);
+    _leftOut += other._leftOut;
+    std::vector<MonthFigures> months;
+    months.reserve(_months.size() + other._months.size());
+    auto mine = _months.begin();
+    for (const MonthFigures &theirs : other._months) {
+        while (mine != _months.end() &&
+               std::pair(mine->Year, mine->Month) < std::pair(theirs.Year, theirs.Month))
+            months.push_back(std::move(*mine++));
+        if (mine == _months.end() || mine->Year != theirs.Year || mine->Month != theirs.Month) {
+            months.push_back(theirs);
+            continue;
+        }
+        MonthFigures merged = std::move(*mine++);
+        merged.Transactions += theirs.Transactions;
+        for (std::size_t slot = 0; slot < merged.Accounts.size() && slot < theirs.Accounts.size(); ++slot) {
+            MonthAccountFigures &into = merged.Accounts[slot];
+            const MonthAccountFigures &from = theirs.Accounts[slot];
+            into.Net += from.Net;
+            into.Income += from.Income;
+            into.Expenses += from.Expenses;
+            MergeCounted(into.LatestIncome, into.HasIncome, into.IncomePositions, from.LatestIncome,
+                         from.IncomePositions);
+            MergeCounted(into.LatestExpense, into.HasExpenses, into.ExpensePositions, from.LatestExpense,
+                         from.ExpensePositions);
+        }
+        months.push_back(std::move(merged));
+    }
+    while (mine != _months.end())
+        months.push_back(std::move(*mine++));
+    _months = std::move(months);
+    _lastMonth = 0;
+}
 
 JournalFigures JournalFigures::ForAccountsOf(SQLiteDatabaseInterface &db)
 {

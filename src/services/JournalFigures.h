@@ -92,6 +92,10 @@ public:
     void Add(std::int64_t source, std::int64_t target, Money amount, int year, int month,
              const JournalPosition &position);
 
+    // Adds figures of other transactions of the same file, counted over the same accounts (a copy
+    // of these figures fed with other rows): the result is what one scan of all rows gives.
+    void Merge(const JournalFigures &other);
+
     // Adjusting in place: takes back one stored transaction that Add or AddStored counted. False
     // when the figures cannot follow without a new scan (the latest counted transaction of a
     // month is no longer known); the figures must then be scanned again. Throws like Add.

@@ -349,9 +349,12 @@ private:
     void ClosePasswordPrompt();
     struct OpenedFile;
     // The part of an open on a worker: nothing but its own connection and the given values.
+    // The text ranks are made there only when the journal is sorted by text (`ranksNow`): else the
+    // rows are shown first and RankTextsLater makes them.
     static std::shared_ptr<OpenedFile> OpenOnWorker(const QString &filePath, const QString &password,
-                                                    const QLocale &culture,
+                                                    const QLocale &culture, bool ranksNow,
                                                     const std::shared_ptr<std::atomic<bool>> &cancel);
+    void RankTextsLater(OpenedFile &opened);
     void HandleOpenResult(const FileOpenService::FileOpenResult &result, const QString &filePath,
                           const QString &errorMessage, bool isFromRecentFiles, OpenedFile *opened = nullptr);
     void HandleSuccessfulOpen(std::shared_ptr<SQLiteDatabaseConnector> connector, const QString &filePath,

@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QLocale>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -54,20 +57,21 @@ void MainWindowViewModel::OpenRecentFileByPathAsync(const QString &filePath)
 }
 
 // What the worker of an open hands to the UI thread: the outcome, and on success the journal
-// with its figures and the text ranks, read on the connection the worker opened (which the UI
-// thread takes over only now). No journal when its read failed: the pages then read for
-// themselves and show what fails, as they do on any load.
+// with its figures and the text ranks (or the texts to rank), read on the connection the worker
+// opened (which the UI thread takes over only now). No journal when its read failed: the pages
+// then read for themselves and show what fails, as they do on any load.
 struct MainWindowViewModel::OpenedFile
 {
     FileOpenService::FileOpenResult Result;
     std::optional<FileFigures::JournalRead> Journal;
     std::vector<std::uint32_t> TextRanks;
+    std::vector<QString> TextsToRank;
     QString RanksCulture; // the culture the ranks collate for
 };
 
 std::shared_ptr<MainWindowViewModel::OpenedFile>
 MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &password, const QLocale &culture,
-                                  const std::shared_ptr<std::atomic<bool>> &cancel)
+                                  bool ranksNow, const std::shared_ptr<std::atomic<bool>> &cancel)
 {
     using Result = FileOpenService::FileOpenResult;
     auto opened = std::make_shared<OpenedFile>();
@@ -78,7 +82,10 @@ MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &passwo
         try {
             SQLiteDatabaseInterface db(opened->Result.Connector());
             opened->Journal = FileFigures::ReadJournalAndFigures(db, cancel.get());
-            opened->TextRanks = JournalModel::TextRanks(opened->Journal->Journal, culture);
+            if (ranksNow)
+                opened->TextRanks = JournalModel::TextRanks(opened->Journal->Journal, culture);
+            else
+                opened->TextsToRank = JournalModel::DistinctTexts(opened->Journal->Journal);
             opened->RanksCulture = culture.name();
         } catch (const FileFigures::ReadCancelled &) {
             throw;
@@ -123,7 +130,8 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         _openCancel = cancel;
         SetIsOpening(true, QFileInfo(filePath).fileName());
-        QtConcurrent::run(OpenOnWorker, filePath, password, QLocale(), cancel)
+        QtConcurrent::run(OpenOnWorker, filePath, password, QLocale(),
+                          _transactionViewModel->Model()->SortsByText(), cancel)
             .then(this, [this, filePath, errorMessage, isFromRecentFiles, cancel,
                          flow = BeginWorkerFlow()](const std::shared_ptr<OpenedFile> &opened) {
                 if (_openCancel == cancel) _openCancel.reset();
@@ -131,6 +139,7 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
                 try {
                     if (!opened->Result.Success()) _fileLockManager->ReleaseLock();
                     HandleOpenResult(opened->Result, filePath, errorMessage, isFromRecentFiles, opened.get());
+                    if (opened->Result.Success()) RankTextsLater(*opened);
                 } catch (const std::exception &e) {
                     ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
                 }
@@ -139,6 +148,29 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
         SetIsOpening(false);
         ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
     }
+}
+
+void MainWindowViewModel::RankTextsLater(OpenedFile &opened)
+{
+    // The journal is shown; a sort by text waits for these ranks no longer than it would take to
+    // make them itself.
+    JournalModel *model = _transactionViewModel->Model();
+    if (opened.TextsToRank.empty() || opened.RanksCulture != QLocale().name() ||
+        opened.TextsToRank.size() != static_cast<std::size_t>(model->Table().DistinctTextCount()))
+        return;
+    // Half the cores at most: the window is drawing the rows meanwhile.
+    static QThreadPool threads;
+    static QThreadPool *const pool = [] {
+        threads.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        return &threads;
+    }();
+    QtConcurrent::run([texts = std::move(opened.TextsToRank), locale = QLocale()] {
+        return JournalModel::TextRanks(texts, locale, pool);
+    })
+        .then(this, [model = QPointer<JournalModel>(model), serial = model->LoadSerial(),
+                     flow = BeginWorkerFlow()](std::vector<std::uint32_t> ranks) {
+            if (model) model->OfferTextRanks(serial, std::move(ranks));
+        });
 }
 
 void MainWindowViewModel::SetIsOpening(bool value, const QString &fileName)

@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QHash>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -29,7 +30,8 @@ QCollator Collator(const QLocale &locale = QLocale())
 
 // Ranks of texts in collation order; equal texts share a rank. Sort keys compare as the collator
 // does, at the price of one key per text instead of a collation per comparison.
-std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QLocale &locale = QLocale())
+std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QLocale &locale = QLocale(),
+                                     QThreadPool *pool = QThreadPool::globalInstance())
 {
     // The keys are the costly part: a few threads make them, each with a collator of its own.
     std::vector<std::optional<QCollatorSortKey>> parts(texts.size());
@@ -37,7 +39,7 @@ std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QL
     std::vector<std::size_t> starts;
     for (std::size_t start = 0; start < texts.size(); start += chunk)
         starts.push_back(start);
-    QtConcurrent::blockingMap(starts, [&](std::size_t start) {
+    QtConcurrent::blockingMap(pool, starts, [&](std::size_t start) {
         const QCollator collator = Collator(locale);
         for (std::size_t i = start; i < std::min(texts.size(), start + chunk); ++i)
             parts[i].emplace(collator.sortKey(texts[i]));
@@ -69,6 +71,7 @@ JournalModel::JournalModel(QObject *parent) : QAbstractTableModel(parent)
 void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> textRanks)
 {
     beginResetModel();
+    ++_loadSerial;
     _order.clear();
     _table = std::move(table);
     _textRanks = std::move(textRanks);
@@ -196,6 +199,7 @@ void JournalModel::Retranslate()
     _sortColumn = -1;
     _sortOrder = Qt::AscendingOrder;
     // Collation follows the language.
+    ++_loadSerial;
     _textRanks.clear();
     _voucherRanks.clear();
     BuildAccountInfo();
@@ -350,11 +354,31 @@ std::vector<std::uint32_t> JournalModel::AccountRanks() const
 
 std::vector<std::uint32_t> JournalModel::TextRanks(const TransactionTable &table, const QLocale &locale)
 {
+    return RankTexts(DistinctTexts(table), locale);
+}
+
+std::vector<QString> JournalModel::DistinctTexts(const TransactionTable &table)
+{
     std::vector<QString> texts;
     texts.reserve(static_cast<std::size_t>(table.DistinctTextCount()));
     for (int id = 0; id < table.DistinctTextCount(); ++id)
         texts.push_back(QString::fromUtf8(table.DistinctText(static_cast<std::uint32_t>(id))));
-    return RankTexts(texts, locale);
+    return texts;
+}
+
+std::vector<std::uint32_t> JournalModel::TextRanks(const std::vector<QString> &texts, const QLocale &locale,
+                                                   QThreadPool *pool)
+{
+    return RankTexts(texts, locale, pool);
+}
+
+void JournalModel::OfferTextRanks(std::uint64_t loadSerial, std::vector<std::uint32_t> ranks)
+{
+    // A row added since may have brought a text of its own: the ranks are then one short.
+    if (loadSerial != _loadSerial || !_textRanks.empty() ||
+        ranks.size() != static_cast<std::size_t>(_table.DistinctTextCount()))
+        return;
+    _textRanks = std::move(ranks);
 }
 
 const std::vector<std::uint32_t> &JournalModel::TextRanksOfTable()
@@ -400,8 +424,8 @@ void JournalModel::ApplyFilterAndSort()
 
 void JournalModel::ApplySort()
 {
-    // The load order first: table rows ascending.
-    std::sort(_order.begin(), _order.end());
+    // The load order first: table rows ascending (as a load or a filter lists them already).
+    if (!std::is_sorted(_order.begin(), _order.end())) std::sort(_order.begin(), _order.end());
     if (_sortColumn < 0) return;
 
     // One 64-bit key per listed row; ties keep the load order.

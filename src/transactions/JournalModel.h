@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class QThreadPool;
+
 #include "database/TransactionTable.h"
 
 // The journal's grid model: the compact rows of one load, filled and reset once per load. The
@@ -46,6 +48,18 @@ public:
     // The collation rank of each distinct text of `table` under `locale` (case-insensitive;
     // equal texts share a rank), by TextId. Touches nothing else: any thread.
     static std::vector<std::uint32_t> TextRanks(const TransactionTable &table, const QLocale &locale);
+    // The same in two steps, for a loader that hands the rows over first: the distinct texts as
+    // the ranking reads them, then their ranks (any thread).
+    static std::vector<QString> DistinctTexts(const TransactionTable &table);
+    static std::vector<std::uint32_t> TextRanks(const std::vector<QString> &texts, const QLocale &locale,
+                                                QThreadPool *pool);
+    // Names the rows of the last load under the current language; text ranks made elsewhere for
+    // them are offered with it.
+    std::uint64_t LoadSerial() const { return _loadSerial; }
+    // Takes text ranks made on another thread for the distinct texts of load `loadSerial`, when
+    // the rows and the language are still those and no ranks were made meanwhile.
+    void OfferTextRanks(std::uint64_t loadSerial, std::vector<std::uint32_t> ranks);
+    bool SortsByText() const { return _sortColumn == static_cast<int>(Column::Text); }
 
     // The table row shown at a model row.
     int TableRow(int modelRow) const { return _order[static_cast<std::size_t>(modelRow)]; }
@@ -97,4 +111,5 @@ private:
     Qt::SortOrder _sortOrder = Qt::AscendingOrder;
     std::vector<std::uint32_t> _textRanks;    // by TextId
     std::vector<std::uint32_t> _voucherRanks; // by table row
+    std::uint64_t _loadSerial = 0;
 };

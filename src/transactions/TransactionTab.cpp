@@ -37,8 +37,8 @@ TransactionTab::TransactionTab(QWidget *parent) : QWidget(parent)
     _grid->setWordWrap(false);
     _grid->verticalHeader()->hide();
     // Columns are sized to their header and the first rows only, never by a look at a whole
-    // journal of a million rows.
-    _grid->verticalHeader()->setResizeContentsPrecision(200);
+    // journal of a million rows (column widths follow the horizontal header's precision).
+    _grid->horizontalHeader()->setResizeContentsPrecision(200);
     _grid->horizontalHeader()->setSortIndicatorShown(true);
     _grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     _grid->horizontalHeader()->setStretchLastSection(false);

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include "database/SQLiteConnection.h"
@@ -232,4 +235,124 @@ TEST_F(IncrementalFiguresTest, AChangeWithoutDetailScansAgain)
     EXPECT_EQ(figures.ScanCount(), scans + 1);
     EXPECT_EQ(figures.Flows().NetOf(food), Money::FromUnits(9));
     ExpectSame(figures.Figures(), JournalFigures::Scan(*_db));
+}
+
+namespace {
+
+// The latest counted positions each figure keeps, beyond what ExpectSame compares: a later removal
+// depends on them.
+void ExpectSamePositions(const JournalFigures &actual, const JournalFigures &expected)
+{
+    const Observed a = Observe(actual), e = Observe(expected);
+    for (const auto &[key, month] : e.Months)
+        for (const auto &[id, figures] : month.Accounts) {
+            SCOPED_TRACE(testing::Message()
+                         << "month " << key.first << "-" << key.second << ", account " << id);
+            const MonthAccountFigures &got = a.Months.at(key).Accounts.at(id);
+            for (const auto &[mine, theirs, latest, expectedLatest] :
+                 {std::tuple{&got.IncomePositions, &figures.IncomePositions, &got.LatestIncome,
+                             &figures.LatestIncome},
+                  std::tuple{&got.ExpensePositions, &figures.ExpensePositions, &got.LatestExpense,
+                             &figures.LatestExpense}}) {
+                EXPECT_EQ(mine->Count, theirs->Count);
+                ASSERT_EQ(mine->Known, theirs->Known);
+                if (theirs->Known > 0) EXPECT_TRUE(*latest == *expectedLatest);
+                for (int at = 0; at + 1 < theirs->Known; ++at)
+                    EXPECT_TRUE(mine->Earlier[static_cast<std::size_t>(at)] ==
+                                theirs->Earlier[static_cast<std::size_t>(at)]);
+            }
+        }
+}
+
+// Rows straight into the file, with ids that leave gaps and dates in no order, so every chunk
+// of a read in parts holds rows of many months and accounts.
+void InsertScattered(SQLiteConnection &connection, const std::vector<int> &accounts, int ids,
+                     unsigned sequence)
+{
+    std::mt19937 random(sequence);
+    const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    connection.Execute(QStringLiteral("BEGIN"));
+    for (int id = 1; id <= ids; ++id) {
+        if (pick(7) == 0) continue;
+        const int flavour = pick(4);
+        const int source = flavour < 2 ? accounts[2 + pick(2)] : accounts[pick(2)];
+        const int target = flavour < 2 ? accounts[pick(2)] : accounts[4 + pick(3)];
+        const QString date = QStringLiteral("%1-%2-%3")
+                                 .arg(2023 + pick(2))
+                                 .arg(1 + pick(6), 2, 10, QLatin1Char('0'))
+                                 .arg(1 + pick(28), 2, 10, QLatin1Char('0'));
+        const QString created = date + QStringLiteral(" 1%1:%2:00").arg(pick(10)).arg(10 + pick(50));
+        connection.Execute(
+            QStringLiteral(
+                "INSERT INTO Transactions (TransactionID, Date, SourceAccountID, TargetAccountID, Text, "
+                "Amount, CreationDate, ChangeDate, VoucherID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, date, source, target, QStringLiteral("Text %1").arg(pick(60)), (1 + pick(50000)) / 100.0,
+             created, pick(2) == 0 ? QVariant() : QVariant(date),
+             pick(3) == 0 ? QVariant() : QVariant(QStringLiteral("V%1").arg(pick(40)))});
+    }
+    connection.Execute(QStringLiteral("COMMIT"));
+}
+
+} // namespace
+
+// The journal read over several connections at once gives the rows of one read, in the same order,
+// and figures equal to one scan, down to the latest positions kept per month.
+TEST_F(IncrementalFiguresTest, AReadInPartsEqualsOneRead)
+{
+    InsertScattered(_connector->Connection(), _accounts, 1500, 99);
+    const TransactionTable one = _db->GetTransactionRows();
+    const JournalFigures scanned = JournalFigures::Scan(*_db);
+    ASSERT_GT(one.RowCount(), 1000);
+    for (const int connections : {2, 3, 5}) {
+        SCOPED_TRACE(testing::Message() << connections << " connections");
+        SQLiteDatabaseInterface::JournalReadPlan plan;
+        plan.Connections = connections;
+        plan.ChunkIds = 97;
+        const FileFigures::JournalRead read = FileFigures::ReadJournalAndFigures(*_db, nullptr, plan);
+        const TransactionTable &parts = read.Journal;
+        ASSERT_EQ(parts.RowCount(), one.RowCount());
+        EXPECT_EQ(parts.DistinctTextCount(), one.DistinctTextCount());
+        for (int r = 0; r < one.RowCount(); ++r) {
+            SCOPED_TRACE(testing::Message() << "row " << r);
+            const TransactionRow &a = parts.Row(r), &b = one.Row(r);
+            ASSERT_EQ(a.TransactionID, b.TransactionID);
+            EXPECT_EQ(a.Date, b.Date);
+            EXPECT_EQ(a.CreationDate, b.CreationDate);
+            EXPECT_EQ(a.ChangeDate, b.ChangeDate);
+            EXPECT_EQ(a.Amount, b.Amount);
+            EXPECT_EQ(a.SourceAccountID, b.SourceAccountID);
+            EXPECT_EQ(a.TargetAccountID, b.TargetAccountID);
+            EXPECT_EQ(parts.Text(r), one.Text(r));
+            EXPECT_EQ(parts.VoucherID(r), one.VoucherID(r));
+            EXPECT_EQ(parts.VoucherID(r).isNull(), one.VoucherID(r).isNull());
+            if (HasFailure()) return;
+        }
+        ExpectSame(read.Figures, scanned);
+        ExpectSamePositions(read.Figures, scanned);
+    }
+}
+
+// A part that fails (here its visitor) ends the read for all of them, and the error reaches the
+// caller once every connection has stopped.
+TEST_F(IncrementalFiguresTest, AFailingPartEndsTheWholeRead)
+{
+    InsertScattered(_connector->Connection(), _accounts, 400, 5);
+    SQLiteDatabaseInterface::JournalReadPlan plan;
+    plan.Connections = 3;
+    plan.ChunkIds = 10;
+    const int rows = _db->GetTransactionRows().RowCount();
+    std::atomic<int> visited{0};
+    EXPECT_THROW(_db->GetTransactionRowsInParts(plan,
+                                                [&](int) -> StoredTransactionVisitor {
+                                                    return [&](const StoredTransaction &row) {
+                                                        ++visited;
+                                                        if (row.Id >= 200)
+                                                            throw std::runtime_error("unreadable");
+                                                    };
+                                                }),
+                 std::runtime_error);
+    // The others stopped after the chunk they were reading.
+    EXPECT_LT(visited.load(), rows);
+    // The file's own connection still reads.
+    EXPECT_EQ(_db->GetTransactionRows().RowCount(), rows);
 }

@@ -1,5 +1,6 @@
 #include <QCollator>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -238,4 +239,47 @@ TEST(JournalInMemoryFilterTest, TextSortFollowsTheCollatorWithRanksMadeOrHandedI
             if (id == 1 || id == 2 || id == 7 || id == 8) filtered.push_back(id);
         EXPECT_EQ(ListedIds(model), filtered) << "the filter keeps the sort";
     }
+}
+
+// Ranks made on another thread after the rows were shown are taken only for the load they were
+// made for, not after a new load.
+TEST(JournalInMemoryFilterTest, TextRanksOfferedLaterCountOnlyForTheirLoad)
+{
+    ScopedCulture scoped(QLocale(QLocale::English, QLocale::UnitedStates));
+    const TransactionTable table = SmallJournal();
+    std::vector<std::uint32_t> reversed =
+        JournalModel::TextRanks(JournalModel::DistinctTexts(table), QLocale(), QThreadPool::globalInstance());
+    const std::uint32_t top = *std::max_element(reversed.begin(), reversed.end());
+    for (auto &rank : reversed)
+        rank = top - rank;
+    // Ascending by collation, and by the reversed ranks (equal texts keep the load order).
+    const auto sortedIds = [&](bool byReversed) {
+        std::vector<int> rows(static_cast<std::size_t>(table.RowCount()));
+        std::iota(rows.begin(), rows.end(), 0);
+        QCollator collator{QLocale()};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+            return byReversed ? reversed[table.Row(a).TextId] < reversed[table.Row(b).TextId]
+                              : collator.compare(table.Text(a), table.Text(b)) < 0;
+        });
+        std::vector<int> ids;
+        for (const int row : rows)
+            ids.push_back(table.Row(row).TransactionID);
+        return ids;
+    };
+    const auto sortByText = [](JournalModel &model) {
+        model.sort(-1);
+        model.sort(static_cast<int>(JournalModel::Column::Text), Qt::AscendingOrder);
+        return ListedIds(model);
+    };
+
+    JournalModel model;
+    model.SetTable(SmallJournal());
+    model.OfferTextRanks(model.LoadSerial(), reversed);
+    EXPECT_EQ(sortByText(model), sortedIds(true)) << "taken for the load they were made for";
+
+    const std::uint64_t earlier = model.LoadSerial();
+    model.SetTable(SmallJournal());
+    model.OfferTextRanks(earlier, reversed);
+    EXPECT_EQ(sortByText(model), sortedIds(false)) << "not after a new load";
 }

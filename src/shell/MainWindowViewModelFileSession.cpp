@@ -164,13 +164,16 @@ void MainWindowViewModel::RankTextsLater(OpenedFile &opened)
         threads.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
         return &threads;
     }();
-    QtConcurrent::run([texts = std::move(opened.TextsToRank), locale = QLocale()] {
-        return JournalModel::TextRanks(texts, locale, pool);
-    })
-        .then(this, [model = QPointer<JournalModel>(model), serial = model->LoadSerial(),
-                     flow = BeginWorkerFlow()](std::vector<std::uint32_t> ranks) {
-            if (model) model->OfferTextRanks(serial, std::move(ranks));
+    QFuture<std::vector<std::uint32_t>> ranks =
+        QtConcurrent::run([texts = std::move(opened.TextsToRank), locale = QLocale()] {
+            return JournalModel::TextRanks(texts, locale, pool);
         });
+    const std::uint64_t serial = model->LoadSerial();
+    model->AwaitTextRanks(serial, ranks);
+    ranks.then(this, [model = QPointer<JournalModel>(model), serial,
+                      flow = BeginWorkerFlow()](std::vector<std::uint32_t> made) {
+        if (model) model->OfferTextRanks(serial, std::move(made));
+    });
 }
 
 void MainWindowViewModel::SetIsOpening(bool value, const QString &fileName)

@@ -51,8 +51,32 @@ std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QL
     parts.clear();
     std::vector<std::uint32_t> order(texts.size());
     std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    // The sort takes longer than the keys: pieces are sorted on the pool's threads, then merged
+    // pairwise.
+    const auto before = [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; };
+    const std::size_t pieces = std::clamp<std::size_t>(
+        texts.size() / chunk, 1, static_cast<std::size_t>(std::max(1, pool->maxThreadCount())));
+    std::vector<std::size_t> bounds(pieces + 1);
+    for (std::size_t piece = 0; piece <= pieces; ++piece)
+        bounds[piece] = order.size() * piece / pieces;
+    std::vector<std::size_t> pieceStarts;
+    for (std::size_t piece = 0; piece < pieces; ++piece)
+        pieceStarts.push_back(piece);
+    QtConcurrent::blockingMap(pool, pieceStarts, [&](std::size_t piece) {
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(bounds[piece]),
+                  order.begin() + static_cast<std::ptrdiff_t>(bounds[piece + 1]), before);
+    });
+    for (std::size_t width = 1; width < pieces; width *= 2) {
+        pieceStarts.clear();
+        for (std::size_t piece = 0; piece + width < pieces; piece += 2 * width)
+            pieceStarts.push_back(piece);
+        QtConcurrent::blockingMap(pool, pieceStarts, [&](std::size_t piece) {
+            const auto at = [&](std::size_t p) {
+                return order.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(p, pieces)]);
+            };
+            std::inplace_merge(at(piece), at(piece + width), at(piece + 2 * width), before);
+        });
+    }
     std::vector<std::uint32_t> rank(texts.size());
     std::uint32_t current = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -72,6 +96,7 @@ void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> t
 {
     beginResetModel();
     ++_loadSerial;
+    _pendingRanks = {};
     _order.clear();
     _table = std::move(table);
     _textRanks = std::move(textRanks);
@@ -383,9 +408,25 @@ void JournalModel::OfferTextRanks(std::uint64_t loadSerial, std::vector<std::uin
 
 const std::vector<std::uint32_t> &JournalModel::TextRanksOfTable()
 {
-    if (_textRanks.size() != static_cast<std::size_t>(_table.DistinctTextCount()))
-        _textRanks = TextRanks(_table, QLocale());
+    const auto count = static_cast<std::size_t>(_table.DistinctTextCount());
+    if (_textRanks.size() != count && _pendingRanks.isValid() && _pendingSerial == _loadSerial) {
+        // Being made for these rows already: the rest of that wait is shorter than a new start.
+        try {
+            std::vector<std::uint32_t> ranks = _pendingRanks.result();
+            if (ranks.size() == count) _textRanks = std::move(ranks);
+        } catch (...) {
+            // Made here instead.
+        }
+        _pendingRanks = {};
+    }
+    if (_textRanks.size() != count) _textRanks = TextRanks(_table, QLocale());
     return _textRanks;
+}
+
+void JournalModel::AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<std::uint32_t>> ranks)
+{
+    _pendingSerial = loadSerial;
+    _pendingRanks = std::move(ranks);
 }
 
 const std::vector<std::uint32_t> &JournalModel::VoucherRanks()

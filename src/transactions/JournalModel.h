@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFuture>
 #include <QLocale>
 
 #include <cstdint>
@@ -59,6 +60,9 @@ public:
     // Takes text ranks made on another thread for the distinct texts of load `loadSerial`, when
     // the rows and the language are still those and no ranks were made meanwhile.
     void OfferTextRanks(std::uint64_t loadSerial, std::vector<std::uint32_t> ranks);
+    // Text ranks being made on another thread for load `loadSerial`: a sort by text meanwhile
+    // waits for them rather than making its own.
+    void AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<std::uint32_t>> ranks);
     bool SortsByText() const { return _sortColumn == static_cast<int>(Column::Text); }
 
     // The table row shown at a model row.
@@ -112,4 +116,6 @@ private:
     std::vector<std::uint32_t> _textRanks;    // by TextId
     std::vector<std::uint32_t> _voucherRanks; // by table row
     std::uint64_t _loadSerial = 0;
+    QFuture<std::vector<std::uint32_t>> _pendingRanks;
+    std::uint64_t _pendingSerial = 0;
 };

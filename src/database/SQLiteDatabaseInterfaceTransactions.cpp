@@ -198,19 +198,11 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
     for (const std::exception_ptr &error : errors)
         if (error) std::rethrow_exception(error);
 
-    std::size_t rows = 0, pool = 0;
-    for (const TransactionTable &part : parts) {
+    std::size_t rows = 0;
+    for (const TransactionTable &part : parts)
         rows += static_cast<std::size_t>(part.RowCount());
-        pool += part.PoolBytes();
-    }
-    TransactionTable table;
-    table.SetAccounts(accounts);
     // Room for some more rows lets the journal page take new rows in place without moving them all.
-    table.Reserve(rows + rows / 256, pool);
-    // In chunk order the rows stay in id order, as one read gives them.
-    for (TransactionTable &part : parts)
-        table.Append(std::move(part));
-    table.SortForJournal();
+    TransactionTable table = TransactionTable::Join(parts, rows / 256, connections);
     return table;
 }
 

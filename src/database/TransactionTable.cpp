@@ -3,10 +3,15 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <sqlcipher/sqlite3.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/General.h"
 #include "core/Money.h"
@@ -215,23 +220,163 @@ void TransactionTable::Append(std::int64_t id, const char *date, int dateLen, st
     _rows.push_back(row);
 }
 
-void TransactionTable::Append(TransactionTable &&other)
+namespace {
+
+// Runs `work(i)` for i in 0..count-1 on up to `threads` threads (this one among them).
+template <typename Work>
+void ForEachIndex(std::size_t count, int threads, const Work &work)
 {
-    std::vector<std::uint32_t> textIds(other._texts.size());
-    for (std::uint32_t id = 0; id < other._texts.size(); ++id) {
-        const QByteArrayView text = other.DistinctText(id);
-        textIds[id] = InternText(text.data(), static_cast<int>(text.size()));
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::thread> helpers;
+    const auto wanted = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1)));
+    try {
+        for (std::size_t t = 1; t < wanted; ++t)
+            helpers.emplace_back(run);
+    } catch (const std::system_error &) {
+        // Fewer threads then.
     }
-    for (TransactionRow row : other._rows) {
-        row.TextId = textIds[row.TextId];
-        if (row.VoucherLength != TransactionRow::NullText)
-            row.VoucherOffset =
-                AddText(other._pool.data() + row.VoucherOffset, static_cast<int>(row.VoucherLength));
-        _rows.push_back(row);
+    run();
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
+} // namespace
+
+TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, std::size_t room, int threads)
+{
+    TransactionTable table;
+    if (parts.empty()) return table;
+    table._accounts = parts.front()._accounts;
+    const std::size_t count = parts.size();
+
+    // The pools one after the other: texts and vouchers keep their bytes, at a new offset.
+    std::vector<std::uint32_t> poolBase(count);
+    std::vector<std::size_t> rowBase(count + 1, 0);
+    std::size_t poolBytes = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        poolBase[k] = static_cast<std::uint32_t>(poolBytes);
+        poolBytes += parts[k]._pool.size();
+        rowBase[k + 1] = rowBase[k] + parts[k]._rows.size();
     }
-    for (auto it = other._irregular.cbegin(); it != other._irregular.cend(); ++it)
-        _irregular.insert(it.key(), it.value());
-    other = TransactionTable();
+    table._pool.resize(poolBytes);
+    for (std::size_t k = 0; k < count; ++k)
+        std::copy(parts[k]._pool.begin(), parts[k]._pool.end(), table._pool.begin() + poolBase[k]);
+    for (const TransactionTable &part : parts)
+        for (auto it = part._irregular.cbegin(); it != part._irregular.cend(); ++it)
+            table._irregular.insert(it.key(), it.value());
+
+    // Equal texts get one number: the texts are split by their hash into shards, each shard
+    // numbered on its own thread, then the shards follow each other.
+    constexpr std::size_t shards = 64;
+    const auto shardOf = [](std::size_t hash) { return (hash >> 20) % shards; };
+    std::vector<std::vector<std::size_t>> hashes(count);
+    std::vector<std::vector<std::vector<std::uint32_t>>> byShard(count);
+    ForEachIndex(count, threads, [&](std::size_t k) {
+        const TransactionTable &part = parts[k];
+        hashes[k].resize(part._texts.size());
+        byShard[k].resize(shards);
+        for (std::uint32_t id = 0; id < part._texts.size(); ++id) {
+            hashes[k][id] = qHash(part.DistinctText(id));
+            byShard[k][shardOf(hashes[k][id])].push_back(id);
+        }
+    });
+    struct ShardText
+    {
+        Slice Text;
+        std::size_t Hash;
+    };
+    std::vector<std::vector<ShardText>> shardTexts(shards);
+    std::vector<std::vector<std::uint32_t>> localId(count); // by part and text: number in its shard
+    for (std::size_t k = 0; k < count; ++k)
+        localId[k].resize(parts[k]._texts.size());
+    ForEachIndex(shards, threads, [&](std::size_t shard) {
+        std::vector<ShardText> &texts = shardTexts[shard];
+        std::vector<std::uint32_t> index(1024, TransactionRow::NullText);
+        const auto bytesOf = [&](const Slice &slice) {
+            return QByteArrayView(table._pool.data() + slice.Offset, static_cast<qsizetype>(slice.Length));
+        };
+        for (std::size_t k = 0; k < count; ++k)
+            for (const std::uint32_t id : byShard[k][shard]) {
+                if (index.size() < 2 * (texts.size() + 1)) {
+                    index.assign(index.size() * 2, TransactionRow::NullText);
+                    for (std::uint32_t t = 0; t < texts.size(); ++t) {
+                        std::size_t slot = texts[t].Hash & (index.size() - 1);
+                        while (index[slot] != TransactionRow::NullText)
+                            slot = (slot + 1) & (index.size() - 1);
+                        index[slot] = t;
+                    }
+                }
+                const std::size_t hash = hashes[k][id];
+                const Slice &own = parts[k]._texts[id];
+                const Slice moved{poolBase[k] + own.Offset, own.Length};
+                const QByteArrayView bytes = bytesOf(moved);
+                for (std::size_t slot = hash & (index.size() - 1);; slot = (slot + 1) & (index.size() - 1)) {
+                    std::uint32_t &entry = index[slot];
+                    if (entry == TransactionRow::NullText) {
+                        entry = static_cast<std::uint32_t>(texts.size());
+                        texts.push_back({moved, hash});
+                    } else if (texts[entry].Hash != hash || bytesOf(texts[entry].Text) != bytes) {
+                        continue;
+                    }
+                    localId[k][id] = entry;
+                    break;
+                }
+            }
+    });
+    std::vector<std::uint32_t> shardBase(shards + 1, 0);
+    for (std::size_t shard = 0; shard < shards; ++shard)
+        shardBase[shard + 1] = shardBase[shard] + static_cast<std::uint32_t>(shardTexts[shard].size());
+    table._texts.resize(shardBase[shards]);
+    for (std::size_t shard = 0; shard < shards; ++shard)
+        for (std::size_t t = 0; t < shardTexts[shard].size(); ++t)
+            table._texts[shardBase[shard] + t] = shardTexts[shard][t].Text;
+    table._textIndex.assign(std::max<std::size_t>(1024, std::bit_ceil(2 * (table._texts.size() + 1))),
+                            TransactionRow::NullText);
+    const std::size_t mask = table._textIndex.size() - 1;
+    for (std::size_t shard = 0; shard < shards; ++shard)
+        for (std::size_t t = 0; t < shardTexts[shard].size(); ++t) {
+            std::size_t slot = shardTexts[shard][t].Hash & mask;
+            while (table._textIndex[slot] != TransactionRow::NullText)
+                slot = (slot + 1) & mask;
+            table._textIndex[slot] = shardBase[shard] + static_cast<std::uint32_t>(t);
+        }
+    shardTexts.clear();
+
+    // In load order each part is ascending, as one read gives the rows; then the joined rows go
+    // in backwards, which is the journal's order, and need no sort.
+    std::atomic<bool> ascending{true};
+    ForEachIndex(count, threads, [&](std::size_t k) {
+        const RowVector &rows = parts[k]._rows;
+        for (std::size_t i = 1; i < rows.size() && ascending.load(std::memory_order_relaxed); ++i)
+            if (table.CompareForJournal(rows[i - 1], rows[i]) > 0) ascending = false;
+    });
+    for (std::size_t k = 1, last = 0; k < count && ascending; ++k) {
+        if (parts[k]._rows.empty()) continue;
+        if (!parts[last]._rows.empty() &&
+            table.CompareForJournal(parts[last]._rows.back(), parts[k]._rows.front()) > 0)
+            ascending = false;
+        last = k;
+    }
+    const std::size_t total = rowBase[count];
+    table._rows.reserve(total + room);
+    table._rows.resize(total);
+    ForEachIndex(count, threads, [&](std::size_t k) {
+        const RowVector &rows = parts[k]._rows;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            TransactionRow row = rows[i];
+            row.TextId = shardBase[shardOf(hashes[k][row.TextId])] + localId[k][row.TextId];
+            if (row.VoucherLength != TransactionRow::NullText) row.VoucherOffset += poolBase[k];
+            const std::size_t at = rowBase[k] + i;
+            table._rows[ascending ? total - 1 - at : at] = row;
+        }
+        parts[k] = TransactionTable();
+    });
+    if (!ascending) table.SortForJournal();
+    return table;
 }
 
 QString TransactionTable::IrregularText(std::int32_t id, int column) const

@@ -150,10 +150,10 @@ public:
     void Append(std::int64_t id, const char *date, int dateLen, std::int64_t sourceId, std::int64_t targetId,
                 const char *text, int textLen, double amount, const char *creationDate, int creationLen,
                 const char *changeDate, int changeLen, const char *voucher, int voucherLen);
-    // Takes over the rows of `other` (read with the same account lookup) after this table's rows;
-    // equal texts are shared again. Leaves `other` empty.
-    void Append(TransactionTable &&other);
-    std::size_t PoolBytes() const { return _pool.size(); }
+    // One table of the rows of `parts` (read with the same account lookup) in their order, equal
+    // texts shared again, in journal order; room for `room` more rows without moving them all.
+    // Up to `threads` threads share the work. Uses up the parts.
+    static TransactionTable Join(std::vector<TransactionTable> &parts, std::size_t room, int threads);
     // Orders by Date, then CreationDate, then TransactionID, all descending.
     void SortForJournal();
 

@@ -1,3 +1,4 @@
+#include <QDate>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -265,9 +266,10 @@ void ExpectSamePositions(const JournalFigures &actual, const JournalFigures &exp
 }
 
 // Rows straight into the file, with ids that leave gaps and dates in no order, so every chunk
-// of a read in parts holds rows of many months and accounts.
+// of a read in parts holds rows of many months and accounts; or with dates that rise with the
+// id, as a journal entered over time has them.
 void InsertScattered(SQLiteConnection &connection, const std::vector<int> &accounts, int ids,
-                     unsigned sequence)
+                     unsigned sequence, bool datesRise = false)
 {
     std::mt19937 random(sequence);
     const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
@@ -277,11 +279,14 @@ void InsertScattered(SQLiteConnection &connection, const std::vector<int> &accou
         const int flavour = pick(4);
         const int source = flavour < 2 ? accounts[2 + pick(2)] : accounts[pick(2)];
         const int target = flavour < 2 ? accounts[pick(2)] : accounts[4 + pick(3)];
-        const QString date = QStringLiteral("%1-%2-%3")
-                                 .arg(2023 + pick(2))
-                                 .arg(1 + pick(6), 2, 10, QLatin1Char('0'))
-                                 .arg(1 + pick(28), 2, 10, QLatin1Char('0'));
-        const QString created = date + QStringLiteral(" 1%1:%2:00").arg(pick(10)).arg(10 + pick(50));
+        const QString date = datesRise ? QDate(2023, 1, 1).addDays(id / 3).toString(Qt::ISODate)
+                                       : QStringLiteral("%1-%2-%3")
+                                             .arg(2023 + pick(2))
+                                             .arg(1 + pick(6), 2, 10, QLatin1Char('0'))
+                                             .arg(1 + pick(28), 2, 10, QLatin1Char('0'));
+        const QString created = datesRise
+                                    ? date + QStringLiteral(" 10:%1:00").arg(10 + id % 3)
+                                    : date + QStringLiteral(" 1%1:%2:00").arg(pick(10)).arg(10 + pick(50));
         connection.Execute(
             QStringLiteral(
                 "INSERT INTO Transactions (TransactionID, Date, SourceAccountID, TargetAccountID, Text, "
@@ -299,36 +304,40 @@ void InsertScattered(SQLiteConnection &connection, const std::vector<int> &accou
 // and figures equal to one scan, down to the latest positions kept per month.
 TEST_F(IncrementalFiguresTest, AReadInPartsEqualsOneRead)
 {
-    InsertScattered(_connector->Connection(), _accounts, 1500, 99);
-    const TransactionTable one = _db->GetTransactionRows();
-    const JournalFigures scanned = JournalFigures::Scan(*_db);
-    ASSERT_GT(one.RowCount(), 1000);
-    for (const int connections : {2, 3, 5}) {
-        SCOPED_TRACE(testing::Message() << connections << " connections");
-        SQLiteDatabaseInterface::JournalReadPlan plan;
-        plan.Connections = connections;
-        plan.ChunkIds = 97;
-        const FileFigures::JournalRead read = FileFigures::ReadJournalAndFigures(*_db, nullptr, plan);
-        const TransactionTable &parts = read.Journal;
-        ASSERT_EQ(parts.RowCount(), one.RowCount());
-        EXPECT_EQ(parts.DistinctTextCount(), one.DistinctTextCount());
-        for (int r = 0; r < one.RowCount(); ++r) {
-            SCOPED_TRACE(testing::Message() << "row " << r);
-            const TransactionRow &a = parts.Row(r), &b = one.Row(r);
-            ASSERT_EQ(a.TransactionID, b.TransactionID);
-            EXPECT_EQ(a.Date, b.Date);
-            EXPECT_EQ(a.CreationDate, b.CreationDate);
-            EXPECT_EQ(a.ChangeDate, b.ChangeDate);
-            EXPECT_EQ(a.Amount, b.Amount);
-            EXPECT_EQ(a.SourceAccountID, b.SourceAccountID);
-            EXPECT_EQ(a.TargetAccountID, b.TargetAccountID);
-            EXPECT_EQ(parts.Text(r), one.Text(r));
-            EXPECT_EQ(parts.VoucherID(r), one.VoucherID(r));
-            EXPECT_EQ(parts.VoucherID(r).isNull(), one.VoucherID(r).isNull());
-            if (HasFailure()) return;
+    for (const bool datesRise : {false, true}) {
+        _connector->Connection().Execute(QStringLiteral("DELETE FROM Transactions"));
+        InsertScattered(_connector->Connection(), _accounts, 1500, 99, datesRise);
+        const TransactionTable one = _db->GetTransactionRows();
+        const JournalFigures scanned = JournalFigures::Scan(*_db);
+        ASSERT_GT(one.RowCount(), 1000);
+        for (const int connections : {2, 3, 5}) {
+            SCOPED_TRACE(testing::Message()
+                         << connections << " connections, dates " << (datesRise ? "rising" : "in no order"));
+            SQLiteDatabaseInterface::JournalReadPlan plan;
+            plan.Connections = connections;
+            plan.ChunkIds = 97;
+            const FileFigures::JournalRead read = FileFigures::ReadJournalAndFigures(*_db, nullptr, plan);
+            const TransactionTable &parts = read.Journal;
+            ASSERT_EQ(parts.RowCount(), one.RowCount());
+            EXPECT_EQ(parts.DistinctTextCount(), one.DistinctTextCount());
+            for (int r = 0; r < one.RowCount(); ++r) {
+                SCOPED_TRACE(testing::Message() << "row " << r);
+                const TransactionRow &a = parts.Row(r), &b = one.Row(r);
+                ASSERT_EQ(a.TransactionID, b.TransactionID);
+                EXPECT_EQ(a.Date, b.Date);
+                EXPECT_EQ(a.CreationDate, b.CreationDate);
+                EXPECT_EQ(a.ChangeDate, b.ChangeDate);
+                EXPECT_EQ(a.Amount, b.Amount);
+                EXPECT_EQ(a.SourceAccountID, b.SourceAccountID);
+                EXPECT_EQ(a.TargetAccountID, b.TargetAccountID);
+                EXPECT_EQ(parts.Text(r), one.Text(r));
+                EXPECT_EQ(parts.VoucherID(r), one.VoucherID(r));
+                EXPECT_EQ(parts.VoucherID(r).isNull(), one.VoucherID(r).isNull());
+                if (HasFailure()) return;
+            }
+            ExpectSame(read.Figures, scanned);
+            ExpectSamePositions(read.Figures, scanned);
         }
-        ExpectSame(read.Figures, scanned);
-        ExpectSamePositions(read.Figures, scanned);
     }
 }
 

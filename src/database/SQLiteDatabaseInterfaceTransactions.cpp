@@ -154,6 +154,10 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
     std::vector<TransactionTable> parts(static_cast<std::size_t>(chunks));
     for (TransactionTable &part : parts)
         part.SetAccounts(accounts);
+    // A chunk holds at most one row per id. Its rows come in one block that large (untouched
+    // pages cost nothing), big enough to be mapped on its own and returned once joined.
+    const auto chunkRows = static_cast<std::size_t>(std::min<std::int64_t>(chunkIds, 1 << 20));
+    const std::size_t blockRows = LargeBlockAllocator<TransactionRow>::Threshold / sizeof(TransactionRow) + 1;
     const QString query = JournalQuery() + QStringLiteral(" WHERE TransactionID >= ? AND TransactionID <= ?");
     std::atomic<std::int64_t> next{0};
     std::atomic<bool> stop{false};
@@ -164,6 +168,7 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
         try {
             const StoredTransactionVisitor visit = visitorOf(part);
             for (std::int64_t chunk = next++; chunk < chunks && !stop.load(); chunk = next++) {
+                parts[static_cast<std::size_t>(chunk)].Reserve(std::max(chunkRows, blockRows), 0);
                 const std::int64_t from = first + chunk * chunkIds;
                 const std::int64_t to = last - from < chunkIds ? last : from + chunkIds - 1;
                 ReadJournalRows(connector, query, {qint64(from), qint64(to)},

@@ -252,22 +252,13 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
     if (parts.empty()) return table;
     table._accounts = parts.front()._accounts;
     const std::size_t count = parts.size();
-
-    // The pools one after the other: texts and vouchers keep their bytes, at a new offset.
-    std::vector<std::uint32_t> poolBase(count);
-    std::vector<std::size_t> rowBase(count + 1, 0);
-    std::size_t poolBytes = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        poolBase[k] = static_cast<std::uint32_t>(poolBytes);
-        poolBytes += parts[k]._pool.size();
-        rowBase[k + 1] = rowBase[k] + parts[k]._rows.size();
-    }
-    table._pool.resize(poolBytes);
-    for (std::size_t k = 0; k < count; ++k)
-        std::copy(parts[k]._pool.begin(), parts[k]._pool.end(), table._pool.begin() + poolBase[k]);
-    for (const TransactionTable &part : parts)
+    std::size_t rowCount = 0, poolBytes = 0;
+    for (const TransactionTable &part : parts) {
+        rowCount += part._rows.size();
+        poolBytes += part._pool.size();
         for (auto it = part._irregular.cbegin(); it != part._irregular.cend(); ++it)
             table._irregular.insert(it.key(), it.value());
+    }
 
     // Equal texts get one number: the texts are split by their hash into shards, each shard
     // numbered on its own thread, then the shards follow each other.
@@ -286,19 +277,18 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
     });
     struct ShardText
     {
-        Slice Text;
+        std::size_t Part;
+        std::uint32_t Id; // in its part
         std::size_t Hash;
     };
     std::vector<std::vector<ShardText>> shardTexts(shards);
-    std::vector<std::vector<std::uint32_t>> localId(count); // by part and text: number in its shard
+    std::vector<std::vector<std::uint32_t>> textIds(
+        count); // by part and text: number in its shard, then overall
     for (std::size_t k = 0; k < count; ++k)
-        localId[k].resize(parts[k]._texts.size());
+        textIds[k].resize(parts[k]._texts.size());
     ForEachIndex(shards, threads, [&](std::size_t shard) {
         std::vector<ShardText> &texts = shardTexts[shard];
         std::vector<std::uint32_t> index(1024, TransactionRow::NullText);
-        const auto bytesOf = [&](const Slice &slice) {
-            return QByteArrayView(table._pool.data() + slice.Offset, static_cast<qsizetype>(slice.Length));
-        };
         for (std::size_t k = 0; k < count; ++k)
             for (const std::uint32_t id : byShard[k][shard]) {
                 if (index.size() < 2 * (texts.size() + 1)) {
@@ -311,40 +301,50 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
                     }
                 }
                 const std::size_t hash = hashes[k][id];
-                const Slice &own = parts[k]._texts[id];
-                const Slice moved{poolBase[k] + own.Offset, own.Length};
-                const QByteArrayView bytes = bytesOf(moved);
+                const QByteArrayView bytes = parts[k].DistinctText(id);
                 for (std::size_t slot = hash & (index.size() - 1);; slot = (slot + 1) & (index.size() - 1)) {
                     std::uint32_t &entry = index[slot];
                     if (entry == TransactionRow::NullText) {
                         entry = static_cast<std::uint32_t>(texts.size());
-                        texts.push_back({moved, hash});
-                    } else if (texts[entry].Hash != hash || bytesOf(texts[entry].Text) != bytes) {
+                        texts.push_back({k, id, hash});
+                    } else if (texts[entry].Hash != hash ||
+                               parts[texts[entry].Part].DistinctText(texts[entry].Id) != bytes) {
                         continue;
                     }
-                    localId[k][id] = entry;
+                    textIds[k][id] = entry;
                     break;
                 }
             }
     });
+    byShard.clear();
     std::vector<std::uint32_t> shardBase(shards + 1, 0);
     for (std::size_t shard = 0; shard < shards; ++shard)
         shardBase[shard + 1] = shardBase[shard] + static_cast<std::uint32_t>(shardTexts[shard].size());
+    ForEachIndex(count, threads, [&](std::size_t k) {
+        for (std::size_t id = 0; id < textIds[k].size(); ++id)
+            textIds[k][id] += shardBase[shardOf(hashes[k][id])];
+        hashes[k] = {};
+    });
+    // Each text's bytes once, then the vouchers as the rows come.
+    table._pool.reserve(poolBytes);
     table._texts.resize(shardBase[shards]);
-    for (std::size_t shard = 0; shard < shards; ++shard)
-        for (std::size_t t = 0; t < shardTexts[shard].size(); ++t)
-            table._texts[shardBase[shard] + t] = shardTexts[shard][t].Text;
     table._textIndex.assign(std::max<std::size_t>(1024, std::bit_ceil(2 * (table._texts.size() + 1))),
                             TransactionRow::NullText);
     const std::size_t mask = table._textIndex.size() - 1;
-    for (std::size_t shard = 0; shard < shards; ++shard)
+    for (std::size_t shard = 0; shard < shards; ++shard) {
         for (std::size_t t = 0; t < shardTexts[shard].size(); ++t) {
-            std::size_t slot = shardTexts[shard][t].Hash & mask;
+            const ShardText &text = shardTexts[shard][t];
+            const QByteArrayView bytes = parts[text.Part].DistinctText(text.Id);
+            const std::uint32_t id = shardBase[shard] + static_cast<std::uint32_t>(t);
+            table._texts[id] = {table.AddText(bytes.data(), static_cast<int>(bytes.size())),
+                                static_cast<std::uint32_t>(bytes.size())};
+            std::size_t slot = text.Hash & mask;
             while (table._textIndex[slot] != TransactionRow::NullText)
                 slot = (slot + 1) & mask;
-            table._textIndex[slot] = shardBase[shard] + static_cast<std::uint32_t>(t);
+            table._textIndex[slot] = id;
         }
-    shardTexts.clear();
+        shardTexts[shard] = {};
+    }
 
     // In load order each part is ascending, as one read gives the rows; then the joined rows go
     // in backwards, which is the journal's order, and need no sort.
@@ -361,20 +361,26 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
             ascending = false;
         last = k;
     }
-    const std::size_t total = rowBase[count];
-    table._rows.reserve(total + room);
-    table._rows.resize(total);
-    ForEachIndex(count, threads, [&](std::size_t k) {
-        const RowVector &rows = parts[k]._rows;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            TransactionRow row = rows[i];
-            row.TextId = shardBase[shardOf(hashes[k][row.TextId])] + localId[k][row.TextId];
-            if (row.VoucherLength != TransactionRow::NullText) row.VoucherOffset += poolBase[k];
-            const std::size_t at = rowBase[k] + i;
-            table._rows[ascending ? total - 1 - at : at] = row;
-        }
+    // One row after the other, each part freed once copied: the rows are never held twice.
+    table._rows.reserve(rowCount + room);
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t k = ascending ? count - 1 - n : n;
+        const TransactionTable &part = parts[k];
+        const auto copy = [&](const TransactionRow &source) {
+            TransactionRow row = source;
+            row.TextId = textIds[k][row.TextId];
+            if (row.VoucherLength != TransactionRow::NullText)
+                row.VoucherOffset =
+                    table.AddText(part._pool.data() + row.VoucherOffset, static_cast<int>(row.VoucherLength));
+            table._rows.push_back(row);
+        };
+        if (ascending)
+            std::for_each(part._rows.rbegin(), part._rows.rend(), copy);
+        else
+            std::for_each(part._rows.begin(), part._rows.end(), copy);
         parts[k] = TransactionTable();
-    });
+        textIds[k] = {};
+    }
     if (!ascending) table.SortForJournal();
     return table;
 }

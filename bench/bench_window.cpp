@@ -34,8 +34,10 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <memory>
+#include <sqlcipher/sqlite3.h>
 #include <stdexcept>
 #include <string>
 
@@ -372,6 +374,28 @@ QString TextWithHits(const JournalModel &model, int hits)
     throw std::runtime_error("no text with that many hits");
 }
 
+// The same text, counted in the file itself rather than in a window's journal.
+QString TextWithHitsInFile(const QString &path, int hits)
+{
+    std::map<QByteArray, int> counts;
+    {
+        RawConnection raw(path);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(raw.Handle(), "SELECT Text FROM Transactions", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            ++counts[QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
+                                sqlite3_column_bytes(stmt, 0))];
+        sqlite3_finalize(stmt);
+    }
+    for (const auto &[text, count] : counts) {
+        const QList<QByteArray> parts = text.split(' ');
+        if (count == hits && parts.size() == 3 && parts[2].size() == 3 && !text.startsWith("Edited") &&
+            !text.startsWith("Bench"))
+            return QString::fromUtf8(text);
+    }
+    throw std::runtime_error("no text with that many hits");
+}
+
 void ApplyTextFilter(Session &s, const QString &text)
 {
     s.Vm()->FilterTransactionsCommand()->Execute();
@@ -507,10 +531,14 @@ void BM_Window_EvaluationMonthly(benchmark::State &state)
 void BM_Window_PeakMemory(benchmark::State &state)
 {
     Session &s = Shared();
+    // The filter text is looked up by the benchmark, not by the program: in the file before the
+    // measuring, and the benchmark's own freed memory given back.
+    const QString filterText = TextWithHitsInFile(s.Path, 12);
     double peak = 0, sessionPeak = 0, resident = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Reset(s);
+        malloc_trim(0);
         ShowPrompt(s);
         ResetPeakMemory();
         state.ResumeTiming();
@@ -519,7 +547,7 @@ void BM_Window_PeakMemory(benchmark::State &state)
         peak = std::max(peak, StatusMb("VmHWM:"));
         resident = StatusMb("VmRSS:");
         const int all = s.Journal()->rowCount();
-        ApplyTextFilter(s, TextWithHits(*s.Journal(), 12));
+        ApplyTextFilter(s, filterText);
         WaitFor([&] { return s.Vm()->IsTransactionFilterActive() && s.Journal()->rowCount() < all; });
         s.Vm()->FilterTransactionsCommand()->Execute();
         WaitFor([&] { return !s.Vm()->IsTransactionFilterActive() && s.Journal()->rowCount() == all; });

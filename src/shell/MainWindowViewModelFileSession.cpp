@@ -65,7 +65,7 @@ struct MainWindowViewModel::OpenedFile
     FileOpenService::FileOpenResult Result;
     std::optional<FileFigures::JournalRead> Journal;
     std::vector<std::uint32_t> TextRanks;
-    std::vector<QString> TextsToRank;
+    JournalModel::PackedTexts TextsToRank;
     QString RanksCulture; // the culture the ranks collate for
 };
 
@@ -155,8 +155,8 @@ void MainWindowViewModel::RankTextsLater(OpenedFile &opened)
     // The journal is shown; a sort by text waits for these ranks no longer than it would take to
     // make them itself.
     JournalModel *model = _transactionViewModel->Model();
-    if (opened.TextsToRank.empty() || opened.RanksCulture != QLocale().name() ||
-        opened.TextsToRank.size() != static_cast<std::size_t>(model->Table().DistinctTextCount()))
+    if (opened.TextsToRank.Size() == 0 || opened.RanksCulture != QLocale().name() ||
+        opened.TextsToRank.Size() != static_cast<std::size_t>(model->Table().DistinctTextCount()))
         return;
     // Half the cores at most: the window is drawing the rows meanwhile.
     static QThreadPool threads;

@@ -30,32 +30,34 @@ QCollator Collator(const QLocale &locale = QLocale())
 
 // Ranks of texts in collation order; equal texts share a rank. Sort keys compare as the collator
 // does, at the price of one key per text instead of a collation per comparison.
-std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QLocale &locale = QLocale(),
-                                     QThreadPool *pool = QThreadPool::globalInstance())
+// `textAt(i)` gives text i of `count`, on any of the pool's threads.
+template <typename TextAt>
+std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, const QLocale &locale,
+                                     QThreadPool *pool)
 {
     // The keys are the costly part: a few threads make them, each with a collator of its own.
-    std::vector<std::optional<QCollatorSortKey>> parts(texts.size());
+    std::vector<std::optional<QCollatorSortKey>> parts(count);
     const std::size_t chunk = 16384;
     std::vector<std::size_t> starts;
-    for (std::size_t start = 0; start < texts.size(); start += chunk)
+    for (std::size_t start = 0; start < count; start += chunk)
         starts.push_back(start);
     QtConcurrent::blockingMap(pool, starts, [&](std::size_t start) {
         const QCollator collator = Collator(locale);
-        for (std::size_t i = start; i < std::min(texts.size(), start + chunk); ++i)
-            parts[i].emplace(collator.sortKey(texts[i]));
+        for (std::size_t i = start; i < std::min(count, start + chunk); ++i)
+            parts[i].emplace(collator.sortKey(textAt(i)));
     });
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(texts.size());
+    keys.reserve(count);
     for (auto &key : parts)
         keys.push_back(std::move(*key));
     parts.clear();
-    std::vector<std::uint32_t> order(texts.size());
+    std::vector<std::uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
     // The sort takes longer than the keys: pieces are sorted on the pool's threads, then merged
     // pairwise.
     const auto before = [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; };
     const std::size_t pieces = std::clamp<std::size_t>(
-        texts.size() / chunk, 1, static_cast<std::size_t>(std::max(1, pool->maxThreadCount())));
+        count / chunk, 1, static_cast<std::size_t>(std::max(1, pool->maxThreadCount())));
     std::vector<std::size_t> bounds(pieces + 1);
     for (std::size_t piece = 0; piece <= pieces; ++piece)
         bounds[piece] = order.size() * piece / pieces;
@@ -77,13 +79,20 @@ std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QL
             std::inplace_merge(at(piece), at(piece + width), at(piece + 2 * width), before);
         });
     }
-    std::vector<std::uint32_t> rank(texts.size());
+    std::vector<std::uint32_t> rank(count);
     std::uint32_t current = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0) ++current;
         rank[order[i]] = current;
     }
     return rank;
+}
+
+std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QLocale &locale = QLocale(),
+                                     QThreadPool *pool = QThreadPool::globalInstance())
+{
+    return RankTexts(
+        texts.size(), [&](std::size_t i) { return texts[i]; }, locale, pool);
 }
 
 } // namespace
@@ -379,22 +388,32 @@ std::vector<std::uint32_t> JournalModel::AccountRanks() const
 
 std::vector<std::uint32_t> JournalModel::TextRanks(const TransactionTable &table, const QLocale &locale)
 {
-    return RankTexts(DistinctTexts(table), locale);
+    return TextRanks(DistinctTexts(table), locale, QThreadPool::globalInstance());
 }
 
-std::vector<QString> JournalModel::DistinctTexts(const TransactionTable &table)
+QString JournalModel::PackedTexts::At(std::size_t index) const
 {
-    std::vector<QString> texts;
-    texts.reserve(static_cast<std::size_t>(table.DistinctTextCount()));
-    for (int id = 0; id < table.DistinctTextCount(); ++id)
-        texts.push_back(QString::fromUtf8(table.DistinctText(static_cast<std::uint32_t>(id))));
+    const std::uint32_t start = index == 0 ? 0 : Ends[index - 1];
+    return QString::fromUtf8(Bytes.data() + start, static_cast<qsizetype>(Ends[index] - start));
+}
+
+JournalModel::PackedTexts JournalModel::DistinctTexts(const TransactionTable &table)
+{
+    PackedTexts texts;
+    texts.Ends.reserve(static_cast<std::size_t>(table.DistinctTextCount()));
+    for (int id = 0; id < table.DistinctTextCount(); ++id) {
+        const QByteArrayView bytes = table.DistinctText(static_cast<std::uint32_t>(id));
+        texts.Bytes.insert(texts.Bytes.end(), bytes.begin(), bytes.end());
+        texts.Ends.push_back(static_cast<std::uint32_t>(texts.Bytes.size()));
+    }
     return texts;
 }
 
-std::vector<std::uint32_t> JournalModel::TextRanks(const std::vector<QString> &texts, const QLocale &locale,
+std::vector<std::uint32_t> JournalModel::TextRanks(const PackedTexts &texts, const QLocale &locale,
                                                    QThreadPool *pool)
 {
-    return RankTexts(texts, locale, pool);
+    return RankTexts(
+        texts.Size(), [&](std::size_t i) { return texts.At(i); }, locale, pool);
 }
 
 void JournalModel::OfferTextRanks(std::uint64_t loadSerial, std::vector<std::uint32_t> ranks)

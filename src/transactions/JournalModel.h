@@ -51,8 +51,15 @@ public:
     static std::vector<std::uint32_t> TextRanks(const TransactionTable &table, const QLocale &locale);
     // The same in two steps, for a loader that hands the rows over first: the distinct texts as
     // the ranking reads them, then their ranks (any thread).
-    static std::vector<QString> DistinctTexts(const TransactionTable &table);
-    static std::vector<std::uint32_t> TextRanks(const std::vector<QString> &texts, const QLocale &locale,
+    struct PackedTexts // UTF-8, one after the other
+    {
+        std::vector<char> Bytes;
+        std::vector<std::uint32_t> Ends;
+        std::size_t Size() const { return Ends.size(); }
+        QString At(std::size_t index) const;
+    };
+    static PackedTexts DistinctTexts(const TransactionTable &table);
+    static std::vector<std::uint32_t> TextRanks(const PackedTexts &texts, const QLocale &locale,
                                                 QThreadPool *pool);
     // Names the rows of the last load under the current language; text ranks made elsewhere for
     // them are offered with it.

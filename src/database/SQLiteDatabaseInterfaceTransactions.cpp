@@ -190,6 +190,8 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
                                                    _connector->Password());
                     try {
                         reader.Open();
+                        // It reads each page once: a small cache is as good as a large one.
+                        reader.Connection().Execute(QStringLiteral("PRAGMA cache_size = -256"));
                     } catch (const std::exception &) {
                         return;
                     }

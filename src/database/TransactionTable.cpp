@@ -253,7 +253,8 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
     table._accounts = parts.front()._accounts;
     const std::size_t count = parts.size();
     std::size_t rowCount = 0, poolBytes = 0;
-    for (const TransactionTable &part : parts) {
+    for (TransactionTable &part : parts) {
+        part._textIndex = {}; // the parts' own look-ups are not needed any more
         rowCount += part._rows.size();
         poolBytes += part._pool.size();
         for (auto it = part._irregular.cbegin(); it != part._irregular.cend(); ++it)
@@ -263,15 +264,17 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
     // Equal texts get one number: the texts are split by their hash into shards, each shard
     // numbered on its own thread, then the shards follow each other.
     constexpr std::size_t shards = 64;
-    const auto shardOf = [](std::size_t hash) { return (hash >> 20) % shards; };
-    std::vector<std::vector<std::size_t>> hashes(count);
+    // Hashes as the table's look-up uses them (it masks the low bits of qHash); 32 bits are
+    // more than any mask of a table of 32-bit text numbers takes.
+    const auto shardOf = [](std::uint32_t hash) { return (hash >> 20) % shards; };
+    std::vector<std::vector<std::uint32_t>> hashes(count);
     std::vector<std::vector<std::vector<std::uint32_t>>> byShard(count);
     ForEachIndex(count, threads, [&](std::size_t k) {
         const TransactionTable &part = parts[k];
         hashes[k].resize(part._texts.size());
         byShard[k].resize(shards);
         for (std::uint32_t id = 0; id < part._texts.size(); ++id) {
-            hashes[k][id] = qHash(part.DistinctText(id));
+            hashes[k][id] = static_cast<std::uint32_t>(qHash(part.DistinctText(id)));
             byShard[k][shardOf(hashes[k][id])].push_back(id);
         }
     });
@@ -279,7 +282,7 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
     {
         std::size_t Part;
         std::uint32_t Id; // in its part
-        std::size_t Hash;
+        std::uint32_t Hash;
     };
     std::vector<std::vector<ShardText>> shardTexts(shards);
     std::vector<std::vector<std::uint32_t>> textIds(
@@ -300,7 +303,7 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
                         index[slot] = t;
                     }
                 }
-                const std::size_t hash = hashes[k][id];
+                const std::uint32_t hash = hashes[k][id];
                 const QByteArrayView bytes = parts[k].DistinctText(id);
                 for (std::size_t slot = hash & (index.size() - 1);; slot = (slot + 1) & (index.size() - 1)) {
                     std::uint32_t &entry = index[slot];

@@ -507,6 +507,10 @@ void JournalModel::ApplySort()
     default:
         break;
     }
+    if (rank || column == Column::SourceAccount || column == Column::TargetAccount) {
+        SortByRank(column, rank, accountRank);
+        return;
+    }
     std::vector<std::pair<std::int64_t, int>> keyed;
     keyed.reserve(_order.size());
     for (const int r : _order) {
@@ -547,4 +551,44 @@ void JournalModel::ApplySort()
         });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         _order[i] = keyed[i].second;
+}
+
+void JournalModel::SortByRank(Column column, const std::vector<std::uint32_t> *rank,
+                              const std::vector<std::uint32_t> &accountRank)
+{
+    // Ranks are small dense numbers: a counting sort, which keeps equal keys in the load order
+    // the listed rows are in, in one pass over them instead of a comparison sort.
+    const auto &lookup = _table.Accounts();
+    std::vector<std::uint32_t> keys(_order.size());
+    std::uint32_t top = 0;
+    for (std::size_t i = 0; i < _order.size(); ++i) {
+        const int r = _order[i];
+        const TransactionRow &row = _table.Row(r);
+        std::uint32_t key = 0;
+        if (column == Column::Text) {
+            key = (*rank)[row.TextId];
+        } else if (column == Column::VoucherID) {
+            key = (*rank)[static_cast<std::size_t>(r)];
+        } else {
+            // An account the lookup does not know comes first.
+            const int index = lookup ? lookup->IndexOf(column == Column::SourceAccount ? row.SourceAccountID
+                                                                                       : row.TargetAccountID)
+                                     : -1;
+            key = index < 0 ? 0 : accountRank[static_cast<std::size_t>(index)] + 1;
+        }
+        keys[i] = key;
+        top = std::max(top, key);
+    }
+    if (_sortOrder == Qt::DescendingOrder)
+        for (std::uint32_t &key : keys)
+            key = top - key;
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(top) + 2, 0);
+    for (const std::uint32_t key : keys)
+        ++start[key + 1];
+    for (std::size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    std::vector<int> sorted(_order.size());
+    for (std::size_t i = 0; i < _order.size(); ++i)
+        sorted[start[keys[i]]++] = _order[i];
+    _order = std::move(sorted);
 }

@@ -106,6 +106,8 @@ private:
     // Lists the rows passing the filter, then sorts them.
     void ApplyFilterAndSort();
     void ApplySort();
+    void SortByRank(Column column, const std::vector<std::uint32_t> *rank,
+                    const std::vector<std::uint32_t> &accountRank);
     // Where the running sort puts table row `tableRow` among the others.
     int SortedPlaceOf(int tableRow) const;
     const AccountInfo *InfoOf(std::int32_t accountId) const;

@@ -231,6 +231,17 @@ TEST(JournalInMemoryFilterTest, TextSortFollowsTheCollatorWithRanksMadeOrHandedI
                        handedIn ? JournalModel::TextRanks(table, QLocale()) : std::vector<std::uint32_t>());
         model.sort(static_cast<int>(JournalModel::Column::Text), Qt::AscendingOrder);
         EXPECT_EQ(ListedIds(model), expectedIds);
+        // Descending, equal texts still in load order.
+        std::vector<int> descending(static_cast<std::size_t>(table.RowCount()));
+        std::iota(descending.begin(), descending.end(), 0);
+        std::stable_sort(descending.begin(), descending.end(),
+                         [&](int a, int b) { return collator.compare(table.Text(b), table.Text(a)) < 0; });
+        std::vector<int> descendingIds;
+        for (const int row : descending)
+            descendingIds.push_back(table.Row(row).TransactionID);
+        model.sort(static_cast<int>(JournalModel::Column::Text), Qt::DescendingOrder);
+        EXPECT_EQ(ListedIds(model), descendingIds);
+        model.sort(static_cast<int>(JournalModel::Column::Text), Qt::AscendingOrder);
         JournalFilter rent;
         rent.Text = QStringLiteral("rent");
         model.SetFilter(rent);

@@ -343,7 +343,7 @@ void CsvImportPanelViewModel::LoadBankAccounts()
         _bankAccountSelectorVM->SetParentAccounts(std::move(tree));
         _bankAccountSelectorVM->SetAllowedAccountTypes({AccountTyp::Asset});
     } catch (const std::exception &e) {
-        SetStatus(QStringLiteral("Error loading accounts: ") + ExceptionMessage(e));
+        SetStatus(Text("ImportCsvAccountsLoadError", {ExceptionMessage(e)}));
     }
 }
 

@@ -605,3 +605,14 @@ TEST_F(CsvImportPanelViewModelTest, UnreadableProfilesAreReported)
     EXPECT_TRUE(vm.StatusMessage().startsWith(QStringLiteral("Error loading the import profiles: ")))
         << vm.StatusMessage().toStdString();
 }
+
+// Accounts that cannot be read are reported in the language of the session.
+TEST_F(CsvImportPanelViewModelTest, UnreadableAccountsAreReported)
+{
+    _connector->Connection().Execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    _connector->Connection().Execute(QStringLiteral("ALTER TABLE Accounts RENAME TO Gone"));
+    _db->NotifyAccountChanged(TableChangeType::Refreshed);
+    const CsvImportPanelViewModel vm(_db.get());
+    EXPECT_TRUE(vm.StatusMessage().startsWith(QStringLiteral("Error loading the accounts: ")))
+        << vm.StatusMessage().toStdString();
+}

@@ -357,25 +357,10 @@ void BM_Window_AddApplied(benchmark::State &state)
     ReportLoad(state);
 }
 
-// A text of the reference file with exactly `hits` transactions that no other text contains
-// (the number has three digits, the words are whole).
-QString TextWithHits(const JournalModel &model, int hits)
-{
-    std::map<QByteArray, int> counts;
-    const TransactionTable &table = model.Table();
-    for (int r = 0; r < table.RowCount(); ++r)
-        ++counts[table.TextBytes(r).toByteArray()];
-    for (const auto &[text, count] : counts) {
-        const QList<QByteArray> parts = text.split(' ');
-        if (count == hits && parts.size() == 3 && parts[2].size() == 3 && !text.startsWith("Edited") &&
-            !text.startsWith("Bench"))
-            return QString::fromUtf8(text);
-    }
-    throw std::runtime_error("no text with that many hits");
-}
-
-// The same text, counted in the file itself rather than in a window's journal.
-QString TextWithHitsInFile(const QString &path, int hits)
+// A text of the file with exactly `hits` transactions that no other text contains (the number
+// has three digits, the words are whole), counted in the file itself: the journal of a window
+// holds the same rows, as every change is saved.
+QString TextWithHits(const QString &path, int hits)
 {
     std::map<QByteArray, int> counts;
     {
@@ -412,7 +397,7 @@ void BM_Window_FilterText(benchmark::State &state)
 {
     const double baseline = RawScanSeconds();
     Session &s = Opened();
-    const QString text = TextWithHits(*s.Journal(), 12);
+    const QString text = TextWithHits(s.Path, 12);
     const int all = s.Journal()->rowCount();
     double total = 0;
     int hits = 0;
@@ -444,7 +429,7 @@ void BM_Window_RemoveFilter(benchmark::State &state)
 {
     const double baseline = RawScanSeconds();
     Session &s = Opened();
-    const QString text = TextWithHits(*s.Journal(), 12);
+    const QString text = TextWithHits(s.Path, 12);
     const int all = s.Journal()->rowCount();
     double total = 0;
     for (auto _ : state) {
@@ -533,7 +518,7 @@ void BM_Window_PeakMemory(benchmark::State &state)
     Session &s = Shared();
     // The filter text is looked up by the benchmark, not by the program: in the file before the
     // measuring, and the benchmark's own freed memory given back.
-    const QString filterText = TextWithHitsInFile(s.Path, 12);
+    const QString filterText = TextWithHits(s.Path, 12);
     double peak = 0, sessionPeak = 0, resident = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -234,6 +234,7 @@ void JournalModel::Retranslate()
     _sortOrder = Qt::AscendingOrder;
     // Collation follows the language.
     ++_loadSerial;
+    _pendingRanks = {};
     _textRanks.clear();
     _voucherRanks.clear();
     BuildAccountInfo();
@@ -428,7 +429,7 @@ void JournalModel::OfferTextRanks(std::uint64_t loadSerial, std::vector<std::uin
 const std::vector<std::uint32_t> &JournalModel::TextRanksOfTable()
 {
     const auto count = static_cast<std::size_t>(_table.DistinctTextCount());
-    if (_textRanks.size() != count && _pendingRanks.isValid() && _pendingSerial == _loadSerial) {
+    if (_textRanks.size() != count && _pendingRanks.isValid()) {
         // Being made for these rows already: the rest of that wait is shorter than a new start.
         try {
             std::vector<std::uint32_t> ranks = _pendingRanks.result();
@@ -444,8 +445,8 @@ const std::vector<std::uint32_t> &JournalModel::TextRanksOfTable()
 
 void JournalModel::AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<std::uint32_t>> ranks)
 {
-    _pendingSerial = loadSerial;
-    _pendingRanks = std::move(ranks);
+    // Ranks for another load or language would not fit; a new load or language drops them.
+    if (loadSerial == _loadSerial) _pendingRanks = std::move(ranks);
 }
 
 const std::vector<std::uint32_t> &JournalModel::VoucherRanks()
@@ -488,7 +489,6 @@ void JournalModel::ApplySort()
     if (!std::is_sorted(_order.begin(), _order.end())) std::sort(_order.begin(), _order.end());
     if (_sortColumn < 0) return;
 
-    // One 64-bit key per listed row; ties keep the load order.
     const auto column = static_cast<Column>(_sortColumn);
     std::vector<std::uint32_t> accountRank;
     const std::vector<std::uint32_t> *rank = nullptr;
@@ -511,6 +511,7 @@ void JournalModel::ApplySort()
         SortByRank(column, rank, accountRank);
         return;
     }
+    // Otherwise one 64-bit key per listed row; ties keep the load order.
     std::vector<std::pair<std::int64_t, int>> keyed;
     keyed.reserve(_order.size());
     for (const int r : _order) {

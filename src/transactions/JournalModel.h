@@ -125,6 +125,5 @@ private:
     std::vector<std::uint32_t> _textRanks;    // by TextId
     std::vector<std::uint32_t> _voucherRanks; // by table row
     std::uint64_t _loadSerial = 0;
-    QFuture<std::vector<std::uint32_t>> _pendingRanks;
-    std::uint64_t _pendingSerial = 0;
+    QFuture<std::vector<std::uint32_t>> _pendingRanks; // being made for the rows of this load
 };

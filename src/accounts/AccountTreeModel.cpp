@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "controls/VectorIcon.h"
+#include "controls/AccountTypeIcon.h"
 #include "core/General.h"
 #include "core/ToolTipText.h"
 
@@ -30,23 +30,6 @@ int CompareOptional(const std::optional<T> &a, const std::optional<T> &b)
 {
     if (!a || !b) return Compare(a.has_value(), b.has_value());
     return Compare(*a, *b);
-}
-
-const QIcon &TypeIcon(AccountTyp type)
-{
-    static QHash<int, QIcon> icons;
-    const int key = static_cast<int>(
-        type == AccountTyp::Income || type == AccountTyp::Expense ? type : AccountTyp::Asset);
-    auto it = icons.find(key);
-    if (it == icons.end()) {
-        VectorIcon glyph(QStringLiteral("AccountIcon"));
-        glyph.SetFill(AccountViewModel::BrushOf(static_cast<AccountTyp>(key)));
-        QIcon icon;
-        for (int size : {16, 32})
-            icon.addPixmap(QPixmap::fromImage(glyph.ToImage(QSize(size, size))));
-        it = icons.insert(key, icon);
-    }
-    return *it;
 }
 
 const char *HeaderKey(AccountTreeModel::Column column)
@@ -290,7 +273,7 @@ QVariant AccountTreeModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::DecorationRole:
-        if (column == Column::Name) return TypeIcon(node->Type());
+        if (column == Column::Name) return AccountTypeIcon::ForType(node->Type());
         return {};
     case Qt::CheckStateRole:
         if (column == Column::Bookable) return node->IsBookable() ? Qt::Checked : Qt::Unchecked;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "controls/AccountTypeIcon.h"
 #include "core/General.h"
 
 namespace {
@@ -242,8 +243,10 @@ QVariant TemplateListModel::data(const QModelIndex &index, int role) const
         if (column == HiddenColumn) return QVariant::fromValue(Qt::AlignCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::DecorationRole:
-        if (column == SourceColumn && !SourceCell(i).Path.isEmpty()) return SourceCell(i).Brush;
-        if (column == TargetColumn && !TargetCell(i).Path.isEmpty()) return TargetCell(i).Brush;
+        if (column == SourceColumn && !SourceCell(i).Path.isEmpty())
+            return AccountTypeIcon::ForBrush(SourceCell(i).Brush);
+        if (column == TargetColumn && !TargetCell(i).Path.isEmpty())
+            return AccountTypeIcon::ForBrush(TargetCell(i).Brush);
         return {};
     case Qt::ForegroundRole:
         if (column == AmountColumn) return amountRow().AmountBrush();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "controls/AccountTypeIcon.h"
 #include "core/General.h"
 #include "core/ToolTipText.h"
 #include "services/AccountViewModel.h"
@@ -332,7 +333,7 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::DecorationRole:
-        if (account) return account->Brush;
+        if (account) return AccountTypeIcon::ForBrush(account->Brush);
         return {};
     case Qt::ToolTipRole:
         if (account) return ToolTipText::Plain(account->Localized);

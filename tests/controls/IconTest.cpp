@@ -5,11 +5,13 @@
 
 #include <stdexcept>
 
+#include "controls/AccountTypeIcon.h"
 #include "controls/AppIcon.h"
 #include "controls/DepthToMarginConverter.h"
 #include "controls/IsNotNullConverter.h"
 #include "controls/SvgPath.h"
 #include "controls/VectorIcon.h"
+#include "services/AccountViewModel.h"
 
 namespace {
 
@@ -131,6 +133,21 @@ TEST(VectorIcons, ScalingAndPlacementFollowEachKind)
     const VectorIcon reset("ResetIcon");
     const QImage twenty = reset.ToImage(QSize(20, 20));
     EXPECT_GT(twenty.pixelColor(18, 10).alpha(), 100);
+}
+
+TEST(AccountTypeIcons, EachTypeHasTheAccountSymbolInItsColourDrawnOnce)
+{
+    for (AccountTyp type : {AccountTyp::Asset, AccountTyp::Income, AccountTyp::Expense}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const QIcon &icon = AccountTypeIcon::ForType(type);
+        const QImage image = icon.pixmap(QSize(16, 16)).toImage();
+        EXPECT_GT(CountColour(image, AccountViewModel::BrushOf(type)), 10);
+        // Cached: every cell of a long list shares one icon.
+        EXPECT_EQ(&AccountTypeIcon::ForType(type), &icon);
+        EXPECT_EQ(&AccountTypeIcon::ForBrush(AccountViewModel::BrushOf(type)), &icon);
+    }
+    EXPECT_NE(AccountTypeIcon::ForType(AccountTyp::Income).cacheKey(),
+              AccountTypeIcon::ForType(AccountTyp::Expense).cacheKey());
 }
 
 TEST(SvgPath, ReadsCompactNumbersAndArcFlags)

@@ -1,6 +1,9 @@
 #include "templates/TemplatePageViewModel.h"
 
+#include <QIcon>
+
 #include "TemplatesTestSupport.h"
+#include "controls/AccountTypeIcon.h"
 
 namespace {
 
@@ -255,8 +258,11 @@ TEST(TemplateListModelTest, CellsShowWhatTheRowsDeriveInEveryLanguage)
             EXPECT_EQ(cell(TemplateListModel::SourceColumn, TemplateListModel::StyleClassRole).toString(),
                       row.SourceAccountClass());
             if (!row.SourceAccountPath.isEmpty()) {
-                EXPECT_EQ(cell(TemplateListModel::SourceColumn, Qt::DecorationRole).value<QColor>(),
-                          row.SourceAccountBrush());
+                // The accounts page's symbol in the type's colour, not a bare colour swatch.
+                const QVariant decoration = cell(TemplateListModel::SourceColumn, Qt::DecorationRole);
+                ASSERT_EQ(decoration.typeId(), QMetaType::QIcon);
+                EXPECT_EQ(decoration.value<QIcon>().cacheKey(),
+                          AccountTypeIcon::ForBrush(row.SourceAccountBrush()).cacheKey());
             }
             EXPECT_EQ(cell(TemplateListModel::AmountColumn).toString(), row.AmountFormatted());
         }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "accounts/AccountsTestSupport.h"
+#include "controls/AccountTypeIcon.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/StringTables.h"
@@ -120,6 +121,20 @@ TEST_F(JournalTest, LoadsNewestFirstAndSortsInMemoryKeepingTheSelection)
     EXPECT_EQ(Cell(model, 2, JournalModel::Column::TargetAccount), QStringLiteral("Food"));
     EXPECT_EQ(model.data(model.index(2, 1), Qt::ForegroundRole).value<QColor>(),
               TransactionViewModel::ExpenseBrush());
+    // Account cells carry the accounts page's symbol in their type's colour.
+    const auto icon = [&](int row, JournalModel::Column column) {
+        return model.data(model.index(row, static_cast<int>(column)), Qt::DecorationRole)
+            .value<QIcon>()
+            .cacheKey();
+    };
+    EXPECT_EQ(icon(2, JournalModel::Column::SourceAccount),
+              AccountTypeIcon::ForType(AccountTyp::Asset).cacheKey());
+    EXPECT_EQ(icon(2, JournalModel::Column::TargetAccount),
+              AccountTypeIcon::ForType(AccountTyp::Expense).cacheKey());
+    EXPECT_EQ(icon(1, JournalModel::Column::SourceAccount),
+              AccountTypeIcon::ForType(AccountTyp::Income).cacheKey());
+    EXPECT_FALSE(model.data(model.index(2, static_cast<int>(JournalModel::Column::Text)), Qt::DecorationRole)
+                     .isValid());
 
     page.RestoreSelection(first);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);

@@ -23,6 +23,17 @@
 
 namespace {
 
+std::optional<QUrl> &UrlOverride()
+{
+    static std::optional<QUrl> url;
+    return url;
+}
+
+bool NamesExistingFolder(const QString &folder)
+{
+    return !folder.trimmed().isEmpty() && QFileInfo(folder).isDir();
+}
+
 AppUpdateManager::WebFeedFactory &WebFactory()
 {
     static AppUpdateManager::WebFeedFactory factory;
@@ -45,7 +56,18 @@ std::optional<QList<quint32>> ParseVersion(const QString &text)
 
 QUrl AppUpdateManager::UpdateUrl()
 {
+    if (UrlOverride()) return *UrlOverride();
     return QUrl(QStringLiteral(QUORVELL_UPDATE_URL));
+}
+
+void AppUpdateManager::SetUpdateUrlForTests(std::optional<QUrl> url)
+{
+    UrlOverride() = std::move(url);
+}
+
+bool AppUpdateManager::HasUpdateSource()
+{
+    return !UpdateUrl().isEmpty() || NamesExistingFolder(UserSettings::UpdateSourceOverride());
 }
 
 QString AppUpdateManager::CurrentVersion()
@@ -78,8 +100,7 @@ bool AppUpdateManager::ShouldCheckNow(const QDateTime &nowUtc)
 std::shared_ptr<IUpdateFeed> AppUpdateManager::CreateUpdateManager()
 {
     const QString folder = UserSettings::UpdateSourceOverride();
-    if (!folder.trimmed().isEmpty() && QFileInfo(folder).isDir())
-        return std::make_shared<LocalFolderUpdateFeed>(folder);
+    if (NamesExistingFolder(folder)) return std::make_shared<LocalFolderUpdateFeed>(folder);
     if (WebFactory()) return WebFactory()(UpdateUrl());
     return std::make_shared<HttpsUpdateFeed>(UpdateUrl());
 }
@@ -141,7 +162,8 @@ QFuture<AppUpdateManager::CheckOutcome> AppUpdateManager::RunCheck()
 
 QFuture<void> AppUpdateManager::CheckForUpdateAsync()
 {
-    if (PackageSource::UsesExternalUpdateManager() || !ShouldCheckNow()) return QtFuture::makeReadyFuture();
+    if (PackageSource::UsesExternalUpdateManager() || !HasUpdateSource() || !ShouldCheckNow())
+        return QtFuture::makeReadyFuture();
     return RunCheck().then([](const CheckOutcome &outcome) {
         if (outcome.Result == UpdateCheckResult::UpdateAvailable) AnnounceNewerVersion(outcome.Version);
     });
@@ -151,6 +173,8 @@ QFuture<UpdateCheckResult> AppUpdateManager::CheckForUpdateNowAsync()
 {
     if (PackageSource::UsesExternalUpdateManager())
         return QtFuture::makeReadyFuture(UpdateCheckResult::UpToDate);
+    // Nowhere to look: an error, and no check is recorded. The settings page does not offer it.
+    if (!HasUpdateSource()) return QtFuture::makeReadyFuture(UpdateCheckResult::Error);
     return RunCheck().then([](const CheckOutcome &outcome) { return outcome.Result; });
 }
 

@@ -31,10 +31,17 @@ public:
 
     // The maker's release feed, set when the program is built; empty when the build names none.
     static QUrl UpdateUrl();
+    // Tests stand in a build with (or without) a feed address; none restores the built-in one.
+    static void SetUpdateUrlForTests(std::optional<QUrl> url);
+    // Whether this build can look for updates at all: it names a release feed, or the settings
+    // name an existing local folder. A build without either is updated by its package manager,
+    // and neither check runs.
+    static bool HasUpdateSource();
     // The version of this program.
     static QString CurrentVersion();
 
-    // The background check; never fails. The future ends when the check has run or was skipped.
+    // The background check; never fails. The future ends when the check has run or was skipped
+    // (also when there is no update source).
     static QFuture<void> CheckForUpdateAsync();
     // The manual check: ignores the frequency; never fails (failures are Error).
     static QFuture<UpdateCheckResult> CheckForUpdateNowAsync();

@@ -11,6 +11,7 @@
 #include "controls/DialogActionBar.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
+#include "core/ToolTipText.h"
 #include "dialogs/DialogViewKit.h"
 #include "dialogs/SettingsPanelViewModel.h"
 #include "mvvm/Bindings.h"
@@ -137,6 +138,11 @@ void SettingsPanel::SetDataContext(SettingsPanelViewModel *vm)
                                                        vm->UpdateStatusColor().name() + QLatin1Char(';'));
                    });
     Bind::CommandTo(CheckForUpdatesNowButton, vm->CheckForUpdatesNowCommand());
+    if (!vm->HasUpdateSource()) {
+        // Nothing to check: the frequency means nothing either, and the button says why.
+        UpdateCheckComboBox->setEnabled(false);
+        CheckForUpdatesNowButton->setToolTip(ToolTipText::Plain(vm->UpdateStatusMessage()));
+    }
     Bind::CommandTo(ResetSkipPreDuplicateButton, vm->ResetSkipPreDuplicateCommand());
     ActionBar->SetOkCommand(vm->OkCommand());
     ActionBar->SetCancelCommand(vm->CancelCommand());

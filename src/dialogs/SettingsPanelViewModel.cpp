@@ -46,6 +46,11 @@ SettingsPanelViewModel::SettingsPanelViewModel(QObject *parent) : ViewModelBase(
         {Res(u"UpdateMonthly"), QStringLiteral("monthly")},
     };
     _selectedUpdateCheckIndex = IndexOfCode(_updateCheckOptions, UserSettings::UpdateCheckFrequency(), 1);
+    _hasUpdateSource = AppUpdateManager::HasUpdateSource();
+    if (!_hasUpdateSource) {
+        _canCheckForUpdates = false;
+        _updateStatusMessage = Res(u"UpdateNoSource");
+    }
 
     _okCommand = Command::Create(this, [this] { OnOk(); });
     _cancelCommand = Command::Create(this, [this] { OnCancel(); });
@@ -115,7 +120,7 @@ void SettingsPanelViewModel::OnResetSkipPreDuplicate()
 
 void SettingsPanelViewModel::OnCheckForUpdatesNow()
 {
-    if (!_canCheckForUpdates) return;
+    if (!_canCheckForUpdates || !_hasUpdateSource) return;
     SetCanCheckForUpdates(false);
     SetUpdateStatus(Res(u"UpdateChecking"), kGrey);
     AppUpdateManager::CheckForUpdateNowAsync().then(this, [this](UpdateCheckResult result) {

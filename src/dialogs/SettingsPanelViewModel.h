@@ -57,6 +57,9 @@ public:
     QString UpdateStatusMessage() const { return _updateStatusMessage; }
     QColor UpdateStatusColor() const { return _updateStatusColor; }
     bool ShowUpdateCheckOption() const { return _showUpdateCheckOption; }
+    // False in a build without a release feed and without a local update folder: nothing to
+    // check, so the check and its frequency are off and the status line says why.
+    bool HasUpdateSource() const { return _hasUpdateSource; }
     bool CanExecuteOK() const { return true; }
 
     // "English", "Deutsch" or "Français" for a two-letter language code ("English" for any other).
@@ -89,4 +92,5 @@ private:
     QString _updateStatusMessage = QStringLiteral("");
     QColor _updateStatusColor = QColor(0x80, 0x80, 0x80);
     bool _showUpdateCheckOption = true;
+    bool _hasUpdateSource = true;
 };

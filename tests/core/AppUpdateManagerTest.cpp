@@ -168,10 +168,13 @@ protected:
     {
         OverlayDialogHelper::SetHost(nullptr);
         UseFeed(std::nullopt);
+        AppUpdateManager::SetUpdateUrlForTests(std::nullopt);
     }
 
+    // A build that names a release feed, answered by a fake.
     void UseFeed(std::optional<QByteArray> document)
     {
+        AppUpdateManager::SetUpdateUrlForTests(QUrl(QStringLiteral("https://updates.example.org/releases/")));
         feed = std::make_shared<FakeFeed>(std::move(document));
         AppUpdateManager::SetWebFeedFactory([f = feed](const QUrl &) { return f; });
     }
@@ -341,6 +344,36 @@ TEST_F(AppUpdateManagerTest, UpdateSourceSettingUsesAnExistingLocalFolder)
         EXPECT_EQ(Await(AppUpdateManager::CheckForUpdateNowAsync()), UpdateCheckResult::UpToDate);
         EXPECT_EQ(feed->Calls, 1);
     }
+}
+
+// A build without a feed address and without a local folder is updated by its package
+// manager: no check runs, none is recorded; a folder in the settings is a source again.
+TEST_F(AppUpdateManagerTest, ABuildWithoutAnUpdateSourceNeverChecks)
+{
+    UseFeed(R"({"Version": "9.0"})");
+    AppUpdateManager::SetUpdateUrlForTests(QUrl());
+    const QString folder = home.filePath("releases");
+    for (const QString &setting : {QString(), QStringLiteral("  "), home.filePath("missing")}) {
+        SCOPED_TRACE(setting.toStdString());
+        UserSettings::SetUpdateSourceOverride(setting);
+        EXPECT_FALSE(AppUpdateManager::HasUpdateSource());
+        Await(AppUpdateManager::CheckForUpdateAsync());
+        EXPECT_EQ(Await(AppUpdateManager::CheckForUpdateNowAsync()), UpdateCheckResult::Error);
+        EXPECT_EQ(feed->Calls, 0);
+        EXPECT_FALSE(UserSettings::LastUpdateCheck().has_value());
+        EXPECT_TRUE(host.Shown.isEmpty());
+    }
+
+    WriteAll(folder + "/releases.json", R"({"Version": "9.0"})");
+    UserSettings::SetUpdateSourceOverride(folder);
+    EXPECT_TRUE(AppUpdateManager::HasUpdateSource());
+    Await(AppUpdateManager::CheckForUpdateAsync());
+    EXPECT_TRUE(UserSettings::LastUpdateCheck().has_value());
+    EXPECT_EQ(host.Shown.size(), 1);
+
+    UserSettings::SetUpdateSourceOverride(QString());
+    AppUpdateManager::SetUpdateUrlForTests(QUrl(QStringLiteral("https://updates.example.org/releases/")));
+    EXPECT_TRUE(AppUpdateManager::HasUpdateSource());
 }
 
 TEST_F(AppUpdateManagerTest, WebFeedIsReadOnlyOverHttps)

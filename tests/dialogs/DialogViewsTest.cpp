@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "controls/DialogActionBar.h"
+#include "core/AppUpdateManager.h"
+#include "core/General.h"
 #include "core/UserSettings.h"
 #include "dialogs/CarryForwardOptionsPanel.h"
 #include "dialogs/CarryForwardOptionsPanelViewModel.h"
@@ -47,8 +49,17 @@ void ShowActive(QWidget &view)
 class DialogViewsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { UserSettings::Initialize(); }
-    void TearDown() override { UserSettings::Initialize(); }
+    void SetUp() override
+    {
+        UserSettings::Initialize();
+        // A build that names a release feed, unless a test says otherwise.
+        AppUpdateManager::SetUpdateUrlForTests(QUrl(QStringLiteral("https://updates.example.org/releases/")));
+    }
+    void TearDown() override
+    {
+        AppUpdateManager::SetUpdateUrlForTests(std::nullopt);
+        UserSettings::Initialize();
+    }
     ScopedTempHome home;
 };
 
@@ -114,6 +125,33 @@ TEST_F(DialogViewsTest, SettingsControlsAreBoundToTheirViewModel)
     EXPECT_EQ(UserSettings::Language(), QStringLiteral("en"));
     EXPECT_EQ(UserSettings::UpdateCheckFrequency(), QStringLiteral("monthly"));
     EXPECT_TRUE(UserSettings::AutoOpenFile());
+}
+
+// A build without a release feed and without a local folder has nothing to check: the page says
+// so, and neither the button nor the frequency can be used.
+TEST_F(DialogViewsTest, SettingsOfABuildWithoutAnUpdateSourceSayWhyNothingIsChecked)
+{
+    AppUpdateManager::SetUpdateUrlForTests(QUrl());
+    for (bool withFolder : {false, true}) {
+        SCOPED_TRACE(withFolder);
+        UserSettings::SetUpdateSourceOverride(withFolder ? home.path() : QString());
+        SettingsPanelViewModel vm;
+        SettingsPanel view;
+        view.SetDataContext(&vm);
+        ShowActive(view);
+        EXPECT_TRUE(view.UpdateSection->isVisible());
+        EXPECT_EQ(view.CheckForUpdatesNowButton->isEnabled(), withFolder);
+        EXPECT_EQ(view.UpdateCheckComboBox->isEnabled(), withFolder);
+        const QString reason = General::GetResource(QStringLiteral("UpdateNoSource"));
+        EXPECT_EQ(view.UpdateStatusText->text(), withFolder ? QString() : reason);
+        EXPECT_EQ(view.CheckForUpdatesNowButton->toolTip(), withFolder ? QString() : reason);
+        // A click on the disabled button starts nothing.
+        QTest::mouseClick(view.CheckForUpdatesNowButton, Qt::LeftButton);
+        if (!withFolder) {
+            EXPECT_EQ(view.UpdateStatusText->text(), reason);
+            EXPECT_FALSE(UserSettings::LastUpdateCheck().has_value());
+        }
+    }
 }
 
 TEST_F(DialogViewsTest, SettingsResetButtonShowsOnlyWithAStoredAnswerAndForgetsIt)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/AppUpdateManager.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "core/StringTables.h"
@@ -151,6 +152,31 @@ TEST_F(SettingsPanelTest, CheckNowReportsANewerVersionAndBlocksASecondCheck)
     ASSERT_TRUE(WaitUntil([&] { return vm.CanCheckForUpdates(); }));
     EXPECT_EQ(vm.UpdateStatusMessage(), Res("UpdateError"));
     EXPECT_EQ(vm.UpdateStatusColor(), QColor(0xFF, 0x00, 0x00));
+}
+
+TEST_F(SettingsPanelTest, WithoutAnUpdateSourceCheckNowIsOffAndSaysWhy)
+{
+    AppUpdateManager::SetUpdateUrlForTests(QUrl());
+    {
+        SettingsPanelViewModel vm;
+        EXPECT_TRUE(vm.ShowUpdateCheckOption());
+        EXPECT_FALSE(vm.HasUpdateSource());
+        EXPECT_FALSE(vm.CanCheckForUpdates());
+        EXPECT_FALSE(vm.CheckForUpdatesNowCommand()->CanExecute());
+        EXPECT_EQ(vm.UpdateStatusMessage(), Res("UpdateNoSource"));
+        vm.OnCheckForUpdatesNow();
+        EXPECT_EQ(vm.UpdateStatusMessage(), Res("UpdateNoSource"));
+        EXPECT_FALSE(UserSettings::LastUpdateCheck().has_value());
+    }
+    // A build with a feed address offers the check as before.
+    AppUpdateManager::SetUpdateUrlForTests(QUrl(QStringLiteral("https://updates.example.org/releases/")));
+    {
+        SettingsPanelViewModel vm;
+        EXPECT_TRUE(vm.HasUpdateSource());
+        EXPECT_TRUE(vm.CheckForUpdatesNowCommand()->CanExecute());
+        EXPECT_TRUE(vm.UpdateStatusMessage().isEmpty());
+    }
+    AppUpdateManager::SetUpdateUrlForTests(std::nullopt);
 }
 
 TEST_F(SettingsPanelTest, SandboxedPackagesHideTheUpdateSection)

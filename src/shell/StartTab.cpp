@@ -15,9 +15,9 @@
 #include "controls/DraggableOverlay.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
-#include "core/ToolTipText.h"
 #include "mvvm/Bindings.h"
 #include "mvvm/UiDispatcher.h"
+#include "shell/ElidedPathButton.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/MainWindowViewModelSupport.h"
 
@@ -238,7 +238,7 @@ void StartTab::RebuildRecentFiles()
         auto *row = new QWidget(RecentFilesBox);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 2, 0, 2);
-        auto *open = new QPushButton(row);
+        auto *open = new ElidedPathButton(row);
         open->setObjectName(QStringLiteral("RecentFileOpenButton"));
         open->setFlat(true);
         open->setStyleSheet(QStringLiteral(
@@ -246,10 +246,8 @@ void StartTab::RebuildRecentFiles()
             "QPushButton:focus { border: 1px solid #0066AA; border-radius: 3px; padding: 3px; }"));
         open->setIcon(folder);
         open->setIconSize(QSize(16, 16));
-        open->setToolTip(ToolTipText::Plain(item.DisplayPath()));
-        // Long paths end in an ellipsis instead of widening the page.
-        open->setText(open->fontMetrics().elidedText(item.DisplayPath(), Qt::ElideRight, 560));
-        open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Long paths are cut in the middle to the width there is, never widening the page.
+        open->SetFullText(item.DisplayPath());
         auto *remove = new QPushButton(QStringLiteral("✕"), row);
         remove->setObjectName(QStringLiteral("RecentFileRemoveButton"));
         remove->setFlat(true);

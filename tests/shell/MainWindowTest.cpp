@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -92,6 +95,44 @@ TEST_F(MainWindowTest, StartPageListsTheRecentFiles)
     QTest::mouseClick(rows[1].second, Qt::LeftButton);
     EXPECT_TRUE(UserSettings::RecentFiles().isEmpty());
     EXPECT_TRUE(WaitUntil([&] { return !window->StartPage->RecentFilesBox->isVisible(); }));
+}
+
+// At the smallest window a long recent path is cut in the middle to the width there is: the
+// folder's start and the file name stay, the whole path is the tool tip, and the page never
+// scrolls sideways. A wider window shows more of it.
+TEST_F(MainWindowTest, ALongRecentPathIsCutInTheMiddleToTheWidthThereIs)
+{
+    const QString folder = HomePath(QStringLiteral("Documents/Household/Accounts/Archive/Years/"
+                                                   "Statements and receipts of the family/2024"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = MakeDataFile(QStringLiteral("Documents/Household/Accounts/Archive/Years/"
+                                                     "Statements and receipts of the family/2024/"
+                                                     "Household book of the whole family.quorvell"));
+    UserSettings::AddRecentFile(path);
+    auto window = Show();
+    ASSERT_EQ(window->StartPage->RecentFileButtons().size(), 1);
+    QPushButton *open = window->StartPage->RecentFileButtons().at(0).first;
+    QScrollBar *sideways = window->StartPage->MainScrollViewer->horizontalScrollBar();
+    int narrowShown = 0;
+    for (const int width : {700, 1200}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 700);
+        ASSERT_TRUE(WaitUntil([&] { return window->width() == width; }));
+        QApplication::processEvents();
+        EXPECT_EQ(sideways->maximum(), 0) << "no sideways scrolling";
+        const QString shown = open->text();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(path.left(5))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(".quorvell"))) << shown.toStdString();
+        EXPECT_LE(open->fontMetrics().horizontalAdvance(shown), open->width() - open->iconSize().width());
+        EXPECT_EQ(open->toolTip(), path);
+        const QRect inPage(open->mapTo(window->StartPage, QPoint()), open->size());
+        EXPECT_TRUE(window->StartPage->rect().contains(inPage));
+        if (width == 700)
+            narrowShown = shown.size();
+        else
+            EXPECT_GT(shown.size(), narrowShown) << "more of the path in a wider window";
+    }
 }
 
 TEST_F(MainWindowTest, OpeningAFileShowsTheDataPagesAndTheirToolBar)

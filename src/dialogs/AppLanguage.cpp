@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include <exception>
+
 #include "core/MessageBus.h"
 #include "core/StringTables.h"
 
@@ -19,6 +21,16 @@ QPointer<QTranslator> &QtTranslator()
     static QPointer<QTranslator> translator;
     return translator;
 }
+
+// Whether the program itself speaks `language`; a culture without a table of its own shows English.
+bool HasStringTable(const QString &language)
+{
+    try {
+        return !StringTables::ReadTable(language).isEmpty();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
 } // namespace
 
 bool AppLanguage::LoadQtTranslations(const QLocale &culture)
@@ -30,11 +42,15 @@ bool AppLanguage::LoadQtTranslations(const QLocale &culture)
         QCoreApplication::removeTranslator(current);
         delete current;
     }
-    if (culture.language() == QLocale::English) return false;
+    // Qt's own texts (standard buttons, the file dialog, context menus) follow the language the
+    // program shows: a Spanish desktop gets an English program, and English buttons with it.
+    const QString language = QLocale::languageToCode(culture.language());
+    if (language == QLatin1String("en") || !HasStringTable(language)) return false;
     auto *translator = new QTranslator(app);
-    if (!translator->load(culture, QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (!translator->load(QStringLiteral("qtbase_") + language,
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        qCDebug(languageTrace).noquote() << QStringLiteral("No Qt translation for ") + culture.name();
+        // Packages must ship Qt's translations; without them Qt's texts stay English.
+        qCWarning(languageTrace).noquote() << QStringLiteral("No Qt translation for ") + language;
         delete translator;
         return false;
     }

@@ -21,8 +21,9 @@ public:
     // Applies a culture without announcing it (start-up, before any view exists).
     static void ApplyCulture(const QLocale &culture);
 
-    // Qt's own texts (file dialogs, text-field menus, standard buttons) in the culture's language,
-    // from the system's Qt translations; English, or a language without them, uses Qt's built-in
-    // texts. Needs the application object. Returns whether a translation is installed.
+    // Qt's own texts (file dialogs, text-field menus, standard buttons) in the language the
+    // program shows for the culture (one with a string table), from the system's Qt translations;
+    // any other culture keeps Qt's built-in English, as the program does. Needs the application
+    // object. Returns whether a translation is installed.
     static bool LoadQtTranslations(const QLocale &culture);
 };

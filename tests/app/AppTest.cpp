@@ -1,6 +1,8 @@
 #include "app/App.h"
 
+#include <QDialogButtonBox>
 #include <QLocale>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,30 @@ TEST(AppLanguageCodes, SelectTheirCultureExactly)
     };
     for (const auto &c : cases)
         EXPECT_EQ(AppLanguage::CultureForCode(c.code, fallback).name(), c.culture) << c.code.toStdString();
+}
+
+// Qt's buttons speak the program's language: a desktop in a language without string tables
+// shows an English program, so Qt's texts stay English too.
+TEST(AppLanguageCodes, QtsOwnTextsFollowTheLanguageTheProgramShows)
+{
+    const struct
+    {
+        const char *culture;
+        bool translated;
+        const char *cancel;
+    } cases[] = {
+        {"es_ES", false, "Cancel"}, {"it_IT", false, "Cancel"}, {"de_DE", true, "Abbrechen"},
+        {"fr_FR", true, "Annuler"}, {"en_US", false, "Cancel"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.culture);
+        AppLanguage::ApplyCulture(QLocale(QString::fromLatin1(c.culture)));
+        EXPECT_EQ(AppLanguage::LoadQtTranslations(QLocale(QString::fromLatin1(c.culture))), c.translated);
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')),
+                  QString::fromUtf8(c.cancel));
+    }
+    AppLanguage::ApplyCulture(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(AppStartup, AppliesTheStoredLanguage)

@@ -26,6 +26,14 @@ QString FileErrorReason::Key(int systemError, QFileDevice::FileError fileError)
         return QStringLiteral("FileErrorReason_OutOfResources");
     case EIO:
         return QStringLiteral("FileErrorReason_InputOutput");
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QStringLiteral("FileErrorReason_NoSpace");
+    case EROFS:
+        return QStringLiteral("FileErrorReason_ReadOnlyFileSystem");
+    case EEXIST:
+        return QStringLiteral("FileErrorReason_AlreadyExists");
     case 0:
         break;
     default:

@@ -6,17 +6,44 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "core/DocumentPortalPathResolver.h"
+#include "core/FileErrorReason.h"
+#include "core/LocalizedException.h"
+
 namespace {
-[[noreturn]] void Fail(const char *what, const QString &path, int error)
+enum class Step { Create, Read, Write, Move, Folder };
+
+// The message is the user's: in the program's language, the path as the user knows it, and the
+// system's reason from our tables rather than the C library's English.
+[[noreturn]] void Fail(Step step, const QString &path, int error)
 {
-    throw FileOpError(std::string(what) + " " + path.toStdString() + ": " + std::strerror(error), error);
+    const char *key = "FileOp_Write";
+    switch (step) {
+    case Step::Create:
+        key = "FileOp_Create";
+        break;
+    case Step::Read:
+        key = "FileOp_Read";
+        break;
+    case Step::Write:
+        break;
+    case Step::Move:
+        key = "FileOp_Move";
+        break;
+    case Step::Folder:
+        key = "FileOp_Folder";
+        break;
+    }
+    const QString message = LocalizedException::GetLocalizedMessage(
+        QString::fromLatin1(key), {LinuxDocumentPortalPathResolver::GetDisplayPath(path),
+                                   FileErrorReason::Text(error, QFileDevice::NoError)});
+    throw FileOpError(message.toStdString(), error);
 }
 
 class Fd
@@ -35,7 +62,7 @@ public:
     {
         const int fd = _fd;
         _fd = -1;
-        if (::close(fd) != 0) Fail("Cannot close", path, errno);
+        if (::close(fd) != 0) Fail(Step::Write, path, errno);
     }
 
 private:
@@ -57,7 +84,7 @@ void WriteAll(int fd, const char *data, ssize_t size, const QString &path)
         const ssize_t w = ::write(fd, data + written, static_cast<size_t>(size - written));
         if (w < 0) {
             if (errno == EINTR) continue;
-            Fail("Cannot write", path, errno);
+            Fail(Step::Write, path, errno);
         }
         written += w;
     }
@@ -72,7 +99,7 @@ void ReadRest(int fd, QCryptographicHash *hash, const QString &path, int out = -
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail("Cannot read", path, errno);
+            Fail(Step::Read, path, errno);
         }
         if (n == 0) return;
         if (hash) hash->addData(QByteArrayView(buffer, n));
@@ -83,32 +110,32 @@ void ReadRest(int fd, QCryptographicHash *hash, const QString &path, int out = -
 
 void DataFileOps::RemoveIfExists(const QString &path)
 {
-    if (::unlink(Native(path).constData()) != 0 && errno != ENOENT) Fail("Cannot remove", path, errno);
+    if (::unlink(Native(path).constData()) != 0 && errno != ENOENT) Fail(Step::Move, path, errno);
 }
 
 void DataFileOps::CreateExclusive(const QString &path, mode_t mode)
 {
     Fd fd(::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0) Fail("Cannot create", path, errno);
+    if (fd.get() < 0) Fail(Step::Create, path, errno);
     // Applied after creation so that the umask does not narrow the original's permissions.
-    if (::fchmod(fd.get(), mode) != 0) Fail("Cannot set permissions of", path, errno);
+    if (::fchmod(fd.get(), mode) != 0) Fail(Step::Write, path, errno);
     fd.Close(path);
 }
 
 void DataFileOps::CreateNew(const QString &path, mode_t mode)
 {
     Fd fd(::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (fd.get() < 0) Fail("Cannot create", path, errno);
+    if (fd.get() < 0) Fail(Step::Create, path, errno);
     fd.Close(path);
 }
 
 void DataFileOps::CopyFileContents(const QString &source, const QString &destination, mode_t mode)
 {
     Fd in(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) Fail("Cannot read", source, errno);
+    if (in.get() < 0) Fail(Step::Read, source, errno);
     Fd out(
         ::open(Native(destination).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (out.get() < 0) Fail("Cannot write", destination, errno);
+    if (out.get() < 0) Fail(Step::Write, destination, errno);
     ReadRest(in.get(), nullptr, source, out.get(), destination);
     out.Close(destination);
 }
@@ -125,8 +152,8 @@ mode_t DataFileOps::PermissionsOf(const QString &path)
 void DataFileOps::SyncFile(const QString &path)
 {
     Fd fd(::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) Fail("Cannot open", path, errno);
-    if (::fsync(fd.get()) != 0) Fail("Cannot sync", path, errno);
+    if (fd.get() < 0) Fail(Step::Read, path, errno);
+    if (::fsync(fd.get()) != 0) Fail(Step::Write, path, errno);
     fd.Close(path);
 }
 
@@ -134,15 +161,15 @@ void DataFileOps::SyncFolderOf(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     Fd fd(::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) Fail("Cannot open folder", folder, errno);
+    if (fd.get() < 0) Fail(Step::Folder, folder, errno);
     if (::fsync(fd.get()) != 0 && errno != EINVAL) // some file systems cannot sync folders
-        Fail("Cannot sync folder", folder, errno);
+        Fail(Step::Folder, folder, errno);
     fd.Close(folder);
 }
 
 void DataFileOps::Rename(const QString &from, const QString &to)
 {
-    if (::rename(Native(from).constData(), Native(to).constData()) != 0) Fail("Cannot rename", from, errno);
+    if (::rename(Native(from).constData(), Native(to).constData()) != 0) Fail(Step::Move, from, errno);
 }
 
 void DataFileOps::RenameNoReplace(const QString &from, const QString &to)
@@ -151,24 +178,24 @@ void DataFileOps::RenameNoReplace(const QString &from, const QString &to)
     const QByteArray target = Native(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) Fail("Cannot rename", from, errno);
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) Fail(Step::Move, from, errno);
     // File systems without the flag: a second name, which link(2) refuses to put over anything.
     if (::link(source.constData(), target.constData()) == 0) {
         ::unlink(source.constData());
         return;
     }
-    if (errno != EPERM && errno != ENOTSUP) Fail("Cannot rename", from, errno);
+    if (errno != EPERM && errno != ENOTSUP) Fail(Step::Move, from, errno);
     // Neither (FAT and the like): the best left is to look first.
     struct stat st
     {
     };
-    if (::lstat(target.constData(), &st) == 0) Fail("Cannot rename", from, EEXIST);
+    if (::lstat(target.constData(), &st) == 0) Fail(Step::Move, from, EEXIST);
     Rename(from, to);
 }
 
 void DataFileOps::SetPermissions(const QString &path, mode_t mode)
 {
-    if (::chmod(Native(path).constData(), mode) != 0) Fail("Cannot set permissions of", path, errno);
+    if (::chmod(Native(path).constData(), mode) != 0) Fail(Step::Write, path, errno);
 }
 
 mode_t DataFileOps::DefaultNewFileMode()
@@ -257,36 +284,35 @@ FileIdentity DataFileOps::CreateVerifiedBackup(const QString &source, const QStr
                                                const QString &origin)
 {
     Fd in(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) Fail("Cannot read", source, errno);
+    if (in.get() < 0) Fail(Step::Read, source, errno);
     struct stat sourceStat
     {
     };
-    if (::fstat(in.get(), &sourceStat) != 0) Fail("Cannot read", source, errno);
+    if (::fstat(in.get(), &sourceStat) != 0) Fail(Step::Read, source, errno);
 
     Fd out(::open(Native(backup).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.get() < 0) Fail("Cannot create", backup, errno);
+    if (out.get() < 0) Fail(Step::Create, backup, errno);
     struct stat backupStat
     {
     };
-    if (::fstat(out.get(), &backupStat) != 0) Fail("Cannot read", backup, errno);
+    if (::fstat(out.get(), &backupStat) != 0) Fail(Step::Read, backup, errno);
     const FileIdentity identity{backupStat.st_dev, backupStat.st_ino};
     try {
         QCryptographicHash sourceHash(QCryptographicHash::Sha256);
         ReadRest(in.get(), &sourceHash, source, out.get(), backup);
-        if (::fsync(out.get()) != 0) Fail("Cannot sync", backup, errno);
-        if (::lseek(out.get(), 0, SEEK_SET) != 0) Fail("Cannot read", backup, errno);
+        if (::fsync(out.get()) != 0) Fail(Step::Write, backup, errno);
+        if (::lseek(out.get(), 0, SEEK_SET) != 0) Fail(Step::Read, backup, errno);
         QCryptographicHash backupHash(QCryptographicHash::Sha256);
         ReadRest(out.get(), &backupHash, backup);
-        if (backupHash.result() != sourceHash.result()) Fail("Incomplete copy in", backup, EIO);
-        if (::fchmod(out.get(), sourceStat.st_mode & 07777) != 0)
-            Fail("Cannot set permissions of", backup, errno);
+        if (backupHash.result() != sourceHash.result()) Fail(Step::Write, backup, EIO);
+        if (::fchmod(out.get(), sourceStat.st_mode & 07777) != 0) Fail(Step::Write, backup, errno);
         const QByteArray mark = origin.toUtf8();
         // A file system without user attributes keeps an unmarked backup, which is never
         // taken for a leftover.
         if (::fsetxattr(out.get(), BackupOriginAttribute, mark.constData(), static_cast<size_t>(mark.size()),
                         0) != 0 &&
             errno != ENOTSUP)
-            Fail("Cannot mark", backup, errno);
+            Fail(Step::Write, backup, errno);
         out.Close(backup);
     } catch (...) {
         RemoveIfSame(backup, identity);

@@ -5,10 +5,12 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <sqlcipher/sqlite3.h>
 
+#include "core/FileErrorReason.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/LocalizedExceptions.h"
@@ -95,6 +97,29 @@ bool IsKey(const LocalizedException &e, const LocalizedException &sample)
         }
     }
     throw DbErrors::QueryFailed(ExceptionMessage(e));
+}
+// Why replacing the file failed, in the user's language. Our own failures are already worded
+// for the user; the engine's English becomes a reason of our tables (the trace keeps its words).
+QString ReplaceFailureReason(const std::exception &e)
+{
+    const auto *sqlite = dynamic_cast<const SQLiteError *>(&e);
+    if (!sqlite) return ExceptionMessage(e);
+    switch (sqlite->Code()) {
+    case SQLITE_FULL:
+        return FileErrorReason::Text(ENOSPC, QFileDevice::NoError);
+    case SQLITE_IOERR:
+        return FileErrorReason::Text(EIO, QFileDevice::NoError);
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return FileErrorReason::Text(EACCES, QFileDevice::NoError);
+    case SQLITE_READONLY:
+        return FileErrorReason::Text(EROFS, QFileDevice::NoError);
+    case SQLITE_CANTOPEN:
+        return FileErrorReason::Text(0, QFileDevice::OpenError);
+    default:
+        return LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseErrorReason_Code"),
+                                                       {sqlite->Code()});
+    }
 }
 } // namespace
 
@@ -473,7 +498,7 @@ bool SQLiteDatabaseConnector::EncryptDatabase(const QString &newPassword)
     } catch (const std::exception &e) {
         const QString text = ExceptionMessage(e);
         Trace(Mask::SqlErrors, QStringLiteral("Database encryption failed: ") + text);
-        throw DbErrors::EncryptionFailed(text);
+        throw DbErrors::EncryptionFailed(ReplaceFailureReason(e));
     }
 }
 
@@ -489,7 +514,7 @@ bool SQLiteDatabaseConnector::ChangePassword(const QString &newPassword)
     } catch (const std::exception &e) {
         const QString text = ExceptionMessage(e);
         Trace(Mask::SqlErrors, QStringLiteral("Database password change failed: ") + text);
-        throw DbErrors::PasswordChangeFailed(text);
+        throw DbErrors::PasswordChangeFailed(ReplaceFailureReason(e));
     }
 }
 

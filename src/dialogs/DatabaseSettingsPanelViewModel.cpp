@@ -232,7 +232,7 @@ void DatabaseSettingsPanelViewModel::OnOk()
         } catch (const std::exception &e) {
             // An empty text would read as success.
             const QString text = ExceptionMessage(e);
-            return text.isEmpty() ? QStringLiteral("?") : text;
+            return text.isEmpty() ? Res(u"UnknownError") : text;
         }
     }).then(this, [this, target](const QString &error) { FinishPasswordChange(error, target); });
 }

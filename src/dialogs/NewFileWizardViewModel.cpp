@@ -544,7 +544,7 @@ NewFileWizardViewModel::CreationResult NewFileWizardViewModel::RunCreation(const
             }
         }
         result.ErrorMessage = ExceptionMessage(e);
-        if (result.ErrorMessage.isEmpty()) result.ErrorMessage = QStringLiteral(" ");
+        if (result.ErrorMessage.isEmpty()) result.ErrorMessage = Res("UnknownError");
     }
     return result;
 }
@@ -577,9 +577,10 @@ void NewFileWizardViewModel::CreateFile()
                    QStringLiteral("SummaryPassword")});
             emit FileCreated(result.Connector, filePath);
         } else {
-            emit ErrorOccurred(Res("NewFile_CreateDatabaseError") + QStringLiteral(": ") +
-                                   result.ErrorMessage,
-                               Res("ErrorDialogTitle"));
+            emit ErrorOccurred(
+                CompositeFormatter::TryFormat(Res("NewFile_CreateFileError"), {result.ErrorMessage})
+                    .value_or(Res("NewFile_CreateFileError")),
+                Res("ErrorDialogTitle"));
         }
         SetIsCreating(false);
         UpdateNavigationState();

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "core/General.h"
+#include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
 #include "database/SQLiteDatabaseInterface.h"
 
@@ -24,18 +26,20 @@ bool AccountTemplateService::ApplyTemplate(SQLiteDatabaseInterface &db, Template
                                            const QString &languageCode, QString *errorMessage)
 {
     if (type == TemplateType::Blank) return true;
-    if (type != TemplateType::Basic && type != TemplateType::Advanced) {
-        SetError(errorMessage, QStringLiteral("Unknown chart of accounts %1").arg(static_cast<int>(type)));
-        return false;
-    }
-    const std::optional<TemplateFile> file = LoadTemplateFile(languageCode, errorMessage);
-    if (!file) return false;
-    const std::optional<TemplateData> &chart = type == TemplateType::Basic ? file->Basic : file->Advanced;
-    if (!chart) {
+    // The charts are our own resources: a failure here is a broken build, told to the user in
+    // their language with the technical detail behind it.
+    const auto cannotLoad = [errorMessage](const QString &detail) {
         SetError(errorMessage,
-                 QStringLiteral("The chart of accounts \"%1\" is missing").arg(ChartName(type)));
+                 LocalizedException::GetLocalizedMessage(QStringLiteral("AccountChartLoadError"), {detail}));
         return false;
-    }
+    };
+    if (type != TemplateType::Basic && type != TemplateType::Advanced)
+        return cannotLoad(QStringLiteral("chart %1").arg(static_cast<int>(type)));
+    QString detail;
+    const std::optional<TemplateFile> file = LoadTemplateFile(languageCode, &detail);
+    if (!file) return cannotLoad(detail);
+    const std::optional<TemplateData> &chart = type == TemplateType::Basic ? file->Basic : file->Advanced;
+    if (!chart) return cannotLoad(ChartName(type));
     return ApplyChart(db, *chart, errorMessage);
 }
 
@@ -45,7 +49,7 @@ bool AccountTemplateService::ApplyChart(SQLiteDatabaseInterface &db, const Templ
     // Sections the document set to null: refuse before anything is written.
     if (!chart.Accounts || !chart.Accounts->Assets || !chart.Accounts->Income || !chart.Accounts->Expenses ||
         !chart.Templates) {
-        SetError(errorMessage, QStringLiteral("The chart of accounts is incomplete"));
+        SetError(errorMessage, General::GetResource(QStringLiteral("AccountChartIncomplete")));
         return false;
     }
     try {
@@ -58,7 +62,7 @@ bool AccountTemplateService::ApplyChart(SQLiteDatabaseInterface &db, const Templ
     } catch (const std::exception &e) {
         SetError(errorMessage, ExceptionMessage(e));
     } catch (...) {
-        SetError(errorMessage, QStringLiteral("Unknown error while writing the chart of accounts"));
+        SetError(errorMessage, General::GetResource(QStringLiteral("UnknownError")));
     }
     return false;
 }

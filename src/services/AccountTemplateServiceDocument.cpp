@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+#include "core/FileErrorReason.h"
 #include "core/General.h"
 #include "services/AccountTemplateService.h"
 
@@ -259,7 +260,7 @@ std::optional<TemplateFile> AccountTemplateService::LoadTemplateFile(const QStri
         return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        SetError(errorMessage, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        SetError(errorMessage, QStringLiteral("%1: %2").arg(path, FileErrorReason::Text(0, file.error())));
         return std::nullopt;
     }
     QString parseError;

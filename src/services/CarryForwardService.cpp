@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/LocalizedExceptions.h"
 #include "core/Money.h"
@@ -471,7 +472,7 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &n
     } catch (const std::exception &e) {
         result.ErrorMessage = ExceptionMessage(e);
     } catch (...) {
-        result.ErrorMessage = QStringLiteral("Unknown error");
+        result.ErrorMessage = General::GetResource(QStringLiteral("UnknownError"));
     }
 
     if (target) {

@@ -79,13 +79,14 @@ YearEndCloseFlow::CopyOutcome YearEndCloseFlow::CopyToNewFile(const QString &cur
     } catch (const std::exception &e) {
         DataFileOps::RemoveIfSame(backupPath, backup);
         outcome.Error = ExceptionMessage(e);
+        outcome.BackupFailed = true;
         return outcome;
     }
     const CarryForwardResult result = service.CarryForwardToNewPeriod(newPath, password, unusedAccounts,
                                                                       includeTemplates, includeImportRules);
     if (!result.Success) {
         DataFileOps::RemoveIfSame(backupPath, backup);
-        outcome.Error = result.ErrorMessage.isEmpty() ? QStringLiteral("Unknown error") : result.ErrorMessage;
+        outcome.Error = result.ErrorMessage.isEmpty() ? Res("UnknownError") : result.ErrorMessage;
         return outcome;
     }
     const FileIdentity created = DataFileOps::IdentityOf(newPath);
@@ -175,7 +176,7 @@ void YearEndCloseFlow::OnCarryForwardOptionsCompleted(bool ok)
             detection.Accounts = service->DetectUnusedAccounts();
         } catch (const std::exception &e) {
             detection.Error = ExceptionMessage(e);
-            if (detection.Error.isEmpty()) detection.Error = QStringLiteral("Unknown error");
+            if (detection.Error.isEmpty()) detection.Error = Res("UnknownError");
         }
         return detection;
     }).then(this, [this, choices](const Detection &detection) mutable {
@@ -221,7 +222,7 @@ void YearEndCloseFlow::PromptForNewFileLocationAsync(Choices choices)
     if (current.isEmpty()) return;
     IStorageProvider *storage = _main->GetStorageProvider();
     if (!storage) {
-        _main->ShowErrorMessage(QStringLiteral("Storage provider not available"), QStringLiteral("Error"));
+        _main->ShowErrorMessage(Res("StorageProviderNotAvailable"), Res("Error"));
         return;
     }
     QVariant closedYear;
@@ -238,8 +239,8 @@ void YearEndCloseFlow::PromptForNewFileLocationAsync(Choices choices)
                               QStringLiteral(".quorvell");
     storage->SaveFilePicker(
         Res("CloseAndCarryForward_SelectNewFileLocation"), suggested, QStringLiteral("quorvell"),
-        {{QStringLiteral("Quorvell Files"), {QStringLiteral("*.quorvell")}}},
-        QFileInfo(current).absolutePath(), this, [this, choices](const QStringList &files) {
+        {{Res("FileTypeQuorvell"), {QStringLiteral("*.quorvell")}}}, QFileInfo(current).absolutePath(), this,
+        [this, choices](const QStringList &files) {
             if (files.isEmpty() || files.first().isEmpty()) return;
             ExecuteCarryForwardAsync(choices, files.first());
         });
@@ -270,7 +271,8 @@ void YearEndCloseFlow::Finish(const CopyOutcome &outcome, const QString &newFile
 {
     CloseProgress();
     if (!outcome.Error.isEmpty()) {
-        Fail(outcome.Error);
+        Fail(outcome.Error, outcome.BackupFailed ? "CloseAndCarryForward_ErrorBackup"
+                                                 : "CloseAndCarryForward_ErrorCopyingData");
         SetBusy(false);
         return;
     }
@@ -303,11 +305,9 @@ void YearEndCloseFlow::Finish(const CopyOutcome &outcome, const QString &newFile
     _main->GetMessagePanelHost()->SetMessagePanelViewModel(message);
 }
 
-void YearEndCloseFlow::Fail(const QString &error)
+void YearEndCloseFlow::Fail(const QString &error, const char *frameKey)
 {
     _main->LoadWriteProtectionState();
-    _main->ShowErrorMessage(
-        CompositeFormatter::TryFormat(Res("CloseAndCarryForward_ErrorCopyingData"), {error})
-            .value_or(Res("CloseAndCarryForward_ErrorCopyingData")),
-        Res("CloseAndCarryForward_Error"));
+    _main->ShowErrorMessage(CompositeFormatter::TryFormat(Res(frameKey), {error}).value_or(Res(frameKey)),
+                            Res("CloseAndCarryForward_Error"));
 }

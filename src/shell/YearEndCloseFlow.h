@@ -50,6 +50,8 @@ public:
     {
         // Why the close failed; empty on success.
         QString Error;
+        // The failure came before anything was copied: the backup could not be made.
+        bool BackupFailed = false;
         // The backup this close made, present only on success.
         QString BackupPath;
         FileIdentity Backup;
@@ -83,7 +85,7 @@ private:
     void ExecuteCarryForwardAsync(Choices choices, const QString &newFilePath);
     void Finish(const CopyOutcome &outcome, const QString &newFilePath,
                 const std::shared_ptr<CarryForwardService> &service);
-    void Fail(const QString &error);
+    void Fail(const QString &error, const char *frameKey = "CloseAndCarryForward_ErrorCopyingData");
     void SetBusy(bool value);
     void CloseProgress();
     bool FileIsOpen() const;

@@ -26,8 +26,12 @@ TEST(FileErrorReasonTest, ReasonFollowsTheSystemErrorThenQtsErrorClass)
         {EMFILE, QFileDevice::ResourceError, "zu viele geöffnete Dateien"},
         {EIO, QFileDevice::ReadError, "Ein-/Ausgabefehler"},
         {0, QFileDevice::ReadError, "Lesefehler"},
-        {0, QFileDevice::OpenError, "die Datei konnte nicht geöffnet werden"},
-        {ENOSPC, QFileDevice::ReadError, "Systemfehler 28"},
+        {0, QFileDevice::OpenError, "Öffnen fehlgeschlagen"},
+        {ENOSPC, QFileDevice::ReadError, "nicht genügend Speicherplatz"},
+        {EFBIG, QFileDevice::NoError, "nicht genügend Speicherplatz"},
+        {EROFS, QFileDevice::NoError, "schreibgeschütztes Dateisystem"},
+        {EEXIST, QFileDevice::NoError, "Datei existiert bereits"},
+        {EXDEV, QFileDevice::NoError, "Systemfehler 18"},
         {0, QFileDevice::UnspecifiedError, "unbekannter Fehler"},
     };
     for (const Case &c : cases) {

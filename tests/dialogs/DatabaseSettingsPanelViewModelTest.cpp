@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
 #include "core/General.h"
@@ -16,7 +17,9 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
+#include "database/SQLiteError.h"
 #include "support/FastKdf.h"
+#include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -253,6 +256,41 @@ TEST_F(FileSettingsTest, FailedPasswordChangeKeepsFileAndRecord)
     EXPECT_FALSE(vm->CanExecuteOK());
     EXPECT_TRUE(OpensWith(QStringLiteral("old")));
     EXPECT_EQ(GeneralText("Comment"), QStringLiteral("Household")) << "the UI connection still works";
+}
+
+// The engine's English never reaches the dialog: its failure becomes a reason of our tables.
+TEST_F(FileSettingsTest, AFailedPasswordChangeIsToldInTheSessionsLanguage)
+{
+    ScopedCulture french("fr_FR");
+    const struct
+    {
+        int code;
+        const char *reason;
+    } cases[] = {
+        {SQLITE_FULL, "espace disque insuffisant"},
+        {SQLITE_IOERR, "erreur d'entrée/sortie"},
+        {SQLITE_CORRUPT, "erreur de base de données 11"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        path = home.filePath(QStringLiteral("file%1.quorvell").arg(c.code));
+        Open(QStringLiteral("old"));
+        const int code = c.code;
+        SQLiteDatabaseConnector::SetReplaceStepHookForTests([code](const char *step) {
+            if (std::string(step) == "verified")
+                throw SQLiteError(code, QStringLiteral("database or disk is full"));
+        });
+        vm->SetCurrentPassword(QStringLiteral("old"));
+        vm->SetNewPassword(QStringLiteral("new"));
+        vm->SetConfirmNewPassword(QStringLiteral("new"));
+        PressOk();
+        SQLiteDatabaseConnector::SetReplaceStepHookForTests({});
+        EXPECT_EQ(vm->ValidationMessage(), QStringLiteral("Impossible de modifier le mot de passe\u00a0: ") +
+                                               QString::fromUtf8(c.reason));
+        EXPECT_TRUE(OpensWith(QStringLiteral("old")));
+        vm.reset();
+        db.reset();
+    }
 }
 
 TEST_F(FileSettingsTest, PasswordChangeRunsOffTheUiThreadAndCannotBeCancelled)

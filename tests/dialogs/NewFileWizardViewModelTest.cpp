@@ -299,7 +299,8 @@ TEST_F(WizardTest, FailedCreationShowsTheErrorAndStaysOnTheSummary)
     ASSERT_TRUE(WaitUntil([&] { return !vm->IsCreating(); }, 20000));
     EXPECT_EQ(created.count(), 0);
     ASSERT_EQ(errors.count(), 1);
-    EXPECT_TRUE(errors[0][0].toString().startsWith(Res("NewFile_CreateDatabaseError") + ": "));
+    EXPECT_TRUE(errors[0][0].toString().startsWith(
+        Res("NewFile_CreateFileError").section(QStringLiteral("{0}"), 0, 0)));
     EXPECT_EQ(errors[0][1].toString(), Res("ErrorDialogTitle"));
     EXPECT_EQ(vm->CurrentStep(), 5);
     EXPECT_TRUE(vm->CanGoBack());

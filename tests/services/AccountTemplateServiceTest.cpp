@@ -9,6 +9,7 @@
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "support/FastKdf.h"
+#include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -185,6 +186,22 @@ TEST_F(AccountTemplateServiceTest, RefusesAnIncompleteChartBeforeWriting)
     EXPECT_FALSE(AccountTemplateService::ApplyChart(*db, *file->Basic, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(UserAccounts().isEmpty());
+}
+
+// A chart that cannot be used is told in the session's language, the detail in brackets.
+TEST_F(AccountTemplateServiceTest, ChartFailuresAreToldInTheSessionsLanguage)
+{
+    ScopedCulture german("de_DE");
+    QString error;
+    EXPECT_FALSE(AccountTemplateService::ApplyTemplate(*db, static_cast<TemplateType>(7), QString(), &error));
+    EXPECT_TRUE(error.startsWith(
+        QStringLiteral("Die mit Quorvell gelieferte Kontenvorlage kann nicht gelesen werden (")))
+        << error.toStdString();
+    const std::optional<TemplateFile> file =
+        AccountTemplateService::ParseTemplateFile(R"({"basic": {"accounts": {"income": null}}})");
+    ASSERT_TRUE(file && file->Basic);
+    EXPECT_FALSE(AccountTemplateService::ApplyChart(*db, *file->Basic, &error));
+    EXPECT_EQ(error, QStringLiteral("Die mit Quorvell gelieferte Kontenvorlage ist unvollständig."));
 }
 
 TEST(ChartDisplayName, UsesTheWizardTextsAndNumbersOtherValues)

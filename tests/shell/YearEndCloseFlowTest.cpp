@@ -33,6 +33,7 @@
 #include "shell/MessagePanelHost.h"
 #include "shell/MessagePanelViewModel.h"
 #include "support/FastKdf.h"
+#include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -86,7 +87,7 @@ protected:
                                  30);
             db.Connector()->Close();
         }
-        vm = std::make_unique<MainWindowViewModel>(&storage, QString(), nullptr, &messages);
+        vm = std::make_unique<MainWindowViewModel>(storageProvider, QString(), nullptr, &messages);
         vm->OpenFileByPathAsync(openPath.isEmpty() ? oldPath : openPath, password, QString(), QString(),
                                 false);
         WaitForOpen(*vm);
@@ -133,6 +134,7 @@ protected:
     }
 
     FakeStorageProvider storage;
+    IStorageProvider *storageProvider = &storage;
     RecordingMessageHost messages;
     std::unique_ptr<MainWindowViewModel> vm;
     QString oldPath, newPath;
@@ -356,6 +358,42 @@ TEST_F(YearEndCloseTest, AFullDiskLeavesTheOldFileUntouched)
         vm.reset();
         QFile::remove(oldPath);
     }
+}
+
+TEST_F(YearEndCloseTest, FailuresAreToldInTheSessionsLanguage)
+{
+    ScopedCulture german("de_DE");
+    // A full disk stops the backup: the message names that step and the system's reason.
+    OpenFile();
+    UnusedAccountsPanelViewModel *unused = ContinueToUnused(StartClose());
+    ASSERT_TRUE(unused);
+    {
+        const FileSizeLimit full(0);
+        unused->ContinueCommand()->Execute();
+        ASSERT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
+    }
+    ExpectUntouched();
+    ASSERT_EQ(messages.Messages.size(), 1);
+    const QString text = messages.Messages[0].Text;
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Die Sicherungskopie der Datei konnte nicht angelegt werden: ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("nicht genügend Speicherplatz"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("File too large"))) << text.toStdString();
+    EXPECT_EQ(messages.Messages[0].Title, QStringLiteral("Fehler beim Saldenvortrag"));
+    vm.reset();
+    QFile::remove(oldPath);
+
+    // Without a file dialog the close cannot ask for the new file; the title is not English.
+    messages.Messages.clear();
+    storageProvider = nullptr;
+    OpenFile();
+    ContinueToUnused(StartClose())->ContinueCommand()->Execute();
+    ExpectUntouched();
+    ASSERT_EQ(messages.Messages.size(), 1);
+    EXPECT_EQ(messages.Messages[0].Title, QStringLiteral("Fehler"));
+    EXPECT_EQ(messages.Messages[0].Text, Res("StorageProviderNotAvailable"));
+    EXPECT_NE(messages.Messages[0].Text, QStringLiteral("StorageProviderNotAvailable"));
 }
 
 // A name the user (or anyone) put at "<file>.backup" is neither written through, replaced nor

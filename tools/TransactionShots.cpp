@@ -1,11 +1,13 @@
-// Saves pictures of the journal with its row menu, the filter and the transaction dialog (new,
-// with a template applied, edit, read-only) in the given languages:
+// Saves pictures of the start page at the smallest window, the journal with its row menu, the
+// template page, the filter and the transaction dialog (new, with a template applied, edit,
+// read-only) in the given languages:
 //   transaction_shots OUTDIR [en de fr]
 // The row menu is a window of its own: its picture is of the whole screen, so run the tool on a
 // real X server (xvfb-run) for it.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QScreen>
 #include <QTableView>
@@ -80,17 +82,30 @@ int main(int argc, char **argv)
         const File file = MakeFile(home.path(), false);
         const File locked = MakeFile(home.path(), true);
 
+        // The start page at the smallest window, with a recent path longer than the page is wide.
+        const QString deep = home.path() + QStringLiteral("/Documents/Household/Archive/Statements and "
+                                                          "receipts of the whole family/2024");
+        QDir().mkpath(deep);
+        QFile::copy(file.Path, deep + QStringLiteral("/Household book of the family.quorvell"));
+        UserSettings::AddRecentFile(deep + QStringLiteral("/Household book of the family.quorvell"));
+        UserSettings::AddRecentFile(file.Path);
+
         MainWindow window;
-        window.resize(1100, 800);
+        window.resize(700, 700);
         window.show();
         ShotSupport::Wait(800);
         auto shot = [&](const char *name) {
             ShotSupport::Save(window, out, QString::fromLatin1(name), language, 400);
         };
+        shot("start_700");
+        window.resize(1100, 800);
         MainWindowViewModel *vm = window.DataContext();
         vm->OpenFileByPathAsync(file.Path);
         ShotSupport::Wait(1500, [vm] { return vm->IsFileOpen(); });
         shot("journal");
+        window.Tabs->setCurrentWidget(window.TemplatesTabItem);
+        shot("templates");
+        window.Tabs->setCurrentWidget(window.TransactionsTabItem);
 
         QTableView *grid = window.TransactionPage->Grid();
         const QPoint row = grid->visualRect(grid->model()->index(1, 4)).center();

@@ -6,11 +6,13 @@
 #include <QMutex>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/FileErrorReason.h"
+#include "core/LocalizedException.h"
 
 namespace {
 
@@ -82,13 +84,19 @@ int CheckOwnable(int fd)
     return 0;
 }
 
+// In the user's language: the reason from our tables, never the C library's English.
 QString Describe(const QString &lockFilePath, int error)
 {
-    QString reason = QString::fromLocal8Bit(std::strerror(error));
-    if (error == ELOOP) reason = QStringLiteral("the lock file is a symbolic link");
-    if (error == EMLINK) reason = QStringLiteral("the lock file has more than one name (a hard link)");
-    if (error == NotARegularFile) reason = QStringLiteral("the lock file is not a regular file");
-    return QStringLiteral("Cannot create the lock file %1: %2").arg(lockFilePath, reason);
+    QString reason;
+    if (error == ELOOP)
+        reason = LocalizedException::GetLocalizedMessage(QStringLiteral("LockFileReason_SymbolicLink"), {});
+    else if (error == EMLINK)
+        reason = LocalizedException::GetLocalizedMessage(QStringLiteral("LockFileReason_HardLink"), {});
+    else if (error == NotARegularFile)
+        reason = LocalizedException::GetLocalizedMessage(QStringLiteral("LockFileReason_NotRegular"), {});
+    else
+        reason = FileErrorReason::Text(error, QFileDevice::NoError);
+    return LocalizedException::GetLocalizedMessage(QStringLiteral("LockFileError"), {lockFilePath, reason});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/Events.h"
 #include "core/General.h"
 #include "core/Guarded.h"
+#include "core/LabelValue.h"
 #include "core/LocalizedException.h"
 #include "database/Defs.h"
 #include "services/FileFigures.h"
@@ -335,7 +336,7 @@ QString InOutEvalPageViewModel::FormatTopAccounts(const std::vector<AccountAmoun
 {
     QStringList lines;
     for (std::size_t i = 0; i < accounts.size() && i < 3; ++i)
-        lines << accounts[i].AccountName + QStringLiteral(": ") + accounts[i].Amount.ToString();
+        lines << LabelValue::Join(accounts[i].AccountName, accounts[i].Amount.ToString());
     return lines.join(QLatin1Char('\n'));
 }
 

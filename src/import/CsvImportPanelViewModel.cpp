@@ -67,8 +67,8 @@ CsvImportPanelViewModel::CsvImportPanelViewModel(SQLiteDatabaseInterface *dbInte
         if (!_storageProvider) return;
         _storageProvider->OpenFilePicker(
             Text("ImportCsvSelectFile"),
-            {{QStringLiteral("CSV Files"), {QStringLiteral("*.csv"), QStringLiteral("*.txt")}},
-             {QStringLiteral("All Files"), {QStringLiteral("*")}}},
+            {{Text("FileTypeCsv"), {QStringLiteral("*.csv"), QStringLiteral("*.txt")}},
+             IStorageProvider::AllFiles()},
             this, [this](const QStringList &files) {
                 if (!files.isEmpty()) SetFilePath(files.front());
             });

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/General.h"
+#include "core/LabelValue.h"
 #include "core/Money.h"
 #include "services/CsvAutoDetector.h"
 #include "services/CsvImportEngine.h"
@@ -22,7 +24,7 @@ QString FieldAt(const CsvRow &row, int column)
 
 QString CsvColumnInfo::DisplayName() const
 {
-    return FirstValue.isEmpty() ? Caption : Caption + QStringLiteral(": ") + FirstValue;
+    return FirstValue.isEmpty() ? Caption : LabelValue::Join(Caption, FirstValue);
 }
 
 QString CsvColumnAnalysis::Cut(const QString &text, int length)

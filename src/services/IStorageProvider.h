@@ -16,9 +16,11 @@ class IStorageProvider
 public:
     struct FileTypeFilter
     {
-        QString Name;
+        QString Name; // empty: the toolkit's own all-files filter, in its own translation
         QStringList Patterns;
     };
+
+    static FileTypeFilter AllFiles() { return {QString(), {QStringLiteral("*")}}; }
 
     virtual ~IStorageProvider() = default;
     virtual void OpenFilePicker(const QString &title, const QList<FileTypeFilter> &filters, QObject *context,

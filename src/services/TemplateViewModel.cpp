@@ -1,6 +1,7 @@
 #include "services/TemplateViewModel.h"
 
 #include "core/General.h"
+#include "core/LabelValue.h"
 #include "database/TemplateTable.h"
 
 namespace {
@@ -70,8 +71,9 @@ QString TemplateViewModel::AmountFormatted() const
 
 QString TemplateViewModel::ToString() const
 {
-    return TemplateName + QStringLiteral(": ") + SourceAccountPathLocalized() + QStringLiteral(" \u2192 ") +
-           TargetAccountPathLocalized() + QStringLiteral(" (") + AmountFormatted() + QStringLiteral(")");
+    return LabelValue::Join(TemplateName, SourceAccountPathLocalized() + QStringLiteral(" \u2192 ") +
+                                              TargetAccountPathLocalized() + QStringLiteral(" (") +
+                                              AmountFormatted() + QStringLiteral(")"));
 }
 
 QString TemplateViewModel::LocalizeAccountPath(const QString &path)

@@ -39,8 +39,8 @@ void MainWindowViewModel::OpenFileDialogAsync()
 {
     if (!_storageProvider) return;
     _storageProvider->OpenFilePicker(Res("OpenFileDialogTitle"),
-                                     {{QStringLiteral("Quorvell files"), {QStringLiteral("*.quorvell")}},
-                                      {QStringLiteral("Legacy Meldorin files"), {QStringLiteral("*.vesk")}}},
+                                     {{Res("FileTypeQuorvell"), {QStringLiteral("*.quorvell")}},
+                                      {Res("FileTypeLegacy"), {QStringLiteral("*.vesk")}}},
                                      this, [this](const QStringList &files) {
                                          if (!files.isEmpty()) OpenFileByPathAsync(files.first());
                                      });

@@ -19,9 +19,13 @@ void Run(QFileDialog *dialog, QObject *context, std::function<void(const QString
 QStringList NameFilters(const QList<IStorageProvider::FileTypeFilter> &filters)
 {
     QStringList nameFilters;
-    for (const IStorageProvider::FileTypeFilter &filter : filters)
-        nameFilters.append(filter.Name + QStringLiteral(" (") + filter.Patterns.join(QLatin1Char(' ')) +
-                           QLatin1Char(')'));
+    for (const IStorageProvider::FileTypeFilter &filter : filters) {
+        if (filter.Name.isEmpty())
+            nameFilters.append(QFileDialog::tr("All Files (*)"));
+        else
+            nameFilters.append(filter.Name + QStringLiteral(" (") + filter.Patterns.join(QLatin1Char(' ')) +
+                               QLatin1Char(')'));
+    }
     return nameFilters;
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "core/General.h"
+#include "core/LabelValue.h"
 #include "database/TransactionTable.h"
 
 namespace {
@@ -48,9 +49,10 @@ QString TransactionViewModel::AmountFormatted() const
 
 QString TransactionViewModel::ToString() const
 {
-    return DateFormatted() + QStringLiteral(": ") + LocalizeAccountPath(SourceAccountPath) +
-           QStringLiteral(" \u2192 ") + LocalizeAccountPath(TargetAccountPath) + QStringLiteral(" (") +
-           AmountFormatted() + QStringLiteral(")");
+    return LabelValue::Join(DateFormatted(),
+                            LocalizeAccountPath(SourceAccountPath) + QStringLiteral(" \u2192 ") +
+                                LocalizeAccountPath(TargetAccountPath) + QStringLiteral(" (") +
+                                AmountFormatted() + QStringLiteral(")"));
 }
 
 QString TransactionViewModel::FormatDate(const QDateTime &date)

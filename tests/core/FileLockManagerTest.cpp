@@ -237,7 +237,8 @@ TEST_F(FileLockManagerTest, FailsPlainlyInAReadOnlyFolder)
         manager.TryAcquireLock(file);
     } catch (const FileLockError &e) {
         threw = true;
-        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Cannot create the lock file ")));
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("The lock file \"%1.lock\" cannot be created: permission denied").arg(file));
     }
     readOnly.Undo();
     EXPECT_TRUE(threw);

@@ -65,8 +65,8 @@ TEST(LocalizedExceptionCatalogue, FactoriesCarryKeyArgumentsAndResolvedEnglishTe
          "Error_WriteProtected",
          {},
          "The file is write-protected.\n\nYou cannot modify, delete, or add data in this file.\n\n"
-         "If you want to edit data in the file, you must first remove the write protection. See the help "
-         "file for more information."},
+         "If you want to edit data in the file, you must first remove the write protection in the file "
+         "settings."},
     };
     for (const Case &c : cases) {
         const LocalizedException e = c.make();

@@ -13,6 +13,7 @@
 #include "core/LocalizedException.h"
 #include "evaluation/InOutEvalPageViewModel.h"
 #include "evaluation/InOutEvalTab.h"
+#include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -173,6 +174,10 @@ TEST(InOutFormatTest, TopAccountsAreAtMostThreeLines)
     EXPECT_EQ(InOutEvalPageViewModel::FormatTopAccounts(four),
               QStringLiteral("A: 1,234.56\nB: 0.05\nC: 0.00"));
     EXPECT_EQ(InOutEvalPageViewModel::FormatTopAccounts({}), QString());
+    // The label's separator is the language's: French puts a no-break space before the colon.
+    ScopedCulture french("fr_FR");
+    EXPECT_EQ(InOutEvalPageViewModel::FormatTopAccounts({four.begin(), four.begin() + 2}),
+              QStringLiteral("A\u00a0: 1\u202f234,56\nB\u00a0: 0,05"));
 }
 
 TEST(InOutBarTest, BarsStayInsideTheirCell)

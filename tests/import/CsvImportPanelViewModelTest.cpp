@@ -462,8 +462,8 @@ TEST_F(CsvImportPanelViewModelTest, BalanceLinesAreNoTransactionsOfAnotherYear)
     const auto first = run({FakeHost::Answer::Enter, FakeHost::Answer::Enter});
     EXPECT_EQ(first->ImportedCount(), 2);
     EXPECT_EQ(first->YearSkippedCount(), 0);
-    EXPECT_TRUE(
-        first->StatusDetailMessage().contains(QStringLiteral("1 lines skipped that are not transactions")))
+    EXPECT_TRUE(first->StatusDetailMessage().contains(
+        QStringLiteral("Lines skipped that are not transactions (balance, total or note lines): 1")))
         << first->StatusDetailMessage().toStdString();
 
     auto again = std::make_unique<CsvImportPanelViewModel>(_db.get());

@@ -131,7 +131,7 @@ TEST_F(FileOpenServiceTest, ReportsAFileOpenElsewhereByItsName)
     const auto result = Open(QStringLiteral("plain.quorvell"));
     EXPECT_EQ(result.Status(), OpenResult::FileAlreadyOpen);
     EXPECT_EQ(result.ErrorMessage(),
-              QStringLiteral("\"plain.quorvell\" is already opened in another Quorvell window."));
+              QStringLiteral("\"plain.quorvell\" is already open in another Quorvell window."));
     EXPECT_TRUE(lockManager.LockedFilePath().isEmpty());
     EXPECT_EQ(otherWindow.LockedFilePath(), PathOf(QStringLiteral("plain.quorvell")));
     EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("plain.quorvell.lock"))));
@@ -172,7 +172,10 @@ TEST_F(FileOpenServiceTest, ALockFileThatCannotBeMadeFailsPlainly)
                  : QFile::link(victim, lock));
         const auto result = Open(QStringLiteral("plain.quorvell"));
         EXPECT_EQ(result.Status(), OpenResult::Failed);
-        EXPECT_TRUE(result.ErrorMessage().startsWith(QStringLiteral("Cannot create the lock file ")));
+        EXPECT_EQ(result.ErrorMessage(),
+                  QStringLiteral("The lock file \"%1\" cannot be created: %2")
+                      .arg(lock, hard ? QStringLiteral("it has more than one name (a hard link)")
+                                      : QStringLiteral("it is a symbolic link")));
         EXPECT_EQ(ReadAll(victim), QByteArray("keep"));
     }
 }

@@ -129,8 +129,7 @@ TEST_F(CsvImportWindowTest, ImportsAThreeLineStatementThroughTheDialogs)
     EXPECT_EQ(third->ActionBar->ApplyButton()->text(), QStringLiteral("Import 3 of 3"));
     QTest::mouseClick(third->ActionBar->ApplyButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !window.Host(OverlayId::Transaction)->isVisible(); }));
-    EXPECT_EQ(dialog->ImportCsvStatusTextBlock->text(),
-              QStringLiteral("3 transactions imported successfully."));
+    EXPECT_EQ(dialog->ImportCsvStatusTextBlock->text(), QStringLiteral("Transactions imported: 3"));
     EXPECT_FALSE(dialog->ImportCsvImportButton->isVisible());
     QTest::mouseClick(dialog->ImportCsvCloseButton, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !window.Host(OverlayId::CsvImport)->isVisible(); }));

@@ -344,14 +344,20 @@ TEST_F(MainWindowTest, QtsOwnDialogsSpeakTheChosenLanguage)
     auto window = Show();
     WidgetStorageProvider storage(window.get());
     // The file dialog's own buttons, as the picker shows them in each language in turn.
+    QStringList typeNames;
     const auto cancelText = [&] {
-        storage.OpenFilePicker(QStringLiteral("Open"), {}, window.get(), [](const QStringList &) {});
+        storage.OpenFilePicker(
+            QStringLiteral("Open"),
+            {{General::GetResource(QStringLiteral("FileTypeCsv")), {QStringLiteral("*.csv")}},
+             IStorageProvider::AllFiles()},
+            window.get(), [](const QStringList &) {});
         QFileDialog *dialog = nullptr;
         EXPECT_TRUE(WaitUntil([&] {
             dialog = window->findChild<QFileDialog *>();
             return dialog && dialog->isVisible();
         }));
         if (!dialog) return QString();
+        typeNames = dialog->nameFilters();
         QDialogButtonBox *buttons = dialog->findChild<QDialogButtonBox *>();
         QString text = buttons && buttons->button(QDialogButtonBox::Cancel)
                            ? buttons->button(QDialogButtonBox::Cancel)->text()
@@ -362,13 +368,17 @@ TEST_F(MainWindowTest, QtsOwnDialogsSpeakTheChosenLanguage)
     };
     const struct
     {
-        const char *language, *cancel;
-    } cases[] = {{"de", "Abbrechen"}, {"fr", "Annuler"}, {"en", "Cancel"}};
+        const char *language, *cancel, *csvFiles, *allFiles;
+    } cases[] = {{"de", "Abbrechen", "CSV-Dateien (*.csv)", "Alle Dateien (*)"},
+                 {"fr", "Annuler", "Fichiers CSV (*.csv)", "Tous les fichiers (*)"},
+                 {"en", "Cancel", "CSV files (*.csv)", "All Files (*)"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
         // As the settings dialog switches it.
         AppLanguage::SetLanguage(QString::fromLatin1(c.language));
         EXPECT_EQ(cancelText(), QString::fromUtf8(c.cancel));
+        // The type names too: ours from the tables, "all files" in Qt's own translation.
+        EXPECT_EQ(typeNames, (QStringList{QString::fromUtf8(c.csvFiles), QString::fromUtf8(c.allFiles)}));
         EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy").remove(QLatin1Char('&')),
                   QString::fromUtf8(c.language == std::string("de")   ? "Kopieren"
                                     : c.language == std::string("fr") ? "Copier"

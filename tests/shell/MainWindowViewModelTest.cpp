@@ -319,7 +319,7 @@ TEST_F(MainViewModelTest, MissingFileFromThePickerIsAnError)
     EXPECT_EQ(_messages.Messages[0].Kind, QStringLiteral("error"));
     ASSERT_EQ(_storage.LastFilters.size(), 2);
     EXPECT_EQ(_storage.LastFilters[0].Patterns, QStringList{"*.quorvell"});
-    EXPECT_EQ(_storage.LastFilters[1].Name, QStringLiteral("Legacy Meldorin files"));
+    EXPECT_EQ(_storage.LastFilters[1].Name, General::GetResource(QStringLiteral("FileTypeLegacy")));
 }
 
 TEST_F(MainViewModelTest, UnopenableFilesShowTheirReasonAndLeaveNoTrace)

@@ -1,17 +1,26 @@
 // Speed of the CSV import's preview pass on the reference file, beside the raw SQLCipher scan
-// of the journal measured in the same run.
-#include <QCoreApplication>
+// of the journal measured in the same run; for the largest statements also the import dialog
+// itself (offscreen) with its peak memory.
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <malloc.h>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "core/LocalizedException.h"
 #include "database/SQLiteDatabaseInterface.h"
+#include "import/CsvImportPanel.h"
+#include "import/CsvImportPanelViewModel.h"
 #include "services/CsvAutoDetector.h"
 #include "services/CsvFileReader.h"
 #include "services/CsvImportEngine.h"
@@ -193,12 +202,22 @@ void PreviewBigStatement(benchmark::State &state, QByteArray content)
     double seconds = 0;
     double peak = 0;
     PreviewCounts counts;
+    bool refused = false;
     for (auto _ : state) {
         ResetPeakResident();
         const double before = ResidentBytes("VmRSS:");
-        seconds += Seconds([&] { counts = PreviewAsTheDialog(path, db); });
+        seconds += Seconds([&] {
+            try {
+                counts = PreviewAsTheDialog(path, db);
+            } catch (const LocalizedException &e) {
+                // More lines than any statement has: refused before they are made.
+                refused = true;
+                state.SetLabel(e.Message().toStdString());
+            }
+        });
         peak = std::max(peak, ResidentBytes("VmHWM:") - before);
     }
+    state.counters["refused"] = refused ? 1 : 0;
     const double mb = 1024.0 * 1024.0;
     state.counters["lines"] = static_cast<double>(counts.Lines);
     state.counters["readable"] = static_cast<double>(counts.Matched);
@@ -210,23 +229,119 @@ void PreviewBigStatement(benchmark::State &state, QByteArray content)
 
 constexpr qint64 BigStatementBytes = 49LL * 1024 * 1024;
 
-void BM_Import_Preview_49MB(benchmark::State &state)
+QByteArray BigStatement()
 {
     const qint64 perLine = MakeStatement(1000).size() / 1000;
     QByteArray content = MakeStatement(static_cast<int>(BigStatementBytes / perLine));
     content.truncate(std::min<qsizetype>(content.size(), BigStatementBytes));
     content.truncate(content.lastIndexOf('\n') + 1);
-    PreviewBigStatement(state, std::move(content));
+    return content;
 }
 
 // The same size in the shortest lines a statement can have (date, amount, a short text).
-void BM_Import_Preview_49MB_ShortLines(benchmark::State &state)
+QByteArray ShortLineStatement()
 {
     QByteArray content;
     content.reserve(BigStatementBytes);
     for (int i = 0; content.size() < BigStatementBytes - 64; ++i)
         content += "01.02.2024;-1,00;Karte " + QByteArray::number(i % 1000) + '\n';
-    PreviewBigStatement(state, std::move(content));
+    return content;
+}
+
+// `lines` lines of one character: 2,000,000 of them (a 4 MB file) are more than any bank
+// exports; 999,999 are the most a statement may have.
+QByteArray TinyLineStatement(int lines = 2'000'000)
+{
+    QByteArray content;
+    content.reserve(2 * lines);
+    for (int i = 0; i < lines; ++i)
+        content += static_cast<char>('0' + i % 10) + QByteArray("\n");
+    return content;
+}
+
+void BM_Import_Preview_49MB(benchmark::State &state)
+{
+    PreviewBigStatement(state, BigStatement());
+}
+
+void BM_Import_Preview_49MB_ShortLines(benchmark::State &state)
+{
+    PreviewBigStatement(state, ShortLineStatement());
+}
+
+void BM_Import_Preview_2M_TinyLines(benchmark::State &state)
+{
+    PreviewBigStatement(state, TinyLineStatement());
+}
+
+// Runs the event loop until `done` holds.
+void WaitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.start(1);
+    while (!done()) {
+        if (clock.elapsed() > 600000) throw std::runtime_error("timed out waiting for the preview");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// What the user waits for: the import dialog (offscreen) on the reference file with a bank
+// account chosen, from picking the statement until its preview and status lines are drawn;
+// seconds, and the peak resident memory the dialog adds (goal: at most ten times the file plus
+// 150 MB).
+void PreviewInTheDialog(benchmark::State &state, QByteArray content)
+{
+    SQLiteDatabaseInterface &db = ReferenceDb();
+    QTemporaryDir dir;
+    const double fileBytes = static_cast<double>(content.size());
+    const QString path = WriteStatement(dir, content);
+    content = QByteArray();
+    double seconds = 0;
+    double peak = 0;
+    double lines = 0;
+    QString status;
+    for (auto _ : state) {
+        ResetPeakResident();
+        const double before = ResidentBytes("VmRSS:");
+        seconds += Seconds([&] {
+            CsvImportPanelViewModel vm(&db);
+            CsvImportPanel panel;
+            panel.SetDataContext(&vm);
+            panel.resize(1000, 800);
+            panel.show();
+            if (!vm.BankAccounts().isEmpty()) vm.SelectBankAccountById(vm.BankAccounts().front().AccountId);
+            vm.SetFilePath(path);
+            WaitFor([&] { return !vm.IsRefreshing(); });
+            QCoreApplication::processEvents(); // drawn
+            lines = vm.LastParsed() ? static_cast<double>(vm.LastParsed()->Rows.size()) : 0;
+            status = vm.StatusMessage();
+        });
+        peak = std::max(peak, ResidentBytes("VmHWM:") - before);
+    }
+    const double mb = 1024.0 * 1024.0;
+    state.counters["lines"] = lines;
+    state.counters["file_MB"] = fileBytes / mb;
+    state.counters["peak_MB"] = peak / mb;
+    state.counters["peak_goal_MB"] = (10 * fileBytes) / mb + 150;
+    state.counters["seconds"] = seconds / static_cast<double>(state.iterations());
+    state.SetLabel(status.left(120).toStdString());
+}
+
+void BM_Import_Dialog_49MB(benchmark::State &state)
+{
+    PreviewInTheDialog(state, BigStatement());
+}
+
+void BM_Import_Dialog_2M_TinyLines(benchmark::State &state)
+{
+    PreviewInTheDialog(state, TinyLineStatement());
+}
+
+void BM_Import_Dialog_1M_TinyLines(benchmark::State &state)
+{
+    PreviewInTheDialog(state, TinyLineStatement(CsvParser::MaxLines - 1));
 }
 
 } // namespace
@@ -234,10 +349,20 @@ void BM_Import_Preview_49MB_ShortLines(benchmark::State &state)
 BENCHMARK(BM_Import_Preview_10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Import_Preview_49MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Import_Preview_49MB_ShortLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Import_Preview_2M_TinyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Import_Dialog_49MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Import_Dialog_2M_TinyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Import_Dialog_1M_TinyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The dialog reads the user settings: never those of the real home.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Reference(); // generate before any timing

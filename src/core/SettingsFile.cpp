@@ -67,10 +67,14 @@ int WriteAll(int fd, const QByteArray &bytes)
     return 0;
 }
 
+// Marks the temp file of a save, so that a leftover of ours is never confused with a user's
+// file beside the settings (such as "settings.json.backup").
+constexpr char TempMarker[] = ".quorvell-save-";
+
 // Writes `bytes` to a new temp file beside `target` and renames it over `target`; 0 or errno.
 int ReplaceFile(const QString &target, const QByteArray &bytes)
 {
-    QByteArray temp = QFile::encodeName(target) + ".XXXXXX";
+    QByteArray temp = QFile::encodeName(target) + TempMarker + "XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat old
@@ -103,11 +107,12 @@ int ReplaceFile(const QString &target, const QByteArray &bytes)
 // When this process began, as near as static initialisation gets: no save of ours is older.
 const std::chrono::system_clock::time_point ProcessStart = std::chrono::system_clock::now();
 
-// True for "<target name>.XXXXXX", the name ReplaceFile's mkostemp gives a temp file.
+// True for "<target name>.quorvell-save-XXXXXX", the name ReplaceFile's mkostemp gives a temp file.
 bool IsTempNameOf(const QString &name, const QString &targetName)
 {
-    if (name.size() != targetName.size() + 7 || !name.startsWith(targetName + QLatin1Char('.'))) return false;
-    for (qsizetype i = targetName.size() + 1; i < name.size(); ++i) {
+    const QString prefix = targetName + QLatin1String(TempMarker);
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix)) return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
         const char16_t c = name.at(i).unicode();
         if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
     }
@@ -115,8 +120,8 @@ bool IsTempNameOf(const QString &name, const QString &targetName)
 }
 
 // A save cut off by a crash leaves its temp file beside the target. Each save removes such files
-// that are older than this process (a newer one may belong to a save running in another
-// instance); links and anything but regular files are left alone.
+// of this user that are older than this process (a newer one may belong to a save running in
+// another instance); links, anything but regular files and other users' files are left alone.
 void RemoveStaleTempFiles(const QString &target)
 {
     const QFileInfo info(target);
@@ -130,7 +135,9 @@ void RemoveStaleTempFiles(const QString &target)
         struct stat st
         {
         };
-        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= started) continue;
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            st.st_mtime >= started)
+            continue;
         if (::unlink(path.constData()) != 0)
             Trace(QStringLiteral("Cannot remove the stale temp file ") + folder.filePath(name) +
                   QStringLiteral(": ") + Reason(errno));

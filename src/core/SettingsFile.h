@@ -8,11 +8,12 @@
 
 // Reading and writing of one settings file, shared by the user and the per-file settings.
 //
-// Saving writes a new temp file beside the old one ("<name>.XXXXXX", created exclusively),
-// syncs it and only then renames it over the old file, so a crash or a failure at any step
-// (a full disk included) leaves the old file byte for byte as it was; the old file is never
-// removed or truncated first. A failed save is traced and told to the user once per file
-// until a save of that file works again.
+// Saving writes a new temp file beside the old one ("<name>.quorvell-save-XXXXXX", created
+// exclusively), syncs it and only then renames it over the old file, so a crash or a failure at
+// any step (a full disk included) leaves the old file byte for byte as it was; the old file is
+// never removed or truncated first. What a crash leaves is that temp file: a later save removes
+// those of this user older than the process, and no other file. A failed save is traced and
+// told to the user once per file until a save of that file works again.
 //
 // Loading reads only regular files, without ever blocking on what the path names: a file that
 // exists but is no regular file (a FIFO, a folder, a device) or cannot be read or parsed is kept

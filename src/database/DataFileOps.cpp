@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -90,9 +91,24 @@ void WriteAll(int fd, const char *data, ssize_t size, const QString &path)
     }
 }
 
-// Reads `fd` from its current offset to the end into `hash` (when given) and `out` (when open).
+std::function<void(const char *)> &BackupStepHook()
+{
+    static std::function<void(const char *)> hook;
+    return hook;
+}
+
+// The name a backup is built under until it is complete and verified; no user picks it.
+const QString &PartialBackupSuffix()
+{
+    static const QString suffix = QStringLiteral(".quorvell-partial");
+    return suffix;
+}
+
+// Reads `fd` from its current offset to the end into `hash` (when given) and `out` (when open);
+// `afterBlock` runs after each block written to `out`.
 void ReadRest(int fd, QCryptographicHash *hash, const QString &path, int out = -1,
-              const QString &outPath = QString())
+              const QString &outPath = QString(),
+              const std::function<void(const char *)> *afterBlock = nullptr)
 {
     char buffer[1 << 16];
     for (;;) {
@@ -103,7 +119,10 @@ void ReadRest(int fd, QCryptographicHash *hash, const QString &path, int out = -
         }
         if (n == 0) return;
         if (hash) hash->addData(QByteArrayView(buffer, n));
-        if (out >= 0) WriteAll(out, buffer, n, outPath);
+        if (out >= 0) {
+            WriteAll(out, buffer, n, outPath);
+            if (afterBlock && *afterBlock) (*afterBlock)("block");
+        }
     }
 }
 } // namespace
@@ -239,8 +258,14 @@ QStringList DataFileOps::RemoveStaleTempFiles(const QString &dataFilePath)
     };
     for (const char *suffix : {".src.tmp", ".encrypted.tmp", ".rekey.tmp", ".carryforward.tmp"})
         removeTemp(dataFilePath + QString::fromLatin1(suffix));
-    // An interrupted year-end close: its backup names the new file it was building.
+    // A close interrupted while copying: its unfinished backup.
     const QString backup = dataFilePath + QStringLiteral(".backup");
+    const QString partial = PartialBackupPath(backup);
+    struct stat st
+    {
+    };
+    if (::lstat(Native(partial).constData(), &st) == 0 && RemoveOwnLeftover(partial)) removed << partial;
+    // An interrupted year-end close after the copy: its backup names the new file it was building.
     const QString newFile = BackupOrigin(backup);
     if (!newFile.isNull()) {
         if (!newFile.isEmpty()) removeTemp(newFile + QStringLiteral(".carryforward.tmp"));
@@ -280,9 +305,21 @@ bool DataFileOps::RemoveIfSame(const QString &path, const FileIdentity &identity
     return ::unlink(Native(path).constData()) == 0;
 }
 
+QString DataFileOps::PartialBackupPath(const QString &backup)
+{
+    return backup + PartialBackupSuffix();
+}
+
+void DataFileOps::SetBackupStepHookForTests(std::function<void(const char *step)> hook)
+{
+    BackupStepHook() = std::move(hook);
+}
+
 FileIdentity DataFileOps::CreateVerifiedBackup(const QString &source, const QString &backup,
                                                const QString &origin)
 {
+    // Fail early when the name is taken; the final rename refuses it anyway.
+    if (IdentityOf(backup).IsValid()) Fail(Step::Create, backup, EEXIST);
     Fd in(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) Fail(Step::Read, source, errno);
     struct stat sourceStat
@@ -290,32 +327,46 @@ FileIdentity DataFileOps::CreateVerifiedBackup(const QString &source, const QStr
     };
     if (::fstat(in.get(), &sourceStat) != 0) Fail(Step::Read, source, errno);
 
-    Fd out(::open(Native(backup).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.get() < 0) Fail(Step::Create, backup, errno);
+    // The copy is built under a name of its own and gets the backup's name only once verified,
+    // so a crash midway never leaves an unfinished file under that name. What an earlier crash
+    // left under the partial name is ours (anything else there fails the create below).
+    const QString partial = PartialBackupPath(backup);
+    RemoveOwnLeftover(partial);
+    Fd out(::open(Native(partial).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0) Fail(Step::Create, partial, errno);
     struct stat backupStat
     {
     };
-    if (::fstat(out.get(), &backupStat) != 0) Fail(Step::Read, backup, errno);
+    if (::fstat(out.get(), &backupStat) != 0) Fail(Step::Read, partial, errno);
     const FileIdentity identity{backupStat.st_dev, backupStat.st_ino};
+    bool placed = false;
     try {
         QCryptographicHash sourceHash(QCryptographicHash::Sha256);
-        ReadRest(in.get(), &sourceHash, source, out.get(), backup);
-        if (::fsync(out.get()) != 0) Fail(Step::Write, backup, errno);
-        if (::lseek(out.get(), 0, SEEK_SET) != 0) Fail(Step::Read, backup, errno);
+        ReadRest(in.get(), &sourceHash, source, out.get(), partial, &BackupStepHook());
+        if (::fsync(out.get()) != 0) Fail(Step::Write, partial, errno);
+        if (::lseek(out.get(), 0, SEEK_SET) != 0) Fail(Step::Read, partial, errno);
         QCryptographicHash backupHash(QCryptographicHash::Sha256);
-        ReadRest(out.get(), &backupHash, backup);
-        if (backupHash.result() != sourceHash.result()) Fail(Step::Write, backup, EIO);
-        if (::fchmod(out.get(), sourceStat.st_mode & 07777) != 0) Fail(Step::Write, backup, errno);
+        ReadRest(out.get(), &backupHash, partial);
+        if (backupHash.result() != sourceHash.result()) Fail(Step::Write, partial, EIO);
+        if (::fchmod(out.get(), sourceStat.st_mode & 07777) != 0) Fail(Step::Write, partial, errno);
         const QByteArray mark = origin.toUtf8();
         // A file system without user attributes keeps an unmarked backup, which is never
         // taken for a leftover.
         if (::fsetxattr(out.get(), BackupOriginAttribute, mark.constData(), static_cast<size_t>(mark.size()),
                         0) != 0 &&
             errno != ENOTSUP)
-            Fail(Step::Write, backup, errno);
-        out.Close(backup);
+            Fail(Step::Write, partial, errno);
+        out.Close(partial);
+        try {
+            RenameNoReplace(partial, backup);
+        } catch (const FileOpError &e) {
+            if (e.Errno == EEXIST) Fail(Step::Create, backup, EEXIST);
+            throw;
+        }
+        placed = true;
+        SyncFolderOf(backup);
     } catch (...) {
-        RemoveIfSame(backup, identity);
+        RemoveIfSame(placed ? backup : partial, identity);
         throw;
     }
     return identity;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
@@ -70,20 +71,28 @@ public:
     static bool RemoveIfSame(const QString &path, const FileIdentity &identity);
 
     // Copies `source` to `backup`, which must be a free name (never replaced, never followed
-    // through a link), with the source's permissions; the copy is synced and read back, and
-    // only a copy whose SHA-256 equals the source's is kept. `origin` is stored with it so that
-    // a leftover of this program can be told from a user's file of the same name. On failure
-    // nothing of the backup remains and FileOpError is thrown (EEXIST when the name is taken).
+    // through a link), with the source's permissions. The copy is built under
+    // PartialBackupPath(backup), synced, read back, and only a copy whose SHA-256 equals the
+    // source's is moved to `backup` (a rename that never replaces). `origin` is stored with it so
+    // that a leftover of this program can be told from a user's file of the same name. On
+    // failure nothing of the backup remains and FileOpError is thrown (EEXIST when the name is
+    // taken); a crash leaves at most the partial file, which RemoveStaleTempFiles removes.
     static FileIdentity CreateVerifiedBackup(const QString &source, const QString &backup,
                                              const QString &origin);
+    // "<backup>.quorvell-partial": where a backup is built until it is verified.
+    static QString PartialBackupPath(const QString &backup);
+    // Test-only: runs after each block copied into a partial backup ("block"); a throw fails the
+    // copy there. Null removes it.
+    static void SetBackupStepHookForTests(std::function<void(const char *step)> hook);
     // The origin stored by CreateVerifiedBackup with the regular file `path` owned by this user;
     // null when it is not such a backup.
     static QString BackupOrigin(const QString &path);
 
     // Removes what a password operation or a year-end close on `dataFilePath` may have left
     // behind when the program died midway (".src.tmp", ".encrypted.tmp", ".rekey.tmp",
-    // ".carryforward.tmp" and their "-journal"; a ".backup" marked as the close's own, with the
-    // temp file of the new file it names); returns the paths removed. Only to be called while
+    // ".carryforward.tmp" and their "-journal"; the partial ".backup" of a close that died while
+    // copying; a ".backup" marked as the close's own, with the temp file of the new file it
+    // names); returns the paths removed. Only to be called while
     // holding the data file's lock.
     static QStringList RemoveStaleTempFiles(const QString &dataFilePath);
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/LocalizedException.h"
 #include "services/CsvFileReader.h"
 
 namespace {
@@ -109,7 +110,17 @@ QStringList CsvParser::SplitLines(const QString &content)
     QStringList lines;
     const QChar *data = content.constData();
     const qsizetype n = content.size();
-    lines.reserve(content.count(QLatin1Char('\n')) + 1); // no copies of a growing list
+    // Counted first: every line costs memory beyond its text, so a file of very many short or
+    // blank lines is refused before any of them is made.
+    qsizetype count = 1;
+    for (qsizetype i = 0; i < n; ++i)
+        if (data[i] == QLatin1Char('\n') ||
+            (data[i] == QLatin1Char('\r') && (i + 1 == n || data[i + 1] != QLatin1Char('\n'))))
+            ++count;
+    if (count > MaxLines)
+        throw LocalizedException(QStringLiteral("ImportCsvTooManyLines"),
+                                 QVariantList{static_cast<double>(MaxLines)});
+    lines.reserve(count); // no copies of a growing list
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = data[i];

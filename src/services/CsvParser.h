@@ -101,8 +101,11 @@ class CsvParser
 public:
     CsvParser() = delete;
 
-    // CR LF and lone CR become LF; split at LF keeping empty lines.
+    // CR LF and lone CR become LF; split at LF keeping empty lines. A text of more than
+    // MaxLines lines, blank ones included, throws LocalizedException "ImportCsvTooManyLines".
     static QStringList SplitLines(const QString &content);
+    // Far more lines than any bank's statement has; bounds what a statement's lines can cost.
+    static constexpr int MaxLines = 1'000'000;
     // At most MaxFields fields: beyond them the rest of the line, separators included, stays in
     // the last field, so that a line of nothing but separators cannot fill the memory.
     static QStringList SplitCsvLine(const QString &line, QChar separator);

@@ -25,10 +25,12 @@ class MainWindowViewModel;
 // What a failure leaves: the old file is only read until the new file is complete and verified,
 // and its write protection is one database transaction, so after any failure it is exactly as it
 // was, open and writable; nothing is ever copied back over it. The backup lies beside the real
-// file (links followed) as "<file>.backup": created under a free name only (never over a user's
-// file, never through a link), read back and compared with the original, and removed by the
-// close that made it, also after a failure. A crash leaves it (marked as ours), and possibly
-// "<new file>.carryforward.tmp"; the next open of the old file removes both.
+// file (links followed) as "<file>.backup": built as "<file>.backup.quorvell-partial", read back
+// and compared with the original, and only then given its name, which must be free (never over a
+// user's file, never through a link); removed by the close that made it, also after a failure.
+// A crash while copying leaves only the partial file; a crash after it leaves the backup (marked
+// as ours) and possibly "<new file>.carryforward.tmp". The next open of the old file removes
+// them, and a later close starts afresh.
 //
 // Threads: the unused-account detection and the copy run on a worker with connections of their
 // own, behind a progress message that cannot be dismissed; IsBusy holds meanwhile, so closing

@@ -279,6 +279,37 @@ TEST_F(FileSettingsTest, NeverWritesThroughALinkOrASecondName)
     }
 }
 
+// A link planted at the settings path while the file is open (after the load looked at it): the
+// next save replaces the name itself and leaves the linked file, or the link's missing target,
+// alone.
+TEST_F(FileSettingsTest, ALinkPlantedAfterTheLoadIsReplacedNotWrittenThrough)
+{
+    const QString db = home.filePath(QStringLiteral("house.quorvell"));
+    const QString path = db + QStringLiteral(".settings");
+    const QString elsewhere = home.filePath(QStringLiteral("elsewhere.json"));
+    const QByteArray theirs("{\"EvaluationPeriodModeIndex\": 2}");
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link");
+        FileSettings::Load(db);
+        FileSettings::SetEvaluationPeriodModeIndex(1);
+        ASSERT_TRUE(QFile::remove(path));
+        if (!dangling) WriteAll(elsewhere, theirs);
+        ASSERT_TRUE(QFile::link(elsewhere, path));
+
+        FileSettings::SetEvaluationPeriodModeIndex(3);
+
+        if (dangling)
+            EXPECT_FALSE(QFileInfo::exists(elsewhere)) << "a dangling link's target is not created";
+        else
+            EXPECT_EQ(ReadAll(elsewhere), theirs);
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_TRUE(ReadAll(path).contains("\"EvaluationPeriodModeIndex\": 3"));
+        FileSettings::Clear();
+        for (const QString &leftover : {path, elsewhere})
+            QFile::remove(leftover);
+    }
+}
+
 // Users sharing a data file each keep their own view state: another user's settings file beside
 // it (which this user may not even read) is neither renamed nor written.
 TEST_F(FileSettingsTest, AnotherUsersSettingsFileIsLeftAlone)

@@ -52,7 +52,7 @@ class SettingsFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        db = home.filePath(QStringLiteral("house.quorvell"));
+        db = home.filePath(QStringLiteral("Haushalt.quorvell"));
         stores = {
             {"user settings",
              [] {
@@ -203,8 +203,9 @@ TEST_F(SettingsFileTest, ALinkToADeviceAtTheSettingsPathStartsOnDefaults)
     EXPECT_EXIT(LoadLinksToADeviceAndExit(stores), ::testing::ExitedWithCode(0), "");
 }
 
-// A crash during a save leaves "<name>.XXXXXX"; the next save removes such files of its own
-// name that are older than the process, and nothing else.
+// A crash during a save leaves "<name>.quorvell-save-XXXXXX"; the next save removes such files of
+// its own name that are older than the process, and nothing else: never a user's own file beside
+// the settings, whatever its name.
 TEST_F(SettingsFileTest, TheNextSaveRemovesStaleTempFilesOfACrashedSave)
 {
     const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
@@ -213,30 +214,34 @@ TEST_F(SettingsFileTest, TheNextSaveRemovesStaleTempFilesOfACrashedSave)
         const QString path = store.load();
         const QString folder = QFileInfo(path).absolutePath();
         const QString name = QFileInfo(path).fileName();
+        const QString temp = name + QStringLiteral(".quorvell-save-");
         auto plant = [&](const QString &file, const QDateTime &modified) {
             WriteAll(folder + '/' + file, "{\"half\":");
             QFile planted(folder + '/' + file);
             ASSERT_TRUE(planted.open(QIODevice::ReadWrite));
             ASSERT_TRUE(planted.setFileTime(modified, QFileDevice::FileModificationTime));
         };
-        plant(name + ".Ab12Cd", hourAgo);
-        plant(name + ".x9Y8z7", hourAgo);
-        const QStringList kept = {name + ".Zz00Zz",  name + ".Ab12C",     name + ".bad",
-                                  name + ".Ab12Cd0", "other.json.Ab12Cd", name + ".Lnk123"};
+        plant(temp + "Ab12Cd", hourAgo);
+        plant(temp + "x9Y8z7", hourAgo);
+        const QStringList kept = {temp + "Zz00Zz", temp + "Ab12C", temp + "Ab12Cd0",
+                                  "other.json.quorvell-save-Ab12Cd", temp + "Lnk123",
+                                  // the user's own files: "backup" and "bak001" have six letters
+                                  // and digits like a temp name without the marker
+                                  name + ".backup", name + ".bak001", name + ".old", name + ".bad",
+                                  name + ".Ab12Cd"};
         plant(kept[0], QDateTime::currentDateTimeUtc().addSecs(60)); // newer than the process
-        plant(kept[1], hourAgo);
-        plant(kept[2], hourAgo);
-        plant(kept[3], hourAgo);
-        plant(kept[4], hourAgo);
-        ASSERT_TRUE(QFile::link(folder + '/' + kept[1], folder + '/' + kept[5]));
+        for (qsizetype i = 1; i < kept.size(); ++i)
+            if (i != 4) plant(kept[i], hourAgo);
+        ASSERT_TRUE(QFile::link(folder + '/' + kept[1], folder + '/' + kept[4]));
 
         store.change(1);
 
-        EXPECT_FALSE(QFileInfo::exists(folder + '/' + name + ".Ab12Cd"));
-        EXPECT_FALSE(QFileInfo::exists(folder + '/' + name + ".x9Y8z7"));
+        EXPECT_FALSE(QFileInfo::exists(folder + '/' + temp + "Ab12Cd"));
+        EXPECT_FALSE(QFileInfo::exists(folder + '/' + temp + "x9Y8z7"));
         for (const QString &file : kept)
             EXPECT_TRUE(QFileInfo(folder + '/' + file).exists() || QFileInfo(folder + '/' + file).isSymLink())
                 << file.toStdString();
+        EXPECT_EQ(ReadAll(folder + '/' + name + ".backup"), QByteArray("{\"half\":"));
         for (const QString &file : kept)
             QFile::remove(folder + '/' + file);
     }

@@ -101,6 +101,9 @@ TEST_F(BalanceTest, OwnBalanceHoldsOnlyOwnTransactionsAndDecimalsStayExact)
     EXPECT_EQ(node->Balance(), Cents(1030));
     EXPECT_EQ(FindAccountById(first, fund)->Balance(), Cents(300));
     EXPECT_EQ(FindAccountById(first, cash)->OwnBalance(), Cents(-30));
+    // A parent sums its children's whole subtrees: Assets holds Depot with Fund (10.30) and
+    // Cash (-0.30), not only their own balances (7.00).
+    EXPECT_EQ(FindAccountById(first, 1)->Balance(), Cents(1000));
     // No change in between: the same figures.
     const AccountTree second = Tree();
     EXPECT_EQ(FindAccountById(second, depot)->Balance(), node->Balance());

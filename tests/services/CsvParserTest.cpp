@@ -1,6 +1,9 @@
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include "CsvFixtures.h"
+#include "core/LocalizedException.h"
 
 TEST(CsvParserTest, SplitsFieldsWithQuotesAndTrailingSeparators)
 {
@@ -53,6 +56,25 @@ TEST(CsvParserTest, LineEndsAreNormalisedAndBlankLinesCounted)
     EXPECT_EQ(r.TotalLineCount, 4);
     ASSERT_EQ(r.Rows.size(), 2u);
     EXPECT_EQ(r.Rows[1].LineNumber, 3);
+}
+
+// Each line costs memory beyond its text: a file of more lines than any bank's statement (short
+// or blank ones included, any line end) is refused by name of the limit before they are made.
+TEST(CsvParserTest, MoreLinesThanAnyStatementAreRefusedWithTheLimit)
+{
+    const qsizetype max = CsvParser::MaxLines;
+    EXPECT_EQ(CsvParser::SplitLines(QString(max - 1, QLatin1Char('\n'))).size(), max);
+    for (const QString &end : {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")}) {
+        SCOPED_TRACE(end.toStdString());
+        const QString text = end.repeated(max);
+        try {
+            CsvParser::SplitLines(text);
+            ADD_FAILURE() << "not refused";
+        } catch (const LocalizedException &e) {
+            EXPECT_EQ(e.ErrorKey(), QStringLiteral("ImportCsvTooManyLines"));
+            EXPECT_TRUE(e.Message().contains(QLocale().toString(max))) << e.Message().toStdString();
+        }
+    }
 }
 
 TEST(CsvParserTest, HeaderIsTakenOnlyAtTheSkipLine)

@@ -18,6 +18,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ShellFixture.h"
 #include "core/General.h"
@@ -66,6 +67,7 @@ protected:
     {
         YearEndCloseFlow::SetWorkerStepHookForTests({});
         CarryForwardService::SetStepHookForTests({});
+        DataFileOps::SetBackupStepHookForTests({});
     }
 
     // Makes the file of 2023 at `oldPath` (default: in the home folder) and opens it through
@@ -493,6 +495,52 @@ TEST_F(YearEndCloseTest, LeftoversOfAnInterruptedCloseGoOnTheNextOpen)
     WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsFileOpen());
     EXPECT_EQ(ReadAll(other + QStringLiteral(".backup")), QByteArray("my own copy"));
+}
+
+// Killed while copying the backup, the close leaves nothing under the backup's name, only its
+// partial copy; the next open removes that, and the next close goes through.
+TEST_F(YearEndCloseTest, AKillWhileCopyingTheBackupDoesNotBlockTheNextClose)
+{
+    OpenFile();
+    // Several blocks of copying.
+    vm->DbInterface()->ChangeGeneral(QStringLiteral("Alex"), QString(200000, QLatin1Char('x')), 2023, false,
+                                     QStringLiteral("EUR"), false);
+    vm->DbInterface()->Connector()->Close();
+    const qint64 size = QFileInfo(oldPath).size();
+    ASSERT_GT(size, 3 * 65536);
+    const QString backup = oldPath + QStringLiteral(".backup");
+    const QString partial = DataFileOps::PartialBackupPath(backup);
+    const auto dieAfterTheFirstBlock = [&] {
+        DataFileOps::SetBackupStepHookForTests([](const char *) { ::_exit(0); });
+        DataFileOps::CreateVerifiedBackup(oldPath, backup, newPath);
+        ::_exit(1);
+    };
+    EXPECT_EXIT(dieAfterTheFirstBlock(), ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    ASSERT_TRUE(QFileInfo::exists(partial)) << "the child did die while copying";
+    EXPECT_LT(QFileInfo(partial).size(), size);
+
+    vm.reset();
+    vm = std::make_unique<MainWindowViewModel>(&storage, QString(), nullptr, &messages);
+    vm->OpenFileByPathAsync(oldPath, QString(), QString(), QString(), false);
+    WaitForOpen(*vm);
+    ASSERT_TRUE(vm->IsFileOpen());
+    EXPECT_FALSE(QFileInfo::exists(partial)) << "the next open removes the partial copy";
+
+    // Left there by hand, it does not block the close either.
+    WriteAll(partial, "half a copy");
+    ContinueToUnused(StartClose())->ContinueCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
+    ASSERT_TRUE(messages.Messages.isEmpty()) << messages.Messages[0].Text.toStdString();
+    ASSERT_TRUE(Message());
+    EXPECT_EQ(Message()->Title(), Res("CloseAndCarryForward_Success"));
+    EXPECT_TRUE(vm->IsWriteProtected());
+    EXPECT_TRUE(QFileInfo::exists(newPath));
+    for (const QString &leftover : {backup, partial})
+        EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
+    Message()->OnOK();
+    WaitForOpen(*vm);
+    EXPECT_EQ(vm->CurrentFilePath(), newPath);
 }
 
 // A file opened through a symbolic link: the backup lies beside the real file and goes again;

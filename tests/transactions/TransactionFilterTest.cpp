@@ -252,6 +252,46 @@ TEST(JournalInMemoryFilterTest, TextSortFollowsTheCollatorWithRanksMadeOrHandedI
     }
 }
 
+// Equal texts keep the load order also in a journal long enough that a comparison sort would
+// shuffle them (a small one is sorted by insertion, which keeps them by chance).
+TEST(JournalInMemoryFilterTest, EqualTextsKeepTheLoadOrderInALongJournal)
+{
+    ScopedCulture scoped(QLocale(QLocale::German, QLocale::Germany));
+    const char *const texts[] = {"Miete", "miete", "Bäckerei", "BÄCKEREI", "Strom", ""};
+    const auto journal = [&] {
+        TransactionTable table;
+        for (int i = 0; i < 500; ++i) {
+            const QByteArray date = QDate(2024, 1, 1).addDays(i % 366).toString(Qt::ISODate).toLatin1();
+            const QByteArray text(texts[(i * 7 + i / 13) % 6]);
+            const QByteArray creation = date + " 10:00:00";
+            table.Append(i + 1, date.constData(), 10, 1, 2, text.constData(), static_cast<int>(text.size()),
+                         1 + i % 3, creation.constData(), static_cast<int>(creation.size()), nullptr, 0,
+                         nullptr, 0);
+        }
+        table.SortForJournal();
+        return table;
+    };
+    const TransactionTable table = journal();
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        SCOPED_TRACE(order == Qt::AscendingOrder ? "ascending" : "descending");
+        std::vector<int> rows(static_cast<std::size_t>(table.RowCount()));
+        std::iota(rows.begin(), rows.end(), 0);
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+            const int c = collator.compare(table.Text(a), table.Text(b));
+            return order == Qt::AscendingOrder ? c < 0 : c > 0;
+        });
+        std::vector<int> expectedIds;
+        for (const int row : rows)
+            expectedIds.push_back(table.Row(row).TransactionID);
+        JournalModel model;
+        model.SetTable(journal());
+        model.sort(static_cast<int>(JournalModel::Column::Text), order);
+        EXPECT_EQ(ListedIds(model), expectedIds);
+    }
+}
+
 // Ranks made on another thread after the rows were shown are taken only for the load they were
 // made for, not after a new load.
 TEST(JournalInMemoryFilterTest, TextRanksOfferedLaterCountOnlyForTheirLoad)

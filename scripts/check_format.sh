@@ -19,12 +19,22 @@ if [ $fix -eq 1 ]; then
     "$tool" -i "${files[@]}"
     exit 0
 fi
-# One clang-format per core; each prints the names of the files it would change.
-bad=$(printf '%s\0' "${files[@]}" | xargs -0 -n 16 -P "$(nproc)" sh -c '
-    for f in "$@"; do "$0" --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' "$tool" | sort)
+# A few clang-format processes over many files each (one per core): starting one per file costs
+# far more than the formatting. Each prints "<file>:<line>:<col>: error: ..." for what it would change.
+jobs=$(nproc)
+per=$(( (${#files[@]} + jobs - 1) / jobs ))
+status=0
+report=$(printf '%s\0' "${files[@]}" | xargs -0 -n "$per" -P "$jobs" "$tool" --dry-run -Werror 2>&1 >/dev/null) ||
+    status=$?
+bad=$(printf '%s\n' "$report" | sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: .*/\1/p' | sort -u)
 if [ -n "$bad" ]; then
     echo "Not formatted (run scripts/check_format.sh . --fix):" >&2
     printf '  %s\n' $bad >&2
+    exit 1
+fi
+if [ $status -ne 0 ]; then
+    # clang-format failed without naming a file (an unreadable .clang-format, for example).
+    printf '%s\n' "$report" >&2
     exit 1
 fi
 echo "${#files[@]} files formatted"

@@ -122,6 +122,11 @@ void AccountSelectorControl::ShowSelection()
     update();
 }
 
+bool AccountSelectorControl::IsTypingAhead() const
+{
+    return _sinceLastKey.isValid() && _sinceLastKey.elapsed() < TypeAheadPauseMs;
+}
+
 void AccountSelectorControl::keyPressEvent(QKeyEvent *event)
 {
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
@@ -129,7 +134,7 @@ void AccountSelectorControl::keyPressEvent(QKeyEvent *event)
     const bool printable = plain && !text.isEmpty() && text.at(0).isPrint();
     const bool erase = plain && event->key() == Qt::Key_Backspace && !_typed.isEmpty();
     // A space starts nothing (it opens the list, as in every drop-down) but continues a name.
-    const bool continuing = _sinceLastKey.isValid() && _sinceLastKey.elapsed() < TypeAheadPauseMs;
+    const bool continuing = IsTypingAhead();
     if (!_viewModel || !(erase || (printable && (text != u" " || (continuing && !_typed.isEmpty()))))) {
         _typed.clear();
         QComboBox::keyPressEvent(event);

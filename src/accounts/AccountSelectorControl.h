@@ -27,6 +27,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether a key typed now continues the typed name; a pause of a second starts a new one.
+    bool IsTypingAhead() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     // Type-ahead: the typed text (spaces included) picks the first listed account whose shown

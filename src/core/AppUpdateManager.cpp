@@ -12,6 +12,7 @@
 #include "core/LocalFolderUpdateFeed.h"
 #include "core/OverlayDialogHelper.h"
 #include "core/PackageSource.h"
+#include "core/UiContinuation.h"
 #include "core/UserSettings.h"
 
 #ifndef QUORVELL_VERSION
@@ -130,8 +131,7 @@ std::optional<int> AppUpdateManager::CompareVersions(const QString &left, const 
 
 QFuture<AppUpdateManager::CheckOutcome> AppUpdateManager::RunCheck()
 {
-    QObject *context = QCoreApplication::instance();
-    if (!context) return QtFuture::makeReadyFuture(CheckOutcome{});
+    if (!QCoreApplication::instance()) return QtFuture::makeReadyFuture(CheckOutcome{});
     std::shared_ptr<IUpdateFeed> feed;
     QFuture<QByteArray> fetched;
     try {
@@ -142,7 +142,7 @@ QFuture<AppUpdateManager::CheckOutcome> AppUpdateManager::RunCheck()
         return QtFuture::makeReadyFuture(CheckOutcome{});
     }
     // The feed is kept alive until its answer has been read.
-    return fetched.then(context, [feed](QFuture<QByteArray> answer) {
+    return fetched.then(UiContinuation::Context(), [feed](QFuture<QByteArray> answer) {
         CheckOutcome outcome;
         try {
             const std::optional<QString> newest = ParseFeed(answer.result());

@@ -10,6 +10,7 @@
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
 #include "core/Res.h"
+#include "core/UiContinuation.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -219,7 +220,7 @@ void DatabaseSettingsPanelViewModel::OnOk()
         return;
     }
     SetIsApplyingPassword(true);
-    QtConcurrent::run([name, location, oldPassword, encrypt, target]() -> QString {
+    auto change = QtConcurrent::run([name, location, oldPassword, encrypt, target]() -> QString {
         try {
             SQLiteDatabaseConnector worker(name, location, oldPassword);
             worker.Open();
@@ -234,7 +235,9 @@ void DatabaseSettingsPanelViewModel::OnOk()
             const QString text = ExceptionMessage(e);
             return text.isEmpty() ? Res(u"UnknownError") : text;
         }
-    }).then(this, [this, target](const QString &error) { FinishPasswordChange(error, target); });
+    });
+    UiContinuation::Then(change, this,
+                         [this, target](const QString &error) { FinishPasswordChange(error, target); });
 }
 
 void DatabaseSettingsPanelViewModel::FinishPasswordChange(const QString &error, const QString &newPassword)

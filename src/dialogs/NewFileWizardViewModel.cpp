@@ -15,6 +15,7 @@
 #include "core/MessageBus.h"
 #include "core/PlatformExceptions.h"
 #include "core/Res.h"
+#include "core/UiContinuation.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -566,9 +567,8 @@ void NewFileWizardViewModel::CreateFile()
     request.Template = _selectedTemplate;
     request.LanguageCode = AccountTemplateService::CurrentLanguageCode();
 
-    QtConcurrent::run([request] {
-        return RunCreation(request);
-    }).then(this, [this, filePath = request.FilePath](const CreationResult &result) {
+    auto creation = QtConcurrent::run([request] { return RunCreation(request); });
+    UiContinuation::Then(creation, this, [this, filePath = request.FilePath](const CreationResult &result) {
         if (result.Connector) {
             // The file is made: its password is not kept in the wizard for the rest of the session.
             _password = QStringLiteral("");

@@ -6,6 +6,7 @@
 #include "core/AppUpdateManager.h"
 #include "core/General.h"
 #include "core/Res.h"
+#include "core/UiContinuation.h"
 #include "core/UserSettings.h"
 #include "dialogs/AppLanguage.h"
 
@@ -123,7 +124,7 @@ void SettingsPanelViewModel::OnCheckForUpdatesNow()
     if (!_canCheckForUpdates || !_hasUpdateSource) return;
     SetCanCheckForUpdates(false);
     SetUpdateStatus(Res(u"UpdateChecking"), kGrey);
-    AppUpdateManager::CheckForUpdateNowAsync().then(this, [this](UpdateCheckResult result) {
+    UiContinuation::Then(AppUpdateManager::CheckForUpdateNowAsync(), this, [this](UpdateCheckResult result) {
         switch (result) {
         case UpdateCheckResult::UpToDate:
             SetUpdateStatus(Res(u"UpdateUpToDate"), kGreen);

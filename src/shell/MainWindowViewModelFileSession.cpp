@@ -21,6 +21,7 @@
 #include "core/FileSettings.h"
 #include "core/MessageBus.h"
 #include "core/PlatformExceptions.h"
+#include "core/UiContinuation.h"
 #include "core/UserSettings.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -130,20 +131,22 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         _openCancel = cancel;
         SetIsOpening(true, QFileInfo(filePath).fileName());
-        QtConcurrent::run(OpenOnWorker, filePath, password, QLocale(),
-                          _transactionViewModel->Model()->SortsByText(), cancel)
-            .then(this, [this, filePath, errorMessage, isFromRecentFiles, cancel,
+        auto open = QtConcurrent::run(OpenOnWorker, filePath, password, QLocale(),
+                                      _transactionViewModel->Model()->SortsByText(), cancel);
+        auto onOpened = [this, filePath, errorMessage, isFromRecentFiles, cancel,
                          flow = BeginWorkerFlow()](const std::shared_ptr<OpenedFile> &opened) {
-                if (_openCancel == cancel) _openCancel.reset();
-                SetIsOpening(false);
-                try {
-                    if (!opened->Result.Success()) _fileLockManager->ReleaseLock();
-                    HandleOpenResult(opened->Result, filePath, errorMessage, isFromRecentFiles, opened.get());
-                    if (opened->Result.Success()) RankTextsLater(*opened);
-                } catch (const std::exception &e) {
-                    ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
-                }
-            });
+            if (_openCancel == cancel) _openCancel.reset();
+            SetIsOpening(false);
+            try {
+                if (!opened->Result.Success()) _fileLockManager->ReleaseLock();
+                HandleOpenResult(opened->Result, filePath, errorMessage, isFromRecentFiles, opened.get());
+                if (opened->Result.Success()) RankTextsLater(*opened);
+            } catch (const std::exception &e) {
+                ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
+            }
+        };
+        // The window may close before the worker ends: its result is then dropped.
+        UiContinuation::Then(open, this, std::move(onOpened));
     } catch (const std::exception &e) {
         SetIsOpening(false);
         ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
@@ -170,10 +173,11 @@ void MainWindowViewModel::RankTextsLater(OpenedFile &opened)
         });
     const std::uint64_t serial = model->LoadSerial();
     model->AwaitTextRanks(serial, ranks);
-    ranks.then(this, [model = QPointer<JournalModel>(model), serial,
-                      flow = BeginWorkerFlow()](std::vector<std::uint32_t> made) {
-        if (model) model->OfferTextRanks(serial, std::move(made));
-    });
+    UiContinuation::Then(ranks, this,
+                         [model = QPointer<JournalModel>(model), serial,
+                          flow = BeginWorkerFlow()](std::vector<std::uint32_t> made) {
+                             if (model) model->OfferTextRanks(serial, std::move(made));
+                         });
 }
 
 void MainWindowViewModel::SetIsOpening(bool value, const QString &fileName)

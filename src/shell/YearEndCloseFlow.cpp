@@ -15,6 +15,7 @@
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
 #include "core/Res.h"
+#include "core/UiContinuation.h"
 #include "database/DataFileOps.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseConnector.h"
@@ -170,7 +171,7 @@ void YearEndCloseFlow::OnCarryForwardOptionsCompleted(bool ok)
                                           Res("CloseAndCarryForward_DetectingUnusedAccounts"));
     SetBusy(true);
     std::shared_ptr<CarryForwardService> service = choices.Service;
-    QtConcurrent::run([service] {
+    auto detect = QtConcurrent::run([service] {
         Detection detection;
         try {
             detection.Accounts = service->DetectUnusedAccounts();
@@ -179,7 +180,8 @@ void YearEndCloseFlow::OnCarryForwardOptionsCompleted(bool ok)
             if (detection.Error.isEmpty()) detection.Error = Res("UnknownError");
         }
         return detection;
-    }).then(this, [this, choices](const Detection &detection) mutable {
+    });
+    UiContinuation::Then(detect, this, [this, choices](const Detection &detection) mutable {
         CloseProgress();
         SetBusy(false);
         if (!detection.Error.isEmpty()) {
@@ -257,11 +259,12 @@ void YearEndCloseFlow::ExecuteCarryForwardAsync(Choices choices, const QString &
     SetBusy(true);
     const QString password = _main->DbInterface()->Connector()->Password();
     std::shared_ptr<CarryForwardService> service = choices.Service;
-    QtConcurrent::run([current, newPath, password, choices] {
+    auto copy = QtConcurrent::run([current, newPath, password, choices] {
         return CopyToNewFile(current, newPath, password, choices.UnusedAccounts, *choices.Service,
                              choices.IncludeTemplates, choices.IncludeGeneralData,
                              choices.IncludeImportRules);
-    }).then(this, [this, newPath, service](const CopyOutcome &outcome) {
+    });
+    UiContinuation::Then(copy, this, [this, newPath, service](const CopyOutcome &outcome) {
         Finish(outcome, newPath, service);
     });
 }

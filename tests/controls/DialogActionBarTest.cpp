@@ -13,6 +13,7 @@
 #include "controls/OverlayHost.h"
 #include "core/General.h"
 #include "mvvm/Command.h"
+#include "support/PostedWork.h"
 #include "support/TestEnvironment.h"
 
 TEST(DialogActionBar, UnboundBarShowsADisabledOkAndALocalizedCancelOnly)
@@ -139,7 +140,7 @@ TEST(DialogActionBar, KeyboardExpandFocusesTheNamedFieldAndViewModelChangesMoveN
     expanded = false;
     voucher->setVisible(false);
     bar->SetIsExpanded(false);
-    QTest::qWait(30);
+    ASSERT_TRUE(WaitForPostedWork());
     EXPECT_EQ(QApplication::focusWidget(), first);
     host->hide();
 }

@@ -16,6 +16,7 @@
 
 #include "controls/OverlayHost.h"
 #include "mvvm/Command.h"
+#include "support/PostedWork.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -236,7 +237,7 @@ TEST_F(OverlayTest, ADialogShownBeneathAHigherOneStaysBeneathIt)
     _high->Host->show();
     ASSERT_TRUE(WaitUntil([&] { return Focus() == _high->First; }));
     _low->Host->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitForPostedWork());
     EXPECT_EQ(DraggableOverlay::CurrentActiveModal(), _high->Overlay);
     EXPECT_EQ(Focus(), _high->First);
     Key(Qt::Key_Escape);
@@ -300,7 +301,7 @@ TEST_F(OverlayTest, NonModalOverlayStaysOffTheStackButMapsItsKeys)
 {
     _low->Overlay->SetIsModal(false);
     _low->Host->show();
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitForPostedWork());
     EXPECT_FALSE(DraggableOverlay::IsAnyModalActive());
     _low->First->setFocus();
     ASSERT_TRUE(WaitUntil([&] { return Focus() == _low->First; }));

@@ -27,6 +27,7 @@
 #include "controls/KeyOverrideContext.h"
 #include "controls/OverlayHost.h"
 #include "controls/TreeDataGridFocusHelper.h"
+#include "support/PostedWork.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -231,8 +232,7 @@ protected:
     QTabBar *Header() const { return _tabs->tabBar(); }
     static void Settle()
     {
-        QTest::qWait(1);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(WaitForPostedWork());
         GlobalFocusTracker::ProcessPendingFocusChange();
         QCoreApplication::processEvents();
     }

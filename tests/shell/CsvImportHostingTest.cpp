@@ -17,6 +17,7 @@
 #include "mvvm/Command.h"
 #include "shell/MessagePanelHost.h"
 #include "shell/MessagePanelViewModel.h"
+#include "support/PostedWork.h"
 #include "transactions/TransactionPanel.h"
 #include "transactions/TransactionPanelViewModel.h"
 
@@ -287,7 +288,7 @@ TEST_F(CsvImportHostingTest, ToleranceMatchUpdatesTheRuleByItsFlagAndTheAnswer)
         Host()->CsvImportPanelCancelCommand()->Execute();
         vm->DbInterface()->DeleteTransaction(Journal().Rows().front().Value(Defs::T_TransactionID).toInt());
         vm->DbInterface()->DeleteImportProfile(stored.ProfileId);
-        WaitUntil([] { return false; }, 20);
+        ASSERT_TRUE(WaitForPostedWork());
     }
 }
 

@@ -23,6 +23,7 @@
 #include "shell/CsvImportHosting.h"
 #include "shell/IconToolbar.h"
 #include "shell/MainWindow.h"
+#include "support/PostedWork.h"
 #include "transactions/TransactionPanel.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST_F(CsvImportWindowTest, ImportsAThreeLineStatementThroughTheDialogs)
     TransactionPanel *second = line();
     EXPECT_EQ(window.Host(OverlayId::Transaction)->Overlay()->Title(), QStringLiteral("Import Line 2 of 3"));
     PressEnter();
-    WaitUntil([] { return false; }, 100);
+    ASSERT_TRUE(WaitForPostedWork());
     EXPECT_EQ(line(), second);
     EXPECT_EQ(vm->CsvImport()->GetCsvImportPanelViewModel()->SkippedCount(), 0);
     QTest::mouseClick(second->CopyRawTextToTextButton, Qt::LeftButton);

@@ -39,6 +39,7 @@
 #include "shell/MainWindowViewModel.h"
 #include "shell/MessagePanel.h"
 #include "shell/StartTab.h"
+#include "support/PostedWork.h"
 #include "templates/TemplatePanel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPanel.h"
@@ -160,13 +161,13 @@ TEST_F(DialogTypingTest, ReturnPressesTheFocusedButtonAndEscapeCancels)
         vm->DbInterface()->UpdateTransaction(ShirtId, QStringLiteral("2026-03-01"), CashId, ClothesId,
                                              QStringLiteral("Shirt"), QString(), 20.0);
         OverlayHost *host = nullptr;
-        QTest::qWait(50);
+        ASSERT_TRUE(WaitForPostedWork());
         if (c.openDelete) {
             vm->OpenDeleteTransactionDialog(ShirtId);
             host = window->Host(OverlayId::Message);
         } else {
             vm->OpenEditTransactionDialog(ShirtId);
-            QTest::qWait(50);
+            ASSERT_TRUE(WaitForPostedWork());
             host = window->Host(OverlayId::Transaction);
             TransactionPanel *dialog = TransactionDialog(*window);
             ASSERT_TRUE(dialog);
@@ -260,7 +261,7 @@ protected:
         TransactionPanel *dialog = TransactionDialog(*_window);
         if (!dialog || !WaitUntil([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }))
             return nullptr;
-        QTest::qWait(50); // the posted set-up of the fields runs
+        if (!WaitForPostedWork()) return nullptr; // the posted set-up of the fields runs
         TransactionPanelViewModel *model = dialog->DataContext();
         model->SourceAccountSelectorVM()->SelectAccountById(CashId);
         model->TargetAccountSelectorVM()->SelectAccountById(ClothesId);
@@ -394,7 +395,8 @@ TEST_F(TransactionTyping, AccountTypeAheadPicksTheTypedAccountOrNone)
         AccountSelectorControl *selector =
             c.source ? dialog->SourceAccountSelector : dialog->TargetAccountSelector;
         ASSERT_TRUE(TabTo(selector));
-        QTest::qWait(1100); // a pause ends the previous type-ahead
+        // A pause ends the previous type-ahead.
+        ASSERT_TRUE(WaitUntil([&] { return !selector->IsTypingAhead(); }, 3000));
         QTest::keyClicks(selector, c.typed);
         EXPECT_FALSE(selector->view()->isVisible()) << "the space did not open the list";
         AccountSelectorViewModel *model = c.source ? dialog->DataContext()->SourceAccountSelectorVM()
@@ -592,7 +594,7 @@ TEST_F(DialogTypingTest, VisitingAnAmountBoxChangesNothing)
         SCOPED_TRACE(c.name);
         c.open();
         ASSERT_TRUE(WaitUntil([&] { return c.host->isAncestorOf(QApplication::focusWidget()); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(WaitForPostedWork());
         auto [amount, bar] = c.parts();
         ASSERT_TRUE(TabTo(amount->InnerTextBox()));
         EXPECT_EQ(amount->Text(), QStringLiteral("1234.50"));

@@ -25,6 +25,7 @@
 #include "shell/IconToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
+#include "support/PostedWork.h"
 #include "support/XvfbSession.h"
 #include "transactions/TransactionPanelViewModel.h"
 #include "transactions/TransactionTab.h"
@@ -77,7 +78,7 @@ void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
     EXPECT_TRUE(xdotool.waitForFinished(10000) && xdotool.exitCode() == 0) << name.toStdString();
     // Let the server's events arrive before the next step looks.
-    QTest::qWait(60);
+    EXPECT_TRUE(WaitForPostedWork());
 }
 
 class KeyboardFocus : public ::testing::Test, public ShellTestBase
@@ -142,10 +143,9 @@ protected:
     }
     static void Settle()
     {
-        QTest::qWait(UnderX() ? 50 : 1);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(WaitForPostedWork());
         GlobalFocusTracker::ProcessPendingFocusChange();
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(WaitForPostedWork());
     }
     bool FocusInsideDialog() const
     {
@@ -174,8 +174,7 @@ void RunSteps(const std::vector<Step> &steps)
             << "focus on "
             << GlobalFocusTracker::GetElementDebugName(QApplication::focusWidget()).toStdString();
         if (!held) return;
-        QTest::qWait(UnderX() ? 50 : 1);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(WaitForPostedWork());
         GlobalFocusTracker::ProcessPendingFocusChange();
         EXPECT_TRUE(step.Holds()) << "did not stay";
     }

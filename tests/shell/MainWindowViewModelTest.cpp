@@ -22,6 +22,7 @@
 #include "dialogs/AppLanguage.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "services/FileFigures.h"
+#include "support/PostedWork.h"
 #include "support/TestEnvironment.h"
 #include "templates/TemplatePanelViewModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
@@ -42,10 +43,7 @@ protected:
         return vm;
     }
     // Lets the posted start-up work run.
-    static void Flush()
-    {
-        WaitUntil([] { return false; }, 50);
-    }
+    static void Flush() { EXPECT_TRUE(WaitForPostedWork()); }
 
     FakeStorageProvider _storage;
     RecordingMessageHost _messages;

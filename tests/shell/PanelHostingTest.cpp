@@ -17,6 +17,7 @@
 #include "shell/MessagePanelHost.h"
 #include "shell/MessagePanelViewModel.h"
 #include "support/FastKdf.h"
+#include "support/PostedWork.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -38,10 +39,7 @@ protected:
         auto vm = std::make_unique<MainWindowViewModel>(&storage, QString(), nullptr, &messages);
         return vm;
     }
-    static void Flush()
-    {
-        WaitUntil([] { return false; }, 50);
-    }
+    static void Flush() { EXPECT_TRUE(WaitForPostedWork()); }
 
     FakeStorageProvider storage;
     RecordingMessageHost messages;

@@ -23,6 +23,7 @@
 #include "shell/MainWindowViewModel.h"
 #include "shell/StartTab.h"
 #include "shell/YearEndCloseFlow.h"
+#include "support/PostedWork.h"
 #include "support/TestEnvironment.h"
 #include "templates/TemplateTab.h"
 #include "transactions/TransactionTab.h"
@@ -169,7 +170,7 @@ TEST_F(UserTextTest, EveryViewShowsFileAndUserTextLiterally)
     ASSERT_TRUE(WaitUntil([&] { return vm->IsFileOpen(); }));
     for (int tab = 1; tab < _window->Tabs->count(); ++tab) {
         _window->Tabs->setCurrentIndex(tab);
-        WaitUntil([] { return false; }, 100);
+        ASSERT_TRUE(WaitForPostedWork());
         Look(qPrintable(QStringLiteral("tab ") + _window->Tabs->tabText(tab)));
     }
 

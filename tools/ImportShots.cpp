@@ -23,6 +23,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/PanelHosting.h"
+#include "transactions/TransactionPanelViewModel.h"
 
 namespace {
 
@@ -134,6 +135,30 @@ int main(int argc, char **argv)
                     shot(prefix + QStringLiteral("bottom_") + name);
                 }
                 window.resize(1280, 900);
+            }
+            if (QString::fromLatin1(statement) == QLatin1String("de_commercial.csv")) {
+                // The rule dialog opened from a line, in a small screen's and a first start's window.
+                import->ImportCommand()->Execute();
+                ShotSupport::Wait(2000,
+                                  [vm] { return vm->CsvImport()->GetImportTransactionPanelViewModel(); });
+                if (TransactionPanelViewModel *line = vm->CsvImport()->GetImportTransactionPanelViewModel()) {
+                    line->CopyRawTextToTextCommand()->Execute();
+                    line->UpdateTemplateCommand()->Execute();
+                    ShotSupport::Wait(1000,
+                                      [&window] { return window.Host(OverlayId::Template)->isVisible(); });
+                    const QSize first = window.sizeHint().expandedTo(window.minimumSize());
+                    for (const QSize size : {QSize(1280, 720), first}) {
+                        window.resize(size);
+                        shot(QStringLiteral("rule_%1x%2").arg(size.width()).arg(size.height()));
+                    }
+                    window.resize(1280, 900);
+                    if (auto *overlay = window.Host(OverlayId::Template)->Overlay())
+                        if (Command *cancel = overlay->CancelCommand()) cancel->Execute();
+                    ShotSupport::Wait(300);
+                    if ((line = vm->CsvImport()->GetImportTransactionPanelViewModel()))
+                        line->CancelCommand()->Execute();
+                    ShotSupport::Wait(300);
+                }
             }
             import->CancelCommand()->Execute();
             ShotSupport::Wait(200);

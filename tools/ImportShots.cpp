@@ -10,6 +10,7 @@
 #include "ShotSupport.h"
 #include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
+#include "core/OverlayDialogHelper.h"
 #include "core/UserSettings.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
@@ -95,6 +96,8 @@ int main(int argc, char **argv)
         ShotSupport::Wait(800);
         auto shot = [&](const QString &name) { ShotSupport::Save(window, out, name, language, 500); };
         MainWindowViewModel *vm = window.DataContext();
+        // As the application does at start-up: dialogs opened from others find the main window.
+        OverlayDialogHelper::SetHost(vm);
         vm->OpenFileByPathAsync(file, QString(), QString(), QString(), false);
         ShotSupport::Wait(3000, [vm] { return vm->IsFileOpen(); });
 
@@ -175,6 +178,7 @@ int main(int argc, char **argv)
         rules->CloseCommand()->Execute();
         ShotSupport::Wait(200);
         vm->CloseFile();
+        OverlayDialogHelper::SetHost(nullptr);
     }
     return 0;
 }

@@ -68,11 +68,12 @@ TemplatePanel::TemplatePanel(QWidget *parent) : QWidget(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
     QVBoxLayout *cardLayout = nullptr;
-    QFrame *card = MakeDialogCard(this, QStringLiteral("TemplateCard"), 420, 630,
-                                  QStringLiteral("#TemplateImportSection { background: #F3F6FB; "
-                                                 "border: 1px solid #D6DEEA; border-radius: 4px; }"
-                                                 "#TemplateScroller, #TemplateContent { background: transparent; }"),
-                                  &cardLayout);
+    QFrame *card =
+        MakeDialogCard(this, QStringLiteral("TemplateCard"), 420, 630,
+                       QStringLiteral("#TemplateImportSection { background: #F3F6FB; "
+                                      "border: 1px solid #D6DEEA; border-radius: 4px; }"
+                                      "#TemplateScroller, #TemplateContent { background: transparent; }"),
+                       &cardLayout);
     card->resize(530, card->height());
     outer->addWidget(card);
     // The fields scroll when the window is lower than the card, and never squeeze each other;

@@ -10,6 +10,7 @@
 #include "ShotSupport.h"
 #include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
+#include "core/OverlayDialogHelper.h"
 #include "core/UserSettings.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
@@ -23,6 +24,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/PanelHosting.h"
+#include "transactions/TransactionPanelViewModel.h"
 
 namespace {
 
@@ -94,6 +96,8 @@ int main(int argc, char **argv)
         ShotSupport::Wait(800);
         auto shot = [&](const QString &name) { ShotSupport::Save(window, out, name, language, 500); };
         MainWindowViewModel *vm = window.DataContext();
+        // As the application does at start-up: dialogs opened from others find the main window.
+        OverlayDialogHelper::SetHost(vm);
         vm->OpenFileByPathAsync(file, QString(), QString(), QString(), false);
         ShotSupport::Wait(3000, [vm] { return vm->IsFileOpen(); });
 
@@ -135,6 +139,30 @@ int main(int argc, char **argv)
                 }
                 window.resize(1280, 900);
             }
+            if (QString::fromLatin1(statement) == QLatin1String("de_commercial.csv")) {
+                // The rule dialog opened from a line, in a small screen's and a first start's window.
+                import->ImportCommand()->Execute();
+                ShotSupport::Wait(2000,
+                                  [vm] { return vm->CsvImport()->GetImportTransactionPanelViewModel(); });
+                if (TransactionPanelViewModel *line = vm->CsvImport()->GetImportTransactionPanelViewModel()) {
+                    line->CopyRawTextToTextCommand()->Execute();
+                    line->UpdateTemplateCommand()->Execute();
+                    ShotSupport::Wait(1000,
+                                      [&window] { return window.Host(OverlayId::Template)->isVisible(); });
+                    const QSize first = window.sizeHint().expandedTo(window.minimumSize());
+                    for (const QSize size : {QSize(1280, 720), first}) {
+                        window.resize(size);
+                        shot(QStringLiteral("rule_%1x%2").arg(size.width()).arg(size.height()));
+                    }
+                    window.resize(1280, 900);
+                    if (auto *overlay = window.Host(OverlayId::Template)->Overlay())
+                        if (Command *cancel = overlay->CancelCommand()) cancel->Execute();
+                    ShotSupport::Wait(300);
+                    if ((line = vm->CsvImport()->GetImportTransactionPanelViewModel()))
+                        line->CancelCommand()->Execute();
+                    ShotSupport::Wait(300);
+                }
+            }
             import->CancelCommand()->Execute();
             ShotSupport::Wait(200);
         }
@@ -150,6 +178,7 @@ int main(int argc, char **argv)
         rules->CloseCommand()->Execute();
         ShotSupport::Wait(200);
         vm->CloseFile();
+        OverlayDialogHelper::SetHost(nullptr);
     }
     return 0;
 }

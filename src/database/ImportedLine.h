@@ -2,8 +2,29 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include "core/Money.h"
+
+// Why a statement line is no transaction the import can propose. A line without any date or
+// amount (a balance, a total, a note) is no transaction at all; the others are unreadable lines
+// the user gets to see.
+enum class LineProblem {
+    None,
+    BalanceOrTotal,
+    NoDateOrAmount,
+    ColumnMissing,
+    DateUnreadable,
+    AmountUnreadable,
+    AmountMissing,
+    DebitAndCredit,
+    Other,
+};
+
+inline bool IsNotATransaction(LineProblem problem)
+{
+    return problem == LineProblem::BalanceOrTotal || problem == LineProblem::NoDateOrAmount;
+}
 
 // One statement line as read from a CSV file.
 struct ImportedLine
@@ -15,4 +36,7 @@ struct ImportedLine
     QString VoucherID;
     QString Recipient;
     QString RawLine; // the CSV line as read
+    // Set on a line that could not be read: what was wrong, and the cells concerned.
+    LineProblem Problem = LineProblem::None;
+    QStringList ProblemCells;
 };

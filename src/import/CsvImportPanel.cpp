@@ -424,6 +424,10 @@ void CsvImportPanel::Retranslate()
     ImportCsvProfileNameTextBox->setPlaceholderText(
         General::GetResource(QStringLiteral("ImportCsvProfileName")));
     if (_viewModel) ImportCsvDetailsToggleButton->setText(_viewModel->DetailsToggleText());
+    for (int i = 0; i < ImportCsvSeparatorComboBox->count() && i < SeparatorItem::All().size(); ++i)
+        ImportCsvSeparatorComboBox->setItemText(i, SeparatorItem::All().at(i).DisplayName());
+    for (int i = 0; i < ImportCsvDecimalMarkComboBox->count() && i < DecimalMarkItem::All().size(); ++i)
+        ImportCsvDecimalMarkComboBox->setItemText(i, DecimalMarkItem::All().at(i).DisplayName());
 }
 
 QComboBox *CsvImportPanel::ColumnCombo(CsvColumnRole role) const
@@ -536,12 +540,12 @@ void CsvImportPanel::SetDataContext(CsvImportPanelViewModel *vm)
     {
         const QSignalBlocker block(ImportCsvSeparatorComboBox);
         for (const SeparatorItem &item : vm->SeparatorItems())
-            ImportCsvSeparatorComboBox->addItem(item.DisplayName);
+            ImportCsvSeparatorComboBox->addItem(item.DisplayName());
     }
     {
         const QSignalBlocker block(ImportCsvDecimalMarkComboBox);
         for (const DecimalMarkItem &item : vm->DecimalMarkItems())
-            ImportCsvDecimalMarkComboBox->addItem(item.DisplayName);
+            ImportCsvDecimalMarkComboBox->addItem(item.DisplayName());
     }
     Bind::CurrentIndex(
         ImportCsvSeparatorComboBox, vm, QStringLiteral("SelectedSeparatorItem"),

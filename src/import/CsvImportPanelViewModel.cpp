@@ -12,6 +12,7 @@
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/MessageBus.h"
+#include "core/OverlayDialogHelper.h"
 #include "core/PlatformExceptions.h"
 #include "database/Defs.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -381,58 +382,51 @@ void CsvImportPanelViewModel::UpdateCanSaveProfile()
 void CsvImportPanelViewModel::AutoDetectSettings()
 {
     _suppressLivePreview = true;
+    // A second statement in the same dialog starts from nothing the previous one chose: its
+    // account, its profile and its columns. An account picked before the first file stays.
+    const bool nextFile = _fileChosenBefore;
     try {
         const CsvAutoDetectResult detected = CsvAutoDetector::DetectBytes(StatementBytes());
-        SetSeparator(QString(detected.Separator));
-        SetDateFormat(detected.DateFormat);
-        SetDecimalMark(QString(detected.DecimalMark));
-        SetSkipLines(detected.SkipLines);
-        SetEncoding(detected.Encoding.isEmpty() ? QStringLiteral("UTF-8") : detected.Encoding.toUpper());
-        Set(_dateFormatAmbiguous, detected.DateFormatAmbiguous, QStringLiteral("DateFormatAmbiguous"));
-        if (!detected.ColumnMappings.empty()) {
-            ImportProfile p;
-            ImportProfileOps::ApplyColumnMappings(p, detected.ColumnMappings);
-            _columns = ColumnSet::Of(p);
-        }
+        // Only a statement that could be read counts (a path typed letter by letter passes folders).
+        _fileChosenBefore = true;
         _lastDetected = detected;
-        // A new statement starts without the previous one's profile, and without the account
-        // that only the previous statement's IBAN had chosen.
-        if (_accountFromDetection) SetSelectedBankAccount(std::nullopt);
-        _accountFromDetection = false;
         _proposedProfileName.clear();
+        _profileSavedDuringSession = false;
+        if (nextFile) SetSelectedBankAccount(std::nullopt);
         TakeProfile(std::nullopt);
-        if (detected.DetectedIban && !detected.DetectedIban->isEmpty()) {
-            Set(_detectedIban, *detected.DetectedIban, QStringLiteral("DetectedIban"));
-            SetStatus(Text("ImportCsvIbanDetected", {*detected.DetectedIban}));
+        ApplyDetectedSettings(detected);
+        const QString iban = detected.DetectedIban ? *detected.DetectedIban : QString();
+        Set(_detectedIban, iban, QStringLiteral("DetectedIban"));
+        if (!iban.isEmpty()) {
+            SetStatus(Text("ImportCsvIbanDetected", {iban}));
             // The IBAN names the account: only its own profile is used, never one of another
             // account that merely shares the format.
             std::optional<ImportProfile> byIban;
-            if (_importDataAccess) byIban = _importDataAccess->GetProfileByIban(*detected.DetectedIban);
-            if (byIban) {
+            if (_importDataAccess) byIban = _importDataAccess->GetProfileByIban(iban);
+            if (byIban)
                 for (const ImportAccountItem &item : _bankAccounts)
-                    if (item.AccountId == byIban->AccountId) {
-                        SetSelectedBankAccount(item);
-                        _accountFromDetection = true;
-                    }
-                if (_selectedBankAccount && _selectedBankAccount->AccountId == byIban->AccountId)
-                    TakeProfile(byIban);
-            }
-        } else {
-            Set(_detectedIban, QStringLiteral(""), QStringLiteral("DetectedIban"));
-            if (_selectedBankAccount) {
-                TakeProfile(ImportProfileOps::OwnProfileOf(_profiles, _selectedBankAccount->AccountId,
-                                                           _detectedIban, _lastDetected));
-                SetStatus(_selectedProfile
-                              ? Text("ImportCsvProfileMatchedByFormat", {_selectedProfile->ProfileName})
-                              : Text("ImportCsvDetectedSettings"));
-            } else if (const std::optional<ImportProfile> byFormat =
-                           ImportProfileOps::FindByFormat(_profiles, detected)) {
-                // Without an IBAN the format only proposes: the user picks the account.
+                    if (item.AccountId == byIban->AccountId) SetSelectedBankAccount(item);
+            if (_selectedBankAccount && byIban && _selectedBankAccount->AccountId == byIban->AccountId)
+                TakeProfile(byIban);
+            else if (_selectedBankAccount)
+                TakeProfile(ImportProfileOps::OwnProfileOf(_profiles, _selectedBankAccount->AccountId, iban,
+                                                           _lastDetected));
+            else if (const std::optional<ImportProfile> byFormat =
+                         ImportProfileOps::FindByFormat(_profiles, detected, iban))
                 _proposedProfileName = byFormat->ProfileName;
-                SetStatus(Text("ImportCsvProfileProposedByFormat", {_proposedProfileName}));
-            } else {
-                SetStatus(Text("ImportCsvDetectedSettings"));
-            }
+        } else if (_selectedBankAccount) {
+            TakeProfile(ImportProfileOps::OwnProfileOf(_profiles, _selectedBankAccount->AccountId, QString(),
+                                                       _lastDetected));
+            SetStatus(_selectedProfile
+                          ? Text("ImportCsvProfileMatchedByFormat", {_selectedProfile->ProfileName})
+                          : Text("ImportCsvDetectedSettings"));
+        } else if (const std::optional<ImportProfile> byFormat =
+                       ImportProfileOps::FindByFormat(_profiles, detected)) {
+            // Without an IBAN the format only proposes: the user picks the account.
+            _proposedProfileName = byFormat->ProfileName;
+            SetStatus(Text("ImportCsvProfileProposedByFormat", {_proposedProfileName}));
+        } else {
+            SetStatus(Text("ImportCsvDetectedSettings"));
         }
     } catch (const std::exception &e) {
         _suppressLivePreview = false;
@@ -444,6 +438,24 @@ void CsvImportPanelViewModel::AutoDetectSettings()
     }
     _suppressLivePreview = false;
     UpdateCanPreview();
+    // An account picked before the file may belong to another IBAN.
+    if (_selectedBankAccount && !_selectedProfile) ConfirmAccountForStatement();
+}
+
+void CsvImportPanelViewModel::ApplyDetectedSettings(const CsvAutoDetectResult &detected)
+{
+    const bool suppress = _suppressLivePreview;
+    _suppressLivePreview = true;
+    SetSeparator(QString(detected.Separator));
+    SetDateFormat(detected.DateFormat);
+    SetDecimalMark(QString(detected.DecimalMark));
+    SetSkipLines(detected.SkipLines);
+    SetEncoding(detected.Encoding.isEmpty() ? QStringLiteral("UTF-8") : detected.Encoding.toUpper());
+    Set(_dateFormatAmbiguous, detected.DateFormatAmbiguous, QStringLiteral("DateFormatAmbiguous"));
+    ImportProfile p;
+    ImportProfileOps::ApplyColumnMappings(p, detected.ColumnMappings);
+    _columns = ColumnSet::Of(p);
+    _suppressLivePreview = suppress;
 }
 
 void CsvImportPanelViewModel::TakeProfile(const std::optional<ImportProfile> &profile)
@@ -454,10 +466,15 @@ void CsvImportPanelViewModel::TakeProfile(const std::optional<ImportProfile> &pr
     SetSelectedProfile(profile);
     _suppressProfileApply = suppress;
     if (!profile) {
-        if (hadProfile)
-            SetProfileName(!_selectedBankAccount                        ? QString()
-                           : _selectedBankAccount->AccountPath.isNull() ? _selectedBankAccount->DisplayName
-                                                                        : _selectedBankAccount->AccountPath);
+        if (!hadProfile) return;
+        SetProfileName(!_selectedBankAccount                        ? QString()
+                       : _selectedBankAccount->AccountPath.isNull() ? _selectedBankAccount->DisplayName
+                                                                    : _selectedBankAccount->AccountPath);
+        // What the dropped profile set goes with it: the statement is read as detected.
+        if (_lastDetected) {
+            ApplyDetectedSettings(*_lastDetected);
+            UpdateLivePreview();
+        }
         return;
     }
     // Chosen by the program, the profile keeps the file's own encoding; a profile of another
@@ -470,7 +487,6 @@ void CsvImportPanelViewModel::TakeProfile(const std::optional<ImportProfile> &pr
 
 void CsvImportPanelViewModel::BankAccountPicked()
 {
-    _accountFromDetection = false;
     if (!_selectedBankAccount) {
         if (_selectedProfile) TakeProfile(std::nullopt);
         return;
@@ -478,13 +494,56 @@ void CsvImportPanelViewModel::BankAccountPicked()
     if (_selectedProfile && _selectedProfile->AccountId == _selectedBankAccount->AccountId) return;
     TakeProfile(ImportProfileOps::OwnProfileOf(_profiles, _selectedBankAccount->AccountId, _detectedIban,
                                                _lastDetected));
+    if (!_selectedProfile) ConfirmAccountForStatement();
+}
+
+void CsvImportPanelViewModel::ConfirmAccountForStatement()
+{
+    if (_detectedIban.isEmpty() || !_selectedBankAccount) return;
+    const ImportAccountItem account = *_selectedBankAccount;
+    // The statement's IBAN may be known as another account's, or the account's profiles may
+    // all be of another IBAN: either way the user is asked before the account is used.
+    QString message;
+    std::optional<ImportProfile> byIban;
+    if (_importDataAccess) byIban = _importDataAccess->GetProfileByIban(_detectedIban);
+    if (byIban && byIban->AccountId != account.AccountId) {
+        QString owner = byIban->ProfileName;
+        for (const ImportAccountItem &item : _bankAccounts)
+            if (item.AccountId == byIban->AccountId)
+                owner = item.AccountPath.isNull() ? item.DisplayName : item.AccountPath;
+        message = Text("ImportCsvIbanOfOtherAccountMessage", {_detectedIban, owner, AccountName(account)});
+    } else {
+        for (const ImportProfile &p : _profiles)
+            if (p.AccountId == account.AccountId && ImportProfileOps::IsOfOtherIban(p, _detectedIban)) {
+                message = Text("ImportCsvAccountOfOtherIbanMessage",
+                               {_detectedIban, AccountName(account), p.ProfileName, p.BankAccountNumber});
+                break;
+            }
+    }
+    if (message.isEmpty()) return;
+    const int accountId = account.AccountId;
+    const QPointer<CsvImportPanelViewModel> self(this);
+    OverlayDialogHelper::ShowConfirmationDialog(Text("ImportCsvOtherIbanTitle"), message,
+                                                [self, accountId](bool yes) {
+                                                    if (!self || yes || !self->_selectedBankAccount ||
+                                                        self->_selectedBankAccount->AccountId != accountId)
+                                                        return;
+                                                    self->SetSelectedBankAccount(std::nullopt);
+                                                    self->BankAccountPicked();
+                                                });
+}
+
+QString CsvImportPanelViewModel::AccountName(const ImportAccountItem &item)
+{
+    return item.AccountPath.isNull() ? item.DisplayName : item.AccountPath;
 }
 
 int CsvImportPanelViewModel::OwnedProfileId() const
 {
-    // Settings are never saved into a profile of another account.
+    // Settings are never saved into a profile of another account or of another IBAN.
     return _selectedProfile && _selectedBankAccount &&
-                   _selectedProfile->AccountId == _selectedBankAccount->AccountId
+                   _selectedProfile->AccountId == _selectedBankAccount->AccountId &&
+                   !ImportProfileOps::IsOfOtherIban(*_selectedProfile, _detectedIban)
                ? _selectedProfile->ProfileId
                : 0;
 }
@@ -513,7 +572,9 @@ ImportProfile CsvImportPanelViewModel::BuildProfileFromCurrentSettings() const
     p.ProfileId = OwnedProfileId();
     p.ProfileName = _profileName;
     p.AccountId = _selectedBankAccount ? _selectedBankAccount->AccountId : -1;
-    p.BankAccountNumber = _detectedIban;
+    // A statement without an IBAN leaves the profile's own IBAN as it is.
+    p.BankAccountNumber =
+        _detectedIban.isEmpty() && p.ProfileId > 0 ? _selectedProfile->BankAccountNumber : _detectedIban;
     p.Separator = _separator.isEmpty() ? QLatin1Char(';') : _separator.at(0);
     p.EncodingName = _encoding;
     p.DateFormat = _dateFormat;
@@ -552,6 +613,7 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
     SetFlag(_canImport, false, QStringLiteral("CanImport"));
     if (Set(_duplicateCount, 0, QStringLiteral("DuplicateCount"))) Raise(QStringLiteral("HasDuplicates"));
     SetStatusDetail(QStringLiteral(""));
+    _validRowCount = 0;
     _lastParsed.reset();
     _voucherSourceCol.reset();
     if (!IsExistingFile(_filePath)) {
@@ -647,7 +709,7 @@ ImportPreviewRow CsvImportPanelViewModel::MappedPreviewRow(const CsvRow &row,
         preview.DateStr = QStringLiteral("?");
         preview.AmountStr = QStringLiteral("?");
         preview.Text = CsvColumnAnalysis::Cut(row.RawLine, 80);
-        preview.Action = r.Error;
+        preview.Action = CsvImportStatus::ProblemText(r.Problem, r.ProblemCells);
     }
     return preview;
 }
@@ -731,9 +793,10 @@ void CsvImportPanelViewModel::UpdateMappedPreview()
 
 void CsvImportPanelViewModel::UpdateCanImport()
 {
+    // Nothing to import until the counts say that a line can be read.
     SetFlag(_canImport,
             _selectedBankAccount && IsExistingFile(_filePath) && _columns.ColDate && _columns.ColAmount &&
-                _columns.ColText && _hasLivePreview,
+                _columns.ColText && _hasLivePreview && _validRowCount > 0,
             QStringLiteral("CanImport"));
 }
 
@@ -743,7 +806,15 @@ void CsvImportPanelViewModel::UpdateStatusMessages(const CsvParseResult &parsed,
                                                            profile, _selectedBankAccount.has_value());
     if (Set(_duplicateCount, counts.Duplicates, QStringLiteral("DuplicateCount")))
         Raise(QStringLiteral("HasDuplicates"));
-    SetStatus(CsvImportStatus::Message(counts));
+    _validRowCount = counts.Parseable;
+    UpdateCanImport();
+    // Import stays disabled for a reason the user can read.
+    QString message = CsvImportStatus::Message(counts);
+    if (counts.Rows > 0 && counts.Parseable == 0)
+        message += u' ' + Text("ImportCsvNoValidRows");
+    else if (!_selectedBankAccount)
+        message += u' ' + Text("ImportCsvSelectBankAccount");
+    SetStatus(message);
     SetStatusDetail(CsvImportStatus::Detail(counts, _detectedIban,
                                             _selectedBankAccount ? QString() : _proposedProfileName,
                                             _dateFormatAmbiguous));

@@ -202,8 +202,12 @@ private:
     void LoadBankAccounts();
     void LoadProfiles();
     void AutoDetectSettings();
+    void ApplyDetectedSettings(const CsvAutoDetectResult &detected);
     void TakeProfile(const std::optional<ImportProfile> &profile);
     void BankAccountPicked();
+    // Asks before the statement of one IBAN goes to an account that is known for another.
+    void ConfirmAccountForStatement();
+    static QString AccountName(const ImportAccountItem &item);
     int OwnedProfileId() const;
     void ApplyProfile(const ImportProfile &profile, bool keepEncoding = false);
     void UpdateShowProfileSelector();
@@ -274,14 +278,15 @@ private:
     QStringList _previewColumnTitles;
     std::vector<ImportPreviewRow> _previewRows;
     int _duplicateCount = 0;
+    int _validRowCount = 0; // readable lines of the statement, once counted
     bool _autoSkipDuplicates = true;
 
     bool _suppressLivePreview = false;
     bool _insideUpdateLivePreview = false;
     bool _syncingColumnMappings = false;
     bool _suppressProfileApply = false;
-    // The bank account came from the statement's IBAN, not from the user; the next file drops it.
-    bool _accountFromDetection = false;
+    // A statement was chosen before in this dialog: the next one drops what it chose.
+    bool _fileChosenBefore = false;
     std::optional<CsvAutoDetectResult> _lastDetected;
     QString _proposedProfileName; // matched by format only, while no account is chosen
     std::optional<CsvParseResult> _lastParsed;

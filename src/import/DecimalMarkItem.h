@@ -4,16 +4,19 @@
 #include <QList>
 #include <QString>
 
-// A choice of the decimal-mark box; the display names are fixed texts.
+#include "core/General.h"
+
+// A choice of the decimal-mark box, named in the session's language.
 struct DecimalMarkItem
 {
     QChar Value;
-    QString DisplayName;
-    QString ToString() const { return DisplayName; }
+    const char *Key;
+    QString DisplayName() const { return General::GetResource(QString::fromLatin1(Key)); }
+    QString ToString() const { return DisplayName(); }
     static const QList<DecimalMarkItem> &All()
     {
-        static const QList<DecimalMarkItem> all = {{QLatin1Char(','), QStringLiteral("Comma (,)")},
-                                                   {QLatin1Char('.'), QStringLiteral("Point (.)")}};
+        static const QList<DecimalMarkItem> all = {{QLatin1Char(','), "ImportCsvDecimalMarkComma"},
+                                                   {QLatin1Char('.'), "ImportCsvDecimalMarkPoint"}};
         return all;
     }
 };

@@ -4,18 +4,21 @@
 #include <QList>
 #include <QString>
 
-// A choice of the separator box; the display names are fixed texts.
+#include "core/General.h"
+
+// A choice of the separator box, named in the session's language.
 struct SeparatorItem
 {
     QChar Value;
-    QString DisplayName;
-    QString ToString() const { return DisplayName; }
+    const char *Key;
+    QString DisplayName() const { return General::GetResource(QString::fromLatin1(Key)); }
+    QString ToString() const { return DisplayName(); }
     static const QList<SeparatorItem> &All()
     {
-        static const QList<SeparatorItem> all = {{QLatin1Char(';'), QStringLiteral("Semicolon (;)")},
-                                                 {QLatin1Char(','), QStringLiteral("Comma (,)")},
-                                                 {QLatin1Char('\t'), QString::fromUtf16(u"Tab (\u2192)")},
-                                                 {QLatin1Char('|'), QStringLiteral("Pipe (|)")}};
+        static const QList<SeparatorItem> all = {{QLatin1Char(';'), "ImportCsvSeparatorSemicolon"},
+                                                 {QLatin1Char(','), "ImportCsvSeparatorComma"},
+                                                 {QLatin1Char('\t'), "ImportCsvSeparatorTab"},
+                                                 {QLatin1Char('|'), "ImportCsvSeparatorPipe"}};
         return all;
     }
 };

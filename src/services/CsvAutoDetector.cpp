@@ -82,6 +82,60 @@ QString NormalizeHeader(const QString &header)
     return h.trimmed();
 }
 
+// Rows a column without an own-account header must repeat one IBAN over before it counts as the
+// statement's own: a few payments to one landlord are no evidence.
+constexpr int MinConstantIbanRows = 5;
+
+enum class IbanColumnKind { Unnamed, OwnAccount, OtherParty };
+
+// What an account column's header says about whose account it holds.
+IbanColumnKind ClassifyIbanHeader(const QString &header)
+{
+    const QString h = NormalizeHeader(header);
+    static const char16_t *const own[] = {u"auftragskonto",
+                                          u"iban auftragskonto",
+                                          u"auftraggeberkonto",
+                                          u"iban auftraggeberkonto",
+                                          u"eigene iban",
+                                          u"eigenes konto",
+                                          u"iban kontoinhaber",
+                                          u"own account",
+                                          u"own iban",
+                                          u"my account",
+                                          u"account iban",
+                                          u"mein konto",
+                                          u"konto",
+                                          u"compte",
+                                          u"mon compte",
+                                          u"iban du compte"};
+    for (const char16_t *word : own)
+        if (h == QStringView(word)) return IbanColumnKind::OwnAccount;
+    static const char16_t *const other[] = {u"kontonummer", u"account number", u"kontonummer/iban",
+                                            u"iban / kontonummer", u"iban/kontonummer"};
+    for (const char16_t *word : other)
+        if (h == QStringView(word)) return IbanColumnKind::OtherParty;
+    static const char16_t *const otherParts[] = {u"zahlungsbeteiligte",
+                                                 u"empfänger",
+                                                 u"empfaenger",
+                                                 u"begünstigte",
+                                                 u"beguenstigte",
+                                                 u"partner",
+                                                 u"counterparty",
+                                                 u"contrepartie",
+                                                 u"payee",
+                                                 u"payer",
+                                                 u"beneficiary",
+                                                 u"bénéficiaire",
+                                                 u"beneficiaire",
+                                                 u"gegenkonto",
+                                                 u"recipient",
+                                                 u"tiers",
+                                                 u"zahlungspflichtige"};
+    for (const char16_t *part : otherParts)
+        if (h.contains(QStringView(part))) return IbanColumnKind::OtherParty;
+    return IbanColumnKind::Unnamed;
+}
+
 struct HeaderKeyword
 {
     CsvColumnRole Role;
@@ -525,6 +579,13 @@ std::optional<QString> CsvAutoDetector::DetectOwnIban(const QStringList &lines, 
     if (parsed.Rows.size() < 2) return std::nullopt;
     const int rows = static_cast<int>(std::min<std::size_t>(parsed.Rows.size(), ScanRows));
     for (int column = 0; column < parsed.ColumnCount; ++column) {
+        const IbanColumnKind kind = parsed.HeaderRow && column < parsed.HeaderRow->size()
+                                        ? ClassifyIbanHeader(parsed.HeaderRow->at(column))
+                                        : IbanColumnKind::Unnamed;
+        // The other party's account is never the statement's, however often it repeats; a
+        // column that names nobody counts only when it repeats over enough lines.
+        if (kind == IbanColumnKind::OtherParty) continue;
+        if (kind == IbanColumnKind::Unnamed && rows < MinConstantIbanRows) continue;
         const std::optional<QString> first = FirstIbanIn(CellAt(parsed.Rows[0], column));
         if (!first) continue;
         bool constant = true;

@@ -126,6 +126,21 @@ Money RoundToCentsEven(Money value)
     return Money::FromTicks(cents * unit);
 }
 
+// Short, with a digit, and without long words: a date or an amount, readable or not; never a
+// note such as "Zeitraum: 01.01.2026 - 31.01.2026" or a text with a house number.
+bool LooksLikeDateOrAmount(const QString &cell)
+{
+    if (cell.isEmpty() || cell.size() > 25) return false;
+    bool digit = false;
+    int letters = 0;
+    for (const QChar c : cell) {
+        if (c.isDigit()) digit = true;
+        letters = c.isLetter() ? letters + 1 : 0;
+        if (letters > 9) return false; // longer than any month's name
+    }
+    return digit;
+}
+
 bool IsRowBalanceOrTotal(const CsvRow &row, const ImportProfile &profile)
 {
     for (int c = 0; c < row.Fields.size(); ++c) {
@@ -144,12 +159,15 @@ CsvImportEngine::CsvImportEngine(IImportDataAccess *dataAccess) : _dataAccess(da
     if (!dataAccess) throw std::invalid_argument("dataAccess");
 }
 
-LineExtractionResult CsvImportEngine::Fail(int lineNumber, const QString &error)
+LineExtractionResult CsvImportEngine::Fail(int lineNumber, const QString &error, LineProblem problem,
+                                           const QStringList &cells)
 {
     LineExtractionResult result;
     result.Success = false;
     result.Error = error;
     result.LineNumber = lineNumber;
+    result.Problem = problem;
+    result.ProblemCells = cells;
     return result;
 }
 
@@ -189,21 +207,44 @@ bool CsvImportEngine::IsBalanceOrTotalText(QStringView cell)
 
 LineExtractionResult CsvImportEngine::ExtractLine(const CsvRow &row, const ImportProfile &profile)
 {
+    LineExtractionResult result = ReadLine(row, profile);
+    if (result.Success || IsNotATransaction(result.Problem)) return result;
+    // A line with nothing like a date or an amount where they belong is a note, not a
+    // transaction that failed to read.
+    const auto cell = [&row](const std::optional<int> &column) {
+        return HasColumn(row, column) ? Cell(row, *column) : QString();
+    };
+    if (!LooksLikeDateOrAmount(cell(profile.ColDate)) && !LooksLikeDateOrAmount(cell(profile.ColAmount)) &&
+        !LooksLikeDateOrAmount(cell(profile.ColNegativeAmount))) {
+        result.Problem = LineProblem::NoDateOrAmount;
+        result.ProblemCells.clear();
+    }
+    return result;
+}
+
+LineExtractionResult CsvImportEngine::ReadLine(const CsvRow &row, const ImportProfile &profile)
+{
     try {
-        if (IsRowBalanceOrTotal(row, profile)) return Fail(row.LineNumber, BalanceLineError);
+        if (IsRowBalanceOrTotal(row, profile))
+            return Fail(row.LineNumber, BalanceLineError, LineProblem::BalanceOrTotal);
         if (!HasColumn(row, profile.ColDate))
-            return Fail(row.LineNumber, QStringLiteral("Date column not available"));
+            return Fail(row.LineNumber, QStringLiteral("Date column not available"),
+                        LineProblem::ColumnMissing);
         const QString dateCell = Cell(row, *profile.ColDate);
         QDate date;
         if (!TryParseDate(dateCell, profile.DateFormat, date))
             return Fail(row.LineNumber,
-                        QStringLiteral("Failed to parse date: '") + dateCell + QLatin1Char('\''));
+                        QStringLiteral("Failed to parse date: '") + dateCell + QLatin1Char('\''),
+                        LineProblem::DateUnreadable, {dateCell, profile.DateFormat});
         if (!HasColumn(row, profile.ColAmount))
-            return Fail(row.LineNumber, QStringLiteral("Amount column not available"));
+            return Fail(row.LineNumber, QStringLiteral("Amount column not available"),
+                        LineProblem::ColumnMissing);
         const QString amountCell = Cell(row, *profile.ColAmount);
         const QString amountError = QStringLiteral("Failed to parse amount: '");
         std::optional<Money> amount = ParseAmount(amountCell, profile.DecimalMark);
-        if (!amount) return Fail(row.LineNumber, amountError + amountCell + QLatin1Char('\''));
+        if (!amount)
+            return Fail(row.LineNumber, amountError + amountCell + QLatin1Char('\''),
+                        LineProblem::AmountUnreadable, {amountCell});
         if (HasColumn(row, profile.ColNegativeAmount) && *profile.ColNegativeAmount == *profile.ColAmount) {
             amount = -amount->Abs(); // one column mapped as both: every amount is a debit
         } else if (HasColumn(row, profile.ColNegativeAmount)) {
@@ -211,18 +252,24 @@ LineExtractionResult CsvImportEngine::ExtractLine(const CsvRow &row, const Impor
             // as empty. Both filled or both empty leaves the line without an amount.
             const QString debitCell = Cell(row, *profile.ColNegativeAmount);
             const std::optional<Money> debit = ParseAmount(debitCell, profile.DecimalMark);
-            if (!debit) return Fail(row.LineNumber, amountError + debitCell + QLatin1Char('\''));
+            if (!debit)
+                return Fail(row.LineNumber, amountError + debitCell + QLatin1Char('\''),
+                            LineProblem::AmountUnreadable, {debitCell});
             if (amountCell.isEmpty() && debitCell.isEmpty())
-                return Fail(row.LineNumber, amountError + QStringLiteral("' (debit and credit are empty)"));
+                return Fail(row.LineNumber, amountError + QStringLiteral("' (debit and credit are empty)"),
+                            LineProblem::AmountMissing);
             if (!amount->IsZero() && !debit->IsZero())
-                return Fail(row.LineNumber, amountError + amountCell + QStringLiteral("' and '") + debitCell +
-                                                QStringLiteral("' (debit and credit are both filled)"));
+                return Fail(row.LineNumber,
+                            amountError + amountCell + QStringLiteral("' and '") + debitCell +
+                                QStringLiteral("' (debit and credit are both filled)"),
+                            LineProblem::DebitAndCredit, {amountCell, debitCell});
             if (!debit->IsZero() || amountCell.isEmpty()) amount = -debit->Abs();
         }
         if (amountCell.isEmpty() && !HasColumn(row, profile.ColNegativeAmount))
-            return Fail(row.LineNumber, amountError + QLatin1Char('\''));
+            return Fail(row.LineNumber, amountError + QLatin1Char('\''), LineProblem::AmountMissing);
         if (!HasColumn(row, profile.ColText))
-            return Fail(row.LineNumber, QStringLiteral("Text column not available"));
+            return Fail(row.LineNumber, QStringLiteral("Text column not available"),
+                        LineProblem::ColumnMissing);
         QString text = NormalizeWhitespace(Cell(row, *profile.ColText));
         QString recipient;
         if (HasColumn(row, profile.ColRecipient) && !Cell(row, *profile.ColRecipient).isEmpty())
@@ -334,6 +381,8 @@ CsvImportEngine::ProcessAllRows(const CsvParseResult &parsed, const ImportProfil
             failed.Line.LineNumber = row.LineNumber;
             failed.Line.RawLine = row.RawLine;
             failed.Line.Text = result.Error.isEmpty() ? QStringLiteral("Parse error") : result.Error;
+            failed.Line.Problem = result.Problem;
+            failed.Line.ProblemCells = result.ProblemCells;
             actions.push_back(std::move(failed));
         }
     }
@@ -449,7 +498,13 @@ std::pair<int, int> CsvImportEngine::RemoveOutsideYear(std::vector<ImportLineAct
     int outside = 0, undated = 0;
     actions.erase(std::remove_if(actions.begin(), actions.end(),
                                  [year, &outside, &undated](const ImportLineAction &a) {
-                                     if (!a.TransactionDate.isValid()) return ++undated, true;
+                                     // An unreadable line stays: the user sees it and decides.
+                                     if (!a.TransactionDate.isValid()) {
+                                         if (a.Line.Problem != LineProblem::None &&
+                                             !IsNotATransaction(a.Line.Problem))
+                                             return false;
+                                         return ++undated, true;
+                                     }
                                      if (IsOfAnotherYear(a.TransactionDate, year)) return ++outside, true;
                                      return false;
                                  }),

@@ -24,6 +24,8 @@ struct LineExtractionResult
     std::optional<ImportedLine> Line;
     QString Error; // null on success
     int LineNumber = 0;
+    LineProblem Problem = LineProblem::None; // with the cells concerned, for a localized reason
+    QStringList ProblemCells;
 };
 
 // Turns parsed statement rows into proposed transactions and marks lines imported before; the
@@ -69,8 +71,8 @@ public:
                                                std::optional<int> year = std::nullopt);
     // A dated line of another year; a line without a date (a balance line) is of none.
     static bool IsOfAnotherYear(const QDate &date, int year) { return date.isValid() && date.year() != year; }
-    // Drops the lines of another year and those without a date (no transactions); returns how
-    // many of each it dropped.
+    // Drops the lines of another year and those that are no transactions (balances, totals,
+    // notes); returns how many of each it dropped. Unreadable lines stay.
     static std::pair<int, int> RemoveOutsideYear(std::vector<ImportLineAction> &actions, int year);
     static int CountPreDuplicateNonDuplicateLines(const std::vector<ImportLineAction> &actions);
     static std::vector<ImportLineAction>
@@ -86,10 +88,13 @@ public:
     static std::optional<Money> ParseAmount(const QString &input, QChar decimalMark);
     // An opening or closing balance or a total, such as "Endsaldo" or "Solde au 31/01/2024".
     static bool IsBalanceOrTotalText(QStringView cell);
-    static LineExtractionResult Fail(int lineNumber, const QString &error);
+    static LineExtractionResult Fail(int lineNumber, const QString &error,
+                                     LineProblem problem = LineProblem::Other, const QStringList &cells = {});
 
     static inline const QString BalanceLineError = QStringLiteral("Balance or total line, not a transaction");
 
 private:
+    static LineExtractionResult ReadLine(const CsvRow &row, const ImportProfile &profile);
+
     IImportDataAccess *_dataAccess;
 };

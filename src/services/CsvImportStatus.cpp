@@ -62,7 +62,12 @@ CsvPreviewCounts CsvImportStatus::Count(CsvImportEngine *engine, IImportDataAcce
     // One reading of every line gives the readable count and the dates.
     for (const CsvRow &row : parsed.Rows) {
         const LineExtractionResult r = CsvImportEngine::ExtractLine(row, profile);
-        if (r.Success) ++counts.Parseable;
+        if (r.Success)
+            ++counts.Parseable;
+        else if (IsNotATransaction(r.Problem))
+            ++counts.NotTransactions;
+        else
+            ++counts.Unreadable;
         if (!engine || !profile.ColDate || !r.Success || !r.Line || !r.Line->Date.isValid()) continue;
         const QDate d = r.Line->Date;
         if (!counts.Earliest.isValid() || d < counts.Earliest) counts.Earliest = d;
@@ -94,9 +99,9 @@ QString CsvImportStatus::Message(const CsvPreviewCounts &c)
             }
         }
     } else {
-        QString counts = Text("ImportCsvRowsPartial", {c.Rows, c.Parseable, c.Rows - c.Parseable});
-        if (counts.endsWith(QLatin1Char('.'))) counts.chop(1);
-        parts.append(counts);
+        parts.append(Text("ImportCsvRowsValid", {c.Rows, c.Parseable}));
+        if (c.Unreadable > 0) parts.append(Text("ImportCsvUnreadablePart", {c.Unreadable}));
+        if (c.NotTransactions > 0) parts.append(Text("ImportCsvNotTransactionPart", {c.NotTransactions}));
         if (c.OutsideYear > 0) parts.append(Text("ImportCsvYearSkippedPart", {c.OutsideYear, *c.Year}));
         if (c.Duplicates > 0) parts.append(Text("ImportCsvDuplicatesPart", {c.Duplicates}));
     }
@@ -119,4 +124,30 @@ QString CsvImportStatus::Detail(const CsvPreviewCounts &counts, const QString &i
     }
     if (dateFormatAmbiguous) detail.append(Text("ImportCsvDateAmbiguous"));
     return detail.join(QStringLiteral("  |  "));
+}
+
+QString CsvImportStatus::ProblemText(LineProblem problem, const QStringList &cells)
+{
+    const auto cell = [&cells](qsizetype i) { return i < cells.size() ? cells.at(i) : QString(); };
+    switch (problem) {
+    case LineProblem::None:
+        return QString();
+    case LineProblem::BalanceOrTotal:
+        return Text("ImportLineBalanceOrTotal");
+    case LineProblem::NoDateOrAmount:
+        return Text("ImportLineNoDateOrAmount");
+    case LineProblem::ColumnMissing:
+        return Text("ImportLineColumnMissing");
+    case LineProblem::DateUnreadable:
+        return Text("ImportLineDateUnreadable", {cell(0), cell(1)});
+    case LineProblem::AmountUnreadable:
+        return Text("ImportLineAmountUnreadable", {cell(0)});
+    case LineProblem::AmountMissing:
+        return Text("ImportLineAmountMissing");
+    case LineProblem::DebitAndCredit:
+        return Text("ImportLineDebitAndCredit", {cell(0), cell(1)});
+    case LineProblem::Other:
+        break;
+    }
+    return Text("ImportLineUnreadable");
 }

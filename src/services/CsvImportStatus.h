@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "database/ImportProfile.h"
+#include "database/ImportedLine.h"
 #include "services/CsvParser.h"
 
 class CsvImportEngine;
@@ -22,6 +23,8 @@ struct CsvPreviewCounts
     int OutsideYear = 0; // lines of another year than the file's, when the file is bound to one
     std::optional<int> Year;
     QDate Earliest, Latest;
+    int Unreadable = 0;      // lines with a date or amount that cannot be read
+    int NotTransactions = 0; // balance, total and note lines
 };
 
 // Counts a statement for the import dialog's status and words the two status lines. Duplicates
@@ -42,4 +45,6 @@ public:
     // format, joined by "  |  "; empty texts and a null range are left out.
     static QString Detail(const CsvPreviewCounts &counts, const QString &iban, const QString &proposedProfile,
                           bool dateFormatAmbiguous);
+    // Why a line could not be read, in the session's language.
+    static QString ProblemText(LineProblem problem, const QStringList &cells);
 };

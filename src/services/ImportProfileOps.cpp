@@ -92,11 +92,24 @@ bool ImportProfileOps::MatchesFormat(const ImportProfile &profile, const CsvAuto
 }
 
 std::optional<ImportProfile> ImportProfileOps::FindByFormat(const std::vector<ImportProfile> &profiles,
-                                                            const CsvAutoDetectResult &detected)
+                                                            const CsvAutoDetectResult &detected,
+                                                            const QString &iban)
 {
-    for (const ImportProfile &p : profiles)
-        if (MatchesFormat(p, detected)) return p;
+    // A profile saved with an IBAN came from statements that name it: a statement without that
+    // IBAN is not one of them.
+    for (const ImportProfile &p : profiles) {
+        const bool couldBeMeant =
+            p.BankAccountNumber.trimmed().isEmpty() || (!iban.isEmpty() && !IsOfOtherIban(p, iban));
+        if (couldBeMeant && MatchesFormat(p, detected)) return p;
+    }
     return std::nullopt;
+}
+
+bool ImportProfileOps::IsOfOtherIban(const ImportProfile &profile, const QString &iban)
+{
+    const QString own = QString(profile.BankAccountNumber).remove(QLatin1Char(' '));
+    const QString other = QString(iban).remove(QLatin1Char(' '));
+    return !own.isEmpty() && !other.isEmpty() && own.compare(other, Qt::CaseInsensitive) != 0;
 }
 
 std::optional<ImportProfile>
@@ -105,7 +118,7 @@ ImportProfileOps::OwnProfileOf(const std::vector<ImportProfile> &profiles, int a
 {
     const ImportProfile *byFormat = nullptr;
     for (const ImportProfile &p : profiles) {
-        if (p.AccountId != accountId) continue;
+        if (p.AccountId != accountId || IsOfOtherIban(p, iban)) continue;
         if (!iban.isEmpty() &&
             QString(p.BankAccountNumber).remove(QLatin1Char(' ')) == QString(iban).remove(QLatin1Char(' ')))
             return p;
@@ -123,7 +136,7 @@ void ImportProfileOps::TakeFreeName(ImportProfile &profile, const std::vector<Im
     };
     const ImportProfile *same = holder(profile.ProfileName);
     if (!same) return;
-    if (same->AccountId == profile.AccountId) {
+    if (same->AccountId == profile.AccountId && !IsOfOtherIban(*same, profile.BankAccountNumber)) {
         profile.ProfileId = same->ProfileId;
         return;
     }

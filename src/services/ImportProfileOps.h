@@ -28,9 +28,13 @@ public:
     // asked, the number of skipped lines.
     static bool MatchesFormat(const ImportProfile &profile, const CsvAutoDetectResult &detected,
                               bool compareSkipLines = true);
-    // The first profile of the detected format: a proposal only, it names no account.
+    // The first profile of the detected format that could be the statement's: one without an
+    // IBAN, or with the statement's. A proposal only, it names no account.
     static std::optional<ImportProfile> FindByFormat(const std::vector<ImportProfile> &profiles,
-                                                     const CsvAutoDetectResult &detected);
+                                                     const CsvAutoDetectResult &detected,
+                                                     const QString &iban = QString());
+    // Both IBANs are known and differ (blanks aside): the profile belongs to another statement.
+    static bool IsOfOtherIban(const ImportProfile &profile, const QString &iban);
     // The account's own profile for a statement: the one with the statement's IBAN, else the
     // first of its format whatever its skipped lines (they may be the user's correction). A
     // profile of another account is never one.
@@ -38,7 +42,7 @@ public:
                                                      int accountId, const QString &iban,
                                                      const std::optional<CsvAutoDetectResult> &detected);
     // Readies `profile` to be saved among `profiles` (names are unique, case aside): the same
-    // name saves over that profile when it belongs to the same account; a profile of another
-    // account keeps its name and `profile` gets the name with " (2)", " (3)"… added.
+    // name saves over that profile when it belongs to the same account and IBAN; a profile of
+    // another account or IBAN keeps its name and `profile` gets the name with " (2)", " (3)"… added.
     static void TakeFreeName(ImportProfile &profile, const std::vector<ImportProfile> &profiles);
 };

@@ -15,6 +15,7 @@
 #include "core/PlatformExceptions.h"
 #include "core/Res.h"
 #include "core/TextMacros.h"
+#include "services/CsvImportStatus.h"
 #include "shell/MainWindowViewModel.h"
 
 namespace {
@@ -125,7 +126,9 @@ void CsvImportHosting::OnCsvImportTransactionRequested(const ImportLineAction &a
         else if (action.IsPotentialDuplicate)
             title = Res("ImportCsvPotentialDuplicateDetected") + title;
     }
-    QString text = action.TransactionText.isNull() ? QStringLiteral("") : action.TransactionText;
+    QString text = action.TransactionText.isNull() || action.Line.Problem != LineProblem::None
+                       ? QStringLiteral("")
+                       : action.TransactionText;
     if (const std::optional<QString> expanded = AutoText::GetAutoText(text, action.TransactionDate))
         text = *expanded;
 
@@ -136,7 +139,13 @@ void CsvImportHosting::OnCsvImportTransactionRequested(const ImportLineAction &a
     const bool outflow = action.Line.Amount.IsNegative();
     vm->SetIsSourceAccountLocked(outflow);
     vm->SetIsTargetAccountLocked(!outflow);
-    const QString csvText = action.Line.Text.isEmpty() ? action.TransactionText : action.Line.Text;
+    // A line that could not be read shows itself as it stands in the file, and why.
+    const bool unreadable = action.Line.Problem != LineProblem::None;
+    const QString csvText = unreadable                   ? action.Line.RawLine
+                            : action.Line.Text.isEmpty() ? action.TransactionText
+                                                         : action.Line.Text;
+    vm->SetImportLineProblem(
+        unreadable ? CsvImportStatus::ProblemText(action.Line.Problem, action.Line.ProblemCells) : QString());
     vm->SetImportOriginalCsvText(csvText);
     vm->SetImportRawText(csvText.isNull() ? QStringLiteral("") : csvText);
     vm->SetImportRawLineText(action.Line.RawLine);

@@ -164,7 +164,8 @@ ShellPart TransactionFilterPart()
 
 // A fresh card per transaction dialog, an import line's included. While importing a statement
 // line the OK slot is Skip and Cancel stops the run; Enter (the frame's OK when Apply cannot run)
-// then follows the import button alone and never skips the line.
+// then follows the import button alone and never skips the line, except on a duplicate line,
+// where Skip is the default button and Enter runs it alone.
 ShellPart TransactionPart()
 {
     const auto selectedOr = [](MainWindowViewModel &vm, const QVariant &p) {
@@ -190,15 +191,27 @@ ShellPart TransactionPart()
                 Bind::Property(main, {QStringLiteral("TransactionPanelViewModel")}, target, [main, target] {
                     ::TransactionPanelViewModel *dialog = main->TransactionPanelViewModel();
                     target->SetDialogContent(dialog ? new TransactionPanel(dialog) : nullptr);
-                    target->SetApplyCommand(dialog ? dialog->ApplyCommand() : nullptr);
                     target->SetCancelCommand(dialog ? dialog->CancelCommand() : nullptr);
-                    const auto ok = [](::TransactionPanelViewModel *d) {
-                        return d->IsImportMode() ? nullptr : d->OkSlotCommand();
+                    // On a duplicate line Skip is drawn as the default button: Enter skips.
+                    const auto skipsOnEnter = [](::TransactionPanelViewModel *d) {
+                        return d->IsImportMode() && d->ImportIsDuplicate();
                     };
+                    const auto ok = [skipsOnEnter](::TransactionPanelViewModel *d) {
+                        return d->IsImportMode() && !skipsOnEnter(d) ? nullptr : d->OkSlotCommand();
+                    };
+                    const auto apply = [skipsOnEnter](::TransactionPanelViewModel *d) {
+                        return skipsOnEnter(d) ? nullptr : d->ApplyCommand();
+                    };
+                    target->SetApplyCommand(dialog ? apply(dialog) : nullptr);
                     target->SetOkCommand(dialog ? ok(dialog) : nullptr);
                     if (dialog)
-                        Bind::Property(dialog, {QStringLiteral("OkSlotCommand")}, target->DialogContent(),
-                                       [target, dialog, ok] { target->SetOkCommand(ok(dialog)); });
+                        Bind::Property(dialog,
+                                       {QStringLiteral("OkSlotCommand"), QStringLiteral("IsImportMode"),
+                                        QStringLiteral("ImportIsDuplicate")},
+                                       target->DialogContent(), [target, dialog, ok, apply] {
+                                           target->SetOkCommand(ok(dialog));
+                                           target->SetApplyCommand(apply(dialog));
+                                       });
                 });
             }};
 }

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QToolButton>
@@ -45,6 +46,19 @@ void SyncText(QPlainTextEdit *edit, const QString &text)
     edit->setPlainText(text);
 }
 
+// Asks for its content's full height, so that the card scrolls only when the window is lower.
+class FittingScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        return {content.width() + verticalScrollBar()->sizeHint().width(), content.height()};
+    }
+    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), 120}; }
+};
+
 } // namespace
 
 TemplatePanel::TemplatePanel(QWidget *parent) : QWidget(parent)
@@ -54,12 +68,31 @@ TemplatePanel::TemplatePanel(QWidget *parent) : QWidget(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
     QVBoxLayout *cardLayout = nullptr;
-    QFrame *card = MakeDialogCard(this, QStringLiteral("TemplateCard"), 420, 630,
-                                  QStringLiteral("#TemplateImportSection { background: #F3F6FB; "
-                                                 "border: 1px solid #D6DEEA; border-radius: 4px; }"),
-                                  &cardLayout);
+    QFrame *card =
+        MakeDialogCard(this, QStringLiteral("TemplateCard"), 420, 630,
+                       QStringLiteral("#TemplateImportSection { background: #F3F6FB; "
+                                      "border: 1px solid #D6DEEA; border-radius: 4px; }"
+                                      "#TemplateScroller, #TemplateContent { background: transparent; }"),
+                       &cardLayout);
     card->resize(530, card->height());
     outer->addWidget(card);
+    // The fields scroll when the window is lower than the card, and never squeeze each other;
+    // the buttons stay in sight below them.
+    auto *scroller = new FittingScrollArea(card);
+    scroller->setObjectName(QStringLiteral("TemplateScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("TemplateContent"));
+    auto *fields = new QVBoxLayout(content);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(0);
+    scroller->setWidget(content);
+    scroller->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    cardLayout->addWidget(scroller, 1);
     auto labelled = [&](QVBoxLayout *layout, QWidget *owner, const char *key, QWidget *input) {
         QLabel *label = SmallLabel(owner);
         _labels.append({label, key});
@@ -99,11 +132,11 @@ TemplatePanel::TemplatePanel(QWidget *parent) : QWidget(parent)
     TemplateNameTextBox->setObjectName(QStringLiteral("TemplateNameTextBox"));
     TemplateNameTextBox->setMaxLength(100);
     TemplateNameTextBox->setFixedHeight(36);
-    labelled(cardLayout, card, "TemplateName", TemplateNameTextBox);
-    labelled(cardLayout, card, "SourceAccount",
+    labelled(fields, card, "TemplateName", TemplateNameTextBox);
+    labelled(fields, card, "SourceAccount",
              pickerRow(SourceAccountSelector, "SourceAccountSelector", TemplateCreateSourceAccountButton,
                        "TemplateCreateSourceAccountButton"));
-    labelled(cardLayout, card, "TargetAccount",
+    labelled(fields, card, "TargetAccount",
              pickerRow(TargetAccountSelector, "TargetAccountSelector", TemplateCreateTargetAccountButton,
                        "TemplateCreateTargetAccountButton"));
 
@@ -174,14 +207,14 @@ TemplatePanel::TemplatePanel(QWidget *parent) : QWidget(parent)
     matchLayout->addWidget(TemplateMatchAmountTextBox, 1, 0);
     matchLayout->addWidget(TemplateTolerancePercentTextBox, 1, 1);
     importLayout->addWidget(AmountMatchLine);
-    cardLayout->addWidget(ImportSection);
-    cardLayout->addSpacing(8);
+    fields->addWidget(ImportSection);
+    fields->addSpacing(8);
 
     TemplateTextTextBox = new QPlainTextEdit(card);
     TemplateTextTextBox->setObjectName(QStringLiteral("TemplateTextTextBox"));
     TemplateTextTextBox->setTabChangesFocus(true);
     TemplateTextTextBox->setFixedHeight(60);
-    labelled(cardLayout, card, "Text", TemplateTextTextBox);
+    labelled(fields, card, "Text", TemplateTextTextBox);
     auto *autoTextRow = new QWidget(card);
     auto *autoTextLayout = new QHBoxLayout(autoTextRow);
     autoTextLayout->setContentsMargins(0, 0, 0, 0);
@@ -194,17 +227,17 @@ TemplatePanel::TemplatePanel(QWidget *parent) : QWidget(parent)
     InsertAutoTextButton->setFixedHeight(32);
     autoTextLayout->addWidget(AutoTextComboBox, 1);
     autoTextLayout->addWidget(InsertAutoTextButton);
-    labelled(cardLayout, card, "AutoTextCaption", autoTextRow);
+    labelled(fields, card, "AutoTextCaption", autoTextRow);
 
     TemplateAmountTextBox = new CurrencyTextBox(card);
     TemplateAmountTextBox->setObjectName(QStringLiteral("TemplateAmountTextBox"));
     TemplateAmountTextBox->setFixedHeight(36);
-    labelled(cardLayout, card, "Amount", TemplateAmountTextBox);
+    labelled(fields, card, "Amount", TemplateAmountTextBox);
 
     TemplateHiddenCheckBox = new QCheckBox(card);
     TemplateHiddenCheckBox->setObjectName(QStringLiteral("TemplateHiddenCheckBox"));
-    cardLayout->addWidget(TemplateHiddenCheckBox);
-    cardLayout->addSpacing(8);
+    fields->addWidget(TemplateHiddenCheckBox);
+    fields->addSpacing(8);
 
     ActionBar = new DialogActionBar(card);
     ActionBar->SetOkButtonName(QStringLiteral("TemplateDlgOK"));

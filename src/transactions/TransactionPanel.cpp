@@ -218,6 +218,12 @@ TransactionPanel::TransactionPanel(TransactionPanelViewModel *vm, QWidget *paren
     TransactionImportRecipient->setWordWrap(true);
     labelled(recipientLayout, ImportRecipientRow, "ImportRecipient", TransactionImportRecipient);
     importLayout->addWidget(ImportRecipientRow);
+    TransactionImportProblem = new QLabel(ImportSection);
+    TransactionImportProblem->setObjectName(QStringLiteral("TransactionImportProblem"));
+    TransactionImportProblem->setStyleSheet(QStringLiteral("color: #C52828;"));
+    TransactionImportProblem->setTextFormat(Qt::PlainText);
+    TransactionImportProblem->setWordWrap(true);
+    importLayout->addWidget(TransactionImportProblem);
     TransactionRuleMatchStatus = new QLabel(ImportSection);
     TransactionRuleMatchStatus->setObjectName(QStringLiteral("TransactionRuleMatchStatus"));
     TransactionRuleMatchStatus->setStyleSheet(QStringLiteral("color: #555555; font-style: italic;"));
@@ -371,6 +377,10 @@ void TransactionPanel::Bind()
     });
     Bind::CommandTo(CopyRawTextToTextButton, vm->CopyRawTextToTextCommand(),
                     [vm] { return vm->IsEditable(); });
+    Bind::Property(vm, {QStringLiteral("ImportLineProblem")}, TransactionImportProblem, [this, vm] {
+        TransactionImportProblem->setText(vm->ImportLineProblem());
+        TransactionImportProblem->setVisible(!vm->ImportLineProblem().isEmpty());
+    });
     Bind::Property(vm, {QStringLiteral("RuleMatchStatusText")}, TransactionRuleMatchStatus,
                    [this, vm] { TransactionRuleMatchStatus->setText(vm->RuleMatchStatusText()); });
     Bind::Property(vm, {QStringLiteral("ImportRecipient")}, TransactionImportRecipient, [this, vm] {
@@ -381,7 +391,7 @@ void TransactionPanel::Bind()
     // Text: at most 200 characters; Enter makes a new line.
     Bind::PlainText(
         TransactionTextTextBox, vm, QStringLiteral("Text"), [vm] { return vm->Text(); },
-        [vm](const QString &v) { vm->SetText(v); }, 200);
+        [vm](const QString &v) { vm->SetText(v); }, TransactionPanelViewModel::TextMaxLength);
 
     Bind::Text(
         VoucherIdTextBox, vm, QStringLiteral("VoucherId"), [vm] { return vm->VoucherId(); },

@@ -43,6 +43,7 @@ public:
     QToolButton *CreateTargetAccountButton;
     QFrame *ImportSection;
     QPlainTextEdit *TransactionImportRawTextBox;
+    QLabel *TransactionImportProblem;
     QToolButton *CopyRawTextToTextButton;
     QLabel *TransactionRuleMatchStatus;
     QWidget *ImportRecipientRow;

@@ -663,6 +663,11 @@ void TransactionPanelViewModel::SetImportIsDuplicate(bool value)
     Set(_importIsDuplicate, value, QStringLiteral("ImportIsDuplicate"));
 }
 
+void TransactionPanelViewModel::SetImportLineProblem(const QString &value)
+{
+    Set(_importLineProblem, value, QStringLiteral("ImportLineProblem"));
+}
+
 void TransactionPanelViewModel::SetIsSourceAccountLocked(bool value)
 {
     Set(_isSourceAccountLocked, value, QStringLiteral("IsSourceAccountLocked"));
@@ -747,5 +752,10 @@ void TransactionPanelViewModel::HandleCopyRawTextToText()
         start = std::clamp(_savedRawSelectionStart, 0, length);
         end = std::clamp(_savedRawSelectionEnd, 0, length);
     }
-    SetText(end > start ? _importRawText.mid(start, end - start) : _importRawText);
+    // A statement cell may be megabytes long: only what the text holds goes to the text box.
+    const QStringView taken =
+        end > start ? QStringView(_importRawText).mid(start, end - start) : QStringView(_importRawText);
+    qsizetype cut = std::min<qsizetype>(taken.size(), TextMaxLength);
+    if (cut < taken.size() && cut > 0 && taken.at(cut - 1).isHighSurrogate()) --cut;
+    SetText(taken.left(cut).toString());
 }

@@ -39,6 +39,9 @@ class TransactionPanelViewModel : public ViewModelBase, public IAccountCreationR
     Q_OBJECT
 
 public:
+    // The most characters a transaction's text holds.
+    static constexpr int TextMaxLength = 200;
+
     // Creates or updates the rule of the import profile and returns its id.
     using CreateImportRuleFn =
         std::function<int(int existingRuleId, int templateId, const QString &pattern1,
@@ -145,6 +148,9 @@ public:
     void SetImportRecipient(const QString &value);
     bool ImportIsDuplicate() const { return _importIsDuplicate; }
     void SetImportIsDuplicate(bool value);
+    // Why the statement line could not be read; empty for a readable line.
+    QString ImportLineProblem() const { return _importLineProblem; }
+    void SetImportLineProblem(const QString &value);
     bool IsSourceAccountLocked() const { return _isSourceAccountLocked; }
     void SetIsSourceAccountLocked(bool value);
     bool IsTargetAccountLocked() const { return _isTargetAccountLocked; }
@@ -245,6 +251,7 @@ private:
     int _savedRawSelectionEnd = 0;
     QString _importRawLineText;
     QString _importRecipient;
+    QString _importLineProblem;
     bool _importIsDuplicate = false;
     bool _isSourceAccountLocked = false;
     bool _isTargetAccountLocked = false;

@@ -692,7 +692,8 @@ TEST(StringTableIntegrityTest, FrenchPunctuationKeepsItsNoBreakSpace)
     // French sets a no-break space before ":" and inside « », and a narrow or ordinary no-break
     // space before ";", "!" and "?", so that a line never breaks before the mark. Names are quoted
     // « {0} », not '{0}'. Format items are left out, and so is a colon between two letters or
-    // digits (a time or a pattern such as "HH:mm").
+    // digits (a time or a pattern such as "HH:mm"), and a mark alone in parentheses, which names
+    // the character itself (the separator "Point-virgule (;)").
     const QChar nbsp(0x00A0);
     const QChar narrow(0x202F);
     static const QRegularExpression formatItem(QStringLiteral("\\{[^}]*\\}"));
@@ -707,7 +708,9 @@ TEST(StringTableIntegrityTest, FrenchPunctuationKeepsItsNoBreakSpace)
             const QChar before = i > 0 ? text.at(i - 1) : QChar();
             const QChar after = i + 1 < text.size() ? text.at(i + 1) : QChar();
             bool spaced = true;
-            if (c == u':')
+            if (before == u'(' && after == u')')
+                spaced = true;
+            else if (c == u':')
                 spaced = before == nbsp || (before.isLetterOrNumber() && after.isLetterOrNumber());
             else if (c == u';' || c == u'!' || c == u'?')
                 spaced = before == nbsp || before == narrow;

@@ -15,11 +15,14 @@
 
 #include "core/General.h"
 #include "core/StringTables.h"
+#include "database/DataTable.h"
+#include "database/Defs.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "mvvm/Command.h"
 #include "services/SqliteImportDataAccess.h"
+#include "support/RecordingDialogHost.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -260,7 +263,9 @@ TEST_F(CsvImportPanelViewModelTest, ProfilesStayWithTheirBankAccount)
     ASSERT_TRUE(WaitUntil([&] { return !plain->IsRefreshing(); }));
     EXPECT_FALSE(plain->SelectedProfile());
     EXPECT_FALSE(plain->SelectedBankAccount());
-    EXPECT_TRUE(plain->StatusDetailMessage().contains(QStringLiteral("choose its bank account")));
+    // A's and B's profiles hold IBANs this statement does not name: neither is proposed.
+    EXPECT_FALSE(plain->StatusDetailMessage().contains(QStringLiteral("choose its bank account")))
+        << plain->StatusDetailMessage().toStdString();
     plain->SelectBankAccountById(Checking);
     ASSERT_TRUE(plain->SelectedProfile());
     EXPECT_EQ(plain->SelectedProfile()->ProfileId, giroA.ProfileId);
@@ -268,6 +273,240 @@ TEST_F(CsvImportPanelViewModelTest, ProfilesStayWithTheirBankAccount)
     plain->SelectBankAccountById(savings); // another account: its own profile, never A's
     ASSERT_TRUE(plain->SelectedProfile());
     EXPECT_EQ(plain->SelectedProfile()->ProfileId, storedB->ProfileId);
+}
+
+// Everything a stored profile says, for comparing it before and after.
+static QStringList ProfileFields(const ImportProfile &p)
+{
+    const auto column = [](const std::optional<int> &c) {
+        return c ? QString::number(*c) : QStringLiteral("-");
+    };
+    return {QString::number(p.ProfileId),
+            p.ProfileName,
+            QString::number(p.AccountId),
+            p.BankAccountNumber,
+            QString(p.Separator),
+            p.EncodingName,
+            p.DateFormat,
+            QString(p.DecimalMark),
+            QString::number(p.SkipLines),
+            column(p.ColDate),
+            column(p.ColAmount),
+            column(p.ColNegativeAmount),
+            column(p.ColText),
+            column(p.ColVoucherID),
+            column(p.ColRecipient)};
+}
+
+// A user with three bank accounts imports the month's statements one after another in one
+// dialog: two accounts whose banks write the same format with different IBANs, and one
+// statement without an IBAN or a header. Each statement lands on its own account, only its own
+// profile changes, and Import is disabled, with the reason shown, while no line can be read.
+TEST_F(CsvImportPanelViewModelTest, ThreeStatementsInOneDialogLandOnTheirOwnAccounts)
+{
+    const QString ibanA = QStringLiteral("DE89370400440532013000");
+    const QString ibanB = QStringLiteral("DE02120300000000202051");
+    const auto write = [this](const char *name, const QString &text) {
+        const QString path = _dir.filePath(QString::fromUtf8(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return path;
+    };
+    const auto withIban = [](const QString &iban) {
+        QString text = QStringLiteral(
+            "Buchungstag;Wertstellung;Buchungstext;Betrag;W\u00e4hrung;IBAN Auftraggeberkonto\n");
+        for (const char *row : {"02.01.2024;02.01.2024;Supermarkt Frisch;-63,27;EUR",
+                                "05.01.2024;05.01.2024;Erstattung Krankenkasse;87,10;EUR"})
+            text += QString::fromUtf8(row) + u';' + iban + u'\n';
+        return text;
+    };
+    const QString a = write("a.csv", withIban(ibanA));
+    const QString b = write("b.csv", withIban(ibanB));
+    const QString c = write("c.csv", QStringLiteral("03.01.2024;-12,50;B\u00e4ckerei Korn\n"
+                                                    "04.01.2024;-8,20;Kiosk am Markt\n"
+                                                    "06.01.2024;1.200,00;Gehalt Januar\n"));
+    const int giro1 =
+        _db->CreateAccount(QStringLiteral("Giro 01"), QString(), AccountTyp::Asset, Bank, true, 0);
+    const int giro2 =
+        _db->CreateAccount(QStringLiteral("Giro 02"), QString(), AccountTyp::Asset, Bank, true, 0);
+    const int daily =
+        _db->CreateAccount(QStringLiteral("Tagesgeld"), QString(), AccountTyp::Asset, Bank, true, 0);
+    const int groceries =
+        _db->CreateTemplate(QStringLiteral("Groceries"), giro2, Food, QStringLiteral("Food"), 0, false);
+    SqliteImportDataAccess access(*_db);
+    access.EnsureImportTablesExist();
+    ImportProfile profile;
+    profile.ColDate = 0;
+    profile.ColAmount = 3;
+    profile.ColText = 2;
+    profile.ProfileName = QStringLiteral("Giro 01");
+    profile.AccountId = giro1;
+    profile.BankAccountNumber = ibanA;
+    const int profileA = access.SaveProfile(profile);
+    profile.ProfileName = QStringLiteral("Giro 02");
+    profile.AccountId = giro2;
+    profile.BankAccountNumber = ibanB;
+    const int profileB = access.SaveProfile(profile);
+    const auto stored = [&access](int id) {
+        for (const ImportProfile &p : access.GetAllProfiles())
+            if (p.ProfileId == id) return ProfileFields(p);
+        return QStringList();
+    };
+    const auto booked = [this](int account) {
+        int n = 0;
+        const DataTable journal = _db->GetAllTransactions();
+        for (const DataRow &row : journal.Rows())
+            if (row.GetInt(Defs::T_SourceAccountID) == account ||
+                row.GetInt(Defs::T_TargetAccountID) == account)
+                ++n;
+        return n;
+    };
+    const auto choose = [](CsvImportPanelViewModel &vm, const QString &path) {
+        vm.SetFilePath(path);
+        EXPECT_TRUE(WaitUntil([&] { return !vm.IsRefreshing(); }));
+    };
+    const auto run = [](CsvImportPanelViewModel &vm, FakeHost &host, std::deque<FakeHost::Answer> script) {
+        host.Script = std::move(script);
+        EXPECT_TRUE(vm.ImportCommand()->Execute());
+        EXPECT_TRUE(WaitUntil([&] { return !vm.IsImporting(); }));
+    };
+
+    auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    FakeHost host(*vm, *_db);
+    host.OtherSide = Food;
+    host.RuleTemplateId = groceries;
+
+    // A's statement: its IBAN chooses Giro 01 and its profile.
+    choose(*vm, a);
+    ASSERT_TRUE(vm->SelectedBankAccount());
+    EXPECT_EQ(vm->SelectedBankAccount()->AccountId, giro1);
+    EXPECT_EQ(vm->CurrentProfileId(), profileA);
+    ASSERT_TRUE(vm->CanImport());
+    run(*vm, host, {FakeHost::Answer::Enter, FakeHost::Answer::Skip});
+    EXPECT_EQ(booked(giro1), 1);
+    const QStringList afterA = stored(profileA);
+    const QStringList beforeB = stored(profileB);
+
+    // B's statement in the same dialog: Giro 02 and its profile, never Giro 01's; a rule made on
+    // a line goes to B's profile, and nothing is written into A's.
+    choose(*vm, b);
+    ASSERT_TRUE(vm->SelectedBankAccount());
+    EXPECT_EQ(vm->SelectedBankAccount()->AccountId, giro2);
+    EXPECT_EQ(vm->CurrentProfileId(), profileB);
+    EXPECT_EQ(vm->DetectedIban(), ibanB);
+    ASSERT_TRUE(vm->CanImport());
+    run(*vm, host, {FakeHost::Answer::CreateRuleThenSkip, FakeHost::Answer::Enter});
+    EXPECT_EQ(booked(giro1), 1);
+    EXPECT_EQ(booked(giro2), 1);
+    EXPECT_EQ(stored(profileA), afterA);
+    EXPECT_EQ(stored(profileB), beforeB);
+    EXPECT_TRUE(access.GetRulesForProfile(profileA).empty());
+    ASSERT_EQ(access.GetRulesForProfile(profileB).size(), 1u);
+
+    // The statement without IBAN or header: no account, no profile, and columns of its own.
+    choose(*vm, c);
+    EXPECT_FALSE(vm->SelectedBankAccount());
+    EXPECT_EQ(vm->CurrentProfileId(), 0);
+    EXPECT_TRUE(vm->DetectedIban().isEmpty());
+    EXPECT_EQ(vm->ColAmount(), 1);
+    EXPECT_EQ(vm->SkipLines(), 0);
+    EXPECT_FALSE(vm->CanImport());
+    EXPECT_TRUE(vm->StatusMessage().contains(QStringLiteral("Please select a bank account.")))
+        << vm->StatusMessage().toStdString();
+    // Giro 02 picked by mistake brings its profile of another layout: no line is valid, Import
+    // is disabled and says why. The right account drops that profile's settings again.
+    vm->SelectBankAccountById(giro2);
+    EXPECT_EQ(vm->CurrentProfileId(), profileB);
+    EXPECT_FALSE(vm->CanImport());
+    EXPECT_TRUE(vm->StatusMessage().startsWith(QStringLiteral("3 rows parsed, 0 valid, 3 unreadable")))
+        << vm->StatusMessage().toStdString();
+    EXPECT_TRUE(vm->StatusMessage().contains(QStringLiteral("No line can be read with these settings")));
+    vm->SelectBankAccountById(daily);
+    EXPECT_EQ(vm->CurrentProfileId(), 0);
+    EXPECT_EQ(vm->ColAmount(), 1);
+    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("3 total."));
+    ASSERT_TRUE(vm->CanImport());
+    run(*vm, host, {FakeHost::Answer::Enter, FakeHost::Answer::Enter, FakeHost::Answer::Enter});
+    EXPECT_EQ(booked(daily), 3);
+    EXPECT_EQ(booked(giro1), 1);
+    EXPECT_EQ(booked(giro2), 1);
+    EXPECT_EQ(stored(profileA), afterA);
+    EXPECT_EQ(stored(profileB), beforeB);
+    // Tagesgeld got a profile of its own, without an IBAN.
+    const std::vector<ImportProfile> all = access.GetAllProfiles();
+    ASSERT_EQ(all.size(), 3u);
+    const auto own = std::find_if(all.begin(), all.end(),
+                                  [daily](const ImportProfile &p) { return p.AccountId == daily; });
+    ASSERT_NE(own, all.end());
+    EXPECT_TRUE(own->BankAccountNumber.isEmpty());
+    EXPECT_EQ(own->ColAmount, 1);
+}
+
+// An account picked by hand for a statement of another IBAN is used only when the user says so,
+// and then the statement's profile is a new one: the account's profile of the other IBAN keeps
+// its settings and rules.
+TEST_F(CsvImportPanelViewModelTest, AnAccountKnownForAnotherIbanIsAskedAbout)
+{
+    const QString ibanA = QStringLiteral("DE89370400440532013000");
+    const QString ibanC = QStringLiteral("DE02120300000000202051");
+    const QString path = _dir.filePath(QStringLiteral("c.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("Buchungstag;Buchungstext;Betrag;IBAN Auftraggeberkonto\n"
+                "02.01.2024;Supermarkt Frisch;-63,27;" +
+                ibanC +
+                "\n"
+                "05.01.2024;Erstattung Krankenkasse;87,10;" +
+                ibanC + "\n")
+                   .toUtf8());
+    file.close();
+    SqliteImportDataAccess access(*_db);
+    access.EnsureImportTablesExist();
+    ImportProfile profile;
+    profile.ProfileName = QStringLiteral("Bank.Checking");
+    profile.AccountId = Checking;
+    profile.BankAccountNumber = ibanA;
+    profile.ColDate = 0;
+    profile.ColAmount = 2;
+    profile.ColText = 1;
+    profile.ProfileId = access.SaveProfile(profile);
+    const QStringList before = ProfileFields(access.GetAllProfiles().front());
+
+    RecordingDialogHost dialogs;
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        dialogs.AutoAnswer = yes;
+        dialogs.Questions.clear();
+        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        vm->SetFilePath(path);
+        ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+        EXPECT_FALSE(vm->SelectedBankAccount());
+        vm->SelectBankAccountById(Checking);
+        ASSERT_EQ(dialogs.Questions.size(), 1);
+        EXPECT_TRUE(dialogs.Questions.front().contains(ibanA)) << dialogs.Questions.front().toStdString();
+        EXPECT_EQ(vm->SelectedBankAccount().has_value(), yes);
+        EXPECT_EQ(vm->CanImport(), yes);
+        if (!yes) continue;
+        EXPECT_EQ(vm->CurrentProfileId(), 0);
+        FakeHost host(*vm, *_db);
+        host.OtherSide = Food;
+        host.Script = {FakeHost::Answer::Enter, FakeHost::Answer::Skip};
+        ASSERT_TRUE(vm->ImportCommand()->Execute());
+        ASSERT_TRUE(WaitUntil([&] { return !vm->IsImporting(); }));
+        EXPECT_EQ(vm->ImportedCount(), 1);
+    }
+    const std::vector<ImportProfile> all = access.GetAllProfiles();
+    ASSERT_EQ(all.size(), 2u);
+    for (const ImportProfile &p : all) {
+        if (p.ProfileId == profile.ProfileId) {
+            EXPECT_EQ(ProfileFields(p), before);
+        } else {
+            EXPECT_EQ(p.AccountId, Checking);
+            EXPECT_EQ(p.BankAccountNumber, ibanC);
+            EXPECT_EQ(p.ProfileName, QStringLiteral("Bank.Checking (2)"));
+        }
+    }
 }
 
 // The run hands one line at a time to the host and goes on with its answers; a rule made on a
@@ -344,8 +583,7 @@ TEST_F(CsvImportPanelViewModelTest, StatusCountsReadableLinesAndTheirDates)
     vm->SelectBankAccountById(Checking);
     vm->SetFilePath(path);
     ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
-    EXPECT_EQ(vm->StatusMessage(),
-              QStringLiteral("150 rows parsed, 147 valid (3 have missing date/amount/text)."));
+    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("150 rows parsed, 147 valid, 3 unreadable."));
     const QString format = General::GetLocalizedShortDateFormat();
     EXPECT_TRUE(vm->StatusDetailMessage().contains(QLocale().toString(QDate(2024, 1, 1), format) +
                                                    QString::fromUtf16(u" \u2014 ") +
@@ -472,7 +710,54 @@ TEST_F(CsvImportPanelViewModelTest, BalanceLinesAreNoTransactionsOfAnotherYear)
     ASSERT_TRUE(WaitUntil([&] { return !again->IsRefreshing(); }));
     EXPECT_EQ(again->DuplicateCount(), 2);
     EXPECT_EQ(again->StatusMessage(),
-              QStringLiteral("3 rows parsed, 2 valid (1 have missing date/amount/text), 2 duplicates."));
+              QStringLiteral("3 rows parsed, 2 valid, 1 without date or amount (balance, total or note "
+                             "lines), 2 duplicates."));
+}
+
+// In a file bound to a year, a line whose date or amount cannot be read is an unreadable line:
+// the status names it and the run offers it (skipping it books nothing). Only lines without a
+// date or an amount (balances, totals, notes) are left out as no transactions.
+TEST_F(CsvImportPanelViewModelTest, UnreadableLinesAreNamedAndOfferedInAYearBoundFile)
+{
+    _db->ChangeGeneral(QString(), QString(), 2024, true, QStringLiteral("EUR"), false);
+    const QString path = _dir.filePath(QStringLiteral("unreadable.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Buchungstag;Buchungstext;Betrag\n"
+               "02.01.2024;Supermarkt Frisch;-63,27\n"
+               "31.02.2024;Apotheke;-12,80\n"
+               "07.01.2024;Tankstelle;-4O,00\n"
+               "Vorgemerkte Ums\xc3\xa4tze;;\n"
+               "09.01.2024;Erstattung Krankenkasse;87,10\n"
+               ";Kontostand;1.234,56\n");
+    file.close();
+    auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    vm->SelectBankAccountById(Checking);
+    vm->SetFilePath(path);
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("6 rows parsed, 2 valid, 2 unreadable, 2 without date or "
+                                                  "amount (balance, total or note lines)."));
+    ASSERT_TRUE(vm->CanImport());
+
+    FakeHost host(*vm, *_db);
+    host.OtherSide = Food;
+    host.Script = {FakeHost::Answer::Enter, FakeHost::Answer::Skip, FakeHost::Answer::Skip,
+                   FakeHost::Answer::Enter};
+    ASSERT_TRUE(vm->ImportCommand()->Execute());
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsImporting(); }));
+    ASSERT_EQ(host.Offered.size(), 4u);
+    std::vector<LineProblem> problems;
+    for (const ImportLineAction &a : host.Offered)
+        problems.push_back(a.Line.Problem);
+    EXPECT_EQ(problems, (std::vector<LineProblem>{LineProblem::None, LineProblem::DateUnreadable,
+                                                  LineProblem::AmountUnreadable, LineProblem::None}));
+    EXPECT_EQ(host.Offered[1].Line.RawLine, QStringLiteral("31.02.2024;Apotheke;-12,80"));
+    EXPECT_EQ(vm->ImportedCount(), 2);
+    EXPECT_EQ(_db->GetAllTransactions().RowCount(), 2);
+    EXPECT_EQ(vm->StatusMessage(), QStringLiteral("2 imported, 4 skipped, 0 failed."));
+    EXPECT_TRUE(
+        vm->StatusDetailMessage().contains(QStringLiteral("2 lines skipped that are not transactions")))
+        << vm->StatusDetailMessage().toStdString();
 }
 
 // The user's corrections of detection: a saved number of skipped lines comes back with the
@@ -571,6 +856,7 @@ TEST_F(CsvImportPanelViewModelTest, ColumnBoxesListEveryColumnAndShowTheOneInUse
     const auto vm = Open("de_commercial.csv");
     vm->SetFilePath(sparse);
     ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+    vm->SelectBankAccountById(Checking); // a second statement starts without the first one's account
     const auto pick = [&](CsvColumnRole role, int column) {
         for (const ColumnMappingItem &item : vm->ColumnItems(role))
             if (item.ColumnIndex == column) return vm->SetSelectedColumn(role, item);

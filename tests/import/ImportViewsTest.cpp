@@ -21,6 +21,8 @@
 
 #include "accounts/AccountSelectorViewModel.h"
 #include "controls/CurrencyTextBox.h"
+#include "core/General.h"
+#include "core/MessageBus.h"
 #include "core/StringTables.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
@@ -108,6 +110,54 @@ TEST_F(ImportViewsTest, StatementTextsAreShownAsPlainTextEverywhere)
     // Every label of the dialog shows its text as it is.
     for (QLabel *label : panel.findChildren<QLabel *>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
+// The separator and decimal-mark boxes speak the session's language, also after a switch of it
+// while the dialog is open.
+TEST_F(ImportViewsTest, SeparatorAndDecimalMarkBoxesAreInTheSessionsLanguage)
+{
+    CsvImportPanelViewModel vm(Db.get());
+    CsvImportPanel panel;
+    panel.SetDataContext(&vm);
+    const auto items = [](const QComboBox *box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    struct Case
+    {
+        const char *Culture;
+        QStringList Separators, DecimalMarks;
+    };
+    const Case cases[] = {
+        {"de_DE",
+         {QStringLiteral("Semikolon (;)"), QStringLiteral("Komma (,)"),
+          QString::fromUtf16(u"Tabulator (\u2192)"), QStringLiteral("Senkrechter Strich (|)")},
+         {QStringLiteral("Komma (,)"), QStringLiteral("Punkt (.)")}},
+        {"fr_FR",
+         {QStringLiteral("Point-virgule (;)"), QStringLiteral("Virgule (,)"),
+          QString::fromUtf16(u"Tabulation (\u2192)"), QStringLiteral("Barre verticale (|)")},
+         {QStringLiteral("Virgule (,)"), QStringLiteral("Point (.)")}},
+        {"en_US",
+         {QStringLiteral("Semicolon (;)"), QStringLiteral("Comma (,)"), QString::fromUtf16(u"Tab (\u2192)"),
+          QStringLiteral("Pipe (|)")},
+         {QStringLiteral("Comma (,)"), QStringLiteral("Point (.)")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Culture);
+        const QLocale culture(QString::fromLatin1(c.Culture));
+        QLocale::setDefault(culture);
+        StringTables::LoadForCulture(culture);
+        General::ClearResourceCache();
+        MessageBus::Current().SendMessage(CultureChangedEvent(culture));
+        EXPECT_EQ(items(panel.ImportCsvSeparatorComboBox), c.Separators);
+        EXPECT_EQ(items(panel.ImportCsvDecimalMarkComboBox), c.DecimalMarks);
+        CsvImportPanel fresh;
+        fresh.SetDataContext(&vm);
+        EXPECT_EQ(items(fresh.ImportCsvSeparatorComboBox), c.Separators);
+    }
+    General::ClearResourceCache();
 }
 
 TEST_F(ImportViewsTest, ImportDialogShowsDetailsOnlyWhenExpandedAndButtonsFollowTheRun)

@@ -409,6 +409,55 @@ TEST(CsvDetectionTest, OwnIbanIsNotTheFirstCounterparty)
     EXPECT_FALSE(CsvAutoDetector::Detect(content).DetectedIban);
 }
 
+// A constant IBAN column is the statement's own only when its header names the own account, or,
+// without such a name, over enough lines; a column of the other party never is: a statement
+// cut to the rent payments to one landlord names the landlord's IBAN in every line.
+TEST(CsvDetectionTest, OwnIbanComesFromThePreambleOrAnOwnAccountColumn)
+{
+    const QString own = QStringLiteral("DE89370400440532013000");
+    const QString landlord = QStringLiteral("DE12500105170648489890");
+    const auto statement = [](const QString &header, const QString &iban, int rows) {
+        QString text = QStringLiteral("Buchungstag;Verwendungszweck;") + header + QStringLiteral(";Betrag\n");
+        for (int i = 1; i <= rows; ++i)
+            text += QStringLiteral("0%1.03.2024;Miete M\u00e4rz;%2;-850,00\n").arg(i).arg(iban);
+        return text;
+    };
+    struct Case
+    {
+        const char16_t *Header;
+        int Rows;
+        bool Own;
+    };
+    const Case cases[] = {
+        {u"IBAN Zahlungsbeteiligter", 2, false},
+        {u"IBAN Zahlungsbeteiligter", 9, false},
+        {u"Kontonummer", 9, false},
+        {u"Account number", 9, false},
+        {u"Counterparty", 9, false},
+        {u"Empf\u00e4nger IBAN", 9, false},
+        {u"IBAN", 2, false}, // a handful of lines are no evidence
+        {u"IBAN", 4, false},
+        {u"IBAN", 5, true},
+        {u"IBAN Auftragskonto", 2, true},
+        {u"Auftraggeberkonto", 2, true},
+        {u"Own account", 2, true},
+    };
+    for (const Case &c : cases) {
+        const QString header = QString::fromUtf16(c.Header);
+        SCOPED_TRACE(header.toStdString() + " x" + std::to_string(c.Rows));
+        const std::optional<QString> found =
+            CsvAutoDetector::Detect(statement(header, landlord, c.Rows)).DetectedIban;
+        EXPECT_EQ(found.has_value(), c.Own);
+        if (found) {
+            EXPECT_EQ(*found, landlord);
+        }
+    }
+    // The preamble names the own account whatever the columns hold.
+    const QString withPreamble = QStringLiteral("Kontonummer:;") + own + QStringLiteral("\n\n") +
+                                 statement(QStringLiteral("IBAN Zahlungsbeteiligter"), landlord, 2);
+    EXPECT_EQ(CsvAutoDetector::Detect(withPreamble).DetectedIban, own);
+}
+
 TEST(CsvDetectionTest, EncodingPrefersWindows1252WhenItsHighBytesOccur)
 {
     EXPECT_EQ(CsvFileReader::DetectEncoding(QByteArray("Caf\xc3\xa9")), QStringLiteral("UTF-8"));

@@ -55,8 +55,10 @@ TEST(ImportPreviewLogicTest, StatusLinesInWords)
          "120 total, 80 duplicates, 40 New (35 since last import, 5 in-between)."},
         {{4, 4, 0, 0, 0, 4, 2023, {}, {}}, "4 total, 4 outside year 2023, no new rows."},
         {{4, 4, 0, 0, 0, 0, std::nullopt, {}, {}}, "4 total."},
-        {{3, 2, 2, 0, 0, 0, std::nullopt, {}, {}},
-         "3 rows parsed, 2 valid (1 have missing date/amount/text), 2 duplicates."},
+        {{3, 2, 2, 0, 0, 0, std::nullopt, {}, {}, 0, 1},
+         "3 rows parsed, 2 valid, 1 without date or amount (balance, total or note lines), 2 duplicates."},
+        {{9, 6, 0, 0, 0, 0, std::nullopt, {}, {}, 2, 1},
+         "9 rows parsed, 6 valid, 2 unreadable, 1 without date or amount (balance, total or note lines)."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Message);
@@ -89,8 +91,8 @@ TEST(ImportPreviewLogicTest, ColumnAnalysis)
               QStringLiteral("CD/7654321"));
 }
 
-// A profile belongs to its account: its own is found by IBAN, else by format; a name held by
-// another account's profile is never taken over.
+// A profile belongs to its account and IBAN: its own is found by IBAN, else by format; a name
+// held by another account's or another IBAN's profile is never taken over.
 TEST(ImportPreviewLogicTest, ProfilesOfAnAccount)
 {
     ImportProfile a;
@@ -112,7 +114,14 @@ TEST(ImportPreviewLogicTest, ProfilesOfAnAccount)
     EXPECT_FALSE(ImportProfileOps::OwnProfileOf(profiles, 30, QStringLiteral("DE893704"), detected));
     EXPECT_FALSE(ImportProfileOps::FindByFormat(profiles, detected));
     detected.SkipLines = 0;
-    EXPECT_EQ(ImportProfileOps::FindByFormat(profiles, detected)->ProfileId, 1);
+    // Only a profile that could be the statement's is proposed: one of its IBAN or of none.
+    EXPECT_EQ(ImportProfileOps::FindByFormat(profiles, detected, QStringLiteral("DE893704"))->ProfileId, 1);
+    EXPECT_EQ(ImportProfileOps::FindByFormat(profiles, detected, QStringLiteral("DE021203"))->ProfileId, 2);
+    EXPECT_EQ(ImportProfileOps::FindByFormat(profiles, detected)->ProfileId, 2);
+    EXPECT_FALSE(ImportProfileOps::FindByFormat({a}, detected));
+    // The account's profile of another IBAN is not the statement's.
+    EXPECT_FALSE(ImportProfileOps::OwnProfileOf(profiles, 10, QStringLiteral("DE021203"), detected));
+    EXPECT_EQ(ImportProfileOps::OwnProfileOf(profiles, 10, QString(), detected)->ProfileId, 1);
 
     ImportProfile mine;
     mine.ProfileName = QStringLiteral("giro");
@@ -125,4 +134,10 @@ TEST(ImportPreviewLogicTest, ProfilesOfAnAccount)
     ImportProfileOps::TakeFreeName(mine, profiles);
     EXPECT_EQ(mine.ProfileName, QStringLiteral("GIRO"));
     EXPECT_EQ(mine.ProfileId, 1);
+    // The same account's profile of another IBAN keeps its name, settings and rules.
+    mine.ProfileId = 0;
+    mine.BankAccountNumber = QStringLiteral("DE021203");
+    ImportProfileOps::TakeFreeName(mine, profiles);
+    EXPECT_EQ(mine.ProfileName, QStringLiteral("GIRO (3)"));
+    EXPECT_EQ(mine.ProfileId, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "ShellFixture.h"
+#include "core/General.h"
 #include "core/OverlayDialogHelper.h"
 #include "core/StringTables.h"
 #include "database/DataTable.h"
@@ -321,4 +323,60 @@ TEST_F(CsvImportHostingTest, ToleranceQuestionAlwaysEnds)
     EXPECT_EQ(Line(), line);
     EXPECT_EQ(Journal().RowCount(), 0);
     EXPECT_TRUE(line->ApplySlotCommand()->CanExecute());
+}
+
+// A line that cannot be read is offered as it stands in the file, with the reason in the
+// session's language beside it, never the engine's English; taking its text over is possible.
+TEST_F(CsvImportHostingTest, AnUnreadableLineShowsItselfAndTheReasonInTheSessionsLanguage)
+{
+    QFile file(statement);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("Datum;Betrag;Text\n"
+               "01.03.2024;-12,50;REWE Markt\n"
+               "31.02.2024;-40,00;Bakery\n"
+               ";1.234,56;Kontostand\n");
+    file.close();
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
+    StringTables::LoadForCulture(german);
+    General::ClearResourceCache();
+    OpenDialog();
+    Start();
+    ASSERT_TRUE(Line()->OkSlotCommand()->Execute());
+    struct Expected
+    {
+        const char *Raw;
+        const char *Reason;
+    };
+    const Expected expected[] = {
+        {"31.02.2024;-40,00;Bakery", "Das Datum \xe2\x80\x9e"
+                                     "31.02.2024\xe2\x80\x9c passt nicht zum Datumsformat dd.MM.yyyy."},
+        {";1.234,56;Kontostand", "Saldo- oder Summenzeile, keine Buchung."},
+    };
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.Raw);
+        TransactionPanelViewModel *line = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            return (line = Line()) != nullptr && line->ImportRawLineText() == QString::fromUtf8(e.Raw);
+        }));
+        EXPECT_EQ(line->ImportRawText(), QString::fromUtf8(e.Raw));
+        EXPECT_EQ(line->ImportLineProblem(), QString::fromUtf8(e.Reason));
+        {
+            TransactionPanel panel(line);
+            const auto *raw =
+                panel.findChild<QPlainTextEdit *>(QStringLiteral("TransactionImportRawTextBox"));
+            const auto *reason = panel.findChild<QLabel *>(QStringLiteral("TransactionImportProblem"));
+            ASSERT_TRUE(raw && reason);
+            EXPECT_EQ(raw->toPlainText(), QString::fromUtf8(e.Raw));
+            EXPECT_EQ(reason->text(), QString::fromUtf8(e.Reason));
+            EXPECT_EQ(reason->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(reason->isVisibleTo(&panel));
+        }
+        ASSERT_TRUE(line->OkSlotCommand()->Execute());
+    }
+    ASSERT_TRUE(WaitUntil([this] { return !Import()->IsImporting(); }));
+    EXPECT_EQ(Journal().RowCount(), 0);
+    StringTables::LoadLanguages({QStringLiteral("en")});
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    General::ClearResourceCache();
 }

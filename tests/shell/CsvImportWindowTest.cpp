@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 
 #include "ShellFixture.h"
 #include "accounts/AccountSelectorControl.h"
+#include "controls/CurrencyTextBox.h"
 #include "controls/DialogActionBar.h"
 #include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
@@ -20,11 +22,14 @@
 #include "database/DataTable.h"
 #include "database/Defs.h"
 #include "import/CsvImportPanel.h"
+#include "import/CsvImportPanelViewModel.h"
+#include "mvvm/Command.h"
 #include "shell/CsvImportHosting.h"
 #include "shell/IconToolbar.h"
 #include "shell/MainWindow.h"
 #include "support/PostedWork.h"
 #include "transactions/TransactionPanel.h"
+#include "transactions/TransactionPanelViewModel.h"
 
 namespace {
 
@@ -166,4 +171,133 @@ TEST_F(CsvImportWindowTest, ImportsAThreeLineStatementThroughTheDialogs)
             }
         EXPECT_TRUE(found);
     }
+}
+
+// On a line that stands in the journal already, Skip is drawn as the default button, and Return
+// presses it: once account and text are filled in, Return still skips and books nothing.
+TEST_F(CsvImportWindowTest, ReturnOnADuplicateLineSkipsIt)
+{
+    const QString path = HomePath(QStringLiteral("Household.quorvell"));
+    int checking = 0, food = 0;
+    {
+        auto connector = SQLiteDatabaseCreator().CreateDB(path, QString());
+        SQLiteDatabaseInterface db(connector);
+        checking = db.CreateAccount(QStringLiteral("Checking"), {}, AccountTyp::Asset, 1, true, 0);
+        food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
+        db.CreateTransaction(QDate(2024, 3, 1), checking, food, QStringLiteral("Supermarket"), QString(),
+                             Money::FromCents(1250), QStringLiteral("01.03.2024;-12,50;Supermarket"));
+        connector->Close();
+    }
+    const QString csv = HomePath(QStringLiteral("statement.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Date;Amount;Text\n"
+                   "01.03.2024;-12,50;Supermarket\n"
+                   "02.03.2024;-40,00;Bakery\n");
+    }
+    MainWindow window;
+    window.resize(1280, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    MainWindowViewModel *vm = window.DataContext();
+    vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
+    ASSERT_TRUE(WaitUntil([vm] { return vm->IsFileOpen(); }));
+    vm->ImportCsvCommand()->Execute();
+    CsvImportPanelViewModel *import = vm->CsvImport()->GetCsvImportPanelViewModel();
+    ASSERT_NE(import, nullptr);
+    import->SelectBankAccountById(checking);
+    import->SetFilePath(csv);
+    ASSERT_TRUE(WaitUntil([&] { return import->CanImport(); }));
+    EXPECT_EQ(import->DuplicateCount(), 1);
+    import->SetAutoSkipDuplicates(false);
+    ASSERT_TRUE(import->ImportCommand()->Execute());
+
+    auto line = [&]() {
+        return qobject_cast<TransactionPanel *>(
+            window.Host(OverlayId::Transaction)->Overlay()->DialogContent());
+    };
+    ASSERT_TRUE(WaitUntil([&] { return window.Host(OverlayId::Transaction)->isVisible() && line(); }));
+    TransactionPanel *first = line();
+    EXPECT_TRUE(
+        window.Host(OverlayId::Transaction)->Overlay()->Title().startsWith(QStringLiteral("Duplicate")));
+    EXPECT_TRUE(first->ActionBar->AccentOkButton()) << "Skip is drawn as the default button";
+    QTest::mouseClick(first->CopyRawTextToTextButton, Qt::LeftButton);
+    first->TargetAccountSelector->ViewModel()->SelectAccountById(food);
+    ASSERT_TRUE(WaitUntil([&] { return first->ActionBar->ApplyButton()->isEnabled(); }));
+    first->TransactionAmountTextBox->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    PressEnter();
+    ASSERT_TRUE(WaitUntil([&] { return line() && line() != first; }));
+    EXPECT_EQ(import->SkippedCount(), 1);
+    EXPECT_EQ(import->ImportedCount(), 0);
+    EXPECT_EQ(vm->DbInterface()->GetAllTransactions().RowCount(), 1);
+
+    // The next line is no duplicate: Return imports it, as the accent on Import shows.
+    TransactionPanel *second = line();
+    EXPECT_FALSE(second->ActionBar->AccentOkButton());
+    QTest::mouseClick(second->CopyRawTextToTextButton, Qt::LeftButton);
+    second->TargetAccountSelector->ViewModel()->SelectAccountById(food);
+    ASSERT_TRUE(WaitUntil([&] { return second->ActionBar->ApplyButton()->isEnabled(); }));
+    PressEnter();
+    ASSERT_TRUE(WaitUntil([&] { return !window.Host(OverlayId::Transaction)->isVisible(); }));
+    EXPECT_EQ(import->ImportedCount(), 1);
+    EXPECT_EQ(vm->DbInterface()->GetAllTransactions().RowCount(), 2);
+}
+
+// A statement text of a megabyte taken into the transaction text with the arrow: the text box
+// gets at most what a text holds, at once, and so does the transaction.
+TEST_F(CsvImportWindowTest, AHugeStatementTextIsCutToTheTextsLimit)
+{
+    const QString path = HomePath(QStringLiteral("Household.quorvell"));
+    int checking = 0, food = 0;
+    {
+        auto connector = SQLiteDatabaseCreator().CreateDB(path, QString());
+        SQLiteDatabaseInterface db(connector);
+        checking = db.CreateAccount(QStringLiteral("Checking"), {}, AccountTyp::Asset, 1, true, 0);
+        food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
+        connector->Close();
+    }
+    const QString csv = HomePath(QStringLiteral("statement.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray huge(1024 * 1024, 'x');
+        for (qsizetype i = 0; i < huge.size(); i += 7)
+            huge[i] = ' ';
+        file.write("Date;Amount;Text\n01.03.2024;-12,50;Supermarket " + huge +
+                   "\n02.03.2024;-40,00;Bakery\n");
+    }
+    MainWindow window;
+    window.resize(1280, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    MainWindowViewModel *vm = window.DataContext();
+    vm->OpenFileByPathAsync(path);
+    WaitForOpen(*vm);
+    ASSERT_TRUE(WaitUntil([vm] { return vm->IsFileOpen(); }));
+    vm->ImportCsvCommand()->Execute();
+    CsvImportPanelViewModel *import = vm->CsvImport()->GetCsvImportPanelViewModel();
+    ASSERT_NE(import, nullptr);
+    import->SelectBankAccountById(checking);
+    import->SetFilePath(csv);
+    ASSERT_TRUE(WaitUntil([&] { return import->CanImport(); }, 20000));
+    ASSERT_TRUE(import->ImportCommand()->Execute());
+    auto line = [&]() {
+        return qobject_cast<TransactionPanel *>(
+            window.Host(OverlayId::Transaction)->Overlay()->DialogContent());
+    };
+    ASSERT_TRUE(WaitUntil([&] { return window.Host(OverlayId::Transaction)->isVisible() && line(); }));
+    TransactionPanel *first = line();
+    QTest::mouseClick(first->CopyRawTextToTextButton, Qt::LeftButton);
+    EXPECT_EQ(first->TransactionTextTextBox->toPlainText().size(), TransactionPanelViewModel::TextMaxLength);
+    EXPECT_TRUE(first->TransactionTextTextBox->toPlainText().startsWith(QStringLiteral("Supermarket ")));
+    first->TargetAccountSelector->ViewModel()->SelectAccountById(food);
+    ASSERT_TRUE(WaitUntil([&] { return first->ActionBar->ApplyButton()->isEnabled(); }));
+    QTest::mouseClick(first->ActionBar->ApplyButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return line() && line() != first; }));
+    const DataTable journal = vm->DbInterface()->GetAllTransactions();
+    ASSERT_EQ(journal.RowCount(), 1);
+    EXPECT_EQ(journal.Row(0).GetText(Defs::T_Text).size(), TransactionPanelViewModel::TextMaxLength);
 }

@@ -74,7 +74,8 @@ CurrencyTextBox *AmountBox(QWidget *parent, const char *name)
 {
     auto *box = new CurrencyTextBox(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setFixedHeight(36);
+    // As tall as the text boxes below it.
+    box->InnerTextBox()->setMinimumHeight(36);
     return box;
 }
 

@@ -1,6 +1,7 @@
 // Saves pictures of the start page at the smallest window, the journal with its row menu, the
-// template page, the filter and the transaction dialog (new, with a template applied, edit,
-// read-only) in the given languages:
+// template page, the filter (empty, with amounts, the reset button's tool tip) and the
+// transaction dialog (new, with a template applied, edit, read-only, in a file of next year with
+// its proposed date and with a date outside its year) in the given languages:
 //   transaction_shots OUTDIR [en de fr]
 // The row menu is a window of its own: its picture is of the whole screen, so run the tool on a
 // real X server (xvfb-run) for it.
@@ -8,12 +9,21 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QToolTip>
 
 #include "ShotSupport.h"
+#include "controls/CurrencyTextBox.h"
+#include "controls/DateField.h"
+#include "controls/DialogActionBar.h"
+#include "controls/DraggableOverlay.h"
+#include "controls/OverlayHost.h"
 #include "core/UserSettings.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
@@ -21,6 +31,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
+#include "transactions/TransactionPanel.h"
 #include "transactions/TransactionPanelViewModel.h"
 #include "transactions/TransactionTab.h"
 
@@ -61,6 +72,48 @@ File MakeFile(const QString &folder, bool writeProtected)
     if (writeProtected) db.ChangeWriteProtection(true);
     db.Connector()->Close();
     return file;
+}
+
+// A file of the year after today's, as a year-end close makes it: bound to its year.
+QString MakeNextYearFile(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/NextYear.quorvell");
+    SQLiteDatabaseInterface db(SQLiteDatabaseCreator().CreateDB(path, QString()));
+    db.ChangeGeneral(QStringLiteral("Alex Example"), QString(), QDate::currentDate().year() + 1, true,
+                     QStringLiteral("EUR"), false);
+    db.CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, true, 1200);
+    db.CreateAccount(QStringLiteral("Groceries"), QString(), AccountTyp::Expense, 3, true, 0);
+    db.Connector()->Close();
+    return path;
+}
+
+// Types `text` into the focused `box` key by key, as a keyboard does.
+void Type(QWidget *box, const QString &text)
+{
+    // Focus moves (and the boxes react to it) only in the active window.
+    box->window()->activateWindow();
+    ShotSupport::Wait(1000, [box] { return box->window()->isActiveWindow(); });
+    box->setFocus(Qt::TabFocusReason);
+    ShotSupport::Wait(100);
+    if (auto *line = qobject_cast<QLineEdit *>(box)) line->selectAll();
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+// The whole screen with the tool tip of `widget` shown (a tool tip is a window of its own).
+void ShotWithToolTip(QWidget &window, QWidget *widget, const QString &file)
+{
+    QToolTip::showText(widget->mapToGlobal(QPoint(0, widget->height())), widget->toolTip(), widget);
+    ShotSupport::Wait(500);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, window.x(), window.y(), window.frameGeometry().width(),
+                     window.frameGeometry().height() + 40)
+        .save(file);
+    QToolTip::hideText();
 }
 
 } // namespace
@@ -128,6 +181,18 @@ int main(int argc, char **argv)
 
         vm->FilterTransactionsCommand()->Execute();
         shot("filter");
+        if (QWidget *panel = window.Host(OverlayId::TransactionFilter)->Overlay()->DialogContent()) {
+            auto *min = panel->findChild<CurrencyTextBox *>(QStringLiteral("FilterAmountMinTextBox"));
+            auto *max = panel->findChild<CurrencyTextBox *>(QStringLiteral("FilterAmountMaxTextBox"));
+            Type(min->InnerTextBox(), QStringLiteral("50"));
+            Type(max->InnerTextBox(),
+                 QStringLiteral("1234") + QLocale().decimalPoint() + QStringLiteral("5"));
+            panel->findChild<QLineEdit *>(QStringLiteral("FilterTextTextBox"))->setFocus(Qt::TabFocusReason);
+            shot("filter_amounts");
+            ShotWithToolTip(window, panel->findChild<QToolButton *>(QStringLiteral("FilterResetButton")),
+                            out + QStringLiteral("/filter_reset_tooltip_") + language +
+                                QStringLiteral(".png"));
+        }
         if (auto *filter = vm->GetTransactionFilterPanelViewModel()) filter->CancelCommand()->Execute();
 
         vm->EditTransactionCommand()->Execute(file.Edited);
@@ -139,6 +204,26 @@ int main(int argc, char **argv)
         ShotSupport::Wait(1500, [vm] { return vm->IsFileOpen(); });
         vm->EditTransactionCommand()->Execute(locked.Edited);
         shot("transaction_view");
+        vm->TransactionPanelViewModel()->CancelCommand()->Execute();
+        vm->CloseFile();
+
+        // The new year's file: the proposed date lies in its year; a date outside it is marked.
+        vm->OpenFileByPathAsync(MakeNextYearFile(home.path()));
+        ShotSupport::Wait(1500, [vm] { return vm->IsFileOpen(); });
+        vm->AddRecordCommand()->Execute();
+        shot("transaction_next_year");
+        if (auto *panel = qobject_cast<TransactionPanel *>(
+                window.Host(OverlayId::Transaction)->Overlay()->DialogContent())) {
+            Type(panel->DatePicker->Editor(),
+                 QLocale().toString(QDate(QDate::currentDate().year(), 12, 17), QLocale::ShortFormat));
+            shot("transaction_out_of_year");
+            ShotWithToolTip(window, panel->DatePicker->Editor(),
+                            out + QStringLiteral("/transaction_out_of_year_tooltip_") + language +
+                                QStringLiteral(".png"));
+            ShotWithToolTip(window, panel->ActionBar->InfoIconBorder(),
+                            out + QStringLiteral("/transaction_out_of_year_info_") + language +
+                                QStringLiteral(".png"));
+        }
         vm->TransactionPanelViewModel()->CancelCommand()->Execute();
         vm->CloseFile();
     }

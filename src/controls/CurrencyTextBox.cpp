@@ -69,7 +69,12 @@ void CurrencyTextBox::SetText(const QString &text)
     const QString value = text.isNull() ? QStringLiteral("") : text;
     if (value == _text) return;
     _text = value;
-    if (!_isUpdatingText && _innerTextBox->text() != _text) SetInnerText(_text);
+    if (!_isUpdatingText && _innerTextBox->text() != _text) {
+        SetInnerText(_text);
+        // A value put in while the user is in the box (the next entry after a save, a template's
+        // amount) is selected, so that what is typed next replaces it instead of joining it.
+        if (_innerTextBox->hasFocus()) _innerTextBox->selectAll();
+    }
     UpdateErrorMark();
     emit TextChanged(_text);
 }

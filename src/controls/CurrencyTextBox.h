@@ -7,9 +7,9 @@ class QLineEdit;
 
 // The amount field. While not focused it shows the amount grouped with two decimals ("N2" of
 // the current culture); while focused the plain form ("0.00", the culture's decimal mark) with
-// the whole text selected. Keystrokes that would not leave a valid amount (at most
-// 99,999,999.99, two decimals, signs allowed, read by AmountParser) are refused; typing
-// replaces the selection. Text that cannot be read stays as it is, for the dialog to mark as
+// the whole text selected, as is a text set while it is focused. Keystrokes that would not leave
+// a valid amount (at most 99,999,999.99, two decimals, signs allowed, read by AmountParser) are
+// refused; typing replaces the selection. Text that cannot be read stays as it is, for the dialog to mark as
 // an error. The view models parse `Text` themselves (with AmountParser); it follows every edit
 // once the field has been shown.
 class CurrencyTextBox : public QWidget

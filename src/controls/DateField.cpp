@@ -11,17 +11,21 @@
 #include <algorithm>
 #include <array>
 
+#include "core/General.h"
+#include "core/MessageBus.h"
+#include "core/ToolTipText.h"
+
 namespace {
 
 // Day, month and year from numbers alone, in the order of the locale's short date pattern.
-std::optional<QDate> ParseNumericDate(const QString &text, const QLocale &locale)
+std::optional<QDate> ParseNumericDate(const QString &text, const QLocale &locale, int yearWithoutYear)
 {
     static const QRegularExpression shape(QStringLiteral("^\\d{1,4}([./\\-\\s]+\\d{1,4}){1,2}[./\\s]*$"));
     if (!shape.match(text).hasMatch()) return std::nullopt;
     static const QRegularExpression separators(QStringLiteral("[./\\-\\s]+"));
     const QStringList parts = text.split(separators, Qt::SkipEmptyParts);
 
-    int day = 0, month = 0, year = QDate::currentDate().year();
+    int day = 0, month = 0, year = yearWithoutYear;
     auto readYear = [&year](const QString &part) {
         const int value = part.toInt();
         if (part.size() == 4)
@@ -66,9 +70,9 @@ std::optional<QDate> ParseNumericDate(const QString &text, const QLocale &locale
     return date;
 }
 
-std::optional<QDate> ParseCultureDate(const QString &text, const QLocale &locale)
+std::optional<QDate> ParseCultureDate(const QString &text, const QLocale &locale, int yearWithoutYear)
 {
-    if (const auto date = ParseNumericDate(text, locale)) return date;
+    if (const auto date = ParseNumericDate(text, locale, yearWithoutYear)) return date;
     // Written-out forms such as "3 January 2024" or "January 3, 2024".
     for (const QLocale::FormatType type : {QLocale::LongFormat, QLocale::ShortFormat}) {
         const QDate date = locale.toDate(text, type);
@@ -80,8 +84,10 @@ std::optional<QDate> ParseCultureDate(const QString &text, const QLocale &locale
 } // namespace
 
 std::optional<QDate> DateField::ParseTypedDate(const QString &typed, const QLocale &locale,
-                                               const QString &customFormat)
+                                               const QString &customFormat,
+                                               std::optional<int> yearWithoutYear)
 {
+    const int year = yearWithoutYear.value_or(QDate::currentDate().year());
     const QString text = typed.trimmed();
     if (text.isEmpty()) return std::nullopt;
     const qsizetype comma = text.indexOf(QLatin1Char(','));
@@ -94,9 +100,9 @@ std::optional<QDate> DateField::ParseTypedDate(const QString &typed, const QLoca
         const QDate exact = locale.toDate(afterComma, shortFormat);
         if (exact.isValid()) return exact;
         // Any day name before the comma, then what the user typed for the date.
-        if (const auto date = ParseCultureDate(afterComma, locale)) return date;
+        if (const auto date = ParseCultureDate(afterComma, locale, year)) return date;
     }
-    return ParseCultureDate(text, locale);
+    return ParseCultureDate(text, locale, year);
 }
 
 DateField::DateField(QWidget *parent) : QWidget(parent)
@@ -121,6 +127,7 @@ DateField::DateField(QWidget *parent) : QWidget(parent)
         if (_textValid) ShowDate();
     });
     connect(_calendarButton, &QToolButton::clicked, this, &DateField::ShowCalendar);
+    MessageBus::Current().Listen<CultureChangedEvent>(this, [this] { UpdateMark(); });
 }
 
 void DateField::SetDate(const QDate &date)
@@ -158,9 +165,26 @@ void DateField::SetTextValid(bool valid)
 {
     if (valid == _textValid) return;
     _textValid = valid;
-    _editor->setStyleSheet(
-        valid ? QString() : QStringLiteral("QLineEdit { border: 1px solid #D32F2F; background: #FFEBEE; }"));
+    UpdateMark();
     emit TextValidityChanged(valid);
+}
+
+void DateField::SetErrorText(const QString &reason)
+{
+    if (reason == _errorText) return;
+    _errorText = reason;
+    UpdateMark();
+}
+
+void DateField::UpdateMark()
+{
+    const bool marked = !_textValid || !_errorText.isEmpty();
+    _editor->setStyleSheet(
+        marked ? QStringLiteral("QLineEdit { border: 1px solid #D32F2F; background: #FFEBEE; }") : QString());
+    QString reason = _errorText;
+    if (reason.isEmpty() && !_textValid)
+        reason = General::GetResource(QStringLiteral("ValidationInvalidDate"));
+    _editor->setToolTip(ToolTipText::Plain(reason));
 }
 
 void DateField::ShowDate()
@@ -171,7 +195,7 @@ void DateField::ShowDate()
 
 void DateField::OnTextEdited(const QString &text)
 {
-    const auto date = ParseTypedDate(text, QLocale(), _customFormat);
+    const auto date = ParseTypedDate(text, QLocale(), _customFormat, _yearWithoutYear);
     const bool valid = date && *date >= _minimum && *date <= _maximum;
     // Taken while typing, so Enter in the dialog saves what the box shows.
     if (valid && *date != _date) {

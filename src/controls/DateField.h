@@ -34,15 +34,23 @@ public:
     // The dates the calendar pop-up offers (within the date range); null dates: the date range.
     void SetCalendarRange(const QDate &minimum, const QDate &maximum);
     bool HasValidText() const { return _textValid; }
+    // The year of a date typed without one (day and month alone); none: the current year.
+    void SetYearForDatesWithoutYear(std::optional<int> year) { _yearWithoutYear = year; }
+    // Why the dialog refuses the date in the box (for example a date outside the file's year); the
+    // field is marked as for text that is no date, with the reason as its tool tip. Empty: no reason.
+    void SetErrorText(const QString &reason);
+    QString ErrorText() const { return _errorText; }
     QLineEdit *Editor() const { return _editor; }
     QToolButton *CalendarButton() const { return _calendarButton; }
 
     // Reads what a user types for a date in `locale`: with a custom format "ddd, <short date>"
     // the part after the first comma in that short date; otherwise the locale's short date with
-    // two- or four-digit years, day and month without leading zeros, day and month alone (this
-    // year), or yyyy-MM-dd. None for anything else, invalid dates included.
+    // two- or four-digit years, day and month without leading zeros, day and month alone (in
+    // `yearWithoutYear`, else this year), or yyyy-MM-dd. None for anything else, invalid dates
+    // included.
     static std::optional<QDate> ParseTypedDate(const QString &text, const QLocale &locale,
-                                               const QString &customFormat);
+                                               const QString &customFormat,
+                                               std::optional<int> yearWithoutYear = std::nullopt);
 
 signals:
     // A date the user typed or picked.
@@ -58,6 +66,7 @@ private:
     void ShowCalendar();
     void Commit(const QDate &date);
     void SetTextValid(bool valid);
+    void UpdateMark();
 
     QDate _date;
     QString _customFormat = QStringLiteral("yyyy-MM-dd");
@@ -67,6 +76,8 @@ private:
     QDate _calendarMinimum;
     QDate _calendarMaximum;
     bool _textValid = true;
+    std::optional<int> _yearWithoutYear;
+    QString _errorText;
     QLineEdit *_editor;
     QToolButton *_calendarButton;
     QPointer<QCalendarWidget> _calendar;

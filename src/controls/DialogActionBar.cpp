@@ -115,6 +115,10 @@ DialogActionBar::DialogActionBar(QWidget *parent) : QWidget(parent)
     _infoIcon->SetFill(palette().color(QPalette::Highlight));
     infoLayout->addWidget(_infoIcon);
     _infoBorder->setVisible(false);
+    // Its room is kept while it is hidden: the dialog must not widen when a reason appears.
+    QSizePolicy infoPolicy = _infoBorder->sizePolicy();
+    infoPolicy.setRetainSizeWhenHidden(true);
+    _infoBorder->setSizePolicy(infoPolicy);
     stack->addSpacing(6);
     stack->addWidget(_infoBorder, 0, Qt::AlignCenter);
 

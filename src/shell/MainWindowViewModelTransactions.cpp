@@ -5,6 +5,7 @@
 #include "core/Res.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
+#include "services/FileYear.h"
 #include "shell/MainWindowViewModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPageViewModel.h"
@@ -101,6 +102,7 @@ void MainWindowViewModel::OpenTransactionFilterDialog()
     PrepareForModalFocus();
     SetOverlayTitle(OverlayId::TransactionFilter, General::GetResource(QStringLiteral("FilterTransactions")));
     auto *dialog = new TransactionFilterPanelViewModel(this);
+    dialog->SetBoundYear(FileYear::BoundYear(*_dbInterface));
     dialog->InitializeAccountSelectors(
         std::make_shared<AccountTree>(AccountHierarchy::Build(_dbInterface->GetAllAccounts())));
     if (const auto stored = _transactionViewModel->StoredFilterCriteria()) dialog->Refill(*stored);

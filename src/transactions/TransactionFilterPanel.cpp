@@ -3,14 +3,21 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "accounts/AccountSelectorControl.h"
+#include "controls/CurrencyTextBox.h"
 #include "controls/DateField.h"
+#include "controls/VectorIcon.h"
 #include "core/General.h"
 #include "core/MessageBus.h"
 #include "core/ToolTipText.h"
@@ -45,25 +52,56 @@ DateField *DateBox(QWidget *parent, const char *name)
     return edit;
 }
 
-// An amount box that cannot be read is marked and says why; Apply waits for it.
-void MarkAmount(QLineEdit *edit, const QString &text)
+// An amount box that cannot be read says why (the box marks itself); Apply waits for it.
+void MarkAmount(CurrencyTextBox *box, const QString &text)
 {
     const bool readable = TransactionFilterPanelViewModel::IsReadableAmount(text);
-    edit->setStyleSheet(
-        readable ? QString()
-                 : QStringLiteral("QLineEdit { border: 1px solid #D32F2F; background: #FFEBEE; }"));
-    edit->setToolTip(
+    box->InnerTextBox()->setToolTip(
         readable ? QString()
                  : ToolTipText::Plain(General::GetResource(QStringLiteral("ValidationInvalidAmountError"))));
 }
 
-QLineEdit *Box(QWidget *parent, const char *name, bool amount = false)
+QLineEdit *Box(QWidget *parent, const char *name)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setMinimumHeight(36);
-    if (amount) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return edit;
+}
+
+// The program's amount box, as in the transaction dialog.
+CurrencyTextBox *AmountBox(QWidget *parent, const char *name)
+{
+    auto *box = new CurrencyTextBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    // As tall as the text boxes below it.
+    box->InnerTextBox()->setMinimumHeight(36);
+    return box;
+}
+
+// Two-way between an amount box and a text of the view model.
+void BindAmount(CurrencyTextBox *box, TransactionFilterPanelViewModel *vm, const QString &name,
+                std::function<QString()> get, std::function<void(const QString &)> set)
+{
+    Bind::Property(vm, {name}, box, [box, get] {
+        if (box->Text() != get()) box->SetText(get());
+    });
+    QObject::connect(box, &CurrencyTextBox::TextChanged, vm, [set](const QString &text) { set(text); });
+}
+
+QIcon ResetIcon()
+{
+    VectorIcon glyph(QStringLiteral("ResetIcon"));
+    glyph.SetFill(QColor(0x66, 0x66, 0x66));
+    // Twice the pixels, so that it stays sharp on scaled screens.
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        glyph.Render(painter, QRectF(0, 0, 20, 20));
+    }
+    return VectorIcon::IconOf(image);
 }
 
 } // namespace
@@ -84,8 +122,8 @@ TransactionFilterPanel::TransactionFilterPanel(TransactionFilterPanelViewModel *
     QCheckBox *useMax = Check(this, "FilterUseDateMaxCheckBox", "FilterDateTo");
     _dateMin = DateBox(this, "FilterDateMinPicker");
     _dateMax = DateBox(this, "FilterDateMaxPicker");
-    QLineEdit *amountMin = Box(this, "FilterAmountMinTextBox", true);
-    QLineEdit *amountMax = Box(this, "FilterAmountMaxTextBox", true);
+    CurrencyTextBox *amountMin = AmountBox(this, "FilterAmountMinTextBox");
+    CurrencyTextBox *amountMax = AmountBox(this, "FilterAmountMaxTextBox");
     auto *source = new AccountSelectorControl(this);
     source->setObjectName(QStringLiteral("FilterSourceAccountSelector"));
     auto *target = new AccountSelectorControl(this);
@@ -96,7 +134,8 @@ TransactionFilterPanel::TransactionFilterPanel(TransactionFilterPanelViewModel *
     QCheckBox *wholeWord = Check(this, "FilterWholeWordCheckBox", "FilterWholeWord");
     auto *reset = new QToolButton(this);
     reset->setObjectName(QStringLiteral("FilterResetButton"));
-    reset->setText(QStringLiteral("\u21BA"));
+    reset->setIcon(ResetIcon());
+    reset->setIconSize(QSize(20, 20));
     reset->setAutoRaise(true);
     reset->setFixedSize(32, 32);
     Bind::ResourceText(reset, QStringLiteral("FilterReset"),
@@ -170,6 +209,8 @@ TransactionFilterPanel::TransactionFilterPanel(TransactionFilterPanelViewModel *
         if (_dateMin->Date() != vm->DateMin()) _dateMin->SetDate(vm->DateMin());
         if (_dateMax->Date() != vm->DateMax()) _dateMax->SetDate(vm->DateMax());
     });
+    for (DateField *edit : {_dateMin, _dateMax})
+        edit->SetYearForDatesWithoutYear(vm->BoundYear());
     connect(_dateMin, &DateField::DateChanged, vm, [vm](const QDate &d) { vm->SetDateMin(d); });
     connect(_dateMax, &DateField::DateChanged, vm, [vm](const QDate &d) { vm->SetDateMax(d); });
     connect(_dateMin, &DateField::TextValidityChanged, vm, [vm](bool v) { vm->SetDateMinTextValid(v); });
@@ -179,10 +220,10 @@ TransactionFilterPanel::TransactionFilterPanel(TransactionFilterPanelViewModel *
                        MarkAmount(amountMin, vm->AmountMinText());
                        MarkAmount(amountMax, vm->AmountMaxText());
                    });
-    Bind::Text(
+    BindAmount(
         amountMin, vm, QStringLiteral("AmountMinText"), [vm] { return vm->AmountMinText(); },
         [vm](const QString &v) { vm->SetAmountMinText(v); });
-    Bind::Text(
+    BindAmount(
         amountMax, vm, QStringLiteral("AmountMaxText"), [vm] { return vm->AmountMaxText(); },
         [vm](const QString &v) { vm->SetAmountMaxText(v); });
     Bind::Text(

@@ -5,6 +5,7 @@
 
 #include "core/AmountParser.h"
 #include "core/General.h"
+#include "services/FileYear.h"
 
 TransactionFilterPanelViewModel::TransactionFilterPanelViewModel(QObject *parent) : ViewModelBase(parent)
 {
@@ -25,6 +26,19 @@ TransactionFilterPanelViewModel::TransactionFilterPanelViewModel(QObject *parent
         {RecordType::Income, General::GetResource(QStringLiteral("RecordTypeIncome"))},
     };
     _selectedRecordType = 0;
+}
+
+void TransactionFilterPanelViewModel::SetBoundYear(std::optional<int> year)
+{
+    _boundYear = year;
+    SetDefaultDates();
+}
+
+void TransactionFilterPanelViewModel::SetDefaultDates()
+{
+    const QDate end = FileYear::Within(_boundYear, QDate::currentDate());
+    SetDateMax(end);
+    SetDateMin(FileYear::Within(_boundYear, end.addMonths(-1)));
 }
 
 void TransactionFilterPanelViewModel::InitializeAccountSelectors(
@@ -58,8 +72,7 @@ void TransactionFilterPanelViewModel::ResetFilter()
 {
     SetUseDateMin(false);
     SetUseDateMax(false);
-    SetDateMax(QDate::currentDate());
-    SetDateMin(QDate::currentDate().addMonths(-1));
+    SetDefaultDates();
     for (AccountSelectorViewModel *selector : {_source, _target})
         if (selector) selector->ClearSelection();
     SetTextFilter(QStringLiteral(""));

@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "accounts/AccountSelectorViewModel.h"
@@ -66,6 +67,12 @@ public:
     // Apply waits until every bound in use can be read: no bound is dropped without a word.
     bool CanApply() const;
 
+    // The year the open file is bound to: the default date range lies in it (the month up to
+    // today, or up to the nearer end of that year), and dates typed without a year take it. Set
+    // before Refill.
+    void SetBoundYear(std::optional<int> year);
+    std::optional<int> BoundYear() const { return _boundYear; }
+
     void InitializeAccountSelectors(const std::shared_ptr<AccountTree> &allAccounts);
     // Fills the dialog from stored criteria (what the window does when it opens the dialog).
     void Refill(const TransactionFilterCriteria &criteria);
@@ -84,6 +91,7 @@ signals:
 
 private:
     void UpdateFilterActiveState();
+    void SetDefaultDates();
     static void SelectByPath(AccountSelectorViewModel *selector, const QString &path);
 
     AccountSelectorViewModel *_source = nullptr;
@@ -106,4 +114,5 @@ private:
     bool _isFilterActive = false;
     bool _dateMinTextValid = true;
     bool _dateMaxTextValid = true;
+    std::optional<int> _boundYear;
 };

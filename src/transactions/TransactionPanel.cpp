@@ -278,6 +278,7 @@ void TransactionPanel::ApplyLocalizedDateFormat()
 {
     DatePicker->SetCustomFormat(General::GetLocalizedDateFormat());
     DatePicker->SetFirstDayOfWeek(QLocale().firstDayOfWeek());
+    if (_viewModel) DatePicker->SetErrorText(_viewModel->DateError());
 }
 
 void TransactionPanel::UpdateEnabled()
@@ -356,6 +357,9 @@ void TransactionPanel::Bind()
             [vm](bool valid) { vm->SetDateTextValid(valid); });
     if (const std::optional<int> year = vm->BoundYear())
         DatePicker->SetCalendarRange(QDate(*year, 1, 1), QDate(*year, 12, 31));
+    DatePicker->SetYearForDatesWithoutYear(vm->BoundYear());
+    Bind::Property(vm, {QStringLiteral("DateError")}, DatePicker,
+                   [this, vm] { DatePicker->SetErrorText(vm->DateError()); });
     Bind::CommandTo(DateBackButton, vm->DecrementDateCommand(), [vm] { return vm->IsEditable(); });
     Bind::CommandTo(DateForwardButton, vm->IncrementDateCommand(), [vm] { return vm->IsEditable(); });
 

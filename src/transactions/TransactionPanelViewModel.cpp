@@ -18,6 +18,7 @@
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/AccountHierarchy.h"
+#include "services/FileYear.h"
 
 std::optional<QDate> TransactionPanelViewModel::_lastCreatedDate;
 
@@ -37,17 +38,14 @@ TransactionPanelViewModel::TransactionPanelViewModel(SQLiteDatabaseInterface *db
     _text = QStringLiteral("");
     _voucherId = QStringLiteral("");
     _validationMessage = QStringLiteral("");
-    _date = QDate::currentDate();
-    if (!isEditMode && _lastCreatedDate) _date = *_lastCreatedDate;
+    _boundYear = FileYear::BoundYear(*db);
+    // A new entry starts on the last created date, else today, but always in the file's year: the
+    // remembered date may come from the file before a year-end close.
+    _date = FileYear::Within(_boundYear, QDate::currentDate());
+    if (!isEditMode && _lastCreatedDate &&
+        FileYear::Within(_boundYear, *_lastCreatedDate) == *_lastCreatedDate)
+        _date = *_lastCreatedDate;
     _isVoucherSectionExpanded = UserSettings::IsVoucherSectionExpanded();
-    try {
-        const DataTable general = db->GetGeneral();
-        if (general.RowCount() > 0 && general.Value(0, QStringLiteral("YearConstraint")).toString() == u"1" &&
-            !general.Value(0, QStringLiteral("Year")).isNull())
-            _boundYear = general.Value(0, QStringLiteral("Year")).toInt();
-    } catch (...) {
-        // without the record the database's own check still refuses a wrong year
-    }
 
     _tree = std::make_shared<AccountTree>(AccountHierarchy::Build(db->GetAllAccounts()));
     _source = new AccountSelectorViewModel(_tree, this);
@@ -103,14 +101,26 @@ void TransactionPanelViewModel::Dispose()
 
 void TransactionPanelViewModel::SetIsReadOnly(bool value)
 {
-    if (Set(_isReadOnly, value, QStringLiteral("IsReadOnly"))) Raise(QStringLiteral("IsEditable"));
+    if (Set(_isReadOnly, value, QStringLiteral("IsReadOnly")))
+        Raise({QStringLiteral("IsEditable"), QStringLiteral("DateError")});
     if (value) SetValidation(QStringLiteral(""), false);
     Validate();
 }
 
 void TransactionPanelViewModel::SetDate(const QDate &value)
 {
-    if (Set(_date, value, QStringLiteral("Date"))) Validate();
+    if (!Set(_date, value, QStringLiteral("Date"))) return;
+    Raise(QStringLiteral("DateError"));
+    Validate();
+}
+
+QString TransactionPanelViewModel::DateError() const
+{
+    if (_isReadOnly) return QStringLiteral("");
+    if (!_dateTextValid) return FailureText(QStringLiteral("ValidationInvalidDate"));
+    if (_boundYear && _date.year() != *_boundYear)
+        return FailureText(QStringLiteral("ValidationDateOutsideYear"));
+    return QStringLiteral("");
 }
 
 void TransactionPanelViewModel::SetText(const QString &value)
@@ -217,13 +227,14 @@ QString TransactionPanelViewModel::FirstFailure() const
 {
     const AccountViewModel *source = _source ? _source->SelectedParentAccount() : nullptr;
     const AccountViewModel *target = _target ? _target->SelectedParentAccount() : nullptr;
+    // What the user typed wrong comes before what is still missing: the date box is marked with it.
+    if (!_dateTextValid) return QStringLiteral("ValidationInvalidDate");
+    if (_boundYear && _date.year() != *_boundYear) return QStringLiteral("ValidationDateOutsideYear");
     if (!source) return QStringLiteral("ValidationSelectSourceAccount");
     if (!source->IsBookable()) return QStringLiteral("ValidationSourceAccountNotBookable");
     if (!target) return QStringLiteral("ValidationSelectTargetAccount");
     if (!target->IsBookable()) return QStringLiteral("ValidationTargetAccountNotBookable");
     if (source->Id() == target->Id()) return QStringLiteral("ValidationSourceTargetDifferent");
-    if (!_dateTextValid) return QStringLiteral("ValidationInvalidDate");
-    if (_boundYear && _date.year() != *_boundYear) return QStringLiteral("ValidationDateOutsideYear");
     if (_text.trimmed().isEmpty()) return QStringLiteral("ValidationEnterTransactionDescription");
     if (_amountUnreadable) return QStringLiteral("ValidationInvalidAmountError");
     if (_amountTooPrecise) return QStringLiteral("ValidationTooManyDecimalsError");
@@ -240,7 +251,9 @@ QString TransactionPanelViewModel::FailureText(const QString &key) const
 
 void TransactionPanelViewModel::SetDateTextValid(bool valid)
 {
-    if (Set(_dateTextValid, valid, QStringLiteral("DateTextValid"))) Validate();
+    if (!Set(_dateTextValid, valid, QStringLiteral("DateTextValid"))) return;
+    Raise(QStringLiteral("DateError"));
+    Validate();
 }
 
 void TransactionPanelViewModel::Validate()

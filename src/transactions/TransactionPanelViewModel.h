@@ -76,6 +76,9 @@ public:
     void SetDateTextValid(bool valid);
     // The year every date must lie in when the file is bound to one.
     std::optional<int> BoundYear() const { return _boundYear; }
+    // Why the date blocks OK (no date in the box, or a date outside the file's year); empty
+    // when it does not.
+    QString DateError() const;
     QString Text() const { return _text; }
     void SetText(const QString &value);
     Money Amount() const { return _amount; }

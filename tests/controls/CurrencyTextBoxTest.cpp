@@ -148,6 +148,20 @@ TEST_F(CurrencyFixture, TypingReplacesTheSelectedAmount)
     EXPECT_EQ(_box->Text(), "7");
 }
 
+// A value the program puts in while the user is in the box (the next entry after a save) is
+// replaced by what is typed next, key by key as a keyboard sends it.
+TEST_F(CurrencyFixture, TextSetWhileFocusedIsReplacedByTyping)
+{
+    ScopedCulture culture("de_DE");
+    _box->SetText("5,00");
+    FocusBox();
+    QTest::keyClick(Inner(), Qt::Key_End); // the caret after the text, as after typing it
+    _box->SetText("0,00");
+    EXPECT_EQ(Inner()->selectedText(), "0,00");
+    QTest::keyClicks(QApplication::focusWidget(), "12,50");
+    EXPECT_EQ(_box->Text(), "12,50");
+}
+
 TEST_F(CurrencyFixture, UnreadableTextStaysMarkedOnLeavingAndBlankStaysBlank)
 {
     ScopedCulture culture("de_DE");

@@ -60,6 +60,67 @@ TEST(DateFieldTest, TypedDatesAreReadAsTheUserMeantThemInEachCulture)
     }
 }
 
+// In a file bound to another year (after a year-end close), a date typed without a year is one of
+// that year; with a year typed, the year typed.
+TEST(DateFieldTest, DatesWithoutAYearTakeTheGivenYear)
+{
+    const int other = QDate::currentDate().year() + 1;
+    const struct
+    {
+        const char *culture;
+        const char *typed;
+        QDate expected;
+    } cases[] = {
+        {"de_DE", "01.01.", QDate(other, 1, 1)},
+        {"de_DE", "Fr, 3.1.", QDate(other, 1, 3)},
+        {"de_DE", "29.2.", QDate(other, 2, 29).isValid() ? QDate(other, 2, 29) : QDate()},
+        {"de_DE", "01.01.2026", QDate(2026, 1, 1)},
+        {"en_US", "12/31", QDate(other, 12, 31)},
+        {"fr_FR", "31/12", QDate(other, 12, 31)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.culture) + " " + c.typed);
+        const QLocale locale(QString::fromLatin1(c.culture));
+        const QString format = QStringLiteral("ddd, ") + General::GetLocalizedShortDateFormat(locale);
+        const auto parsed = DateField::ParseTypedDate(QString::fromUtf8(c.typed), locale, format, other);
+        EXPECT_EQ(parsed.value_or(QDate()), c.expected);
+    }
+}
+
+// A reason given from outside (a date of another year) marks the box as text that is no date
+// does, and both say why in the box's tool tip.
+TEST(DateFieldTest, AReasonOrUnreadableTextMarksTheBoxWithItsToolTip)
+{
+    const QLocale old;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new DateField(&window);
+    layout->addWidget(field);
+    field->SetCustomFormat(General::GetLocalizedShortDateFormat());
+    field->SetDate(QDate(2026, 5, 1));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(field->Editor()->styleSheet().isEmpty());
+    EXPECT_TRUE(field->Editor()->toolTip().isEmpty());
+
+    field->SetErrorText(QStringLiteral("Outside the file's year 2027"));
+    const QString marked = field->Editor()->styleSheet();
+    EXPECT_TRUE(marked.contains(QStringLiteral("border"))) << marked.toStdString();
+    EXPECT_EQ(field->Editor()->toolTip(), QStringLiteral("Outside the file's year 2027"));
+    field->SetErrorText(QString());
+    EXPECT_TRUE(field->Editor()->styleSheet().isEmpty());
+    EXPECT_TRUE(field->Editor()->toolTip().isEmpty());
+
+    field->Editor()->setFocus();
+    field->Editor()->selectAll();
+    QTest::keyClicks(field->Editor(), QStringLiteral("32.12."));
+    EXPECT_FALSE(field->HasValidText());
+    EXPECT_EQ(field->Editor()->styleSheet(), marked) << "marked as a date of another year is";
+    EXPECT_EQ(field->Editor()->toolTip(), General::GetResource(QStringLiteral("ValidationInvalidDate")));
+    QLocale::setDefault(old);
+}
+
 TEST(DateFieldTest, TypingTakesAValidDateAtOnceAndKeepsNonsenseMarked)
 {
     const QLocale old;

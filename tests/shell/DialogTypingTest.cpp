@@ -32,6 +32,8 @@
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
+#include "database/TransactionTable.h"
+#include "dialogs/AppLanguage.h"
 #include "dialogs/DisclaimerPanel.h"
 #include "dialogs/NewFileWizard.h"
 #include "dialogs/NewFileWizardViewModel.h"
@@ -58,13 +60,14 @@ protected:
     void SetUp() override { UserSettings::SetDisclaimerAcceptedVersion(1); }
 
     // A year-bound file with a few accounts and one transaction ("Shirt", 20.00).
-    QString MakeBooks()
+    QString MakeBooks(int year = FileYear)
     {
-        const QString path = HomePath(QStringLiteral("books.quorvell"));
+        const QString path = HomePath(year == FileYear ? QStringLiteral("books.quorvell")
+                                                       : QStringLiteral("books-%1.quorvell").arg(year));
         auto connector = SQLiteDatabaseCreator().CreateDB(path, QString());
         {
             SQLiteDatabaseInterface db(connector);
-            db.ChangeGeneral(QStringLiteral("me"), QString(), FileYear, true, QStringLiteral("EUR"), false);
+            db.ChangeGeneral(QStringLiteral("me"), QString(), year, true, QStringLiteral("EUR"), false);
             const int asset = static_cast<int>(AccountTyp::Asset);
             const int expense = static_cast<int>(AccountTyp::Expense);
             CashId = db.CreateAccount(QStringLiteral("Cash 1"), QString(), AccountTyp::Asset, asset, true, 0);
@@ -73,7 +76,7 @@ protected:
                                          true, 0);
             db.CreateAccount(QStringLiteral("Lebensmittel"), QString(), AccountTyp::Expense, expense, true,
                              0);
-            ShirtId = db.CreateTransaction(QStringLiteral("2026-03-01"), CashId, ClothesId,
+            ShirtId = db.CreateTransaction(QStringLiteral("%1-03-01").arg(year), CashId, ClothesId,
                                            QStringLiteral("Shirt"), QString(), 20.0);
         }
         connector->Close();
@@ -222,7 +225,11 @@ class Language
 public:
     Language(MainWindowViewModel *vm, const char *language) : _vm(vm)
     {
-        vm->ChangeLanguageCommand()->Execute(QString::fromLatin1(language));
+        // The window's own switch offers English and German; French comes from the settings.
+        if (QLatin1String(language) == QLatin1String("fr"))
+            AppLanguage::SetLanguage(QStringLiteral("fr"));
+        else
+            vm->ChangeLanguageCommand()->Execute(QString::fromLatin1(language));
     }
     ~Language() { _vm->ChangeLanguageCommand()->Execute(QStringLiteral("en")); }
 
@@ -428,7 +435,9 @@ TEST_F(TransactionTyping, FilterTakesTypedDatesAndAmountsOrBlocksApply)
          [](const TransactionFilterCriteria &f) { return f.AmountMin == 50.0; }},
         {"FilterAmountMinTextBox", "85.40", true,
          [](const TransactionFilterCriteria &f) { return f.AmountMin == 85.40; }},
-        {"FilterAmountMaxTextBox", "(10)", false, nullptr},
+        // The amount box's key filter drops what no amount has, as in the transaction dialog.
+        {"FilterAmountMaxTextBox", "(10)", true,
+         [](const TransactionFilterCriteria &f) { return f.AmountMax == 10.0; }},
         {"FilterAmountMaxTextBox", "10-", false, nullptr},
         {"FilterAmountMaxTextBox", "12,3,4", false, nullptr},
     };
@@ -442,6 +451,7 @@ TEST_F(TransactionTyping, FilterTakesTypedDatesAndAmountsOrBlocksApply)
         if (_vm->IsTransactionFilterActive()) _vm->FilterTransactionsCommand()->Execute(); // switched off
         _vm->FilterTransactionsCommand()->Execute();
         ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::TransactionFilter)->isVisible(); }));
+        QTest::qWait(50); // the posted set-up of the amount boxes runs
         QWidget *panel = _window->Host(OverlayId::TransactionFilter)->Overlay()->DialogContent();
         TransactionFilterPanelViewModel *filter = _vm->GetTransactionFilterPanelViewModel();
         filter->SetUseDateMin(true);
@@ -450,6 +460,7 @@ TEST_F(TransactionTyping, FilterTakesTypedDatesAndAmountsOrBlocksApply)
         QWidget *box = panel->findChild<QWidget *>(QString::fromLatin1(c.box));
         ASSERT_TRUE(box);
         if (auto *date = qobject_cast<DateField *>(box)) box = date->Editor();
+        if (auto *amount = qobject_cast<CurrencyTextBox *>(box)) box = amount->InnerTextBox();
         Retype(box, c.typed);
         auto *apply = panel->findChild<QPushButton *>(QStringLiteral("FilterApplyButton"));
         EXPECT_EQ(apply->isEnabled(), c.applies);
@@ -463,6 +474,180 @@ TEST_F(TransactionTyping, FilterTakesTypedDatesAndAmountsOrBlocksApply)
             Press(Qt::Key_Escape);
         }
         ASSERT_TRUE(WaitUntil([&] { return !_window->Host(OverlayId::TransactionFilter)->isVisible(); }));
+    }
+}
+
+// After every save that keeps the dialog open for the next entry, the amount box's text is
+// selected: the next amount typed replaces it ("0,00" and "12,50" never make "0,00,50").
+TEST_F(TransactionTyping, TheNextEntryAfterASaveTakesTheTypedAmount)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TransactionPanel *)> save;
+    };
+    const Case cases[] = {
+        {"Return in the amount box",
+         [](TransactionPanel *d) {
+             ASSERT_TRUE(TabTo(d->TransactionAmountTextBox->InnerTextBox()));
+             Press(Qt::Key_Return);
+         }},
+        {"a click on Apply",
+         [](TransactionPanel *d) { QTest::mouseClick(d->ActionBar->ApplyButton(), Qt::LeftButton); }},
+        {"Space on the focused Apply",
+         [](TransactionPanel *d) {
+             ASSERT_TRUE(TabTo(d->ActionBar->ApplyButton()));
+             Press(Qt::Key_Space);
+         }},
+        {"Return on the focused Apply",
+         [](TransactionPanel *d) {
+             ASSERT_TRUE(TabTo(d->ActionBar->ApplyButton()));
+             Press(Qt::Key_Return);
+         }},
+    };
+    TransactionPanel *dialog = OpenNew();
+    ASSERT_TRUE(dialog);
+    TransactionPanelViewModel *model = dialog->DataContext();
+    Language language(_vm, "de");
+    QLineEdit *amount = dialog->TransactionAmountTextBox->InnerTextBox();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->SourceAccountSelectorVM()->SelectAccountById(CashId);
+        model->TargetAccountSelectorVM()->SelectAccountById(ClothesId);
+        model->SetText(QStringLiteral("Hemd"));
+        Retype(amount, QStringLiteral("5"));
+        const int before = StoredCount();
+        c.save(dialog);
+        ASSERT_TRUE(WaitUntil([&] { return StoredCount() == before + 1; }));
+        EXPECT_TRUE(_window->Host(OverlayId::Transaction)->isVisible()) << "open for the next entry";
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == amount; }));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12,50"));
+        EXPECT_EQ(dialog->TransactionAmountTextBox->Text(), QStringLiteral("12,50"));
+        EXPECT_EQ(model->Amount(), Money::FromCents(1250));
+    }
+}
+
+// A file bound to another year than today's (as a year-end close makes it): the dialogs propose
+// dates in its year, and a date typed without a year is one of its year, not of today's nor of
+// the date entered last in the old file.
+TEST_F(TransactionTyping, AFileOfAnotherYearProposesAndCompletesDatesInItsYear)
+{
+    const int oldYear = QDate::currentDate().year();
+    const int year = oldYear + 1;
+    _window = Show();
+    _vm = _window->DataContext();
+    Language language(_vm, "de");
+    auto saveWithOk = [&](TransactionPanel *dialog, const QString &date) {
+        TransactionPanelViewModel *model = dialog->DataContext();
+        model->SourceAccountSelectorVM()->SelectAccountById(CashId);
+        model->TargetAccountSelectorVM()->SelectAccountById(ClothesId);
+        model->SetText(QStringLiteral("Brot"));
+        Retype(dialog->TransactionAmountTextBox->InnerTextBox(), QStringLiteral("3"));
+        Retype(dialog->DatePicker->Editor(), date);
+        EXPECT_TRUE(dialog->DatePicker->Editor()->styleSheet().isEmpty()) << "not marked";
+        ASSERT_TRUE(dialog->ActionBar->OkButton()->isEnabled());
+        QTest::mouseClick(dialog->ActionBar->OkButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return !_window->Host(OverlayId::Transaction)->isVisible(); }));
+    };
+    auto openNew = [&] {
+        _vm->OpenNewTransactionDialog();
+        TransactionPanel *dialog = TransactionDialog(*_window);
+        EXPECT_TRUE(dialog && WaitUntil([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }));
+        QTest::qWait(50);
+        return dialog;
+    };
+    auto shown = [](const QDate &date) { return QLocale().toString(date, QStringLiteral("dd.MM.yyyy")); };
+
+    // The last entry in the old year's file.
+    _vm->OpenFileByPathAsync(MakeBooks(oldYear));
+    WaitForOpen(*_vm);
+    TransactionPanel *dialog = openNew();
+    ASSERT_TRUE(dialog);
+    saveWithOk(dialog, QStringLiteral("17.12."));
+    EXPECT_EQ(TransactionPanelViewModel::LastCreatedDate(), QDate(oldYear, 12, 17));
+
+    // The new year's file.
+    _vm->OpenFileByPathAsync(MakeBooks(year));
+    WaitForOpen(*_vm);
+    ASSERT_TRUE(_vm->CurrentFilePath().endsWith(QStringLiteral("books-%1.quorvell").arg(year)));
+    dialog = openNew();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->DataContext()->Date(), QDate(year, 1, 1));
+    EXPECT_TRUE(dialog->DatePicker->Editor()->text().endsWith(shown(QDate(year, 1, 1))));
+    saveWithOk(dialog, QStringLiteral("15.3."));
+    const TransactionTable rows = _vm->DbInterface()->GetTransactionRows();
+    int stored = 0;
+    for (int i = 0; i < rows.RowCount(); ++i)
+        stored += rows.Row(i).Date == year * 10000 + 315;
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(TransactionPanelViewModel::LastCreatedDate(), QDate(year, 3, 15));
+
+    // The filter's default range and its typed dates.
+    TransactionPanelViewModel::ResetLastCreatedDate();
+    _vm->FilterTransactionsCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::TransactionFilter)->isVisible(); }));
+    QWidget *panel = _window->Host(OverlayId::TransactionFilter)->Overlay()->DialogContent();
+    auto *from = panel->findChild<DateField *>(QStringLiteral("FilterDateMinPicker"));
+    auto *to = panel->findChild<DateField *>(QStringLiteral("FilterDateMaxPicker"));
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(from->Date(), QDate(year, 1, 1));
+    EXPECT_EQ(to->Date(), QDate(year, 1, 1));
+    TransactionFilterPanelViewModel *filter = _vm->GetTransactionFilterPanelViewModel();
+    filter->SetUseDateMin(true);
+    filter->SetUseDateMax(true);
+    Retype(from->Editor(), QStringLiteral("1.2."));
+    Retype(to->Editor(), QStringLiteral("31.3."));
+    const TransactionFilterCriteria criteria = filter->GetFilterCriteria();
+    EXPECT_EQ(criteria.DateMin, QDate(year, 2, 1));
+    EXPECT_EQ(criteria.DateMax, QDate(year, 3, 31));
+    Press(Qt::Key_Escape);
+}
+
+// A date outside the file's year is marked where the user looks, as one that is no date: red
+// frame, the reason in the box's tool tip and in the (i); the dialog keeps its width meanwhile.
+TEST_F(TransactionTyping, ADateOutsideTheYearIsMarkedWithItsReasonAndTheDialogKeepsItsWidth)
+{
+    TransactionPanel *dialog = OpenNew();
+    ASSERT_TRUE(dialog);
+    TransactionPanelViewModel *model = dialog->DataContext();
+    for (const char *language : {"de", "fr"}) {
+        SCOPED_TRACE(language);
+        Language session(_vm, language);
+        model->SetDate(QDate(FileYear, 5, 1));
+        QTest::qWait(50);
+        DraggableOverlay *frame = _window->Host(OverlayId::Transaction)->Overlay();
+        QFrame *info = dialog->ActionBar->InfoIconBorder();
+        ASSERT_FALSE(info->isVisible());
+        const int width = frame->width();
+        QLineEdit *editor = dialog->DatePicker->Editor();
+        EXPECT_TRUE(editor->styleSheet().isEmpty());
+
+        Retype(editor, QStringLiteral("24.12.2024"));
+        ASSERT_TRUE(TabTo(dialog->TransactionTextTextBox));
+        const QString reason = model->DateError();
+        EXPECT_TRUE(reason.contains(QString::number(FileYear)))
+            << reason.toStdString() << " / " << editor->text().toStdString();
+        EXPECT_TRUE(info->isVisible());
+        EXPECT_EQ(info->toolTip(), reason);
+        EXPECT_EQ(editor->toolTip(), reason);
+        const QString marked = editor->styleSheet();
+        EXPECT_FALSE(marked.isEmpty());
+        QTest::qWait(50);
+        EXPECT_EQ(frame->width(), width) << "the (i) takes no room of its own";
+
+        // Marked as text that is no date is.
+        Retype(editor, QStringLiteral("32.12."));
+        EXPECT_EQ(editor->styleSheet(), marked);
+        EXPECT_EQ(editor->toolTip(), General::GetResource(QStringLiteral("ValidationInvalidDate")));
+        EXPECT_EQ(info->toolTip(), editor->toolTip());
+        EXPECT_FALSE(dialog->ActionBar->OkButton()->isEnabled());
+
+        Retype(editor, QStringLiteral("2.5."));
+        ASSERT_TRUE(TabTo(dialog->TransactionTextTextBox));
+        EXPECT_TRUE(editor->styleSheet().isEmpty());
+        EXPECT_TRUE(editor->toolTip().isEmpty());
+        EXPECT_FALSE(info->isVisible());
+        EXPECT_TRUE(dialog->ActionBar->OkButton()->isEnabled());
     }
 }
 

@@ -30,6 +30,7 @@
 #include "dialogs/UnusedAccountViewModel.h"
 #include "dialogs/UnusedAccountsPanelViewModel.h"
 #include "services/CarryForwardService.h"
+#include "services/FileYear.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/MessagePanelHost.h"
 #include "shell/MessagePanelViewModel.h"
@@ -37,6 +38,8 @@
 #include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
+#include "transactions/TransactionFilterPanelViewModel.h"
+#include "transactions/TransactionPanelViewModel.h"
 
 namespace {
 
@@ -251,6 +254,61 @@ TEST_F(YearEndCloseTest, IncludeGeneralDataDecidesOnNameAndComment)
         QFile::remove(newPath);
         QFile::remove(oldPath);
     }
+}
+
+// The sequence of a new user at the turn of the year: an entry in the old year's file, the close,
+// then the new file. Its dialogs propose dates of its own year, not the old file's last date nor
+// today's (the new file lies in the next year).
+TEST_F(YearEndCloseTest, TheNewYearsFileProposesDatesOfItsOwnYear)
+{
+    const int year = QDate::currentDate().year();
+    oldPath = HomePath(QStringLiteral("old.quorvell"));
+    newPath = HomePath(QStringLiteral("new.quorvell"));
+    int bank = 0, food = 0;
+    {
+        SQLiteDatabaseInterface db(SQLiteDatabaseCreator().CreateDB(oldPath, QString()));
+        db.ChangeGeneral(QStringLiteral("Alex"), QString(), year, true, QStringLiteral("EUR"), false);
+        bank = db.CreateAccount(QStringLiteral("Bank"), QString(), AccountTyp::Asset, 1, true, 100);
+        food = db.CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+        db.CreateAccount(QStringLiteral("Idle"), QString(), AccountTyp::Asset, 1, true, 0);
+        db.Connector()->Close();
+    }
+    vm = std::make_unique<MainWindowViewModel>(&storage, QString(), nullptr, &messages);
+    vm->OpenFileByPathAsync(oldPath, QString(), QString(), QString(), false);
+    WaitForOpen(*vm);
+    ASSERT_TRUE(vm->IsFileOpen());
+    TransactionPanelViewModel::ResetLastCreatedDate();
+    {
+        TransactionPanelViewModel entry(vm->DbInterface(), false, -1);
+        entry.SetDate(QDate(year, 12, 17));
+        entry.SourceAccountSelectorVM()->SelectAccountById(bank);
+        entry.TargetAccountSelectorVM()->SelectAccountById(food);
+        entry.SetText(QStringLiteral("Bread"));
+        entry.SetAmountText(QStringLiteral("3"));
+        ASSERT_TRUE(entry.OKCommand()->Execute());
+    }
+    storage.SaveFiles = {newPath};
+    UnusedAccountsPanelViewModel *unused = ContinueToUnused(StartClose());
+    ASSERT_TRUE(unused);
+    unused->ContinueCommand()->Execute();
+    ASSERT_TRUE(WaitUntil([this] { return !vm->IsBusy(); }));
+    ASSERT_TRUE(Message());
+    Message()->OnOK();
+    ASSERT_TRUE(WaitUntil([this] { return vm->CurrentFilePath() == newPath; }));
+    WaitForOpen(*vm);
+    ASSERT_EQ(FileYear::BoundYear(*vm->DbInterface()), year + 1);
+
+    const QDate first(year + 1, 1, 1);
+    TransactionPanelViewModel next(vm->DbInterface(), false, -1);
+    EXPECT_EQ(next.Date(), first) << "the nearer end of the file's year";
+    EXPECT_TRUE(next.DateError().isEmpty());
+    vm->OpenTransactionFilterDialog();
+    TransactionFilterPanelViewModel *filter = vm->GetTransactionFilterPanelViewModel();
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->BoundYear(), year + 1);
+    EXPECT_EQ(filter->DateMin(), first);
+    EXPECT_EQ(filter->DateMax(), first);
+    filter->CancelCommand()->Execute();
 }
 
 // The old file is only read until the new one is complete: a failure at any step of the close

@@ -1,6 +1,11 @@
+#include <QApplication>
 #include <QCollator>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThreadPool>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +14,16 @@
 #include <vector>
 
 #include "accounts/AccountsTestSupport.h"
+#include "controls/CurrencyTextBox.h"
+#include "core/General.h"
+#include "core/Money.h"
 #include "database/DataTable.h"
 #include "database/TransactionTable.h"
 #include "services/AccountHierarchy.h"
 #include "support/ScopedCulture.h"
+#include "support/TestEnvironment.h"
 #include "transactions/JournalModel.h"
+#include "transactions/TransactionFilterPanel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 
 namespace {
@@ -333,4 +343,58 @@ TEST(JournalInMemoryFilterTest, TextRanksOfferedLaterCountOnlyForTheirLoad)
     model.SetTable(SmallJournal());
     model.OfferTextRanks(earlier, reversed);
     EXPECT_EQ(sortByText(model), sortedIds(false)) << "not after a new load";
+}
+
+// The filter's amount boxes are the program's amount box: the same key filter and parser as the
+// transaction dialog, the grouped form once the box is left; the reset button shows the program's
+// reset icon with its tool tip in the session's language.
+TEST(TransactionFilterPanelViewTest, AmountBoxesAndResetButtonAreThePrograms)
+{
+    for (const char *name : {"de_DE", "fr_FR", "en_US"}) {
+        SCOPED_TRACE(name);
+        ScopedCulture culture(name);
+        TransactionFilterPanelViewModel vm;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *panel = new TransactionFilterPanel(&vm, &window);
+        auto *other = new QLineEdit(&window);
+        layout->addWidget(panel);
+        layout->addWidget(other);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::qWait(20); // the amount boxes pass edits on once they have been shown
+
+        auto *amount = panel->findChild<CurrencyTextBox *>(QStringLiteral("FilterAmountMinTextBox"));
+        ASSERT_TRUE(amount);
+        ASSERT_TRUE(panel->findChild<CurrencyTextBox *>(QStringLiteral("FilterAmountMaxTextBox")));
+        amount->InnerTextBox()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == amount->InnerTextBox(); }));
+        const QString typed = QStringLiteral("12x34") + QLocale().decimalPoint() + QStringLiteral("5");
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        const QString plain = QStringLiteral("1234") + QLocale().decimalPoint() + QStringLiteral("5");
+        EXPECT_EQ(amount->Text(), plain) << "the letter is refused";
+        EXPECT_EQ(vm.AmountMinText(), plain);
+
+        other->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == other; }));
+        const QString grouped = General::FormatMoney(Money::FromCents(123450));
+        EXPECT_EQ(amount->Text(), grouped);
+        EXPECT_EQ(vm.AmountMinText(), grouped);
+        EXPECT_EQ(vm.GetFilterCriteria().AmountMin, 1234.5);
+        amount->InnerTextBox()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == amount->InnerTextBox(); }));
+        EXPECT_EQ(amount->InnerTextBox()->selectedText(), plain + QStringLiteral("0"));
+
+        auto *reset = panel->findChild<QToolButton *>(QStringLiteral("FilterResetButton"));
+        ASSERT_TRUE(reset);
+        EXPECT_TRUE(reset->text().isEmpty());
+        EXPECT_FALSE(reset->icon().isNull());
+        EXPECT_EQ(reset->toolTip(), General::GetResource(QStringLiteral("FilterReset")));
+        if (QLocale().language() != QLocale::English) {
+            EXPECT_NE(reset->toolTip(), QStringLiteral("Reset Filter Settings"));
+        }
+        QTest::mouseClick(reset, Qt::LeftButton);
+        EXPECT_TRUE(vm.AmountMinText().isEmpty());
+        EXPECT_TRUE(amount->Text().isEmpty());
+    }
 }

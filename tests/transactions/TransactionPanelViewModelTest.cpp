@@ -6,7 +6,9 @@
 #include "core/General.h"
 #include "core/Res.h"
 #include "core/StringTables.h"
+#include "services/FileYear.h"
 #include "transactions/JournalReadCounter.h"
+#include "transactions/TransactionFilterPanelViewModel.h"
 
 namespace {
 
@@ -150,4 +152,104 @@ TEST_F(TransactionPanelTest, EditEnablesOkOnlyForChangesAndReportsAFailedSave)
     EXPECT_TRUE(dialog->ShowValidationInfo());
     EXPECT_TRUE(dialog->ValidationMessage().startsWith(QStringLiteral("Database query failed: ")));
     EXPECT_TRUE(dialog->OKCommand()->CanExecute());
+}
+
+// After a year-end close the new file lies in another year than today and than the date entered
+// last: a new entry and the filter's default range are proposed inside the file's year.
+TEST_F(TransactionPanelTest, NewEntriesAndTheFilterProposeDatesInTheFilesYear)
+{
+    const QDate today = QDate::currentDate();
+    const int y = today.year();
+    const QDate monthBack = today.addMonths(-1);
+    struct Case
+    {
+        const char *name;
+        int year; // 0: none
+        bool bound;
+        QDate lastCreated; // null: none this run
+        QDate proposed, filterMin, filterMax;
+    };
+    const Case cases[] = {
+        {"a file without a year: today", 0, false, {}, today, monthBack, today},
+        {"a file of this year: today", y, true, {}, today, std::max(monthBack, QDate(y, 1, 1)), today},
+        {"a file of next year: its first day",
+         y + 1,
+         true,
+         {},
+         QDate(y + 1, 1, 1),
+         QDate(y + 1, 1, 1),
+         QDate(y + 1, 1, 1)},
+        {"a file of last year: its last day",
+         y - 1,
+         true,
+         {},
+         QDate(y - 1, 12, 31),
+         QDate(y - 1, 11, 30),
+         QDate(y - 1, 12, 31)},
+        {"the old year's last date stays behind", y + 1, true, QDate(y, 12, 17), QDate(y + 1, 1, 1),
+         QDate(y + 1, 1, 1), QDate(y + 1, 1, 1)},
+        {"a last date in the file's year is kept", y + 1, true, QDate(y + 1, 3, 3), QDate(y + 1, 3, 3),
+         QDate(y + 1, 1, 1), QDate(y + 1, 1, 1)},
+        {"a year without the constraint binds nothing", y + 1, false, {}, today, monthBack, today},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TransactionPanelViewModel::ResetLastCreatedDate();
+        if (c.lastCreated.isValid()) {
+            // Entered with OK in the file before (here: the same file, still of that date's year).
+            _db->ChangeGeneral(QStringLiteral("me"), QString(), c.lastCreated.year(), true,
+                               QStringLiteral("EUR"), false);
+            auto before = New();
+            before->SetDate(c.lastCreated);
+            before->SourceAccountSelectorVM()->SelectAccountById(bank);
+            before->TargetAccountSelectorVM()->SelectAccountById(lunch);
+            before->SetText(QStringLiteral("Lunch"));
+            before->SetAmountText(QStringLiteral("8"));
+            ASSERT_TRUE(before->OKCommand()->Execute());
+            _db->DeleteTransaction(_db->GetTransactionRows().Row(0).TransactionID);
+        }
+        _db->ChangeGeneral(QStringLiteral("me"), QString(), c.year, c.bound, QStringLiteral("EUR"), false);
+        auto dialog = New();
+        EXPECT_EQ(dialog->Date(), c.proposed);
+        EXPECT_TRUE(dialog->DateError().isEmpty());
+        EXPECT_EQ(dialog->ValidationMessage(), Res("ValidationSelectSourceAccount")) << "not the date";
+
+        TransactionFilterPanelViewModel filter;
+        filter.SetBoundYear(FileYear::BoundYear(*_db));
+        EXPECT_EQ(filter.DateMin(), c.filterMin);
+        EXPECT_EQ(filter.DateMax(), c.filterMax);
+        filter.SetDateMin(QDate(2001, 1, 1));
+        filter.ResetFilter();
+        EXPECT_EQ(filter.DateMin(), c.filterMin) << "reset to the same range";
+        EXPECT_EQ(filter.DateMax(), c.filterMax);
+    }
+}
+
+// A date that blocks OK says so first: the date field's reason is the one the (i) shows, even
+// while accounts are still missing; fixed, the next missing input is named.
+TEST_F(TransactionPanelTest, ADateOutsideTheYearIsTheReasonShownFirst)
+{
+    const int year = QDate::currentDate().year() + 1;
+    _db->ChangeGeneral(QStringLiteral("me"), QString(), year, true, QStringLiteral("EUR"), false);
+    auto dialog = New();
+    QSignalSpy changes(dialog.get(), &ViewModelBase::propertyChanged);
+    dialog->SetDate(QDate(year - 1, 12, 17));
+    const QString reason = dialog->DateError();
+    EXPECT_TRUE(reason.contains(QString::number(year))) << reason.toStdString();
+    EXPECT_EQ(dialog->ValidationMessage(), reason);
+    EXPECT_TRUE(dialog->ShowValidationInfo());
+    EXPECT_TRUE(changes.contains(QList<QVariant>{QVariant(QStringLiteral("DateError"))}));
+
+    dialog->SetDateTextValid(false);
+    EXPECT_EQ(dialog->DateError(), Res("ValidationInvalidDate"));
+    EXPECT_EQ(dialog->ValidationMessage(), Res("ValidationInvalidDate"));
+    dialog->SetDateTextValid(true);
+    dialog->SetDate(QDate(year, 1, 1));
+    EXPECT_TRUE(dialog->DateError().isEmpty());
+    EXPECT_EQ(dialog->ValidationMessage(), Res("ValidationSelectSourceAccount"));
+
+    // A read-only view names nothing.
+    dialog->SetDate(QDate(year - 1, 12, 17));
+    dialog->SetIsReadOnly(true);
+    EXPECT_TRUE(dialog->DateError().isEmpty());
 }

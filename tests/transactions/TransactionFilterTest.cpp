@@ -12,6 +12,7 @@
 #include "database/DataTable.h"
 #include "database/TransactionTable.h"
 #include "services/AccountHierarchy.h"
+#include "support/ModelContract.h"
 #include "support/ScopedCulture.h"
 #include "transactions/JournalModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
@@ -189,7 +190,7 @@ TEST(JournalInMemoryFilterTest, ListsWhatTheTableFilterKeepsInTheSameOrder)
     for (const QLocale &culture :
          {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
         ScopedCulture scoped(culture);
-        JournalModel model;
+        Watched<JournalModel> model;
         model.SetTable(SmallJournal());
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + " / " + culture.name().toStdString());
@@ -226,7 +227,7 @@ TEST(JournalInMemoryFilterTest, TextSortFollowsTheCollatorWithRanksMadeOrHandedI
         expectedIds.push_back(table.Row(row).TransactionID);
     for (const bool handedIn : {false, true}) {
         SCOPED_TRACE(handedIn ? "ranks handed in" : "ranks made by the model");
-        JournalModel model;
+        Watched<JournalModel> model;
         model.SetTable(SmallJournal(),
                        handedIn ? JournalModel::TextRanks(table, QLocale()) : std::vector<std::uint32_t>());
         model.sort(static_cast<int>(JournalModel::Column::Text), Qt::AscendingOrder);
@@ -284,7 +285,7 @@ TEST(JournalInMemoryFilterTest, TextRanksOfferedLaterCountOnlyForTheirLoad)
         return ListedIds(model);
     };
 
-    JournalModel model;
+    Watched<JournalModel> model;
     model.SetTable(SmallJournal());
     model.OfferTextRanks(model.LoadSerial(), reversed);
     EXPECT_EQ(sortByText(model), sortedIds(true)) << "taken for the load they were made for";

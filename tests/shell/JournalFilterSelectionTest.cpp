@@ -1,5 +1,6 @@
-// The journal's row commands act only on a row the user can see: a filter that hides the selected
-// row drops the selection, so Edit and Delete cannot reach it.
+// The row commands act only on a row the user can see: a filter that hides the journal's selected
+// row, or a reload that drops a page's selected row, drops the selection, so Edit and Delete
+// cannot reach it.
 #include <QApplication>
 #include <QDate>
 #include <QLineEdit>
@@ -23,6 +24,8 @@
 #include "shell/MessagePanelViewModel.h"
 #include "support/FastKdf.h"
 #include "support/ModelContract.h"
+#include "templates/TemplateListModel.h"
+#include "templates/TemplatePageViewModel.h"
 #include "transactions/JournalModel.h"
 #include "transactions/TransactionTab.h"
 
@@ -100,7 +103,7 @@ protected:
 
     std::unique_ptr<MainWindow> window;
     MainWindowViewModel *vm = nullptr;
-    int markt = -1, rewe = -1;
+    int giro = -1, food = -1, markt = -1, rewe = -1;
 };
 
 } // namespace
@@ -151,4 +154,24 @@ TEST_F(JournalFilterSelectionTest, AFilterThatHidesTheSelectedRowDropsItAndDelet
     ASSERT_TRUE(WaitUntil([&] { return Grid()->model()->rowCount() == 2; }));
     EXPECT_EQ(SelectedTexts(), QStringList{QStringLiteral("Wocheneinkauf Rewe")});
     EXPECT_EQ(vm->SelectedTransactionId(), rewe);
+}
+
+// The same on the templates page: a reload that drops the selected template (it was deleted)
+// leaves the window no template to edit or delete.
+TEST_F(JournalFilterSelectionTest, ADeletedTemplateIsNoLongerTheSelectedOne)
+{
+    SQLiteDatabaseInterface &db = *vm->DbInterface();
+    const int id = db.CreateTemplate(QStringLiteral("Wocheneinkauf"), giro, food,
+                                     QStringLiteral("Wocheneinkauf"), 0, false);
+    TemplatePageViewModel *templates = vm->TemplateViewModel();
+    ASSERT_TRUE(WaitUntil([&] { return templates->Model()->rowCount() == 1; }));
+    window->Tabs->setCurrentIndex(3);
+    templates->SelectTemplateByName(QStringLiteral("Wocheneinkauf"));
+    ASSERT_EQ(vm->SelectedTemplateName(), QStringLiteral("Wocheneinkauf"));
+    ASSERT_TRUE(window->Toolbar->DeleteTemplateButton->isEnabled());
+    db.DeleteTemplate(id);
+    ASSERT_TRUE(WaitUntil([&] { return templates->Model()->rowCount() == 0; }));
+    EXPECT_TRUE(vm->SelectedTemplateName().isEmpty());
+    EXPECT_FALSE(window->Toolbar->EditTemplateButton->isEnabled());
+    EXPECT_FALSE(window->Toolbar->DeleteTemplateButton->isEnabled());
 }

@@ -130,8 +130,22 @@ void AccountPageViewModel::LoadAccounts()
 {
     if (!DbInterface()) return;
     std::optional<int> selectId = std::exchange(_pendingSelectAccountId, std::nullopt);
-    if (!selectId)
-        if (const AccountViewModel *selected = SelectedAccount()) selectId = selected->Id();
+    // Where the selection goes when its account is gone (deleted): the next sibling as shown,
+    // else the previous one, else the parent unless that is a type root.
+    std::vector<int> fallbackIds;
+    if (!selectId) {
+        if (const AccountViewModel *selected = SelectedAccount()) {
+            selectId = selected->Id();
+            const QModelIndex index = _model->IndexOf(selected);
+            const QModelIndex parentIndex = index.parent();
+            for (int row : {index.row() + 1, index.row() - 1})
+                if (const AccountViewModel *sibling = _model->NodeAt(_model->index(row, 0, parentIndex)))
+                    fallbackIds.push_back(sibling->Id());
+            if (const AccountViewModel *parent = _model->NodeAt(parentIndex);
+                parent && !parent->IsRootAccount())
+                fallbackIds.push_back(parent->Id());
+        }
+    }
 
     const bool hadNodes = !_model->Tree().empty();
     const QSet<int> collapsed = hadNodes ? CollectCollapsedIds() : QSet<int>();
@@ -156,7 +170,9 @@ void AccountPageViewModel::LoadAccounts()
         ReportLoadError(ExceptionMessage(e));
     }
     if (selectId && *selectId > 0) {
-        const QModelIndex index = _model->IndexOfId(*selectId);
+        QModelIndex index = _model->IndexOfId(*selectId);
+        for (std::size_t i = 0; !index.isValid() && i < fallbackIds.size(); ++i)
+            index = _model->IndexOfId(fallbackIds[i]);
         if (index.isValid())
             _selection->setCurrentIndex(index,
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

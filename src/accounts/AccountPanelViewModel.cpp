@@ -299,8 +299,11 @@ AccountPanelViewModel *AccountPanelViewModel::ShowEdit(SQLiteDatabaseInterface *
                                                        bool isReadOnly, QObject *parent)
 {
     auto tree = std::make_shared<AccountTree>(AccountHierarchy::Build(db->GetAllAccounts()));
+    // A form for an account that is gone would save a new one: there is nothing to edit.
+    const AccountViewModel *node = FindAccountById(*tree, accountId);
+    if (!node) return nullptr;
     auto *vm = new AccountPanelViewModel(db, tree, parent);
-    if (const AccountViewModel *node = FindAccountById(*tree, accountId)) vm->InitializeForEdit(*node);
+    vm->InitializeForEdit(*node);
     vm->SetIsReadOnly(isReadOnly);
     return vm;
 }

@@ -75,6 +75,7 @@ public:
     static AccountPanelViewModel *ShowNew(SQLiteDatabaseInterface *db, int parentAccountId,
                                           const std::vector<AccountTyp> &allowedTypes,
                                           QObject *parent = nullptr);
+    // Null when the file has no account with that id.
     static AccountPanelViewModel *ShowEdit(SQLiteDatabaseInterface *db, int accountId, bool isReadOnly,
                                            QObject *parent = nullptr);
 

@@ -127,8 +127,40 @@ bool AccountSelectorControl::IsTypingAhead() const
     return _sinceLastKey.isValid() && _sinceLastKey.elapsed() < TypeAheadPauseMs;
 }
 
+namespace {
+
+// Keys a keyboard sends on their own before or around a character: they type nothing.
+bool IsModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void AccountSelectorControl::keyPressEvent(QKeyEvent *event)
 {
+    // A modifier alone neither ends nor extends the typed text: Shift comes before every capital.
+    if (IsModifierKey(event->key())) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const QString text = event->text();
     const bool printable = plain && !text.isEmpty() && text.at(0).isPrint();
@@ -150,11 +182,12 @@ void AccountSelectorControl::keyPressEvent(QKeyEvent *event)
     if (_typed.isEmpty()) return;
 
     AccountSelectorListModel *list = _viewModel->ListModel();
-    auto find = [list, this](QString ParentAccountFlatViewModel::*field) -> AccountEntry {
+    const bool bookableOnly = _viewModel->BookableRequired();
+    auto find = [list, bookableOnly, this](QString ParentAccountFlatViewModel::*field) -> AccountEntry {
         for (int row = 0; row < list->rowCount(); ++row) {
             const AccountEntry &entry = list->At(row);
-            if (entry && entry->Account && ((*entry).*field).startsWith(_typed, Qt::CaseInsensitive))
-                return entry;
+            if (!entry || !entry->Account || (bookableOnly && !entry->Account->IsBookable())) continue;
+            if (((*entry).*field).startsWith(_typed, Qt::CaseInsensitive)) return entry;
         }
         return nullptr;
     };

@@ -33,7 +33,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     // Type-ahead: the typed text (spaces included) picks the first listed account whose shown
-    // name, else whose path, starts with it; no match selects nothing.
+    // name, else whose path, starts with it (a bookable one where the host books on it); no
+    // match selects nothing. Modifier keys alone leave the typed text as it is.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

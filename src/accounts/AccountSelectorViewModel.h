@@ -68,6 +68,13 @@ public:
     void SetAutoSelectFirst(bool value) { Set(_autoSelectFirst, value, QStringLiteral("AutoSelectFirst")); }
     bool IncludeEmptyOption() const { return _includeEmptyOption; }
     void SetIncludeEmptyOption(bool value);
+    // The host books on the chosen account: type-ahead passes over accounts that cannot take
+    // transactions (the list still shows them, as the tree's groups).
+    bool BookableRequired() const { return _bookableRequired; }
+    void SetBookableRequired(bool value)
+    {
+        Set(_bookableRequired, value, QStringLiteral("BookableRequired"));
+    }
 
     const std::vector<AccountEntry> &FilteredParentAccountsFlat() const { return _filtered; }
     AccountSelectorListModel *ListModel() const { return _listModel; }
@@ -93,6 +100,7 @@ private:
     AccountTyp _selectedAccountType = AccountTyp::Invalid;
     bool _autoSelectFirst = true;
     bool _includeEmptyOption = false;
+    bool _bookableRequired = false;
     std::vector<AccountEntry> _all;
     std::vector<AccountEntry> _filtered;
     QSet<int> _allowed;

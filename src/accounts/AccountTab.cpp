@@ -93,8 +93,12 @@ void AccountTab::BindModel()
     connect(model, &AccountTreeModel::SortChanged, this, [this, model] {
         if (model->SortColumn() < 0) _accounts->header()->setSortIndicator(-1, Qt::AscendingOrder);
     });
-    connect(_dataContext->RowSelection(), &QItemSelectionModel::selectionChanged, this,
-            &AccountTab::OnSelectionChanged);
+    // The window's selected account follows every way the selection can go, including a reload
+    // that drops it without a selection change.
+    QItemSelectionModel *selection = _dataContext->RowSelection();
+    connect(selection, &QItemSelectionModel::selectionChanged, this, &AccountTab::OnSelectionChanged);
+    connect(selection, &QItemSelectionModel::currentChanged, this, &AccountTab::OnSelectionChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &AccountTab::OnSelectionChanged);
     ResizeColumns();
 }
 

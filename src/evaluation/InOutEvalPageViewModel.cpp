@@ -132,11 +132,26 @@ void InOutEvalTableModel::sort(int column, Qt::SortOrder order)
 {
     if (column >= ColumnCount) column = -1;
     if (column == _sortColumn && (column < 0 || order == _sortOrder)) return;
-    emit layoutAboutToBeChanged();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Persistent indexes (the selection) stay on their month.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> months;
+    months.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex &index : before)
+        months.push_back(_order[static_cast<std::size_t>(index.row())]);
     _sortColumn = column;
     _sortOrder = order;
     Arrange();
-    emit layoutChanged();
+    std::vector<int> rowOf(_order.size());
+    for (std::size_t row = 0; row < _order.size(); ++row)
+        rowOf[static_cast<std::size_t>(_order[row])] = static_cast<int>(row);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after << index(rowOf[static_cast<std::size_t>(months[static_cast<std::size_t>(i)])],
+                       before[i].column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     emit SortChanged();
 }
 

@@ -320,6 +320,7 @@ void CsvImportPanelViewModel::LoadBankAccounts()
     _bankAccounts.clear();
     _bankAccountSelectorVM = new AccountSelectorViewModel({}, this);
     _bankAccountSelectorVM->SetAutoSelectFirst(false);
+    _bankAccountSelectorVM->SetBookableRequired(true);
     connect(_bankAccountSelectorVM, &ViewModelBase::propertyChanged, this, [this](const QString &name) {
         if (name != QLatin1String("SelectedParentAccount") || _syncingBankAccount) return;
         _syncingBankAccount = true;

@@ -47,12 +47,17 @@ void MainWindowViewModel::OpenNewAccountDialog(int accountId)
 void MainWindowViewModel::OpenEditAccountDialog(int accountId)
 {
     if (!_dbInterface) return;
+    AccountPanelViewModel *dialog =
+        AccountPanelViewModel::ShowEdit(_dbInterface.get(), accountId, _isWriteProtected, this);
+    if (!dialog) {
+        ShowErrorMessage(Res("AccountNotFound"), Res("ErrorDialogTitle"));
+        return;
+    }
     PrepareForModalFocus();
     const QString title =
         _isWriteProtected ? Res("ViewAccount") + QStringLiteral(" [") + Res("ReadOnly") + QStringLiteral("]")
                           : Res("EditAccount");
-    ShowAccountPanel(AccountPanelViewModel::ShowEdit(_dbInterface.get(), accountId, _isWriteProtected, this),
-                     title);
+    ShowAccountPanel(dialog, title);
 }
 
 void MainWindowViewModel::OpenDeleteAccountDialog(int accountId)

@@ -67,6 +67,8 @@ void TemplateTab::SetDataContext(TemplatePageViewModel *viewModel)
     });
     connect(viewModel->RowSelection(), &QItemSelectionModel::selectionChanged, this,
             &TemplateTab::OnSelectionChanged);
+    // A reload that drops the selected row changes no selection: the window must not keep it.
+    connect(model, &QAbstractItemModel::modelReset, this, &TemplateTab::OnSelectionChanged);
     connect(viewModel, &TemplatePageViewModel::ScrollSelectionIntoViewRequested, this, [this] {
         UiDispatcher::Post(
             DispatcherPriority::Background, [this] { ScrollSelectionIntoView(); }, this);

@@ -53,6 +53,8 @@ TransactionPanelViewModel::TransactionPanelViewModel(SQLiteDatabaseInterface *db
     // Money leaves assets or income and reaches assets or expenses.
     _source->SetAutoSelectFirst(false);
     _target->SetAutoSelectFirst(false);
+    _source->SetBookableRequired(true);
+    _target->SetBookableRequired(true);
     _source->SetAllowedAccountTypes({AccountTyp::Asset, AccountTyp::Income});
     _target->SetAllowedAccountTypes({AccountTyp::Asset, AccountTyp::Expense});
     _source->ClearSelection();

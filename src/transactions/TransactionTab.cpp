@@ -132,10 +132,17 @@ void TransactionTab::SetDataContext(TransactionPageViewModel *viewModel)
     connect(reset, &QAction::triggered, viewModel,
             [viewModel] { viewModel->ResetSortCommand()->Execute({}); });
 
-    connect(viewModel->Selection(), &QItemSelectionModel::selectionChanged, this, [this] {
+    // The window's selected row follows every way the selection can go: a filter or reload that
+    // drops the selected row changes no selection, so the window would act on a hidden row.
+    const auto report = [this] {
         const std::optional<int> id = _dataContext ? _dataContext->GetSelectedTransactionId() : std::nullopt;
-        emit SelectedTransactionChanged(id.value_or(-1));
-    });
+        if (id.value_or(-1) == _reportedTransactionId) return;
+        _reportedTransactionId = id.value_or(-1);
+        emit SelectedTransactionChanged(_reportedTransactionId);
+    };
+    connect(viewModel->Selection(), &QItemSelectionModel::selectionChanged, this, report);
+    connect(viewModel->Model(), &QAbstractItemModel::modelReset, this, report);
+    connect(viewModel->Model(), &QAbstractItemModel::rowsRemoved, this, report);
     connect(viewModel, &TransactionPageViewModel::ScrollSelectionIntoViewRequested, this, [this] {
         QTimer::singleShot(0, this, [this] {
             const QModelIndex current =

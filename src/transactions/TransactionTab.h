@@ -38,7 +38,7 @@ public:
     QMenu *RowMenu() const { return _rowMenu; }
 
 signals:
-    // -1 when nothing is selected.
+    // -1 when nothing is selected; sent when the selected row changes.
     void SelectedTransactionChanged(int id);
     void EditTransactionRequested(int id);
 
@@ -55,4 +55,5 @@ private:
     QPointer<QMenu> _rowMenu;
     QTableView *_grid;
     QLabel *_loadError;
+    int _reportedTransactionId = -1;
 };

@@ -9,6 +9,7 @@
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteSchemaDefinition.h"
 #include "services/FileFigures.h"
+#include "support/ModelContract.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST_F(AccountPageViewModelTest, PageShowsTheTreeInStoredOrderWithBalances)
 {
     Book(salary, bank, 1000);
     Book(bank, lunch, 12.5);
-    AccountPageViewModel page;
+    Watched<AccountPageViewModel> page;
     EXPECT_EQ(page.HierarchicalSource(), nullptr);
     Open();
     ASSERT_NE(page.HierarchicalSource(), nullptr);
@@ -83,7 +84,7 @@ TEST_F(AccountPageViewModelTest, TypeRootsShowTheirDefaultDescriptionInTheUsersL
           QLocale(QLocale::English, QLocale::UnitedStates)}) {
         SCOPED_TRACE(culture.name().toStdString());
         useLanguage(culture);
-        AccountPageViewModel page;
+        Watched<AccountPageViewModel> page;
         Open();
         const AccountTreeModel &model = *page.Model();
         const int column = model.ColumnOf(AccountTreeModel::Column::Description);
@@ -121,7 +122,7 @@ TEST_F(AccountPageViewModelTest, TypeRootsShowTheirDefaultDescriptionInTheUsersL
 TEST_F(AccountPageViewModelTest, SortingKeepsTheRootsInIdOrderAndResets)
 {
     const int zoo = Account(QStringLiteral("Zoo"), AccountTyp::Asset, 1);
-    AccountPageViewModel page;
+    Watched<AccountPageViewModel> page;
     Open();
     AccountTreeModel &model = *page.Model();
     const QString stored = Shown(model);
@@ -155,7 +156,7 @@ TEST_F(AccountPageViewModelTest, SortingKeepsTheRootsInIdOrderAndResets)
 TEST_F(AccountPageViewModelTest, ExpansionIsSavedToAndRestoredFromTheFileSettings)
 {
     {
-        AccountPageViewModel page;
+        Watched<AccountPageViewModel> page;
         Open(true);
         // Without saved ids everything is expanded.
         for (int id : {1, bank, 3, food})
@@ -172,7 +173,7 @@ TEST_F(AccountPageViewModelTest, ExpansionIsSavedToAndRestoredFromTheFileSetting
     FileSettings::Load(_path);
     EXPECT_EQ(FileSettings::CollapsedAccountIds(), (QSet<int>{1, bank, 3}));
     FileSettings::SetCollapsedAccountIds({1, lunch, 999});
-    AccountPageViewModel page;
+    Watched<AccountPageViewModel> page;
     Open(false);
     const AccountTree &tree = page.Model()->Tree();
     EXPECT_FALSE(FindAccountById(tree, 1)->IsExpanded());
@@ -189,7 +190,7 @@ TEST_F(AccountPageViewModelTest, ExpansionIsSavedToAndRestoredFromTheFileSetting
 
 TEST_F(AccountPageViewModelTest, SelectionSurvivesReloadsAndFollowsNewAccounts)
 {
-    AccountPageViewModel page;
+    Watched<AccountPageViewModel> page;
     Open();
     QSignalSpy scroll(&page, &AccountPageViewModel::ScrollSelectionIntoViewRequested);
     page.RowSelection()->setCurrentIndex(page.Model()->IndexOfId(cash),
@@ -207,13 +208,15 @@ TEST_F(AccountPageViewModelTest, SelectionSurvivesReloadsAndFollowsNewAccounts)
     EXPECT_EQ(page.SelectedAccount()->Id(), created);
     EXPECT_EQ(scroll.count(), 2);
 
+    // A deleted account hands the selection to a neighbour: here, with no sibling, its parent.
     _db->DeleteAccount(created);
-    EXPECT_EQ(page.SelectedAccount(), nullptr);
+    ASSERT_NE(page.SelectedAccount(), nullptr);
+    EXPECT_EQ(page.SelectedAccount()->Id(), cash);
 }
 
 TEST_F(AccountPageViewModelTest, SwapInViewExchangesSiblingsWithoutReloading)
 {
-    AccountPageViewModel page;
+    Watched<AccountPageViewModel> page;
     Open();
     QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
     ASSERT_TRUE(_db->MoveAccount(cash, -1));
@@ -229,7 +232,7 @@ TEST_F(AccountPageViewModelTest, SwapInViewExchangesSiblingsWithoutReloading)
 
 TEST_F(AccountPageViewModelTest, AnotherFilesNewAccountLeavesThePageAlone)
 {
-    AccountPageViewModel page;
+    Watched<AccountPageViewModel> page;
     Open();
     page.RowSelection()->setCurrentIndex(page.Model()->IndexOfId(cash),
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -250,7 +253,7 @@ TEST_F(AccountPageViewModelTest, SiblingsWithAPositionComeBeforeThoseWithout)
     _connector->Connection().Execute(QStringLiteral("UPDATE Accounts SET SortOrder = 1 WHERE AccountID = ?"),
                                      {cash});
     _db = std::make_unique<SQLiteDatabaseInterface>(_connector);
-    AccountPageViewModel page;
+    Watched<AccountPageViewModel> page;
     Open();
     EXPECT_EQ(Shown(*page.Model()).left(QStringLiteral("1(%1 %2").arg(cash).arg(bank).size()),
               QStringLiteral("1(%1 %2").arg(cash).arg(bank));

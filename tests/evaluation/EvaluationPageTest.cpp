@@ -4,6 +4,7 @@
 #include "core/IErrorDisplay.h"
 #include "core/LocalizedException.h"
 #include "evaluation/EvaluationPageViewModel.h"
+#include "support/ModelContract.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST_F(EvaluationPageTest, ColumnsFollowTheModeAndTheDeltaSwitches)
 {
     BookOn("2024-03-05", salary, bank, 1000);
     BookOn("2023-11-02", bank, food, 20);
-    EvaluationPageViewModel page;
+    Watched<EvaluationPageViewModel> page;
     Open();
     const QStringList base{QStringLiteral("Name"), QStringLiteral("Balance"), QStringLiteral("Own Balance"),
                            QStringLiteral("Opening Balance"), QStringLiteral("Own Opening Balance")};
@@ -93,7 +94,7 @@ TEST_F(EvaluationPageTest, ColumnsFollowTheModeAndTheDeltaSwitches)
 
 TEST_F(EvaluationPageTest, MonthlyWithoutTransactionsFallsBackToWholeJournalDashes)
 {
-    EvaluationPageViewModel page;
+    Watched<EvaluationPageViewModel> page;
     page.SetPeriodMode(3);
     Open();
     const EvaluationTreeModel &model = *page.Model();
@@ -106,7 +107,7 @@ TEST_F(EvaluationPageTest, SortingKeepsTheTypeRootsAndResetRestoresTheOrder)
     const int big = Account(QStringLiteral("big"), AccountTyp::Asset, 1);
     BookOn("2024-03-05", salary, big, 5000);
     BookOn("2024-03-05", bank, food, 30);
-    EvaluationPageViewModel page;
+    Watched<EvaluationPageViewModel> page;
     Open();
     EvaluationTreeModel &model = *page.Model();
     const QString initial = Shown(model);
@@ -125,7 +126,7 @@ TEST_F(EvaluationPageTest, SortingKeepsTheTypeRootsAndResetRestoresTheOrder)
 TEST_F(EvaluationPageTest, CollapseStateIsSavedAndRestoredWithTheFile)
 {
     {
-        EvaluationPageViewModel page;
+        Watched<EvaluationPageViewModel> page;
         Open(true);
         EvaluationTreeModel &model = *page.Model();
         model.NodeAt(model.IndexOfId(1))->SetIsExpanded(false);
@@ -134,7 +135,7 @@ TEST_F(EvaluationPageTest, CollapseStateIsSavedAndRestoredWithTheFile)
         MessageBus::Current().SendMessage(DatabaseClosedEvent());
         FileSettings::Clear();
     }
-    EvaluationPageViewModel page;
+    Watched<EvaluationPageViewModel> page;
     Open(true);
     EvaluationTreeModel &model = *page.Model();
     EXPECT_FALSE(model.NodeAt(model.IndexOfId(1))->IsExpanded());
@@ -153,7 +154,7 @@ TEST_F(EvaluationPageTest, StoredModeOutsideTheRangeOpensAsAll)
     FileSettings::Save();
     FileSettings::Clear();
     BookOn("2024-03-05", salary, bank, 1000);
-    EvaluationPageViewModel page;
+    Watched<EvaluationPageViewModel> page;
     Open(true);
     EXPECT_EQ(page.PeriodMode(), 0);
     EXPECT_EQ(Headers(*page.Model()).last(), QStringLiteral("Δ Total"));
@@ -171,7 +172,7 @@ TEST_F(EvaluationPageTest, ALoadFailureGoesToTheErrorDisplay)
         }
     } display;
     LocalizedException::SetErrorDisplay(&display);
-    EvaluationPageViewModel page;
+    Watched<EvaluationPageViewModel> page;
     Open();
     ASSERT_TRUE(_connector->ExecuteSQLStatements(QStringList{QStringLiteral("DROP TABLE Transactions")}));
     MessageBus::Current().SendMessage(
@@ -182,7 +183,7 @@ TEST_F(EvaluationPageTest, ALoadFailureGoesToTheErrorDisplay)
 
 TEST_F(EvaluationPageTest, AnotherFilesNewAccountLeavesThePageAlone)
 {
-    EvaluationPageViewModel page;
+    Watched<EvaluationPageViewModel> page;
     Open();
     page.RowSelection()->setCurrentIndex(page.Model()->IndexOfId(cash),
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

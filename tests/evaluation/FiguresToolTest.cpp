@@ -13,6 +13,7 @@
 #include "evaluation/EvaluationPageViewModel.h"
 #include "evaluation/EvaluationTreeModel.h"
 #include "evaluation/InOutEvalPageViewModel.h"
+#include "support/ModelContract.h"
 
 namespace {
 
@@ -144,9 +145,9 @@ TEST_F(FiguresToolTest, PagesAndToolCountOnlyTheRowsTheJournalShows)
         return type == AccountTyp::Income ? -net[id] : net[id];
     };
 
-    AccountPageViewModel accounts;
-    EvaluationPageViewModel evaluation;
-    InOutEvalPageViewModel overview;
+    Watched<AccountPageViewModel> accounts;
+    Watched<EvaluationPageViewModel> evaluation;
+    Watched<InOutEvalPageViewModel> overview;
     Open();
     const AccountViewModel *bankNode = FindAccountById(accounts.Model()->Tree(), bank);
     ASSERT_NE(bankNode, nullptr);

@@ -13,6 +13,7 @@
 #include "core/LocalizedException.h"
 #include "evaluation/InOutEvalPageViewModel.h"
 #include "evaluation/InOutEvalTab.h"
+#include "support/ModelContract.h"
 #include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 
@@ -42,7 +43,7 @@ TEST_F(InOutPageTest, RowsTotalsAndDefaultReference)
     BookOn("2025-03-02", salary, bank, 400);
     BookOn("2025-03-09", bank, food, 100);
     BookOn("2025-02-01", bank, lunch, 250.5);
-    InOutEvalPageViewModel page;
+    Watched<InOutEvalPageViewModel> page;
     Open();
     ASSERT_EQ(page.Model()->rowCount(), 4);
     EXPECT_EQ(Row(page, 0).MonthDisplay(), QStringLiteral("Mar 2025"));
@@ -66,7 +67,7 @@ TEST_F(InOutPageTest, ReferenceRules)
 {
     BookOn("2025-03-02", salary, bank, 250);
     BookOn("2025-02-09", bank, food, 500);
-    InOutEvalPageViewModel page;
+    Watched<InOutEvalPageViewModel> page;
     Open();
     const InOutEvalRowViewModel &march = Row(page, 0), &february = Row(page, 1), &total = Row(page, 2);
     // A balance of -500 as reference: 500; March's income 250 is half of it.
@@ -92,7 +93,7 @@ TEST_F(InOutPageTest, ReferenceRules)
 TEST_F(InOutPageTest, TotalRowOffersSetAsReferenceDisabled)
 {
     BookOn("2025-03-02", salary, bank, 250);
-    InOutEvalPageViewModel page;
+    Watched<InOutEvalPageViewModel> page;
     InOutEvalTab tab;
     tab.SetDataContext(&page);
     Open();
@@ -124,7 +125,7 @@ TEST_F(InOutPageTest, LoadFailuresGoToTheErrorDisplay)
     } display;
     LocalizedException::SetErrorDisplay(&display);
     BookOn("2025-03-02", salary, bank, 250);
-    InOutEvalPageViewModel page;
+    Watched<InOutEvalPageViewModel> page;
     Open();
     ASSERT_EQ(page.Model()->rowCount(), 3);
     ASSERT_TRUE(_connector->ExecuteSQLStatements(QStringList{QStringLiteral("DROP TABLE Transactions")}));
@@ -145,7 +146,7 @@ TEST_F(InOutPageTest, MonthOrderPutsSummaryRowsLastAscending)
     BookOn("2025-02-01", salary, bank, 10);
     BookOn("2025-01-31", salary, bank, 900);
     BookOn("2024-12-31", salary, bank, 20);
-    InOutEvalPageViewModel page;
+    Watched<InOutEvalPageViewModel> page;
     Open();
     InOutEvalTableModel &model = *page.Model();
     const auto months = [&] {
@@ -199,7 +200,7 @@ TEST(InOutBarTest, BarsStayInsideTheirCell)
 TEST_F(InOutPageTest, AnotherFilesNewAccountLeavesThePageAlone)
 {
     BookOn("2025-03-02", salary, bank, 250);
-    InOutEvalPageViewModel page;
+    Watched<InOutEvalPageViewModel> page;
     Open();
     QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
     EXPECT_EQ(AnotherFileCreatesAnAccount(), bank);
@@ -213,7 +214,7 @@ TEST_F(InOutPageTest, AnotherFilesNewAccountLeavesThePageAlone)
 TEST_F(InOutPageTest, ColumnsShareTheWidthByWeightAndKeepWhatTheUserSet)
 {
     BookOn("2025-03-02", salary, bank, 250);
-    InOutEvalPageViewModel page;
+    Watched<InOutEvalPageViewModel> page;
     InOutEvalTab tab;
     tab.SetDataContext(&page);
     tab.resize(1000, 400);

@@ -22,6 +22,7 @@
 #include "database/SQLiteDatabaseInterface.h"
 #include "mvvm/Command.h"
 #include "services/SqliteImportDataAccess.h"
+#include "support/ModelContract.h"
 #include "support/RecordingDialogHost.h"
 #include "support/TestEnvironment.h"
 
@@ -101,7 +102,7 @@ protected:
 
     std::unique_ptr<CsvImportPanelViewModel> Open(const char *fixture)
     {
-        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        auto vm = std::make_unique<Watched<CsvImportPanelViewModel>>(_db.get());
         vm->SelectBankAccountById(Checking);
         vm->SetFilePath(Fixture(fixture));
         EXPECT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
@@ -165,7 +166,7 @@ TEST_F(CsvImportPanelViewModelTest, ProfileMatchedByIbanKeepsItsName)
     profile.ColAmount = 4;
     profile.ColText = 3;
     access.SaveProfile(profile);
-    auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    auto vm = std::make_unique<Watched<CsvImportPanelViewModel>>(_db.get());
     vm->SetFilePath(Fixture("de_commercial.csv"));
     ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
     ASSERT_TRUE(vm->SelectedProfile());
@@ -213,7 +214,7 @@ TEST_F(CsvImportPanelViewModelTest, ProfilesStayWithTheirBankAccount)
     const int ruleA = access.CreateRule(giroA.ProfileId, QStringLiteral("Miete"), QString(), QString(), 0, 0);
 
     // B's statement: neither A's profile nor A's account, the file's own encoding.
-    auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    auto vm = std::make_unique<Watched<CsvImportPanelViewModel>>(_db.get());
     vm->SetFilePath(statement("b.csv", ibanB));
     ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
     EXPECT_FALSE(vm->SelectedProfile());
@@ -258,7 +259,7 @@ TEST_F(CsvImportPanelViewModelTest, ProfilesStayWithTheirBankAccount)
     EXPECT_EQ(vm->Encoding(), QStringLiteral("UTF-8"));
 
     // Without an IBAN: a proposal only, until the user picks the account.
-    auto plain = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    auto plain = std::make_unique<Watched<CsvImportPanelViewModel>>(_db.get());
     plain->SetFilePath(statement("plain.csv", QString()));
     ASSERT_TRUE(WaitUntil([&] { return !plain->IsRefreshing(); }));
     EXPECT_FALSE(plain->SelectedProfile());
@@ -579,7 +580,7 @@ TEST_F(CsvImportPanelViewModelTest, StatusCountsReadableLinesAndTheirDates)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
-    auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    auto vm = std::make_unique<Watched<CsvImportPanelViewModel>>(_db.get());
     vm->SelectBankAccountById(Checking);
     vm->SetFilePath(path);
     ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
@@ -663,7 +664,7 @@ TEST_F(CsvImportPanelViewModelTest, FilesWithoutTransactionLinesSayWhy)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.Content);
         file.close();
-        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        auto vm = std::make_unique<Watched<CsvImportPanelViewModel>>(_db.get());
         vm->SelectBankAccountById(Checking);
         vm->SetFilePath(path);
         ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
@@ -686,7 +687,7 @@ TEST_F(CsvImportPanelViewModelTest, BalanceLinesAreNoTransactionsOfAnotherYear)
                ";Kontostand;1.234,56\n");
     file.close();
     const auto run = [&](std::deque<FakeHost::Answer> script) {
-        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        auto vm = std::make_unique<Watched<CsvImportPanelViewModel>>(_db.get());
         vm->SelectBankAccountById(Checking);
         vm->SetFilePath(path);
         EXPECT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
@@ -704,7 +705,7 @@ TEST_F(CsvImportPanelViewModelTest, BalanceLinesAreNoTransactionsOfAnotherYear)
         QStringLiteral("Lines skipped that are not transactions (balance, total or note lines): 1")))
         << first->StatusDetailMessage().toStdString();
 
-    auto again = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    auto again = std::make_unique<Watched<CsvImportPanelViewModel>>(_db.get());
     again->SelectBankAccountById(Checking);
     again->SetFilePath(path);
     ASSERT_TRUE(WaitUntil([&] { return !again->IsRefreshing(); }));
@@ -773,7 +774,7 @@ TEST_F(CsvImportPanelViewModelTest, CorrectionsOfDetectionTakeEffect)
     file.close();
     for (const QString &path : {Fixture("de_commercial.csv"), plain}) {
         SCOPED_TRACE(path.toStdString());
-        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        auto vm = std::make_unique<Watched<CsvImportPanelViewModel>>(_db.get());
         vm->SelectBankAccountById(Checking);
         vm->SetFilePath(path);
         ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
@@ -781,7 +782,7 @@ TEST_F(CsvImportPanelViewModelTest, CorrectionsOfDetectionTakeEffect)
         vm->SetSkipLines(detected + 1);
         ASSERT_TRUE(vm->SaveProfileCommand()->Execute());
 
-        auto next = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        auto next = std::make_unique<Watched<CsvImportPanelViewModel>>(_db.get());
         next->SelectBankAccountById(Checking);
         next->SetFilePath(path);
         ASSERT_TRUE(WaitUntil([&] { return !next->IsRefreshing(); }));
@@ -827,7 +828,7 @@ TEST_F(CsvImportPanelViewModelTest, ColumnBoxesListEveryColumnAndShowTheOneInUse
     for (const QString &path :
          {sparse, Fixture("fr_bank_debit_credit.csv"), Fixture("us_parentheses_tab.csv")}) {
         SCOPED_TRACE(path.toStdString());
-        auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+        auto vm = std::make_unique<Watched<CsvImportPanelViewModel>>(_db.get());
         vm->SelectBankAccountById(Checking);
         vm->SetFilePath(path);
         ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
@@ -886,7 +887,7 @@ TEST_F(CsvImportPanelViewModelTest, UnreadableProfilesAreReported)
     _connector->Connection().Execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
     _connector->Connection().Execute(QStringLiteral("DROP TABLE ImportProfiles"));
     _connector->Connection().Execute(QStringLiteral("CREATE TABLE ImportProfiles (Broken INTEGER)"));
-    const CsvImportPanelViewModel vm(_db.get());
+    const Watched<CsvImportPanelViewModel> vm(_db.get());
     EXPECT_TRUE(vm.Profiles().empty());
     EXPECT_TRUE(vm.StatusMessage().startsWith(QStringLiteral("Error loading the import profiles: ")))
         << vm.StatusMessage().toStdString();
@@ -898,7 +899,7 @@ TEST_F(CsvImportPanelViewModelTest, UnreadableAccountsAreReported)
     _connector->Connection().Execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
     _connector->Connection().Execute(QStringLiteral("ALTER TABLE Accounts RENAME TO Gone"));
     _db->NotifyAccountChanged(TableChangeType::Refreshed);
-    const CsvImportPanelViewModel vm(_db.get());
+    const Watched<CsvImportPanelViewModel> vm(_db.get());
     EXPECT_TRUE(vm.StatusMessage().startsWith(QStringLiteral("Error loading the accounts: ")))
         << vm.StatusMessage().toStdString();
 }

@@ -15,6 +15,7 @@
 #include "database/SQLiteDatabaseInterface.h"
 #include "import/ImportRulesTableModel.h"
 #include "mvvm/Command.h"
+#include "support/ModelContract.h"
 #include "support/NullDialogHost.h"
 
 namespace {
@@ -77,7 +78,7 @@ protected:
 
     std::unique_ptr<ImportRulesPanelViewModel> Open()
     {
-        return std::make_unique<ImportRulesPanelViewModel>(Db.get());
+        return std::make_unique<Watched<ImportRulesPanelViewModel>>(Db.get());
     }
 
     static void Select(ImportRulesPanelViewModel &vm, int ruleId)

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,6 +31,7 @@
 #include "import/CsvImportPanel.h"
 #include "import/ImportRulesPanel.h"
 #include "import/ImportRulesTableModel.h"
+#include "support/ModelContract.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -80,7 +82,7 @@ TEST_F(ImportViewsTest, StatementTextsAreShownAsPlainTextEverywhere)
                        "Datum;Betrag;Text;<u>Hinweis</u>\n"
                        "01.02.2024;-5,00;<b>Bold</b> shop;<img src=file:///etc/passwd>Payee\n"
                        "02.02.2024;-7,50;Bakery;x\n");
-    CsvImportPanelViewModel vm(Db.get());
+    Watched<CsvImportPanelViewModel> vm(Db.get());
     vm.SelectBankAccountById(Checking);
     vm.SetFilePath(path);
     vm.SetSkipLines(1);
@@ -162,7 +164,7 @@ TEST_F(ImportViewsTest, SeparatorAndDecimalMarkBoxesAreInTheSessionsLanguage)
 
 TEST_F(ImportViewsTest, ImportDialogShowsDetailsOnlyWhenExpandedAndButtonsFollowTheRun)
 {
-    CsvImportPanelViewModel vm(Db.get());
+    Watched<CsvImportPanelViewModel> vm(Db.get());
     CsvImportPanel panel;
     panel.SetDataContext(&vm);
     panel.show();
@@ -215,7 +217,7 @@ TEST_F(ImportViewsTest, ImportDialogInASmallWindowScrollsItsMiddleAndKeepsItsBut
 {
     const QString path = WriteStatement("Date;Amount;Balance;Text\n01.02.2024;-5,00;95,00;Bread\n"
                                         "02.02.2024;7,00;102,00;Refund\n");
-    CsvImportPanelViewModel vm(Db.get());
+    Watched<CsvImportPanelViewModel> vm(Db.get());
     vm.SelectBankAccountById(Checking);
     vm.SetFilePath(path);
     ASSERT_TRUE(WaitUntil([&] { return vm.HasLivePreview() && !vm.IsRefreshing(); }));
@@ -267,7 +269,7 @@ TEST_F(ImportViewsTest, AHugeCellIsCutForDisplayWhileItsWholeLineStillFindsTheDu
             .toUtf8();
     const int food = Db->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
     Db->CreateTransaction(QStringLiteral("2024-02-01"), Checking, food, QStringLiteral("x"), {}, 5, line);
-    CsvImportPanelViewModel vm(Db.get());
+    Watched<CsvImportPanelViewModel> vm(Db.get());
     vm.SelectBankAccountById(Checking);
     vm.SetFilePath(WriteStatement(content));
     vm.SetSkipLines(1);
@@ -310,7 +312,7 @@ TEST_F(ImportViewsTest, RulesEditorEnablesEditingOnlyForASelectedRuleOfAWritable
 
     for (const bool readOnly : {true, false}) {
         SCOPED_TRACE(readOnly ? "read-only" : "writable");
-        ImportRulesPanelViewModel vm(Db.get());
+        Watched<ImportRulesPanelViewModel> vm(Db.get());
         vm.SetIsReadOnly(readOnly);
         ImportRulesPanel panel;
         panel.SetDataContext(&vm);
@@ -357,7 +359,7 @@ TEST_F(ImportViewsTest, RulesEditorShowsRuleTextsAsPlainText)
     const QString image = QStringLiteral("<img src=file:///etc/passwd>Payee");
     Db->CreateImportRule(profileId, image, QString(), QString(), groceries, 1);
 
-    ImportRulesPanelViewModel vm(Db.get());
+    Watched<ImportRulesPanelViewModel> vm(Db.get());
     ImportRulesPanel panel;
     panel.SetDataContext(&vm);
     panel.show();
@@ -381,4 +383,53 @@ TEST_F(ImportViewsTest, RulesEditorShowsRuleTextsAsPlainText)
     for (QLabel *label : panel.findChildren<QLabel *>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText)
             << label->objectName().toStdString() << " " << label->text().toStdString();
+}
+
+// A header click sorts the rules; the selected rule stays selected and in the editor.
+TEST_F(ImportViewsTest, RulesGridKeepsTheSelectedRuleThroughAHeaderSort)
+{
+    Db->EnsureImportTablesExist();
+    const int food = Db->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+    const int groceries =
+        Db->CreateTemplate(QStringLiteral("Groceries"), Checking, food, QStringLiteral("Food"), 0, true);
+    ImportProfile profile;
+    profile.ProfileName = QStringLiteral("Bank");
+    profile.AccountId = Checking;
+    const int profileId = Db->SaveImportProfile(profile);
+    for (const char *pattern : {"LIDL", "ALDI", "REWE"})
+        Db->CreateImportRule(profileId, QString::fromLatin1(pattern), QString(), QString(), groceries, 1);
+
+    Watched<ImportRulesPanelViewModel> vm(Db.get());
+    ImportRulesPanel panel;
+    panel.SetDataContext(&vm);
+    panel.resize(900, 600);
+    panel.show();
+    QTableView *grid = panel.ImportRulesDataGrid;
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    const auto rowOf = [grid](const QString &text) {
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (grid->model()->index(row, ImportRulesTableModel::RuleColumn).data().toString().contains(text))
+                return row;
+        return -1;
+    };
+    const int start = rowOf(QStringLiteral("LIDL"));
+    QTest::mouseClick(
+        grid->viewport(), Qt::LeftButton, {},
+        grid->visualRect(grid->model()->index(start, ImportRulesTableModel::RuleColumn)).center());
+    ASSERT_EQ(panel.ImportRulesEditPattern1->text(), QStringLiteral("LIDL"));
+    QHeaderView *header = grid->horizontalHeader();
+    bool moved = false;
+    for (int click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        const int before = grid->selectionModel()->selectedRows().value(0).row();
+        const int section = ImportRulesTableModel::RuleColumn;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 10, header->height() / 2));
+        const QModelIndexList rows = grid->selectionModel()->selectedRows(ImportRulesTableModel::RuleColumn);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_TRUE(rows.first().data().toString().contains(QStringLiteral("LIDL")));
+        EXPECT_EQ(panel.ImportRulesEditPattern1->text(), QStringLiteral("LIDL"));
+        moved = moved || rows.first().row() != before;
+    }
+    EXPECT_TRUE(moved);
 }

@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -24,13 +26,19 @@
 #include "accounts/AccountTab.h"
 #include "accounts/AccountTreeModel.h"
 #include "controls/CurrencyTextBox.h"
+#include "controls/DialogActionBar.h"
 #include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
 #include "core/General.h"
+#include "core/OverlayDialogHelper.h"
 #include "core/UserSettings.h"
+#include "shell/IconToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
+#include "shell/MessagePanel.h"
+#include "shell/MessagePanelViewModel.h"
 #include "support/FastKdf.h"
+#include "support/ModelContract.h"
 
 // The account dialog and the accounts tab driven through the main window, with real keys and
 // clicks: what the widgets do must reach the view models, and what those say must show.
@@ -41,6 +49,7 @@ class AccountViewsTest : public ::testing::Test, public ShellTestBase
 {
 protected:
     void SetUp() override { UserSettings::SetDisclaimerAcceptedVersion(1); }
+    void TearDown() override { OverlayDialogHelper::SetHost(nullptr); }
 
     // Assets: Bank (with Savings under it), Cash;  Expenses: Food.
     void Open(bool writeProtected = false, const QString &name = QStringLiteral("Accounts.quorvell"))
@@ -358,4 +367,67 @@ TEST_F(AccountViewsTest, AccountsTabSelectionAndDoubleClickReachTheWindow)
             EXPECT_FALSE(WaitUntil([&] { return DialogShown(); }, 200));
         }
     }
+}
+
+// After a delete the selection moves to a neighbour: the next sibling, else the previous one,
+// else the parent; under a type root with no sibling left nothing is selected and the window's
+// Edit and Delete are off. An Edit of an account that is gone opens nothing and creates nothing.
+TEST_F(AccountViewsTest, DeletingAnAccountSelectsANeighbourAndEditNeverCreates)
+{
+    Open();
+    WatchModelContracts(vm);
+    // As the application does: the delete question is asked in this window.
+    OverlayDialogHelper::SetHost(vm);
+    SQLiteDatabaseInterface &db = *vm->DbInterface();
+    const int car = db.CreateAccount(QStringLiteral("Car"), {}, AccountTyp::Expense, 3, true, 0);
+    const int rent = db.CreateAccount(QStringLiteral("Rent"), {}, AccountTyp::Expense, 3, true, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Row(rent).isValid(); }));
+    QToolButton *edit = window->Toolbar->EditAccountButton;
+    QToolButton *remove = window->Toolbar->DeleteAccountButton;
+    OverlayHost *messages = window->Host(OverlayId::Message);
+    const struct
+    {
+        const char *Name;
+        int Deleted;
+        int Selected; // -1: none
+    } cases[] = {
+        {"next sibling", food, rent},           // Expenses: Car, Food, Rent (by name)
+        {"previous sibling", rent, car},        // Expenses: Car, Rent
+        {"parent", savings, bank},              // Bank: Savings
+        {"nothing under a type root", car, -1}, // Expenses: Car
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Centre(c.Deleted));
+        ASSERT_EQ(vm->SelectedAccountId(), c.Deleted);
+        ASSERT_TRUE(remove->isEnabled());
+        QTest::mouseClick(remove, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return messages->isVisible(); }));
+        auto *question = qobject_cast<MessagePanel *>(messages->Overlay()->DialogContent());
+        ASSERT_TRUE(question);
+        QTest::mouseClick(question->ActionBar()->OkButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return !Row(c.Deleted).isValid(); }));
+        EXPECT_EQ(vm->SelectedAccountId(), c.Selected);
+        const QModelIndexList rows = Tree()->selectionModel()->selectedRows();
+        if (c.Selected > 0) {
+            ASSERT_EQ(rows.size(), 1);
+            EXPECT_EQ(rows.first(), Row(c.Selected));
+        } else {
+            EXPECT_TRUE(rows.isEmpty());
+        }
+        EXPECT_EQ(edit->isEnabled(), c.Selected > 0);
+        EXPECT_EQ(remove->isEnabled(), c.Selected > 0);
+    }
+
+    // An Edit that still names a deleted account (a stale caller) says so and opens no form.
+    const int accounts = db.GetAllAccounts().RowCount();
+    vm->EditAccountCommand()->Execute(car);
+    ASSERT_TRUE(WaitUntil([&] { return messages->isVisible(); }));
+    auto *error = qobject_cast<MessagePanel *>(messages->Overlay()->DialogContent());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->DataContext()->Message(), General::GetResource(QStringLiteral("AccountNotFound")));
+    EXPECT_FALSE(DialogShown());
+    QTest::mouseClick(error->ActionBar()->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !messages->isVisible(); }));
+    EXPECT_EQ(db.GetAllAccounts().RowCount(), accounts);
 }

@@ -17,7 +17,10 @@
 #include <memory>
 
 #include "ShellFixture.h"
+#include "accounts/AccountSelectorControl.h"
+#include "accounts/AccountSelectorViewModel.h"
 #include "accounts/AccountTab.h"
+#include "controls/DraggableOverlay.h"
 #include "controls/GlobalFocusTracker.h"
 #include "controls/OverlayHost.h"
 #include "controls/TreeDataGridFocusHelper.h"
@@ -27,6 +30,7 @@
 #include "shell/MainWindowViewModel.h"
 #include "support/PostedWork.h"
 #include "support/XvfbSession.h"
+#include "transactions/TransactionPanel.h"
 #include "transactions/TransactionPanelViewModel.h"
 #include "transactions/TransactionTab.h"
 
@@ -79,6 +83,71 @@ void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     EXPECT_TRUE(xdotool.waitForFinished(10000) && xdotool.exitCode() == 0) << name.toStdString();
     // Let the server's events arrive before the next step looks.
     EXPECT_TRUE(WaitForPostedWork());
+}
+
+// The X server's name of a key that is pressed and released on its own.
+QString XKeyName(Qt::Key key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+        return QStringLiteral("Shift_L");
+    case Qt::Key_Control:
+        return QStringLiteral("Control_L");
+    case Qt::Key_Alt:
+        return QStringLiteral("Alt_L");
+    case Qt::Key_AltGr:
+        return QStringLiteral("ISO_Level3_Shift");
+    case Qt::Key_Meta:
+        return QStringLiteral("Super_L");
+    case Qt::Key_CapsLock:
+        return QStringLiteral("Caps_Lock");
+    default:
+        return QString();
+    }
+}
+
+// A modifier key pressed and released alone, as a keyboard sends it.
+void PressAlone(Qt::Key key)
+{
+    if (UnderX()) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), XKeyName(key)});
+        EXPECT_TRUE(xdotool.waitForFinished(10000) && xdotool.exitCode() == 0) << key;
+        return;
+    }
+    QWidget *target = QApplication::focusWidget();
+    ASSERT_TRUE(target);
+    const Qt::KeyboardModifiers held = key == Qt::Key_Shift     ? Qt::ShiftModifier
+                                       : key == Qt::Key_Control ? Qt::ControlModifier
+                                       : key == Qt::Key_Alt     ? Qt::AltModifier
+                                       : key == Qt::Key_Meta    ? Qt::MetaModifier
+                                                                : Qt::NoModifier;
+    QTest::simulateEvent(target, true, key, Qt::NoModifier, QString(), false);
+    QTest::simulateEvent(target, false, key, held, QString(), false);
+}
+
+// Text typed as a keyboard types it: a capital comes with a Shift press of its own before it
+// and the Shift release after it. On the X server the server's keyboard types it.
+void Type(const QString &text)
+{
+    if (UnderX()) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+        EXPECT_TRUE(xdotool.waitForFinished(10000) && xdotool.exitCode() == 0) << text.toStdString();
+        return;
+    }
+    for (const QChar c : text) {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        const bool shift = c.isUpper();
+        const int key = c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode());
+        const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        if (shift) QTest::simulateEvent(target, true, Qt::Key_Shift, Qt::NoModifier, QString(), false);
+        QTest::simulateEvent(target, true, key, modifiers, QString(c), false);
+        QTest::simulateEvent(target, false, key, modifiers, QString(c), false);
+        if (shift) QTest::simulateEvent(target, false, Qt::Key_Shift, Qt::ShiftModifier, QString(), false);
+    }
 }
 
 class KeyboardFocus : public ::testing::Test, public ShellTestBase
@@ -295,6 +364,81 @@ TEST_F(KeyboardFocus, ADialogFromTheJournalGivesTheFocusBackToItsRow)
     EXPECT_EQ(GlobalFocusTracker::FocusStackDepth(), 0);
 }
 
+// Type-ahead in the account selectors of a German household, capitals typed with Shift: the
+// typed text picks the account it names, and never a group or type root the dialog cannot book.
+TEST_F(KeyboardFocus, TypeAheadTakesCapitalsAndSkipsAccountsThatCannotBeBooked)
+{
+    SQLiteDatabaseInterface &db = *Vm()->DbInterface();
+    const auto add = [&db](const char *name, AccountTyp type, int parent, bool bookable = true) {
+        return db.CreateAccount(QString::fromUtf8(name), {}, type, parent, bookable, 0);
+    };
+    // Listed in this order: Bestände, Einnahmen, Ausgaben.
+    for (const char *name : {"Girokonto Postbank", "Girokonto Sparkasse", "Sparkonto", "Volksbank Giro"})
+        add(name, AccountTyp::Asset, Defs::AssetsAccountId);
+    add("Gehalt", AccountTyp::Income, Defs::IncomeAccountId);
+    const int other = add("Sonstige", AccountTyp::Income, Defs::IncomeAccountId, false);
+    add("Sonstige Einnahmen", AccountTyp::Income, other);
+    for (const char *name : {"Kfz-Steuer", "Kfz-Versicherung", "Lebensmittel"})
+        add(name, AccountTyp::Expense, Defs::ExpensesAccountId);
+    Vm()->ChangeLanguageCommand()->Execute(QStringLiteral("de"));
+    struct English
+    {
+        MainWindowViewModel *Vm;
+        ~English() { Vm->ChangeLanguageCommand()->Execute(QStringLiteral("en")); }
+    } english{Vm()};
+
+    struct Case
+    {
+        bool Source;
+        const char *Typed;
+        Qt::Key Alone; // pressed and released on its own before the last character
+        const char *Chosen;
+    };
+    const Case cases[] = {
+        {false, "Kfz-V", Qt::Key_unknown, "Kfz-Versicherung"},
+        {true, "Girokonto S", Qt::Key_unknown, "Girokonto Sparkasse"},
+        {true, "Sonstige E", Qt::Key_unknown, "Sonstige Einnahmen"},
+        {true, "Sonstige", Qt::Key_unknown, "Sonstige Einnahmen"}, // not the group "Sonstige"
+        {false, "Kfz-V", Qt::Key_Control, "Kfz-Versicherung"},
+        {false, "Kfz-V", Qt::Key_Alt, "Kfz-Versicherung"},
+        {false, "Kfz-V", Qt::Key_AltGr, "Kfz-Versicherung"},
+        {false, "Kfz-V", Qt::Key_Meta, "Kfz-Versicherung"},
+        {false, "Kfz-V", Qt::Key_CapsLock, "Kfz-Versicherung"}, // twice: on and off again
+    };
+    QWidget *host = _window->Host(OverlayId::Transaction);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + " alone " + std::to_string(c.Alone));
+        // A fresh dialog: its selectors have no typed text yet.
+        Vm()->OpenNewTransactionDialog();
+        ASSERT_TRUE(WaitUntil([&] { return host->isVisible() && host->isAncestorOf(Focus()); }));
+        auto *dialog = qobject_cast<TransactionPanel *>(
+            _window->Host(OverlayId::Transaction)->Overlay()->DialogContent());
+        ASSERT_TRUE(dialog);
+        AccountSelectorControl *selector =
+            c.Source ? dialog->SourceAccountSelector : dialog->TargetAccountSelector;
+        AccountSelectorViewModel *model = selector->ViewModel();
+        ASSERT_EQ(model, c.Source ? Vm()->TransactionPanelViewModel()->SourceAccountSelectorVM()
+                                  : Vm()->TransactionPanelViewModel()->TargetAccountSelectorVM());
+        selector->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitUntil([&] { return Focus() == selector; }));
+        const QString typed = QString::fromUtf8(c.Typed);
+        Type(typed.chopped(1));
+        if (c.Alone != Qt::Key_unknown) PressAlone(c.Alone);
+        if (c.Alone == Qt::Key_CapsLock) PressAlone(c.Alone);
+        Type(typed.right(1));
+        const QString chosen = QString::fromUtf8(c.Chosen);
+        const auto name = [model] {
+            const AccountViewModel *account = model->SelectedParentAccount();
+            return account ? account->Name() : QString();
+        };
+        EXPECT_TRUE(WaitUntil([&] { return name() == chosen; }, 3000)) << name().toStdString();
+        Settle();
+        EXPECT_EQ(name(), chosen);
+        Press(Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return !host->isVisible(); }));
+    }
+}
+
 // Offscreen focus can differ from a real display: the same paths once more on an X server.
 TEST(KeyboardFocusOnX, KeyboardPathsHoldOnARealXServer)
 {
@@ -321,5 +465,5 @@ TEST(KeyboardFocusOnX, KeyboardPathsHoldOnARealXServer)
     ASSERT_TRUE(run->waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(run->readAll());
     EXPECT_EQ(run->exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << output.toStdString();
 }

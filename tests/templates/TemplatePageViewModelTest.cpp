@@ -4,6 +4,7 @@
 
 #include "TemplatesTestSupport.h"
 #include "controls/AccountTypeIcon.h"
+#include "support/ModelContract.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST_F(TemplatePageViewModelTest, PageListsEveryTemplateWithItsValuesIncludingHi
     Template(QStringLiteral("Rent"), bank, rent, QStringLiteral("Rent $$_MM/JJJJ_$$"), 850);
     Template(QStringLiteral("Import: ACME"), bank, food, QString(), 0, true);
     Template(QStringLiteral("Bare"), -1, -1, QStringLiteral("x"));
-    TemplatePageViewModel page;
+    Watched<TemplatePageViewModel> page;
     Open();
     ASSERT_EQ(Names(page),
               (QStringList{QStringLiteral("Bare"), QStringLiteral("Import: ACME"), QStringLiteral("Rent")}));
@@ -54,7 +55,7 @@ TEST_F(TemplatePageViewModelTest, PageSelectsSavedTemplatesAndKeepsTheSelectionA
 {
     Template(QStringLiteral("Alpha"), bank, food);
     Template(QStringLiteral("Beta"), bank, rent);
-    TemplatePageViewModel page;
+    Watched<TemplatePageViewModel> page;
     Open();
     int scrolls = 0;
     QObject::connect(&page, &TemplatePageViewModel::ScrollSelectionIntoViewRequested, [&] { ++scrolls; });
@@ -90,7 +91,7 @@ TEST_F(TemplatePageViewModelTest, PageFindsNamesBeyondAsciiExactlyAsShown)
         c.Execute(QStringLiteral("INSERT INTO Templates (TemplateName, Text) VALUES "
                                  "(CAST(X'4F6CFF' AS TEXT), CAST(X'FE78' AS TEXT))"));
     });
-    TemplatePageViewModel page;
+    Watched<TemplatePageViewModel> page;
     Open();
     const struct
     {
@@ -122,7 +123,7 @@ TEST_F(TemplatePageViewModelTest, PageFollowsRenamedAndMovedAccountsAndKeepsTheS
 {
     Template(QStringLiteral("Rent"), bank, rent);
     Template(QStringLiteral("Shop"), cash, food);
-    TemplatePageViewModel page;
+    Watched<TemplatePageViewModel> page;
     Open();
     page.SelectTemplateByName(QStringLiteral("Shop"));
     _db->UpdateAccount(bank, QStringLiteral("Girokonto"), QString(), AccountTyp::Asset, 1, true, 0);
@@ -136,7 +137,7 @@ TEST_F(TemplatePageViewModelTest, PageFollowsRenamedAndMovedAccountsAndKeepsTheS
 
 TEST_F(TemplatePageViewModelTest, PageIgnoresChangesOfAnotherFileAndEmptiesOnClose)
 {
-    TemplatePageViewModel page;
+    Watched<TemplatePageViewModel> page;
     Open();
     QTemporaryDir otherDir;
     auto other = std::make_unique<SQLiteDatabaseInterface>(
@@ -160,7 +161,7 @@ TEST_F(TemplatePageViewModelTest, PageKeepsTheSelectionWhenAnotherFileCreatesATe
 {
     Template(QStringLiteral("Alpha"), bank, food);
     Template(QStringLiteral("Beta"), bank, rent);
-    TemplatePageViewModel page;
+    Watched<TemplatePageViewModel> page;
     Open();
     page.SelectTemplateByName(QStringLiteral("Beta"));
     int scrolls = 0;
@@ -178,7 +179,7 @@ TEST_F(TemplatePageViewModelTest, SortingKeepsTheSelectionAndResetReturnsToTheDa
     Template(QStringLiteral("a"), bank, food, QString(), 20);
     Template(QStringLiteral("B"), -1, -1, QStringLiteral("no amount"));
     Template(QStringLiteral("c"), bank, rent, QString(), 2.5);
-    TemplatePageViewModel page;
+    Watched<TemplatePageViewModel> page;
     Open();
     page.SelectTemplateByName(QStringLiteral("a"));
 
@@ -206,7 +207,7 @@ TEST_F(TemplatePageViewModelTest, LanguageChangeRenamesHeadersDropsTheSortAndKee
 {
     Template(QStringLiteral("a"), bank, food);
     Template(QStringLiteral("b"), bank, rent);
-    TemplatePageViewModel page;
+    Watched<TemplatePageViewModel> page;
     Open();
     page.SelectTemplateByName(QStringLiteral("b"));
     page.Model()->sort(TemplateListModel::NameColumn, Qt::DescendingOrder);
@@ -240,7 +241,7 @@ TEST(TemplateListModelTest, CellsShowWhatTheRowsDeriveInEveryLanguage)
         row.Amount = Money::FromCents(123456);
         rows.push_back(row);
     }
-    TemplateListModel model;
+    Watched<TemplateListModel> model;
     model.SetRows(rows);
     for (const QLocale &culture :
          {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),

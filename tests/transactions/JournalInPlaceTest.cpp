@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accounts/AccountsTestSupport.h"
+#include "support/ModelContract.h"
 #include "transactions/JournalModel.h"
 #include "transactions/TransactionPageViewModel.h"
 
@@ -72,7 +73,7 @@ TEST_F(JournalInPlaceTest, ShownRowsFollowRandomWritesAsAFreshLoadWould)
         SCOPED_TRACE(c.name);
         std::mt19937 random(static_cast<unsigned>(ids.size()) + 11u);
         const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
-        TransactionPageViewModel page;
+        Watched<TransactionPageViewModel> page;
         Open();
         if (c.filter) page.ApplyFilter(c.filter);
         if (c.sortColumn >= 0) page.Model()->sort(c.sortColumn, c.order);
@@ -101,7 +102,7 @@ TEST_F(JournalInPlaceTest, ShownRowsFollowRandomWritesAsAFreshLoadWould)
                 ids.erase(at);
             }
             SCOPED_TRACE(testing::Message() << "operation " << operation);
-            JournalModel fresh;
+            Watched<JournalModel> fresh;
             TransactionTable table = _db->GetTransactionRows();
             if (c.filter) table.ApplyFilter(*c.filter);
             fresh.SetTable(std::move(table));
@@ -121,7 +122,7 @@ TEST_F(JournalInPlaceTest, ShownRowsFollowRandomWritesAsAFreshLoadWould)
 TEST_F(JournalInPlaceTest, AChangeWithoutDetailReloadsTheJournal)
 {
     _db->CreateTransaction(QStringLiteral("2024-01-01"), bank, food, QStringLiteral("x"), {}, 1);
-    TransactionPageViewModel page;
+    Watched<TransactionPageViewModel> page;
     Open();
     QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
     _connector->Connection().Execute(

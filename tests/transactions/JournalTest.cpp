@@ -10,6 +10,7 @@
 #include "core/LocalizedException.h"
 #include "core/StringTables.h"
 #include "services/FileFigures.h"
+#include "support/ModelContract.h"
 #include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 #include "transactions/JournalModel.h"
@@ -112,7 +113,7 @@ TEST_F(JournalTest, LoadsNewestFirstAndSortsInMemoryKeepingTheSelection)
     const int older = Book("2024-01-10", bank, food, 5, "bread");
     const int first = Book("2024-02-01", salary, bank, 1000, "pay");
     const int second = Book("2024-02-01", bank, cash, 20, "Apple");
-    TransactionPageViewModel page;
+    Watched<TransactionPageViewModel> page;
     Open();
     JournalModel &model = *page.Model();
     // Same date: the one created later comes first.
@@ -157,7 +158,7 @@ TEST_F(JournalTest, AccountColumnsSortByTheLocalizedPath)
 {
     const int toFood = Book("2024-01-01", bank, food, 1);
     const int toCash = Book("2024-01-02", bank, cash, 1);
-    TransactionPageViewModel page;
+    Watched<TransactionPageViewModel> page;
     Open();
     const int target = static_cast<int>(JournalModel::Column::TargetAccount);
     page.Model()->sort(target);
@@ -178,7 +179,7 @@ TEST_F(JournalTest, FilterStatesFollowApplyToggleAndClose)
 {
     const int lunchRow = Book("2024-01-01", bank, lunch, 7, "Lunch");
     const int payRow = Book("2024-01-02", salary, bank, 900, "Pay");
-    TransactionPageViewModel page;
+    Watched<TransactionPageViewModel> page;
     Open();
     TransactionFilterCriteria criteria;
     criteria.Text = QStringLiteral("lunch");
@@ -214,7 +215,7 @@ TEST_F(JournalTest, FilterStatesFollowApplyToggleAndClose)
 TEST_F(JournalTest, ReloadsOnlyOnTheOpenFilesJournalAndAccountChanges)
 {
     const int old = Book("2024-01-01", bank, food, 1);
-    TransactionPageViewModel page;
+    Watched<TransactionPageViewModel> page;
     Open();
     QSignalSpy scroll(&page, &TransactionPageViewModel::ScrollSelectionIntoViewRequested);
     QSignalSpy resets(page.Model(), &QAbstractItemModel::modelReset);
@@ -255,7 +256,7 @@ TEST_F(JournalTest, ASavedTransactionReadsNoWholeJournal)
         Book("2024-01-01", bank, food, 1);
         std::unique_ptr<FileFigures> figures;
         if (figuresFirst) figures = std::make_unique<FileFigures>(_db.get());
-        TransactionPageViewModel page;
+        Watched<TransactionPageViewModel> page;
         if (!figuresFirst) figures = std::make_unique<FileFigures>(_db.get());
         Open();
         QCoreApplication::processEvents();
@@ -284,7 +285,7 @@ TEST_F(JournalTest, ASavedTransactionReadsNoWholeJournal)
 TEST_F(JournalTest, AJournalThatFailsToLoadShowsTheError)
 {
     Book("2024-01-01", bank, food, 1);
-    TransactionPageViewModel page;
+    Watched<TransactionPageViewModel> page;
     Open();
     EXPECT_TRUE(page.LoadError().isEmpty());
     _connector->ExecuteInTransaction(
@@ -311,7 +312,7 @@ TEST_F(JournalTest, TheTabReportsSelectionsOnceAndOpensADoubleClickedRow)
 {
     const int first = Book("2024-01-01", bank, food, 1);
     const int second = Book("2024-01-02", bank, cash, 2);
-    TransactionPageViewModel page;
+    Watched<TransactionPageViewModel> page;
     TransactionTab tab;
     tab.SetDataContext(&page);
     Open();

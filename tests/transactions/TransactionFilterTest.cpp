@@ -20,6 +20,7 @@
 #include "database/DataTable.h"
 #include "database/TransactionTable.h"
 #include "services/AccountHierarchy.h"
+#include "support/ModelContract.h"
 #include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 #include "transactions/JournalModel.h"
@@ -199,7 +200,7 @@ TEST(JournalInMemoryFilterTest, ListsWhatTheTableFilterKeepsInTheSameOrder)
     for (const QLocale &culture :
          {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
         ScopedCulture scoped(culture);
-        JournalModel model;
+        Watched<JournalModel> model;
         model.SetTable(SmallJournal());
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + " / " + culture.name().toStdString());
@@ -236,7 +237,7 @@ TEST(JournalInMemoryFilterTest, TextSortFollowsTheCollatorWithRanksMadeOrHandedI
         expectedIds.push_back(table.Row(row).TransactionID);
     for (const bool handedIn : {false, true}) {
         SCOPED_TRACE(handedIn ? "ranks handed in" : "ranks made by the model");
-        JournalModel model;
+        Watched<JournalModel> model;
         model.SetTable(SmallJournal(),
                        handedIn ? JournalModel::TextRanks(table, QLocale()) : std::vector<std::uint32_t>());
         model.sort(static_cast<int>(JournalModel::Column::Text), Qt::AscendingOrder);
@@ -334,7 +335,7 @@ TEST(JournalInMemoryFilterTest, TextRanksOfferedLaterCountOnlyForTheirLoad)
         return ListedIds(model);
     };
 
-    JournalModel model;
+    Watched<JournalModel> model;
     model.SetTable(SmallJournal());
     model.OfferTextRanks(model.LoadSerial(), reversed);
     EXPECT_EQ(sortByText(model), sortedIds(true)) << "taken for the load they were made for";

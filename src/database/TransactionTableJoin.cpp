@@ -2,37 +2,10 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "core/ParallelWork.h"
 #include "database/TransactionTable.h"
-
-namespace {
-
-// Runs `work(i)` for i in 0..count-1 on up to `threads` threads (this one among them).
-template <typename Work>
-void ForEachIndex(std::size_t count, int threads, const Work &work)
-{
-    std::atomic<std::size_t> next{0};
-    const auto run = [&] {
-        for (std::size_t i = next++; i < count; i = next++)
-            work(i);
-    };
-    std::vector<std::thread> helpers;
-    const auto wanted = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1)));
-    try {
-        for (std::size_t t = 1; t < wanted; ++t)
-            helpers.emplace_back(run);
-    } catch (const std::system_error &) {
-        // Fewer threads then.
-    }
-    run();
-    for (std::thread &helper : helpers)
-        helper.join();
-}
-
-} // namespace
 
 TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, std::size_t room, int threads)
 {
@@ -57,7 +30,7 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
     const auto shardOf = [](std::uint32_t hash) { return (hash >> 20) % shards; };
     std::vector<std::vector<std::uint32_t>> hashes(count);
     std::vector<std::vector<std::vector<std::uint32_t>>> byShard(count);
-    ForEachIndex(count, threads, [&](std::size_t k) {
+    ParallelWork::ForEach(count, threads, [&](std::size_t k) {
         const TransactionTable &part = parts[k];
         hashes[k].resize(part._texts.size());
         byShard[k].resize(shards);
@@ -77,7 +50,7 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
         count); // by part and text: number in its shard, then overall
     for (std::size_t k = 0; k < count; ++k)
         textIds[k].resize(parts[k]._texts.size());
-    ForEachIndex(shards, threads, [&](std::size_t shard) {
+    ParallelWork::ForEach(shards, threads, [&](std::size_t shard) {
         std::vector<ShardText> &texts = shardTexts[shard];
         std::vector<std::uint32_t> index(1024, TransactionRow::NullText);
         for (std::size_t k = 0; k < count; ++k)
@@ -111,7 +84,7 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
     std::vector<std::uint32_t> shardBase(shards + 1, 0);
     for (std::size_t shard = 0; shard < shards; ++shard)
         shardBase[shard + 1] = shardBase[shard] + static_cast<std::uint32_t>(shardTexts[shard].size());
-    ForEachIndex(count, threads, [&](std::size_t k) {
+    ParallelWork::ForEach(count, threads, [&](std::size_t k) {
         for (std::size_t id = 0; id < textIds[k].size(); ++id)
             textIds[k][id] += shardBase[shardOf(hashes[k][id])];
         hashes[k] = {};
@@ -140,7 +113,7 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
     // In load order each part is ascending, as one read gives the rows; then the joined rows go
     // in backwards, which is the journal's order, and need no sort.
     std::atomic<bool> ascending{true};
-    ForEachIndex(count, threads, [&](std::size_t k) {
+    ParallelWork::ForEach(count, threads, [&](std::size_t k) {
         const RowVector &rows = parts[k]._rows;
         for (std::size_t i = 1; i < rows.size() && ascending.load(std::memory_order_relaxed); ++i)
             if (table.CompareForJournal(rows[i - 1], rows[i]) > 0) ascending = false;

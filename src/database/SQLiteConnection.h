@@ -17,10 +17,11 @@ struct sqlite3;
 //
 // Threads: a file connection is opened without SQLite's per-connection mutex (every column
 // read would otherwise lock it), so one connection must be used by one thread at a time. The
-// program keeps to that: the open file's connection is used on the UI thread only, and every
-// worker (the new-file wizard, the password change of the file settings, the year-end close's
-// detection and copy) opens connections of its own. Only the wizard hands its new connection
-// on, to the UI thread, after its last use, through the future's continuation.
+// program keeps to that: the open file's connection is used on the UI thread once it is handed
+// over, and every worker (the new-file wizard, the password change of the file settings, the
+// year-end close's detection and copy, the helpers of a journal read in parts) opens connections
+// of its own. Only the open and the wizard hand their new connection on, to the UI thread, after
+// their last use, through the future's continuation.
 class SQLiteConnection
 {
 public:

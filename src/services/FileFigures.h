@@ -30,7 +30,9 @@ struct JournalRowChange;
 // Changed() is emitted. A change of the account table only marks the
 // accounts for a check at the next read. A reader that asks while they are stale gets a
 // fresh scan at once. The journal page reads the journal through ReadJournal, which rebuilds the
-// figures in the same pass; the refresh after that change then only announces them. UI thread only.
+// figures in the same pass; the refresh after that change then only announces them. An object
+// lives on the UI thread and is used there; ReadJournalAndFigures and ScanFlows run on any
+// thread, with a connection that thread holds alone.
 class FileFigures : public QObject
 {
     Q_OBJECT

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -162,14 +161,9 @@ void MainWindowViewModel::RankTextsLater(OpenedFile &opened)
         opened.TextsToRank.Size() != static_cast<std::size_t>(model->Table().DistinctTextCount()))
         return;
     // Half the cores at most: the window is drawing the rows meanwhile.
-    static QThreadPool threads;
-    static QThreadPool *const pool = [] {
-        threads.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
-        return &threads;
-    }();
     QFuture<std::vector<std::uint32_t>> ranks =
         QtConcurrent::run([texts = std::move(opened.TextsToRank), locale = QLocale()] {
-            return JournalModel::TextRanks(texts, locale, pool);
+            return JournalModel::TextRanks(texts, locale, std::max(1, QThread::idealThreadCount() / 2));
         });
     const std::uint64_t serial = model->LoadSerial();
     model->AwaitTextRanks(serial, ranks);

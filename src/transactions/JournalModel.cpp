@@ -2,8 +2,7 @@
 
 #include <QCollator>
 #include <QHash>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -13,6 +12,7 @@
 
 #include "controls/AccountTypeIcon.h"
 #include "core/General.h"
+#include "core/ParallelWork.h"
 #include "core/ToolTipText.h"
 #include "services/AccountViewModel.h"
 #include "transactions/TransactionViewModel.h"
@@ -31,18 +31,18 @@ QCollator Collator(const QLocale &locale = QLocale())
 
 // Ranks of texts in collation order; equal texts share a rank. Sort keys compare as the collator
 // does, at the price of one key per text instead of a collation per comparison.
-// `textAt(i)` gives text i of `count`, on any of the pool's threads.
+// `textAt(i)` gives text i of `count`, on any of up to `threads` threads.
 template <typename TextAt>
 std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, const QLocale &locale,
-                                     QThreadPool *pool)
+                                     int threads, std::size_t chunk = JournalModel::RankPieceTexts)
 {
     // The keys are the costly part: a few threads make them, each with a collator of its own.
     std::vector<std::optional<QCollatorSortKey>> parts(count);
-    const std::size_t chunk = 16384;
     std::vector<std::size_t> starts;
     for (std::size_t start = 0; start < count; start += chunk)
         starts.push_back(start);
-    QtConcurrent::blockingMap(pool, starts, [&](std::size_t start) {
+    ParallelWork::ForEach(starts.size(), threads, [&](std::size_t piece) {
+        const std::size_t start = starts[piece];
         const QCollator collator = Collator(locale);
         for (std::size_t i = start; i < std::min(count, start + chunk); ++i)
             parts[i].emplace(collator.sortKey(textAt(i)));
@@ -54,18 +54,17 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
     parts.clear();
     std::vector<std::uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
-    // The sort takes longer than the keys: pieces are sorted on the pool's threads, then merged
-    // pairwise.
+    // The sort takes longer than the keys: pieces are sorted on the threads, then merged pairwise.
     const auto before = [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; };
-    const std::size_t pieces = std::clamp<std::size_t>(
-        count / chunk, 1, static_cast<std::size_t>(std::max(1, pool->maxThreadCount())));
+    const std::size_t pieces =
+        std::clamp<std::size_t>(count / chunk, 1, static_cast<std::size_t>(std::max(1, threads)));
     std::vector<std::size_t> bounds(pieces + 1);
     for (std::size_t piece = 0; piece <= pieces; ++piece)
         bounds[piece] = order.size() * piece / pieces;
     std::vector<std::size_t> pieceStarts;
     for (std::size_t piece = 0; piece < pieces; ++piece)
         pieceStarts.push_back(piece);
-    QtConcurrent::blockingMap(pool, pieceStarts, [&](std::size_t piece) {
+    ParallelWork::ForEach(pieceStarts.size(), threads, [&](std::size_t piece) {
         std::sort(order.begin() + static_cast<std::ptrdiff_t>(bounds[piece]),
                   order.begin() + static_cast<std::ptrdiff_t>(bounds[piece + 1]), before);
     });
@@ -73,7 +72,8 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
         pieceStarts.clear();
         for (std::size_t piece = 0; piece + width < pieces; piece += 2 * width)
             pieceStarts.push_back(piece);
-        QtConcurrent::blockingMap(pool, pieceStarts, [&](std::size_t piece) {
+        ParallelWork::ForEach(pieceStarts.size(), threads, [&](std::size_t index) {
+            const std::size_t piece = pieceStarts[index];
             const auto at = [&](std::size_t p) {
                 return order.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(p, pieces)]);
             };
@@ -90,10 +90,10 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
 }
 
 std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QLocale &locale = QLocale(),
-                                     QThreadPool *pool = QThreadPool::globalInstance())
+                                     int threads = QThread::idealThreadCount())
 {
     return RankTexts(
-        texts.size(), [&](std::size_t i) { return texts[i]; }, locale, pool);
+        texts.size(), [&](std::size_t i) { return texts[i]; }, locale, threads);
 }
 
 } // namespace
@@ -390,7 +390,7 @@ std::vector<std::uint32_t> JournalModel::AccountRanks() const
 
 std::vector<std::uint32_t> JournalModel::TextRanks(const TransactionTable &table, const QLocale &locale)
 {
-    return TextRanks(DistinctTexts(table), locale, QThreadPool::globalInstance());
+    return TextRanks(DistinctTexts(table), locale, QThread::idealThreadCount());
 }
 
 QString JournalModel::PackedTexts::At(std::size_t index) const
@@ -412,10 +412,11 @@ JournalModel::PackedTexts JournalModel::DistinctTexts(const TransactionTable &ta
 }
 
 std::vector<std::uint32_t> JournalModel::TextRanks(const PackedTexts &texts, const QLocale &locale,
-                                                   QThreadPool *pool)
+                                                   int threads, std::size_t pieceTexts)
 {
     return RankTexts(
-        texts.Size(), [&](std::size_t i) { return texts.At(i); }, locale, pool);
+        texts.Size(), [&](std::size_t i) { return texts.At(i); }, locale, threads,
+        std::max<std::size_t>(pieceTexts, 1));
 }
 
 void JournalModel::OfferTextRanks(std::uint64_t loadSerial, std::vector<std::uint32_t> ranks)

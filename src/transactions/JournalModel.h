@@ -9,8 +9,6 @@
 #include <optional>
 #include <vector>
 
-class QThreadPool;
-
 #include "database/TransactionTable.h"
 
 // The journal's grid model: the compact rows of one load, filled and reset once per load. The
@@ -19,7 +17,8 @@ class QThreadPool;
 // then creation descending), and the view hears of a change once (a reset for a filter, a layout
 // change for a sort). Account columns sort by a rank per account, the text column by a rank per
 // distinct text (TextRanks, which a loader may compute ahead on its thread), the voucher column
-// by a rank per distinct voucher, each from one collation pass. UI thread only.
+// by a rank per distinct voucher, each from one collation pass. A model lives on the UI thread and
+// is used there; TextRanks and DistinctTexts touch no model and run on any thread.
 class JournalModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -59,8 +58,11 @@ public:
         QString At(std::size_t index) const;
     };
     static PackedTexts DistinctTexts(const TransactionTable &table);
-    static std::vector<std::uint32_t> TextRanks(const PackedTexts &texts, const QLocale &locale,
-                                                QThreadPool *pool);
+    // Up to `threads` threads rank the texts, in pieces of `pieceTexts` (the sort runs in pieces
+    // on several threads, then merges them, from two pieces on).
+    static constexpr std::size_t RankPieceTexts = 16384;
+    static std::vector<std::uint32_t> TextRanks(const PackedTexts &texts, const QLocale &locale, int threads,
+                                                std::size_t pieceTexts = RankPieceTexts);
     // Names the rows of the last load under the current language; text ranks made elsewhere for
     // them are offered with it.
     std::uint64_t LoadSerial() const { return _loadSerial; }

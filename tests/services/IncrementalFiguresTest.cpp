@@ -1,14 +1,19 @@
 #include <QDate>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/FileFigures.h"
+#include "support/FastKdf.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -101,9 +107,14 @@ void ExpectSame(const JournalFigures &actual, const JournalFigures &expected)
 class IncrementalFiguresTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { CreateFile(QStringLiteral("i.quorvell"), QString()); }
+
+    // A new file with a few accounts of each type (an empty password: not encrypted).
+    void CreateFile(const QString &name, const QString &password)
     {
-        _connector = SQLiteDatabaseCreator().CreateDB(_dir.filePath(QStringLiteral("i.quorvell")), QString());
+        _db.reset();
+        _accounts.clear();
+        _connector = SQLiteDatabaseCreator().CreateDB(_dir.filePath(name), password);
         _db = std::make_unique<SQLiteDatabaseInterface>(_connector);
         for (const auto &[name, type, parent] :
              {std::tuple{"Bank", AccountTyp::Asset, 1}, std::tuple{"Cash", AccountTyp::Asset, 1},
@@ -364,4 +375,76 @@ TEST_F(IncrementalFiguresTest, AFailingPartEndsTheWholeRead)
     EXPECT_LT(visited.load(), rows);
     // The file's own connection still reads.
     EXPECT_EQ(_db->GetTransactionRows().RowCount(), rows);
+}
+
+// The visitor factory keeps state without a lock: it is called on the calling thread, once per
+// part, before any part reads; each visitor then counts on its own connection's thread.
+TEST_F(IncrementalFiguresTest, TheVisitorFactoryRunsOnTheCallingThreadBeforeTheRead)
+{
+    InsertScattered(_connector->Connection(), _accounts, 400, 7);
+    SQLiteDatabaseInterface::JournalReadPlan plan;
+    plan.Connections = 4;
+    plan.ChunkIds = 10;
+    std::vector<int> madeFor; // the factory's state
+    std::vector<std::thread::id> madeOn;
+    std::atomic<int> visited{0};
+    std::vector<int> counts(4, 0); // one per visitor, written by its thread only
+    const TransactionTable read =
+        _db->GetTransactionRowsInParts(plan, [&](int part) -> StoredTransactionVisitor {
+            madeFor.push_back(part);
+            madeOn.push_back(std::this_thread::get_id());
+            EXPECT_EQ(visited.load(), 0) << "made while the read ran";
+            return [&visited, &count = counts[static_cast<std::size_t>(part)]](const StoredTransaction &) {
+                ++visited;
+                ++count;
+            };
+        });
+    EXPECT_EQ(madeFor, (std::vector<int>{0, 1, 2, 3}));
+    for (const std::thread::id id : madeOn)
+        EXPECT_EQ(id, std::this_thread::get_id());
+    EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], visited.load());
+    EXPECT_EQ(visited.load(), _db->GetTransactionRows().RowCount()); // every account exists
+    EXPECT_EQ(read.RowCount(), visited.load());
+}
+
+// An encrypted file is read in parts as a plain one: every connection opens it with the key and
+// reads its share (the first part waits until another one has read a row, so a connection that
+// could not open would show), and the rows and figures equal one read.
+TEST_F(IncrementalFiguresTest, AnEncryptedFileIsReadInPartsByEveryConnection)
+{
+    CreateFile(QStringLiteral("locked.quorvell"), QStringLiteral("s3cret pass"));
+    QFile file(_dir.filePath(QStringLiteral("locked.quorvell")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_FALSE(file.read(15).startsWith("SQLite format")) << "not encrypted";
+    InsertScattered(_connector->Connection(), _accounts, 600, 11);
+    const TransactionTable one = _db->GetTransactionRows();
+    const JournalFigures scanned = JournalFigures::Scan(*_db);
+    SQLiteDatabaseInterface::JournalReadPlan plan;
+    plan.Connections = 3;
+    plan.ChunkIds = 20;
+    std::mutex mutex;
+    std::condition_variable othersRead;
+    std::vector<int> counts(3, 0);
+    int readByOthers = 0;
+    const TransactionTable parts =
+        _db->GetTransactionRowsInParts(plan, [&](int part) -> StoredTransactionVisitor {
+            return [&, part](const StoredTransaction &) {
+                std::unique_lock lock(mutex);
+                if (++counts[static_cast<std::size_t>(part)] == 1 && part != 0) {
+                    ++readByOthers;
+                    othersRead.notify_all();
+                }
+                if (part == 0)
+                    othersRead.wait_for(lock, std::chrono::seconds(20), [&] { return readByOthers > 0; });
+            };
+        });
+    EXPECT_GT(readByOthers, 0) << "only the file's own connection read";
+    EXPECT_EQ(counts[0] + counts[1] + counts[2], one.RowCount());
+    ASSERT_EQ(parts.RowCount(), one.RowCount());
+    for (int r = 0; r < one.RowCount(); ++r) {
+        ASSERT_EQ(parts.Row(r).TransactionID, one.Row(r).TransactionID) << "row " << r;
+        ASSERT_EQ(parts.Text(r), one.Text(r)) << "row " << r;
+    }
+    plan.ChunkIds = 50;
+    ExpectSame(FileFigures::ReadJournalAndFigures(*_db, nullptr, plan).Figures, scanned);
 }

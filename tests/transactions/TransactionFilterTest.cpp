@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -303,6 +302,39 @@ TEST(JournalInMemoryFilterTest, EqualTextsKeepTheLoadOrderInALongJournal)
     }
 }
 
+// Ranked in pieces on several threads (sorted apart, then merged), the texts get the ranks of one
+// collation: equal texts (up to case) share a rank, and the ranks follow the collation.
+TEST(JournalInMemoryFilterTest, TextRanksInPiecesEqualOneCollation)
+{
+    ScopedCulture scoped(QLocale(QLocale::German, QLocale::Germany));
+    JournalModel::PackedTexts texts;
+    const char *const stems[] = {"Miete", "miete", "Äpfel", "apfel", "Zebra", "Öl",
+                                 "ol",    "Strom", "",      "10",    "9"};
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray text =
+            (QString::fromUtf8(stems[(i * 7) % 11]) + (i % 3 == 0 ? QString() : QString::number(i % 17)))
+                .toUtf8();
+        texts.Bytes.insert(texts.Bytes.end(), text.begin(), text.end());
+        texts.Ends.push_back(static_cast<std::uint32_t>(texts.Bytes.size()));
+    }
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::size_t> order(texts.Size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return collator.compare(texts.At(a), texts.At(b)) < 0;
+    });
+    std::vector<std::uint32_t> expected(texts.Size());
+    for (std::size_t i = 1; i < order.size(); ++i)
+        expected[order[i]] =
+            expected[order[i - 1]] + (collator.compare(texts.At(order[i - 1]), texts.At(order[i])) != 0);
+    for (const std::size_t piece : {std::size_t(1000), std::size_t(64), std::size_t(7), std::size_t(1)})
+        for (const int threads : {1, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << "pieces of " << piece << " on " << threads << " threads");
+            EXPECT_EQ(JournalModel::TextRanks(texts, QLocale(), threads, piece), expected);
+        }
+}
+
 // Ranks made on another thread after the rows were shown are taken only for the load they were
 // made for, not after a new load.
 TEST(JournalInMemoryFilterTest, TextRanksOfferedLaterCountOnlyForTheirLoad)
@@ -310,7 +342,7 @@ TEST(JournalInMemoryFilterTest, TextRanksOfferedLaterCountOnlyForTheirLoad)
     ScopedCulture scoped(QLocale(QLocale::English, QLocale::UnitedStates));
     const TransactionTable table = SmallJournal();
     std::vector<std::uint32_t> reversed =
-        JournalModel::TextRanks(JournalModel::DistinctTexts(table), QLocale(), QThreadPool::globalInstance());
+        JournalModel::TextRanks(JournalModel::DistinctTexts(table), QLocale(), 4);
     const std::uint32_t top = *std::max_element(reversed.begin(), reversed.end());
     for (auto &rank : reversed)
         rank = top - rank;

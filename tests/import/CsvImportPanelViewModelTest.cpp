@@ -756,8 +756,8 @@ TEST_F(CsvImportPanelViewModelTest, UnreadableLinesAreNamedAndOfferedInAYearBoun
     EXPECT_EQ(vm->ImportedCount(), 2);
     EXPECT_EQ(_db->GetAllTransactions().RowCount(), 2);
     EXPECT_EQ(vm->StatusMessage(), QStringLiteral("2 imported, 4 skipped, 0 failed."));
-    EXPECT_TRUE(
-        vm->StatusDetailMessage().contains(QStringLiteral("2 lines skipped that are not transactions")))
+    EXPECT_TRUE(vm->StatusDetailMessage().contains(
+        QStringLiteral("Lines skipped that are not transactions (balance, total or note lines): 2")))
         << vm->StatusDetailMessage().toStdString();
 }
 

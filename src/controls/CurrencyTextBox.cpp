@@ -55,6 +55,8 @@ CurrencyTextBox::CurrencyTextBox(QWidget *parent) : QWidget(parent)
     _innerTextBox = new QLineEdit(this);
     _innerTextBox->setObjectName(QStringLiteral("InnerTextBox"));
     _innerTextBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The field fills the box's height, as tall as the dialog's other fields.
+    _innerTextBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(_innerTextBox);
     setFocusProxy(_innerTextBox);
     setFocusPolicy(_innerTextBox->focusPolicy());

@@ -112,6 +112,8 @@ DateField::DateField(QWidget *parent) : QWidget(parent)
     layout->setSpacing(2);
     _editor = new QLineEdit(this);
     _editor->setObjectName(QStringLiteral("DateFieldEditor"));
+    // The field fills the box's height, as tall as the dialog's other fields.
+    _editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     _calendarButton = new QToolButton(this);
     _calendarButton->setObjectName(QStringLiteral("DateFieldCalendarButton"));
     _calendarButton->setText(QStringLiteral("\u25BE"));

@@ -48,6 +48,25 @@ protected:
         QWidget *target = QApplication::focusWidget();
         QTest::keyClick(target ? target : QApplication::activeWindow(), Qt::Key_Return);
     }
+
+    static void WriteStatement(const QString &path, const QByteArray &text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    // The window as a user sees it, with the file open.
+    void ShowAndOpen(MainWindow &window, const QString &path)
+    {
+        window.resize(1280, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        MainWindowViewModel *vm = window.DataContext();
+        vm->OpenFileByPathAsync(path);
+        WaitForOpen(*vm);
+        ASSERT_TRUE(WaitUntil([vm] { return vm->IsFileOpen(); }));
+    }
 };
 
 } // namespace
@@ -67,23 +86,14 @@ TEST_F(CsvImportWindowTest, ImportsAThreeLineStatementThroughTheDialogs)
         connector->Close();
     }
     const QString csv = HomePath(QStringLiteral("statement.csv"));
-    {
-        QFile file(csv);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Date;Amount;Text\n"
-                   "01.03.2024;-12,50;Supermarket\n"
-                   "02.03.2024;-40,00;Bakery\n"
-                   "03.03.2024;1.000,00;Salary March\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteStatement(csv, "Date;Amount;Text\n"
+                                                "01.03.2024;-12,50;Supermarket\n"
+                                                "02.03.2024;-40,00;Bakery\n"
+                                                "03.03.2024;1.000,00;Salary March\n"));
 
     MainWindow window;
-    window.resize(1280, 900);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(ShowAndOpen(window, path));
     MainWindowViewModel *vm = window.DataContext();
-    vm->OpenFileByPathAsync(path);
-    WaitForOpen(*vm);
-    ASSERT_TRUE(WaitUntil([vm] { return vm->IsFileOpen(); }));
 
     window.Toolbar->ImportCsvButton->click();
     ASSERT_TRUE(WaitUntil([&] { return window.Host(OverlayId::CsvImport)->isVisible(); }));
@@ -189,21 +199,12 @@ TEST_F(CsvImportWindowTest, ReturnOnADuplicateLineSkipsIt)
         connector->Close();
     }
     const QString csv = HomePath(QStringLiteral("statement.csv"));
-    {
-        QFile file(csv);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Date;Amount;Text\n"
-                   "01.03.2024;-12,50;Supermarket\n"
-                   "02.03.2024;-40,00;Bakery\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteStatement(csv, "Date;Amount;Text\n"
+                                                "01.03.2024;-12,50;Supermarket\n"
+                                                "02.03.2024;-40,00;Bakery\n"));
     MainWindow window;
-    window.resize(1280, 900);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(ShowAndOpen(window, path));
     MainWindowViewModel *vm = window.DataContext();
-    vm->OpenFileByPathAsync(path);
-    WaitForOpen(*vm);
-    ASSERT_TRUE(WaitUntil([vm] { return vm->IsFileOpen(); }));
     vm->ImportCsvCommand()->Execute();
     CsvImportPanelViewModel *import = vm->CsvImport()->GetCsvImportPanelViewModel();
     ASSERT_NE(import, nullptr);
@@ -260,23 +261,14 @@ TEST_F(CsvImportWindowTest, AHugeStatementTextIsCutToTheTextsLimit)
         connector->Close();
     }
     const QString csv = HomePath(QStringLiteral("statement.csv"));
-    {
-        QFile file(csv);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        QByteArray huge(1024 * 1024, 'x');
-        for (qsizetype i = 0; i < huge.size(); i += 7)
-            huge[i] = ' ';
-        file.write("Date;Amount;Text\n01.03.2024;-12,50;Supermarket " + huge +
-                   "\n02.03.2024;-40,00;Bakery\n");
-    }
+    QByteArray huge(1024 * 1024, 'x');
+    for (qsizetype i = 0; i < huge.size(); i += 7)
+        huge[i] = ' ';
+    ASSERT_NO_FATAL_FAILURE(WriteStatement(csv, "Date;Amount;Text\n01.03.2024;-12,50;Supermarket " + huge +
+                                                    "\n02.03.2024;-40,00;Bakery\n"));
     MainWindow window;
-    window.resize(1280, 900);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(ShowAndOpen(window, path));
     MainWindowViewModel *vm = window.DataContext();
-    vm->OpenFileByPathAsync(path);
-    WaitForOpen(*vm);
-    ASSERT_TRUE(WaitUntil([vm] { return vm->IsFileOpen(); }));
     vm->ImportCsvCommand()->Execute();
     CsvImportPanelViewModel *import = vm->CsvImport()->GetCsvImportPanelViewModel();
     ASSERT_NE(import, nullptr);

@@ -180,14 +180,16 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
         }
     };
     {
+        // Keyed with the file's key, derived once when the file opened: no reader derives one.
+        std::vector<std::unique_ptr<SQLiteDatabaseConnector>> connectors;
+        for (int part = 1; part < connections; ++part)
+            connectors.push_back(_connector->Reader());
         std::vector<std::jthread> readers;
         try {
             for (int part = 1; part < connections; ++part)
                 readers.emplace_back([&, part] {
-                    // Opened on its own thread, so its key derivation runs beside the others'. One
-                    // that does not open leaves its share to the others.
-                    SQLiteDatabaseConnector reader(_connector->DbName(), _connector->DbLocation(),
-                                                   _connector->Password());
+                    // Opened on its own thread; one that does not open leaves its share to the others.
+                    SQLiteDatabaseConnector &reader = *connectors[static_cast<std::size_t>(part - 1)];
                     try {
                         reader.Open();
                         // It reads each page once: a small cache is as good as a large one.
@@ -266,7 +268,12 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRow(int id)
 TransactionTable SQLiteDatabaseInterface::GetTransactionRows(const JournalFilter &filter,
                                                              const StoredTransactionVisitor &eachStored)
 {
-    TransactionTable table = LoadTransactionRows(eachStored);
+    // Without a visitor (which would be called from several threads) the read is shared over
+    // connections as the machine allows; they open with the file's key, derived once.
+    TransactionTable table = eachStored
+                                 ? LoadTransactionRows(eachStored)
+                                 : GetTransactionRowsInParts(JournalReadPlan::ForThisMachine(),
+                                                             [](int) { return StoredTransactionVisitor(); });
     table.ApplyFilter(filter);
     return table;
 }

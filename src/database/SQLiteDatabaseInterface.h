@@ -164,11 +164,13 @@ public:
         // part, and it runs on every connection at once; the readers share the file's key).
         static JournalReadPlan ForThisMachine();
     };
-    // The visitor of connection `part` (0..Connections-1), called on that connection's thread only.
+    // The visitor of connection `part` (0..Connections-1). The factory is called on the calling
+    // thread, once per part, before any part reads; each visitor is then called on its
+    // connection's thread only.
     using PartVisitorFactory = std::function<StoredTransactionVisitor(int part)>;
     // GetTransactionRows() without a filter, read by the plan: every stored transaction is visited
     // once, by the visitor of the connection that read it. An error or an exception of a visitor
-    // ends every part and is thrown here once all have stopped.
+    // ends every part and is thrown here once all have stopped (ParallelWork).
     TransactionTable GetTransactionRowsInParts(const JournalReadPlan &plan,
                                                const PartVisitorFactory &visitorOf);
     // Every stored transaction with the columns figures need, in one pass that builds no rows.

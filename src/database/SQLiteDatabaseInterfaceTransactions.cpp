@@ -6,10 +6,9 @@
 #include <cmath>
 #include <exception>
 #include <sqlcipher/sqlite3.h>
-#include <system_error>
-#include <thread>
 
 #include "core/LocalizedExceptions.h"
+#include "core/ParallelWork.h"
 #include "core/PlatformExceptions.h"
 #include "database/AccountFlows.h"
 #include "database/IdMap.h"
@@ -159,53 +158,41 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
     const auto chunkRows = static_cast<std::size_t>(std::min<std::int64_t>(chunkIds, 1 << 20));
     const std::size_t blockRows = LargeBlockAllocator<TransactionRow>::Threshold / sizeof(TransactionRow) + 1;
     const QString query = JournalQuery() + QStringLiteral(" WHERE TransactionID >= ? AND TransactionID <= ?");
+    // Built here, before any part starts: a factory need not be thread-safe.
+    std::vector<StoredTransactionVisitor> visitors;
+    visitors.reserve(static_cast<std::size_t>(connections));
+    for (int part = 0; part < connections; ++part)
+        visitors.push_back(visitorOf(part));
     std::atomic<std::int64_t> next{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(connections));
-    // Each connection takes the next chunk until none is left, so one that starts late (its key
-    // is still being derived) or reads slowly leaves more to the others.
-    const auto readChunks = [&](int part, SQLiteDatabaseConnector &connector) {
-        try {
-            const StoredTransactionVisitor visit = visitorOf(part);
-            for (std::int64_t chunk = next++; chunk < chunks && !stop.load(); chunk = next++) {
-                parts[static_cast<std::size_t>(chunk)].Reserve(std::max(chunkRows, blockRows), 0);
-                const std::int64_t from = first + chunk * chunkIds;
-                const std::int64_t to = last - from < chunkIds ? last : from + chunkIds - 1;
-                ReadJournalRows(connector, query, {qint64(from), qint64(to)},
-                                parts[static_cast<std::size_t>(chunk)], *accounts, visit);
-            }
-        } catch (...) {
-            errors[static_cast<std::size_t>(part)] = std::current_exception();
-            stop = true;
+    // Each connection takes the next chunk until none is left, so one that starts late or reads
+    // slowly leaves more to the others.
+    const auto readChunks = [&](int part, SQLiteDatabaseConnector &connector, const std::atomic<bool> &stop) {
+        const StoredTransactionVisitor &visit = visitors[static_cast<std::size_t>(part)];
+        for (std::int64_t chunk = next++; chunk < chunks && !stop.load(); chunk = next++) {
+            parts[static_cast<std::size_t>(chunk)].Reserve(std::max(chunkRows, blockRows), 0);
+            const std::int64_t from = first + chunk * chunkIds;
+            const std::int64_t to = last - from < chunkIds ? last : from + chunkIds - 1;
+            ReadJournalRows(connector, query, {qint64(from), qint64(to)},
+                            parts[static_cast<std::size_t>(chunk)], *accounts, visit);
         }
     };
-    {
-        // Keyed with the file's key, derived once when the file opened: no reader derives one.
-        std::vector<std::unique_ptr<SQLiteDatabaseConnector>> connectors;
-        for (int part = 1; part < connections; ++part)
-            connectors.push_back(_connector->Reader());
-        std::vector<std::jthread> readers;
+    // Keyed with the file's key, derived once when the file opened: no reader derives one.
+    std::vector<std::unique_ptr<SQLiteDatabaseConnector>> connectors;
+    for (int part = 1; part < connections; ++part)
+        connectors.push_back(_connector->Reader());
+    ParallelWork::RunParts(connections, [&](int part, const std::atomic<bool> &stop) {
+        if (part == 0) return readChunks(0, *_connector, stop);
+        // Opened on its own thread; one that does not open leaves its share to the others.
+        SQLiteDatabaseConnector &reader = *connectors[static_cast<std::size_t>(part - 1)];
         try {
-            for (int part = 1; part < connections; ++part)
-                readers.emplace_back([&, part] {
-                    // Opened on its own thread; one that does not open leaves its share to the others.
-                    SQLiteDatabaseConnector &reader = *connectors[static_cast<std::size_t>(part - 1)];
-                    try {
-                        reader.Open();
-                        // It reads each page once: a small cache is as good as a large one.
-                        reader.Connection().Execute(QStringLiteral("PRAGMA cache_size = -256"));
-                    } catch (const std::exception &) {
-                        return;
-                    }
-                    readChunks(part, reader);
-                });
-        } catch (const std::system_error &) {
-            // No thread to spare: fewer connections read.
+            reader.Open();
+            // It reads each page once: a small cache is as good as a large one.
+            reader.Connection().Execute(QStringLiteral("PRAGMA cache_size = -256"));
+        } catch (const std::exception &) {
+            return;
         }
-        readChunks(0, *_connector);
-    } // the readers are joined here
-    for (const std::exception_ptr &error : errors)
-        if (error) std::rethrow_exception(error);
+        readChunks(part, reader, stop);
+    });
 
     std::size_t rows = 0;
     for (const TransactionTable &part : parts)

@@ -152,7 +152,8 @@ public:
                 const char *changeDate, int changeLen, const char *voucher, int voucherLen);
     // One table of the rows of `parts` (read with the same account lookup) in their order, equal
     // texts shared again, in journal order; room for `room` more rows without moving them all.
-    // Up to `threads` threads share the work. Uses up the parts.
+    // Up to `threads` threads share the work; an error of any of them is thrown here once all
+    // have stopped. Uses up the parts.
     static TransactionTable Join(std::vector<TransactionTable> &parts, std::size_t room, int threads);
     // Orders by Date, then CreationDate, then TransactionID, all descending.
     void SortForJournal();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -364,4 +365,34 @@ TEST_F(IncrementalFiguresTest, AFailingPartEndsTheWholeRead)
     EXPECT_LT(visited.load(), rows);
     // The file's own connection still reads.
     EXPECT_EQ(_db->GetTransactionRows().RowCount(), rows);
+}
+
+// The visitor factory keeps state without a lock: it is called on the calling thread, once per
+// part, before any part reads; each visitor then counts on its own connection's thread.
+TEST_F(IncrementalFiguresTest, TheVisitorFactoryRunsOnTheCallingThreadBeforeTheRead)
+{
+    InsertScattered(_connector->Connection(), _accounts, 400, 7);
+    SQLiteDatabaseInterface::JournalReadPlan plan;
+    plan.Connections = 4;
+    plan.ChunkIds = 10;
+    std::vector<int> madeFor; // the factory's state
+    std::vector<std::thread::id> madeOn;
+    std::atomic<int> visited{0};
+    std::vector<int> counts(4, 0); // one per visitor, written by its thread only
+    const TransactionTable read =
+        _db->GetTransactionRowsInParts(plan, [&](int part) -> StoredTransactionVisitor {
+            madeFor.push_back(part);
+            madeOn.push_back(std::this_thread::get_id());
+            EXPECT_EQ(visited.load(), 0) << "made while the read ran";
+            return [&visited, &count = counts[static_cast<std::size_t>(part)]](const StoredTransaction &) {
+                ++visited;
+                ++count;
+            };
+        });
+    EXPECT_EQ(madeFor, (std::vector<int>{0, 1, 2, 3}));
+    for (const std::thread::id id : madeOn)
+        EXPECT_EQ(id, std::this_thread::get_id());
+    EXPECT_EQ(counts[0] + counts[1] + counts[2] + counts[3], visited.load());
+    EXPECT_EQ(visited.load(), _db->GetTransactionRows().RowCount()); // every account exists
+    EXPECT_EQ(read.RowCount(), visited.load());
 }

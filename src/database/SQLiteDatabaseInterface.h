@@ -163,6 +163,8 @@ public:
         // As many connections as help on this machine (the decryption of each page is the costly
         // part, and it runs on every connection at once; the readers share the file's key).
         static JournalReadPlan ForThisMachine();
+        // Benchmarks only: the connections ForThisMachine gives (0: as the machine allows).
+        static void SetConnectionsForBenchmarks(int connections);
     };
     // The visitor of connection `part` (0..Connections-1). The factory is called on the calling
     // thread, once per part, before any part reads; each visitor is then called on its

@@ -124,11 +124,21 @@ TransactionTable SQLiteDatabaseInterface::LoadTransactionRows(const StoredTransa
     return table;
 }
 
+namespace {
+std::atomic<int> benchmarkConnections{0};
+} // namespace
+
 SQLiteDatabaseInterface::JournalReadPlan SQLiteDatabaseInterface::JournalReadPlan::ForThisMachine()
 {
     JournalReadPlan plan;
-    plan.Connections = std::clamp(QThread::idealThreadCount(), 1, 6);
+    const int fixed = benchmarkConnections.load();
+    plan.Connections = fixed > 0 ? fixed : std::clamp(QThread::idealThreadCount(), 1, 6);
     return plan;
+}
+
+void SQLiteDatabaseInterface::JournalReadPlan::SetConnectionsForBenchmarks(int connections)
+{
+    benchmarkConnections = std::max(0, connections);
 }
 
 TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const JournalReadPlan &plan,

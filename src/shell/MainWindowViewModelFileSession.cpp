@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -411,4 +412,9 @@ void MainWindowViewModel::CloseFile()
     _suppressNextProgrammaticTabFocusRestore = true;
     SetSelectedTab(ShellTab::Start);
     MessageBus::Current().SendMessage(DatabaseClosedEvent());
+#ifdef __GLIBC__
+    // The journal went back to the allocator, much of it in the arenas of the threads that read
+    // it, which keep it: hand what is free back to the system, so the next open starts low.
+    QtConcurrent::run([] { malloc_trim(0); });
+#endif
 }

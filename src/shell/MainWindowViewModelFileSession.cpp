@@ -1,5 +1,6 @@
 // The main view model's file sessions: opening (with the password prompt), creating through the
 // wizard, and closing.
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFuture>
 #include <QLocale>
@@ -155,8 +156,12 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
         SetIsOpening(true, QFileInfo(filePath).fileName());
         QtConcurrent::run(OpenOnWorker, filePath, password, QLocale(),
                           _transactionViewModel->Model()->SortsByText(), cancel)
-            .then(this, [this, filePath, errorMessage, isFromRecentFiles, cancel,
-                         flow = BeginWorkerFlow()](const std::shared_ptr<OpenedFile> &opened) {
+            // The application is the context: the window may end before the open does.
+            .then(QCoreApplication::instance(), [this, self = QPointer<MainWindowViewModel>(this), filePath,
+                                                 errorMessage, isFromRecentFiles, cancel,
+                                                 flow = BeginWorkerFlow()](
+                                                    const std::shared_ptr<OpenedFile> &opened) {
+                if (!self) return;
                 if (_openCancel == cancel) _openCancel.reset();
                 SetIsOpening(false);
                 try {
@@ -378,11 +383,14 @@ void MainWindowViewModel::UpdateFingerprintLater(const QString &path)
         RecentFileFingerprint fingerprint;
         if (!UserSettings::TryGetRecentFileFingerprint(path, fingerprint)) return std::nullopt;
         return fingerprint;
-    }).then(this, [path, flow = BeginWorkerFlow()](std::optional<RecentFileFingerprint> fingerprint) {
-        if (fingerprint)
-            UserSettings::UpdateRecentFileFingerprint(path,
-                                                      [fingerprint](const QString &) { return fingerprint; });
-    });
+        // The application is the context: the window may end before the hash does.
+    })
+        .then(QCoreApplication::instance(),
+              [path, flow = BeginWorkerFlow()](std::optional<RecentFileFingerprint> fingerprint) {
+                  if (fingerprint)
+                      UserSettings::UpdateRecentFileFingerprint(
+                          path, [fingerprint](const QString &) { return fingerprint; });
+              });
 }
 
 void MainWindowViewModel::CloseFile()

@@ -1,5 +1,6 @@
 #include "transactions/TransactionPageViewModel.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -217,32 +218,45 @@ void TransactionPageViewModel::ReloadInBackground(std::optional<int> selectTrans
                                                                  {ExceptionMessage(e)});
         }
         return read;
-    }).then(this, [this, db, id, serial, cancel, figures](Read read) {
-        const bool current = _reload == cancel && DbInterface() == db;
-        if (_reload == cancel) _reload.reset();
-        if (current) db->Connector()->SetBusyTimeout(0);
-        // Read at `serial`: behind a change of the journal made meanwhile. A change of the
-        // accounts meanwhile started another read already.
-        const bool fresh = current && read.Rows && db->JournalSerial() == serial;
-        if (figures)
-            figures->EndReadElsewhere(
-                fresh ? std::optional<JournalFigures>(std::move(read.Rows->Figures)) : std::nullopt, serial);
-        if (!current) return;
-        if (fresh) {
-            // Equal lookups are the same object: rows read for an in-place change carry this one.
-            read.Rows->Journal.SetAccounts(db->GetAccountPathLookup());
-            _model->SetTable(std::move(read.Rows->Journal));
-            _loadedSerial = serial;
-            SetLoadError(QString());
-            RestoreSelection(id);
-        } else if (read.Rows) {
-            ReloadInBackground(id);
-            return;
-        } else {
-            SetLoadError(read.Error);
-        }
-        emit ReloadEnded();
-    });
+        // The application is the context: the page may end before the read does.
+    })
+        .then(QCoreApplication::instance(),
+              [self = QPointer<TransactionPageViewModel>(this), db, id, serial, cancel, figures](Read read) {
+                  if (!self) return;
+                  self->TakeReload(db, id, serial, cancel, figures, std::move(read.Rows), read.Error);
+              });
+}
+
+void TransactionPageViewModel::TakeReload(SQLiteDatabaseInterface *db, std::optional<int> id,
+                                          std::uint64_t serial,
+                                          const std::shared_ptr<std::atomic<bool>> &cancel,
+                                          const QPointer<FileFigures> &figures,
+                                          std::optional<FileFigures::JournalRead> rows, const QString &error)
+{
+    const bool current = _reload == cancel && DbInterface() == db;
+    if (_reload == cancel) _reload.reset();
+    if (current) db->Connector()->SetBusyTimeout(0);
+    // Read at `serial`: behind a change of the journal made meanwhile. A change of the accounts
+    // meanwhile started another read already.
+    const bool fresh = current && rows && db->JournalSerial() == serial;
+    if (figures)
+        figures->EndReadElsewhere(
+            fresh ? std::optional<JournalFigures>(std::move(rows->Figures)) : std::nullopt, serial);
+    if (!current) return;
+    if (fresh) {
+        // Equal lookups are the same object: rows read for an in-place change carry this one.
+        rows->Journal.SetAccounts(db->GetAccountPathLookup());
+        _model->SetTable(std::move(rows->Journal));
+        _loadedSerial = serial;
+        SetLoadError(QString());
+        RestoreSelection(id);
+    } else if (rows) {
+        ReloadInBackground(id);
+        return;
+    } else {
+        SetLoadError(error);
+    }
+    emit ReloadEnded();
 }
 
 void TransactionPageViewModel::LoadTransactions(std::optional<int> selectTransactionId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QItemSelectionModel>
+#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "database/TransactionTable.h"
 #include "mvvm/Command.h"
+#include "services/FileFigures.h"
 #include "services/FilePageViewModel.h"
 #include "transactions/JournalModel.h"
 
@@ -116,5 +118,9 @@ private:
     // The reload under way: set to drop it.
     std::shared_ptr<std::atomic<bool>> _reload;
     void DropReload();
+    // The end of a reload on the UI thread: rows read at journal serial `serial`, or an error.
+    void TakeReload(SQLiteDatabaseInterface *db, std::optional<int> id, std::uint64_t serial,
+                    const std::shared_ptr<std::atomic<bool>> &cancel, const QPointer<FileFigures> &figures,
+                    std::optional<FileFigures::JournalRead> rows, const QString &error);
     Command *_resetSortCommand;
 };

@@ -9,9 +9,16 @@
 //   add one transaction (Apply)                              <= 0.05x
 //   filter on text (12 hits)                                 <= 0.3x
 //   remove that filter                                       <= 0.1x
-//   first sort by Text                                       <= 0.3x
+//   first sort by Text (right after the open)                <= 0.1x
+//   every sort by a column, first and reversed               <= 0.1x each
 //   evaluation "Monthly"                                     <= 0.2x
+//   an account renamed (OK in its dialog -> journal shows it) <= 0.05x
+//   language switch (-> journal drawn in the language)       <= 0.05x
+//   close (-> start page drawn)                              <= 100 ms
 //   peak resident memory with the journal shown              <= 200 MB
+//   close and open again: peak and resident memory           <= the first open's peak
+// A full reload of the journal on a 100,000-row encrypted file is measured against one
+// connection reading it (BM_Window_FullReload_100k: ratio_to_one_connection <= 1).
 // max_ui_stall_ms is the longest gap between two ticks of a 10 ms timer on the UI thread while
 // the file opens: the window repaints at least that often.
 #include <QAbstractItemModel>
@@ -41,15 +48,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "accounts/AccountPanelViewModel.h"
 #include "controls/OverlayHost.h"
 #include "core/UserSettings.h"
 #include "evaluation/EvaluationPageViewModel.h"
 #include "evaluation/EvaluationTab.h"
 #include "evaluation/EvaluationTreeModel.h"
+#include "services/FileFigures.h"
 #include "shell/IconToolbar.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/PlatformHooks.h"
+#include "shell/StartTab.h"
 #include "support/RawBaseline.h"
 #include "support/ReferenceFile.h"
 #include "transactions/JournalModel.h"
@@ -479,6 +489,133 @@ void BM_Window_FirstSortByText(benchmark::State &state)
     ReportLoad(state);
 }
 
+// A click on a column's header (first: ascending from the journal's order; reversed: the second
+// click), until the sorted rows are drawn. The view shows the top of the sorted list.
+void BM_Window_Sort(benchmark::State &state, JournalModel::Column column, bool reversed)
+{
+    const double baseline = RawScanSeconds();
+    Session &s = Opened();
+    const int section = static_cast<int>(column);
+    const Qt::SortOrder wanted = reversed ? Qt::DescendingOrder : Qt::AscendingOrder;
+    SelectRow(s, s.Journal()->rowCount() / 2);
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Vm()->TransactionViewModel()->ResetSort();
+        if (reversed) {
+            ClickHeader(s, section);
+            WaitFor([&] { return s.Journal()->SortColumn() == section; }, "the sort");
+        }
+        s.Draw();
+        state.ResumeTiming();
+        total += Seconds([&] {
+            ClickHeader(s, section);
+            WaitFor(
+                [&] {
+                    return s.Journal()->SortColumn() == section &&
+                           s.Journal()->SortOrderDirection() == wanted;
+                },
+                "the sort");
+            s.Draw();
+        });
+        state.counters["top_row_shown"] = s.Grid()->rowAt(0) == 0 ? 1 : 0;
+    }
+    s.Vm()->TransactionViewModel()->ResetSort();
+    ReportRatio(state, total, baseline);
+    ReportLoad(state);
+}
+
+// An account of the journal's first row renamed in its dialog: OK until the dialog is gone and the
+// journal shows the new name.
+void BM_Window_AccountRename(benchmark::State &state)
+{
+    const double baseline = RawScanSeconds();
+    Session &s = Opened();
+    const int column = static_cast<int>(JournalModel::Column::SourceAccount);
+    const int account = s.Journal()->Table().Row(s.Journal()->TableRow(0)).SourceAccountID;
+    double total = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = QStringLiteral("Renamed %1").arg(++round);
+        s.Vm()->SetSelectedAccountId(account);
+        s.Vm()->EditAccountCommand()->Execute(account);
+        WaitFor([&] { return s.Vm()->GetAccountPanelViewModel() != nullptr; }, "the account dialog");
+        AccountPanelViewModel *dialog = s.Vm()->GetAccountPanelViewModel();
+        dialog->SetAccountName(name);
+        WaitFor([&] { return dialog->CanExecuteOK(); }, "the account dialog's OK");
+        state.ResumeTiming();
+        total += Seconds([&] {
+            if (!dialog->OKCommand()->Execute() || s.Vm()->GetAccountPanelViewModel())
+                throw std::runtime_error("the account was not saved: " +
+                                         dialog->ValidationMessage().toStdString());
+            WaitFor(
+                [&] {
+                    return s.Vm()->GetAccountPanelViewModel() == nullptr &&
+                           s.Journal()->index(0, column).data().toString().endsWith(name);
+                },
+                "the renamed account");
+            s.Draw();
+        });
+    }
+    ReportRatio(state, total, baseline);
+    ReportLoad(state);
+}
+
+// The language switched (German, then English again), until the journal is drawn with its
+// headers in that language.
+void BM_Window_LanguageSwitch(benchmark::State &state)
+{
+    const double baseline = RawScanSeconds();
+    Session &s = Opened();
+    const int column = static_cast<int>(JournalModel::Column::Amount);
+    double total = 0;
+    bool german = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString code = german ? QStringLiteral("de") : QStringLiteral("en");
+        const QString header = german ? QStringLiteral("Betrag") : QStringLiteral("Amount");
+        german = !german;
+        state.ResumeTiming();
+        total += Seconds([&] {
+            s.Vm()->ChangeLanguageCommand()->Execute(code);
+            WaitFor([&] { return s.Journal()->headerData(column, Qt::Horizontal).toString() == header; },
+                    "the language");
+            s.Draw();
+        });
+    }
+    if (!german) s.Vm()->ChangeLanguageCommand()->Execute(QStringLiteral("en"));
+    QCoreApplication::processEvents();
+    ReportRatio(state, total, baseline);
+    ReportLoad(state);
+}
+
+// The file closed with the journal shown, until the start page is drawn (goal: 100 ms).
+void BM_Window_Close(benchmark::State &state)
+{
+    const double baseline = RawScanSeconds();
+    Session &s = Shared();
+    double total = 0, worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Opened();
+        s.Draw();
+        state.ResumeTiming();
+        const double seconds = Seconds([&] {
+            s.Vm()->CloseFileCommand()->Execute();
+            WaitFor([&] { return !s.Vm()->IsFileOpen() && s.Window->StartPage->isVisible(); },
+                    "the start page");
+            QCoreApplication::processEvents();
+            s.Window->repaint();
+        });
+        total += seconds;
+        worst = std::max(worst, seconds);
+    }
+    state.counters["worst_ms"] = worst * 1000;
+    ReportRatio(state, total, baseline);
+    ReportLoad(state);
+}
+
 // The evaluation page shown, then "Monthly" chosen in the tool bar's period box, until the
 // evaluation grid shows the months.
 void BM_Window_EvaluationMonthly(benchmark::State &state)
@@ -548,6 +685,90 @@ void BM_Window_PeakMemory(benchmark::State &state)
     ReportLoad(state);
 }
 
+// A change without detail (as after an import run) on a window showing a 100,000-row encrypted
+// file: until the journal is shown again, read anew. The same reload with the read on one
+// connection is measured in the same run (ratio_to_one_connection; goal: at most 1).
+void BM_Window_FullReload_100k(benchmark::State &state)
+{
+    Reset(Shared());
+    const ReferenceFile::Info file = ReferenceFile::Ensure(100'000);
+    Session s;
+    const QString copy = ReferenceFile::MakeCopy(file, QStringLiteral("reload"));
+    s.Path = copy + QStringLiteral(".quorvell");
+    QFile::remove(s.Path);
+    if (!QFile::rename(copy, s.Path)) throw std::runtime_error("cannot name the copy");
+    s.Transactions = file.Transactions;
+    ShowPrompt(s);
+    PressEnterUntilShown(s, nullptr, nullptr);
+    StallMeter meter;
+    double worstStall = 0;
+    const auto reload = [&] {
+        return Seconds([&] {
+            meter.Start();
+            s.Vm()->DbInterface()->NotifyTransactionChanged(TableChangeType::Refreshed);
+            WaitFor(
+                [&] {
+                    return !s.Vm()->TransactionViewModel()->IsReloading() && s.JournalShown(s.Transactions);
+                },
+                "the reloaded journal");
+            s.Draw();
+            worstStall = std::max(worstStall, meter.StopMs());
+        });
+    };
+    double total = 0, one = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SQLiteDatabaseInterface::JournalReadPlan::SetConnectionsForBenchmarks(1);
+        one += reload();
+        SQLiteDatabaseInterface::JournalReadPlan::SetConnectionsForBenchmarks(0);
+        state.ResumeTiming();
+        total += reload();
+    }
+    Reset(s);
+    QFile::remove(s.Path);
+    ReportRatio(state, total, one / static_cast<double>(state.iterations()), "ratio_to_one_connection");
+    state.counters["one_connection_ms"] = one * 1000 / static_cast<double>(state.iterations());
+    state.counters["max_ui_stall_ms"] = worstStall;
+    ReportLoad(state);
+}
+
+// The first open's peak resident memory, then a close and a second open: the peak over the close
+// and the second open, and what stays resident after it (goal: neither above the first peak).
+void BM_Window_CloseReopenMemory(benchmark::State &state)
+{
+    Session &s = Shared();
+    double first = 0, again = 0, resident = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Reset(s);
+        malloc_trim(0);
+        ShowPrompt(s);
+        ResetPeakMemory();
+        PressEnterUntilShown(s, nullptr, nullptr);
+        first = StatusMb("VmHWM:");
+        ResetPeakMemory();
+        state.ResumeTiming();
+        s.Vm()->CloseFileCommand()->Execute();
+        WaitFor([&] { return !s.Vm()->IsFileOpen(); }, "the close");
+        s.Vm()->OpenFileByPathAsync(s.Path);
+        WaitFor(
+            [&] {
+                QWidget *focus = QApplication::focusWidget();
+                return s.Window->Host(OverlayId::PasswordInput)->isVisible() && focus &&
+                       focus->objectName() == QLatin1String("PasswordInputBox");
+            },
+            "the password prompt");
+        QTest::keyClicks(QApplication::focusWidget(), ReferenceFile::Password);
+        PressEnterUntilShown(s, nullptr, nullptr);
+        again = StatusMb("VmHWM:");
+        resident = StatusMb("VmRSS:");
+    }
+    state.counters["first_peak_mb"] = first;
+    state.counters["reopen_peak_mb"] = again;
+    state.counters["reopen_resident_mb"] = resident;
+    ReportLoad(state);
+}
+
 } // namespace
 
 // First, while the process holds nothing else.
@@ -559,6 +780,11 @@ BENCHMARK(BM_Window_FilterText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Window_RemoveFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Window_FirstSortByText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Window_EvaluationMonthly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_AccountRename)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_LanguageSwitch)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_Window_Close)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_CloseReopenMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Window_FullReload_100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
@@ -574,6 +800,21 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         UserSettings::SetDisclaimerAcceptedVersion(1);
         PlatformHooks::CheckForUpdate() = [] {}; // no network
+        using Column = JournalModel::Column;
+        const std::pair<const char *, Column> sorts[] = {{"Amount", Column::Amount},
+                                                         {"Date", Column::Date},
+                                                         {"SourceAccount", Column::SourceAccount},
+                                                         {"TargetAccount", Column::TargetAccount},
+                                                         {"Text", Column::Text},
+                                                         {"VoucherID", Column::VoucherID},
+                                                         {"CreationDate", Column::CreationDate}};
+        for (const auto &[name, column] : sorts)
+            for (const bool reversed : {false, true})
+                benchmark::RegisterBenchmark(
+                    (std::string("BM_Window_Sort/") + name + (reversed ? "/reversed" : "/first")).c_str(),
+                    BM_Window_Sort, column, reversed)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(3);
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
         benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,7 @@
 #include <sqlcipher/sqlite3.h>
 #include <utility>
 
+#include "database/RawKey.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteError.h"
 
@@ -29,6 +30,29 @@ SQLiteConnection &SQLiteConnection::operator=(SQLiteConnection &&other) noexcept
 
 void SQLiteConnection::Open(const QString &path, Mode mode, const QString &key)
 {
+    if (key.isEmpty()) {
+        OpenKeyed(path, mode, {});
+        return;
+    }
+    OpenKeyed(path, mode, [&key](sqlite3 *db) {
+        // Keys derive with the process-wide round count, so it must be set before the first key.
+        SQLiteDatabaseConnector::ConfigureDefaultKdfIterationsIfNeeded();
+        RawKey::CountLibraryDerivation();
+        QByteArray bytes = key.toUtf8();
+        const int rc = sqlite3_key_v2(db, "main", bytes.constData(), static_cast<int>(bytes.size()));
+        std::memset(bytes.data(), 0, static_cast<size_t>(bytes.size()));
+        return rc;
+    });
+}
+
+void SQLiteConnection::Open(const QString &path, Mode mode, const RawKey &key)
+{
+    if (key.IsEmpty()) throw SQLiteError(SQLITE_MISUSE, QStringLiteral("No key to open the file with"));
+    OpenKeyed(path, mode, [&key](sqlite3 *db) { return key.ApplyTo(db); });
+}
+
+void SQLiteConnection::OpenKeyed(const QString &path, Mode mode, const std::function<int(sqlite3 *)> &setKey)
+{
     if (_db) Close();
     // One thread at a time per connection (see the header): no mutex needed.
     const int flags =
@@ -44,12 +68,8 @@ void SQLiteConnection::Open(const QString &path, Mode mode, const QString &key)
     _path = path;
     sqlite3_extended_result_codes(_db, 1);
     try {
-        if (!key.isEmpty()) {
-            // Keys derive with the process-wide round count, so it must be set before the first key.
-            SQLiteDatabaseConnector::ConfigureDefaultKdfIterationsIfNeeded();
-            QByteArray bytes = key.toUtf8();
-            const int keyRc = sqlite3_key_v2(_db, "main", bytes.constData(), static_cast<int>(bytes.size()));
-            std::memset(bytes.data(), 0, static_cast<size_t>(bytes.size()));
+        if (setKey) {
+            const int keyRc = setKey(_db);
             if (keyRc != SQLITE_OK) throw SQLiteError(keyRc, ErrorMessage());
         }
         // The key is only checked when a page is read: read the catalogue now.

@@ -3,8 +3,11 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 #include "database/SQLiteStatement.h"
 
+class RawKey;
 struct sqlite3;
 
 // One handle on a database file, closed by its owner (this object).
@@ -37,6 +40,8 @@ public:
     // Opens an existing file; throws SQLiteError (SQLITE_CANTOPEN for a missing file,
     // SQLITE_NOTADB for a wrong key or a file that is no database).
     void Open(const QString &path, Mode mode, const QString &key);
+    // The same with the file's key derived already (RawKey::ForFile): no derivation here.
+    void Open(const QString &path, Mode mode, const RawKey &key);
     void OpenInMemory();
     // Throws SQLiteError when the library refuses to close; the handle then stays open.
     void Close();
@@ -59,6 +64,8 @@ public:
     sqlite3 *Handle() const { return _db; }
 
 private:
+    // `setKey` (none: a plain file) sets the key on the fresh handle and gives the result code.
+    void OpenKeyed(const QString &path, Mode mode, const std::function<int(sqlite3 *)> &setKey);
     void CloseQuietly() noexcept;
 
     sqlite3 *_db = nullptr;

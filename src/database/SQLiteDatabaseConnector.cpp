@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -216,8 +217,24 @@ void SQLiteDatabaseConnector::Open()
     Trace(Mask::DatabaseOps, QStringLiteral("Opening database connection to ") + path);
     auto connection = std::make_unique<SQLiteConnection>();
     try {
-        connection->Open(path, SQLiteConnection::Mode::ReadWrite, _password);
+        if (IsEncrypted() && !_rawKey) {
+            auto key = std::make_shared<RawKey>(RawKey::ForFile(path, _password));
+            if (!key->IsEmpty()) _rawKey = std::move(key);
+        }
+        bool opened = false;
+        if (_rawKey) {
+            try {
+                connection->Open(path, SQLiteConnection::Mode::ReadWrite, *_rawKey);
+                opened = true;
+            } catch (const SQLiteError &e) {
+                // A key that does not fit: the library's own derivation decides below.
+                _rawKey.reset();
+                if (e.Code() != SQLITE_NOTADB) throw;
+            }
+        }
+        if (!opened) connection->Open(path, SQLiteConnection::Mode::ReadWrite, _password);
     } catch (const SQLiteError &e) {
+        _rawKey.reset();
         Trace(Mask::SqlErrors, QStringLiteral("Opening the database failed: ") + e.Message());
         switch (e.Code()) {
         case SQLITE_CANTOPEN:
@@ -236,7 +253,22 @@ void SQLiteDatabaseConnector::Open()
         }
     }
     _connection = std::move(connection);
+    if (_busyTimeoutMs > 0) sqlite3_busy_timeout(_connection->Handle(), _busyTimeoutMs);
     Trace(Mask::DatabaseOps, QStringLiteral("Database connection opened successfully"));
+}
+
+void SQLiteDatabaseConnector::SetBusyTimeout(int milliseconds)
+{
+    _busyTimeoutMs = std::max(0, milliseconds);
+    if (IsOpen()) sqlite3_busy_timeout(_connection->Handle(), _busyTimeoutMs);
+}
+
+std::unique_ptr<SQLiteDatabaseConnector> SQLiteDatabaseConnector::Reader() const
+{
+    auto reader = std::make_unique<SQLiteDatabaseConnector>(_dbName, _dbLocation, _password);
+    reader->_rawKey = _rawKey;
+    reader->_busyTimeoutMs = ReaderWaitMs;
+    return reader;
 }
 
 SQLiteConnection &SQLiteDatabaseConnector::Connection()
@@ -470,6 +502,7 @@ void SQLiteDatabaseConnector::Close()
         throw DbErrors::QueryFailed(e.Message(), std::make_exception_ptr(e));
     }
     _connection.reset();
+    _rawKey.reset();
     Trace(Mask::DatabaseOps, QStringLiteral("Database connection closed successfully"));
 }
 
@@ -482,6 +515,7 @@ void SQLiteDatabaseConnector::Dispose()
     } catch (const std::exception &) {
         // Already traced; the handle is released as a zombie when the connection goes.
         _connection.reset();
+        _rawKey.reset();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/DataTable.h"
+#include "database/RawKey.h"
 #include "database/SQLiteConnection.h"
 #include "database/SqlCommand.h"
 
@@ -21,7 +22,11 @@
 // SQLiteDatabaseCreator's job). The key is set with sqlite3_key_v2 only; it never appears in SQL
 // text, traces or error messages. Every process sets the key-derivation default once
 // (cipher_default_kdf_iter = 256000) before its first connection; tests lower it with
-// SetTestKdfIterations before that.
+// SetTestKdfIterations before that. The key of an encrypted file is derived once per open
+// (RawKey) and the connection opened with it; readers on the same file (Reader()) open with the
+// same key without deriving it again. It is wiped when the connection closes. Should the derived
+// key not open the file, the password is tried as the library derives it itself, so the verdict
+// on a password is the library's.
 //
 // Writes: ExecuteSQLStatements runs a batch in one immediate transaction; a failure rolls the
 // whole batch back. Values are always bound parameters.
@@ -64,6 +69,15 @@ public:
     void SetPassword(const QString &password) { _password = password; }
 
     bool IsOpen() const { return _connection && _connection->IsOpen(); }
+    // A closed connector on the same file that opens with this one's key, derived when this one
+    // opened (a fresh derivation when it has none). Made on this connector's thread; the reader
+    // may then be used on another thread.
+    std::unique_ptr<SQLiteDatabaseConnector> Reader() const;
+    // How long a statement waits for another connection's lock on the file before it fails as
+    // busy: 0 (the default) fails at once. Readers wait ReaderWaitMs for a write to commit; a
+    // writer may be given as long while readers read beside it.
+    static constexpr int ReaderWaitMs = 10000;
+    void SetBusyTimeout(int milliseconds);
     bool IsEncrypted() const { return !_password.isEmpty(); }
     // DbLocation and DbName joined as a path.
     QString FullPath() const;
@@ -138,5 +152,8 @@ private:
     QString _dbName;
     QString _password;
     std::unique_ptr<SQLiteConnection> _connection;
+    // The open file's key; shared with the readers made meanwhile.
+    std::shared_ptr<const RawKey> _rawKey;
+    int _busyTimeoutMs = 0;
     bool _disposed = false;
 };

@@ -150,7 +150,8 @@ public:
                               RecordType recordType, bool useOrLogic, bool bWholeWord);
     DataTable GetAllTransactions();
     // The journal as typed rows (what the journal page and the calculations use). `eachStored`
-    // sees every stored transaction in the same pass, for figures that one read can feed too.
+    // sees every stored transaction in the same pass, for figures that one read can feed too;
+    // without it the read is shared over several connections (GetTransactionRowsInParts).
     TransactionTable GetTransactionRows(const JournalFilter &filter = JournalFilter(),
                                         const StoredTransactionVisitor &eachStored = {});
     // How the whole journal is read: over how many connections at once (this one and fresh ones
@@ -159,9 +160,11 @@ public:
     {
         int Connections = 1;
         std::int64_t ChunkIds = std::int64_t(1) << 16;
-        // As many connections as help on this machine (the key derivation and the decryption of
-        // each page are the costly parts, and they run on every connection at once).
+        // As many connections as help on this machine (the decryption of each page is the costly
+        // part, and it runs on every connection at once; the readers share the file's key).
         static JournalReadPlan ForThisMachine();
+        // Benchmarks only: the connections ForThisMachine gives (0: as the machine allows).
+        static void SetConnectionsForBenchmarks(int connections);
     };
     // The visitor of connection `part` (0..Connections-1). The factory is called on the calling
     // thread, once per part, before any part reads; each visitor is then called on its

@@ -124,11 +124,21 @@ TransactionTable SQLiteDatabaseInterface::LoadTransactionRows(const StoredTransa
     return table;
 }
 
+namespace {
+std::atomic<int> benchmarkConnections{0};
+} // namespace
+
 SQLiteDatabaseInterface::JournalReadPlan SQLiteDatabaseInterface::JournalReadPlan::ForThisMachine()
 {
     JournalReadPlan plan;
-    plan.Connections = std::clamp(QThread::idealThreadCount(), 1, 6);
+    const int fixed = benchmarkConnections.load();
+    plan.Connections = fixed > 0 ? fixed : std::clamp(QThread::idealThreadCount(), 1, 6);
     return plan;
+}
+
+void SQLiteDatabaseInterface::JournalReadPlan::SetConnectionsForBenchmarks(int connections)
+{
+    benchmarkConnections = std::max(0, connections);
 }
 
 TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const JournalReadPlan &plan,
@@ -164,8 +174,8 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
     for (int part = 0; part < connections; ++part)
         visitors.push_back(visitorOf(part));
     std::atomic<std::int64_t> next{0};
-    // Each connection takes the next chunk until none is left, so one that starts late (its key
-    // is still being derived) or reads slowly leaves more to the others.
+    // Each connection takes the next chunk until none is left, so one that starts late or reads
+    // slowly leaves more to the others.
     const auto readChunks = [&](int part, SQLiteDatabaseConnector &connector, const std::atomic<bool> &stop) {
         const StoredTransactionVisitor &visit = visitors[static_cast<std::size_t>(part)];
         for (std::int64_t chunk = next++; chunk < chunks && !stop.load(); chunk = next++) {
@@ -176,12 +186,14 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
                             parts[static_cast<std::size_t>(chunk)], *accounts, visit);
         }
     };
+    // Keyed with the file's key, derived once when the file opened: no reader derives one.
+    std::vector<std::unique_ptr<SQLiteDatabaseConnector>> connectors;
+    for (int part = 1; part < connections; ++part)
+        connectors.push_back(_connector->Reader());
     ParallelWork::RunParts(connections, [&](int part, const std::atomic<bool> &stop) {
         if (part == 0) return readChunks(0, *_connector, stop);
-        // Opened on its own thread, so its key derivation runs beside the others'. One that does
-        // not open leaves its share to the others.
-        SQLiteDatabaseConnector reader(_connector->DbName(), _connector->DbLocation(),
-                                       _connector->Password());
+        // Opened on its own thread; one that does not open leaves its share to the others.
+        SQLiteDatabaseConnector &reader = *connectors[static_cast<std::size_t>(part - 1)];
         try {
             reader.Open();
             // It reads each page once: a small cache is as good as a large one.
@@ -253,7 +265,12 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRow(int id)
 TransactionTable SQLiteDatabaseInterface::GetTransactionRows(const JournalFilter &filter,
                                                              const StoredTransactionVisitor &eachStored)
 {
-    TransactionTable table = LoadTransactionRows(eachStored);
+    // Without a visitor (which would be called from several threads) the read is shared over
+    // connections as the machine allows; they open with the file's key, derived once.
+    TransactionTable table = eachStored
+                                 ? LoadTransactionRows(eachStored)
+                                 : GetTransactionRowsInParts(JournalReadPlan::ForThisMachine(),
+                                                             [](int) { return StoredTransactionVisitor(); });
     table.ApplyFilter(filter);
     return table;
 }

@@ -370,6 +370,39 @@ int TransactionTable::InsertRow(const TransactionTable &from, int index)
     return static_cast<int>(inserted - _rows.begin());
 }
 
+int TransactionTable::ReplaceRow(int index, const TransactionTable &from, int fromIndex)
+{
+    const TransactionRow &source = from.Row(fromIndex);
+    TransactionRow row = source;
+    const QByteArrayView text = from.TextBytes(fromIndex);
+    row.TextId = InternText(text.data(), static_cast<int>(text.size()));
+    if (source.VoucherLength != TransactionRow::NullText)
+        row.VoucherOffset =
+            AddText(from._pool.data() + source.VoucherOffset, static_cast<int>(source.VoucherLength));
+    for (const int column : {DateColumn, CreationColumn, ChangeColumn}) {
+        const std::int64_t oldKey =
+            IrregularKey(_rows[static_cast<std::size_t>(index)].TransactionID, column);
+        _irregular.remove(oldKey);
+        const std::int64_t key = IrregularKey(row.TransactionID, column);
+        if (const auto it = from._irregular.constFind(key); it != from._irregular.constEnd())
+            _irregular.insert(key, *it);
+    }
+    // The first place whose row comes after the changed one; the old row still sits at `index`.
+    const auto at = std::lower_bound(
+        _rows.begin(), _rows.end(), row,
+        [this](const TransactionRow &a, const TransactionRow &b) { return CompareForJournal(a, b) > 0; });
+    const auto old = _rows.begin() + index;
+    auto place = at;
+    if (at <= old) {
+        std::rotate(at, old, old + 1);
+    } else {
+        std::rotate(old, old + 1, at);
+        place = at - 1;
+    }
+    *place = row;
+    return static_cast<int>(place - _rows.begin());
+}
+
 void TransactionTable::RemoveRow(int index)
 {
     const auto at = _rows.begin() + index;

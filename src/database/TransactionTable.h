@@ -165,6 +165,10 @@ public:
     // returns that place. The table must be in journal order.
     int InsertRow(const TransactionTable &from, int index);
     void RemoveRow(int index);
+    // Row `index` takes the content of row `fromIndex` of `from` (the same transaction, changed;
+    // same account lookup) and moves to its place in the journal order, which it returns. Only
+    // the rows between the old and the new place move (none when its dates stayed).
+    int ReplaceRow(int index, const TransactionTable &from, int fromIndex);
 
     static std::int32_t ParseDbDate(const char *text, int len);
     static std::int64_t ParseDbDateTime(const char *text, int len);

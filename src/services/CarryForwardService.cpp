@@ -93,8 +93,8 @@ JournalActivity ScanJournal(SQLiteDatabaseInterface &db, const DataTable &accoun
 class SourceReader
 {
 public:
-    SourceReader(const QString &name, const QString &location, const QString &password)
-        : _connector(std::make_shared<SQLiteDatabaseConnector>(name, location, password))
+    // Opens with the open file's key: no derivation.
+    explicit SourceReader(const SQLiteDatabaseConnector &source) : _connector(source.Reader())
     {
         _connector->Open();
         _db = std::make_unique<SQLiteDatabaseInterface>(_connector);
@@ -338,15 +338,14 @@ CarryForwardService::CarryForwardService(SQLiteDatabaseInterface *sourceDb) : _s
 {
     if (!sourceDb) throw ArgumentNullException(QStringLiteral("sourceDb"));
     const std::shared_ptr<SQLiteDatabaseConnector> &connector = sourceDb->Connector();
-    _sourceLocation = connector->DbLocation();
-    _sourceName = connector->DbName();
-    _sourcePassword = connector->Password();
+    // Made here, on the file's thread: the workers make their readers from it.
+    _source = connector->Reader();
 }
 
 QList<UnusedAccount> CarryForwardService::DetectUnusedAccounts() const
 {
     try {
-        SourceReader reader(_sourceName, _sourceLocation, _sourcePassword);
+        SourceReader reader(*_source);
         const DataTable postable = reader.Db().GetAccounts(-1, QString(), QString(), QString(),
                                                            AccountTyp::Invalid, QString(), u'1', false);
         const DataTable accounts = AllAccounts(reader.Db());
@@ -410,7 +409,7 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &n
     bool tempCreated = false;
     std::shared_ptr<SQLiteDatabaseConnector> target;
     try {
-        SourceReader reader(_sourceName, _sourceLocation, _sourcePassword);
+        SourceReader reader(*_source);
         if (newFilePath.isEmpty()) throw LocalizedExceptions::Database::NoFileNameProvided();
         finalPath = SQLiteDatabaseCreator::FullPath(newFilePath);
         if (finalPath.isEmpty() || !SQLiteDatabaseCreator::IsValidDatabasePath(newFilePath))

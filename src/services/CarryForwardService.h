@@ -5,10 +5,12 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 #include "database/UnusedAccount.h"
 #include "services/CarryForwardResult.h"
 
+class SQLiteDatabaseConnector;
 class SQLiteDatabaseInterface;
 
 // The database side of the year-end close: finds the accounts nobody used, creates the file
@@ -57,7 +59,6 @@ private:
     SQLiteDatabaseInterface *_sourceDb;
     // The old file as the source connector knew it when the service was made, so that a
     // worker never touches the UI thread's connector.
-    QString _sourceLocation;
-    QString _sourceName;
-    QString _sourcePassword;
+    // A closed connector on the old file with its key, from which each read makes its own.
+    std::shared_ptr<const SQLiteDatabaseConnector> _source;
 };

@@ -148,9 +148,26 @@ bool FileFigures::AdjustFor(const JournalRowChange &change)
     return true;
 }
 
+void FileFigures::BeginReadElsewhere()
+{
+    ++_readsElsewhere;
+}
+
+void FileFigures::EndReadElsewhere(std::optional<JournalFigures> figures, std::uint64_t serial)
+{
+    if (_readsElsewhere > 0) --_readsElsewhere;
+    // Figures of a read that began before the last change are behind it.
+    if (figures && serial == _db->JournalSerial()) Adopt(std::move(*figures), serial);
+    if (_refreshPosted) return;
+    _refreshPosted = true;
+    UiDispatcher::Post([this] { Refresh(); }, this);
+}
+
 void FileFigures::Refresh()
 {
     _refreshPosted = false;
+    // The read under way brings the figures, and its end refreshes again.
+    if (_stale && _readsElsewhere > 0) return;
     if (_stale) {
         try {
             Scan();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "database/AccountFlows.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -75,7 +76,16 @@ public:
     // Takes figures read from the file as it is now (ReadJournalAndFigures on the connection the
     // file was opened with, before any change).
     void AdoptFigures(JournalFigures figures);
+    // A read of the journal and its figures runs on another thread (the journal page's reload):
+    // until it ends, a refresh waits for its figures instead of scanning on this thread.
+    void BeginReadElsewhere();
+    // That read ended: its figures, read at journal serial `serial` (none: it failed or was
+    // dropped, and a stale refresh scans here). Changed() follows once they are taken.
+    void EndReadElsewhere(std::optional<JournalFigures> figures, std::uint64_t serial);
     bool IsStale() const { return _stale; }
+    // The last read left out no row for naming an account that does not exist (false when
+    // unknown: stale).
+    bool LeftOutRowsKnownNone() const { return !_stale && _figures.LeftOutRows() == 0; }
     // Adjusts the figures for one changed journal row; false (nothing usable changed, the
     // figures to be scanned again) when they cannot follow in place.
     bool ApplyChange(const JournalRowChange &change);
@@ -104,6 +114,7 @@ private:
     bool _stale = true;
     bool _accountsChanged = false;
     bool _refreshPosted = false;
+    int _readsElsewhere = 0;
     int _scanCount = 0;
     std::uint64_t _scannedSerial = 0; // the file's journal serial when the figures were read
 };

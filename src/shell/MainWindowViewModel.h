@@ -355,6 +355,8 @@ private:
                                                     const QLocale &culture, bool ranksNow,
                                                     const std::shared_ptr<std::atomic<bool>> &cancel);
     void RankTextsLater(OpenedFile &opened);
+    // The closed file's fingerprint for the recent files, hashed on a worker.
+    void UpdateFingerprintLater(const QString &path);
     void HandleOpenResult(const FileOpenService::FileOpenResult &result, const QString &filePath,
                           const QString &errorMessage, bool isFromRecentFiles, OpenedFile *opened = nullptr);
     void HandleSuccessfulOpen(std::shared_ptr<SQLiteDatabaseConnector> connector, const QString &filePath,

@@ -1,5 +1,6 @@
 // The main view model's file sessions: opening (with the password prompt), creating through the
 // wizard, and closing.
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFuture>
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -65,9 +67,25 @@ struct MainWindowViewModel::OpenedFile
     FileOpenService::FileOpenResult Result;
     std::optional<FileFigures::JournalRead> Journal;
     std::vector<std::uint32_t> TextRanks;
-    JournalModel::PackedTexts TextsToRank;
+    // The ranks being made meanwhile, started on the worker as soon as the texts were read, for
+    // this many distinct texts.
+    QFuture<std::vector<std::uint32_t>> RanksToCome;
+    std::size_t TextsToRank = 0;
     QString RanksCulture; // the culture the ranks collate for
 };
+
+namespace {
+// Every core but the one the window draws with.
+QThreadPool *RankingPool()
+{
+    static QThreadPool threads;
+    static QThreadPool *const pool = [] {
+        threads.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return &threads;
+    }();
+    return pool;
+}
+} // namespace
 
 std::shared_ptr<MainWindowViewModel::OpenedFile>
 MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &password, const QLocale &culture,
@@ -84,8 +102,14 @@ MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &passwo
             opened->Journal = FileFigures::ReadJournalAndFigures(db, cancel.get());
             if (ranksNow)
                 opened->TextRanks = JournalModel::TextRanks(opened->Journal->Journal, culture);
-            else
-                opened->TextsToRank = JournalModel::DistinctTexts(opened->Journal->Journal);
+            else {
+                // Ranked while the window takes the rows: a sort by text soon after waits less.
+                JournalModel::PackedTexts texts = JournalModel::DistinctTexts(opened->Journal->Journal);
+                opened->TextsToRank = texts.Size();
+                opened->RanksToCome = QtConcurrent::run([texts = std::move(texts), culture] {
+                    return JournalModel::TextRanks(texts, culture, RankingPool());
+                });
+            }
             opened->RanksCulture = culture.name();
         } catch (const FileFigures::ReadCancelled &) {
             throw;
@@ -157,14 +181,10 @@ void MainWindowViewModel::RankTextsLater(OpenedFile &opened)
     // The journal is shown; a sort by text waits for these ranks no longer than it would take to
     // make them itself.
     JournalModel *model = _transactionViewModel->Model();
-    if (opened.TextsToRank.Size() == 0 || opened.RanksCulture != QLocale().name() ||
-        opened.TextsToRank.Size() != static_cast<std::size_t>(model->Table().DistinctTextCount()))
+    QFuture<std::vector<std::uint32_t>> ranks = std::move(opened.RanksToCome);
+    if (!ranks.isValid() || opened.TextsToRank == 0 || opened.RanksCulture != QLocale().name() ||
+        opened.TextsToRank != static_cast<std::size_t>(model->Table().DistinctTextCount()))
         return;
-    // Half the cores at most: the window is drawing the rows meanwhile.
-    QFuture<std::vector<std::uint32_t>> ranks =
-        QtConcurrent::run([texts = std::move(opened.TextsToRank), locale = QLocale()] {
-            return JournalModel::TextRanks(texts, locale, std::max(1, QThread::idealThreadCount() / 2));
-        });
     const std::uint64_t serial = model->LoadSerial();
     model->AwaitTextRanks(serial, ranks);
     UiContinuation::Then(ranks, this,
@@ -354,6 +374,25 @@ void MainWindowViewModel::OnNewFileCancelled()
     SetIsNewFileWizardVisible(false);
 }
 
+void MainWindowViewModel::UpdateFingerprintLater(const QString &path)
+{
+    // The fingerprint hashes the whole file, most of a second for a large one: a worker reads it
+    // after the close, and the recent files take it here.
+    QFuture<std::optional<RecentFileFingerprint>> hashing =
+        QtConcurrent::run([path]() -> std::optional<RecentFileFingerprint> {
+            RecentFileFingerprint fingerprint;
+            if (!UserSettings::TryGetRecentFileFingerprint(path, fingerprint)) return std::nullopt;
+            return fingerprint;
+        });
+    // The window may end before the hash does: the recent files then keep the old fingerprint.
+    UiContinuation::Then(hashing, this,
+                         [path, flow = BeginWorkerFlow()](std::optional<RecentFileFingerprint> fingerprint) {
+                             if (fingerprint)
+                                 UserSettings::UpdateRecentFileFingerprint(
+                                     path, [fingerprint](const QString &) { return fingerprint; });
+                         });
+}
+
 void MainWindowViewModel::CloseFile()
 {
     const QString path = _currentFilePath;
@@ -377,8 +416,13 @@ void MainWindowViewModel::CloseFile()
     SetIsFileOpen(false);
     Set(_currentFilePath, QString(), QStringLiteral("CurrentFilePath"));
     SetIsWriteProtected(false);
-    if (!path.trimmed().isEmpty()) UserSettings::UpdateRecentFileFingerprint(path);
+    if (!path.trimmed().isEmpty()) UpdateFingerprintLater(path);
     _suppressNextProgrammaticTabFocusRestore = true;
     SetSelectedTab(ShellTab::Start);
     MessageBus::Current().SendMessage(DatabaseClosedEvent());
+#ifdef __GLIBC__
+    // The journal went back to the allocator, much of it in the arenas of the threads that read
+    // it, which keep it: hand what is free back to the system, so the next open starts low.
+    QtConcurrent::run([] { malloc_trim(0); });
+#endif
 }

@@ -140,6 +140,36 @@ void JournalModel::InsertRow(const TransactionTable &from, int index)
     endInsertRows();
 }
 
+bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
+{
+    const int oldRow = _table.IndexOfId(from.Row(index).TransactionID);
+    if (oldRow < 0) return false;
+    const auto listed = _sortColumn < 0 ? std::lower_bound(_order.begin(), _order.end(), oldRow)
+                                        : std::find(_order.begin(), _order.end(), oldRow);
+    if (listed != _order.end() && *listed == oldRow) {
+        const int modelRow = static_cast<int>(listed - _order.begin());
+        beginRemoveRows(QModelIndex(), modelRow, modelRow);
+        _order.erase(listed);
+        endRemoveRows();
+    }
+    // Only the rows between the old and the new place move, by one.
+    const int newRow = _table.ReplaceRow(oldRow, from, index);
+    if (newRow != oldRow) {
+        const int low = std::min(oldRow, newRow), high = std::max(oldRow, newRow);
+        const int step = newRow < oldRow ? 1 : -1;
+        for (int &row : _order)
+            if (row >= low && row <= high) row += step;
+    }
+    // The voucher ranks are by table row and the voucher may have changed: made again when needed.
+    _voucherRanks.clear();
+    if (_filter && !_table.RowPasses(*_filter, newRow)) return true;
+    const int modelRow = SortedPlaceOf(newRow);
+    beginInsertRows(QModelIndex(), modelRow, modelRow);
+    _order.insert(_order.begin() + modelRow, newRow);
+    endInsertRows();
+    return true;
+}
+
 bool JournalModel::RemoveRowOfId(int id)
 {
     const int tableRow = _table.IndexOfId(id);
@@ -354,29 +384,69 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
 void JournalModel::sort(int column, Qt::SortOrder order)
 {
     if (column >= ColumnCount) return;
+    Relayout([&] {
+        _sortColumn = column;
+        _sortOrder = order;
+        ApplySort();
+    });
+    emit SortChanged();
+}
+
+void JournalModel::Relayout(const std::function<void()> &reorder)
+{
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Persistent indexes (the current row, the selection) follow their transaction: its table row,
+    // which a reorder keeps. They are few; the listed rows are many.
     const QModelIndexList before = persistentIndexList();
-    std::vector<int> ids;
-    ids.reserve(static_cast<std::size_t>(before.size()));
+    std::vector<int> tableRows;
+    tableRows.reserve(static_cast<std::size_t>(before.size()));
     for (const QModelIndex &index : before)
-        ids.push_back(IdAt(index.row()));
-    _sortColumn = column;
-    _sortOrder = order;
-    ApplySort();
+        tableRows.push_back(index.row() < rowCount() ? TableRow(index.row()) : -1);
+    reorder();
+    std::vector<int> wanted = tableRows;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<int> placeOfWanted(wanted.size(), -1);
+    if (!wanted.empty())
+        for (std::size_t i = 0; i < _order.size(); ++i) {
+            const auto it = std::lower_bound(wanted.begin(), wanted.end(), _order[i]);
+            if (it != wanted.end() && *it == _order[i])
+                placeOfWanted[static_cast<std::size_t>(it - wanted.begin())] = static_cast<int>(i);
+        }
     QModelIndexList after;
     after.reserve(before.size());
-    // Persistent indexes (the selection) follow their transaction.
-    QHash<int, int> rowOfId;
-    if (!before.isEmpty())
-        for (std::size_t i = 0; i < _order.size(); ++i)
-            rowOfId.insert(_table.Row(_order[i]).TransactionID, static_cast<int>(i));
     for (qsizetype i = 0; i < before.size(); ++i) {
-        const int row = rowOfId.value(ids[static_cast<std::size_t>(i)], -1);
+        const auto it =
+            std::lower_bound(wanted.begin(), wanted.end(), tableRows[static_cast<std::size_t>(i)]);
+        const int row = placeOfWanted[static_cast<std::size_t>(it - wanted.begin())];
         after << (row < 0 ? QModelIndex() : index(row, before[i].column()));
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    emit SortChanged();
+}
+
+void JournalModel::SetAccounts(std::shared_ptr<const AccountPathLookup> accounts)
+{
+    const auto sortColumn = static_cast<Column>(_sortColumn);
+    const bool bySort = sortColumn == Column::SourceAccount || sortColumn == Column::TargetAccount;
+    if (_filter) {
+        // Account names are criteria: which rows pass may change.
+        beginResetModel();
+        _table.SetAccounts(std::move(accounts));
+        BuildAccountInfo();
+        ApplyFilterAndSort();
+        endResetModel();
+    } else if (bySort) {
+        Relayout([&] {
+            _table.SetAccounts(std::move(accounts));
+            BuildAccountInfo();
+            ApplySort();
+        });
+    } else {
+        _table.SetAccounts(std::move(accounts));
+        BuildAccountInfo();
+    }
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 std::vector<std::uint32_t> JournalModel::AccountRanks() const
@@ -509,23 +579,21 @@ void JournalModel::ApplySort()
     default:
         break;
     }
-    if (rank || column == Column::SourceAccount || column == Column::TargetAccount) {
-        SortByRank(column, rank, accountRank);
-        return;
-    }
-    // Otherwise one 64-bit key per listed row; ties keep the load order.
-    std::vector<std::pair<std::int64_t, int>> keyed;
-    keyed.reserve(_order.size());
-    for (const int r : _order) {
-        const TransactionRow &row = _table.Row(r);
-        std::int64_t key = 0;
+    // One unsigned key per listed row, then a stable radix sort: ties keep the load order.
+    std::vector<std::uint64_t> keys(_order.size());
+    const TransactionRow *rows = _table.Rows().data();
+    for (std::size_t i = 0; i < _order.size(); ++i) {
+        const int r = _order[i];
+        const TransactionRow &row = rows[r];
+        std::uint64_t key = 0;
         switch (column) {
         case Column::SourceAccount:
         case Column::TargetAccount: {
+            // An account the lookup does not know comes first.
             const int index = lookup ? lookup->IndexOf(column == Column::SourceAccount ? row.SourceAccountID
                                                                                        : row.TargetAccountID)
                                      : -1;
-            key = index < 0 ? std::int64_t{-1} : std::int64_t{accountRank[static_cast<std::size_t>(index)]};
+            key = index < 0 ? 0 : std::uint64_t{accountRank[static_cast<std::size_t>(index)]} + 1;
             break;
         }
         case Column::Text:
@@ -535,63 +603,50 @@ void JournalModel::ApplySort()
             key = (*rank)[static_cast<std::size_t>(r)];
             break;
         case Column::Amount:
-            key = row.Amount;
+            key = static_cast<std::uint64_t>(row.Amount) ^ (std::uint64_t{1} << 63);
             break;
         case Column::CreationDate:
-            key = row.CreationDate;
+            key = static_cast<std::uint64_t>(row.CreationDate) ^ (std::uint64_t{1} << 63);
             break;
         case Column::Date:
-            key = row.Date;
+            key = static_cast<std::uint64_t>(static_cast<std::int64_t>(row.Date)) ^ (std::uint64_t{1} << 63);
             break;
         }
-        keyed.emplace_back(key, r);
+        keys[i] = key;
     }
-    if (_sortOrder == Qt::AscendingOrder)
-        std::sort(keyed.begin(), keyed.end());
-    else
-        std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
-        });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        _order[i] = keyed[i].second;
+    SortByKeys(keys, _sortOrder == Qt::DescendingOrder);
 }
 
-void JournalModel::SortByRank(Column column, const std::vector<std::uint32_t> *rank,
-                              const std::vector<std::uint32_t> &accountRank)
+void JournalModel::SortByKeys(std::vector<std::uint64_t> &keys, bool descending)
 {
-    // Ranks are small dense numbers: a counting sort, which keeps equal keys in the load order
-    // the listed rows are in, in one pass over them instead of a comparison sort.
-    const auto &lookup = _table.Accounts();
-    std::vector<std::uint32_t> keys(_order.size());
-    std::uint32_t top = 0;
-    for (std::size_t i = 0; i < _order.size(); ++i) {
-        const int r = _order[i];
-        const TransactionRow &row = _table.Row(r);
-        std::uint32_t key = 0;
-        if (column == Column::Text) {
-            key = (*rank)[row.TextId];
-        } else if (column == Column::VoucherID) {
-            key = (*rank)[static_cast<std::size_t>(r)];
-        } else {
-            // An account the lookup does not know comes first.
-            const int index = lookup ? lookup->IndexOf(column == Column::SourceAccount ? row.SourceAccountID
-                                                                                       : row.TargetAccountID)
-                                     : -1;
-            key = index < 0 ? 0 : accountRank[static_cast<std::size_t>(index)] + 1;
+    const std::size_t count = _order.size();
+    if (count < 2) return;
+    // Keys from zero up (turned round for descending), so that few digits need a pass.
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    const std::uint64_t bottom = *low, top = *high;
+    for (std::uint64_t &key : keys)
+        key = descending ? top - key : key - bottom;
+    const std::uint64_t range = top - bottom;
+    if (range == 0) return;
+    std::vector<int> otherOrder(count);
+    std::vector<std::uint64_t> otherKeys(count);
+    // Dense keys (ranks, dates) go in one counting pass; wide ones (amounts) by 16-bit digits.
+    const bool onePass = range < std::max<std::uint64_t>(std::uint64_t{1} << 20, count);
+    const int digitBits = onePass ? 64 : 16;
+    const std::uint64_t mask = onePass ? ~std::uint64_t{0} : 0xFFFF;
+    std::vector<std::uint32_t> start(onePass ? static_cast<std::size_t>(range) + 2 : 0x10001);
+    for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += digitBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const std::uint64_t key : keys)
+            ++start[((key >> shift) & mask) + 1];
+        for (std::size_t k = 1; k < start.size(); ++k)
+            start[k] += start[k - 1];
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t at = start[(keys[i] >> shift) & mask]++;
+            otherOrder[at] = _order[i];
+            otherKeys[at] = keys[i];
         }
-        keys[i] = key;
-        top = std::max(top, key);
+        _order.swap(otherOrder);
+        keys.swap(otherKeys);
     }
-    if (_sortOrder == Qt::DescendingOrder)
-        for (std::uint32_t &key : keys)
-            key = top - key;
-    std::vector<std::uint32_t> start(static_cast<std::size_t>(top) + 2, 0);
-    for (const std::uint32_t key : keys)
-        ++start[key + 1];
-    for (std::size_t k = 1; k < start.size(); ++k)
-        start[k] += start[k - 1];
-    std::vector<int> sorted(_order.size());
-    for (std::size_t i = 0; i < _order.size(); ++i)
-        sorted[start[keys[i]]++] = _order[i];
-    _order = std::move(sorted);
 }

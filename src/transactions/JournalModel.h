@@ -6,6 +6,8 @@
 #include <QLocale>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,6 +43,14 @@ public:
     // The row of a transaction leaves the loaded rows (false when they do not hold it).
     void InsertRow(const TransactionTable &from, int index);
     bool RemoveRowOfId(int id);
+    // The loaded row of the same transaction takes row `index` of `from` (same account lookup)
+    // in place, told to the view as one removed and one inserted row; false when the loaded rows
+    // do not hold it.
+    bool ReplaceRow(const TransactionTable &from, int index);
+    // The accounts changed (renamed, moved, another type) but not which rows the journal lists:
+    // the rows take `accounts` (the same ids) in place, without a load. A filter and a sort by an
+    // account column are applied again; the rows listed keep their persistent indexes.
+    void SetAccounts(std::shared_ptr<const AccountPathLookup> accounts);
     // Every row of the last load, those the filter hides included.
     const TransactionTable &Table() const { return _table; }
     // Lists the rows passing `filter` (none or no criteria: all rows), sorted as before; one reset.
@@ -105,11 +115,14 @@ private:
     };
 
     void BuildAccountInfo();
+    // Runs `reorder` (which permutes the listed rows) as one layout change: persistent indexes
+    // (the selection) follow their transaction.
+    void Relayout(const std::function<void()> &reorder);
     // Lists the rows passing the filter, then sorts them.
     void ApplyFilterAndSort();
     void ApplySort();
-    void SortByRank(Column column, const std::vector<std::uint32_t> *rank,
-                    const std::vector<std::uint32_t> &accountRank);
+    // Orders the listed rows by `keys` (one per listed row, used up), stably.
+    void SortByKeys(std::vector<std::uint64_t> &keys, bool descending);
     // Where the running sort puts table row `tableRow` among the others.
     int SortedPlaceOf(int tableRow) const;
     const AccountInfo *InfoOf(std::int32_t accountId) const;

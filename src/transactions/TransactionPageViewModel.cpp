@@ -1,5 +1,10 @@
 #include "transactions/TransactionPageViewModel.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -7,7 +12,9 @@
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
+#include "core/UiContinuation.h"
 #include "database/Defs.h"
+#include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/FileFigures.h"
 
@@ -18,7 +25,9 @@ TransactionPageViewModel::TransactionPageViewModel(QObject *parent)
     _selection = new QItemSelectionModel(_model, this);
     connect(_model, &JournalModel::SortChanged, this, [this] {
         SetIsInDefaultSortOrder(_model->SortColumn() < 0);
-        if (_model->SortColumn() >= 0) emit ScrollSelectionIntoViewRequested();
+        // A sorted list is read from its top ("largest amount first"): the view shows the top,
+        // not the place the current row moved to.
+        if (_model->SortColumn() >= 0) emit ScrollToTopRequested();
     });
     _resetSortCommand = Command::Create(this, [this] { ResetSort(); });
 }
@@ -29,7 +38,7 @@ void TransactionPageViewModel::OnFileTableChanged(const TableChangedEvent &e)
     if (e.IsTable(Defs::TableTransactions)) {
         const std::optional<int> selected = e.NewRecordId() ? e.NewRecordId() : GetSelectedTransactionId();
         if (!ApplyInPlace(e)) {
-            LoadTransactions(e.NewRecordId());
+            ReloadInBackground(e.NewRecordId());
         } else if (selected && _model->RowOfId(*selected) < 0) {
             // As after a reload: a row that went away leaves nothing selected.
             _selection->clearCurrentIndex();
@@ -39,8 +48,45 @@ void TransactionPageViewModel::OnFileTableChanged(const TableChangedEvent &e)
         }
         if (e.NewRecordId()) emit ScrollSelectionIntoViewRequested();
     } else if (e.IsTable(Defs::TableAccounts)) {
-        LoadTransactions();
+        const std::optional<int> selected = GetSelectedTransactionId();
+        if (TakeAccountsInPlace())
+            RestoreSelection(selected);
+        else
+            ReloadInBackground();
     }
+}
+
+bool TransactionPageViewModel::TakeAccountsInPlace()
+{
+    SQLiteDatabaseInterface *db = DbInterface();
+    const std::shared_ptr<const AccountPathLookup> &old = _model->Table().Accounts();
+    if (!db || !_loadedSerial || !old) return false;
+    try {
+        std::shared_ptr<const AccountPathLookup> accounts = db->GetAccountPathLookup();
+        // The journal lists the rows whose two accounts exist. With the same accounts it lists
+        // the same rows; a new account may bring in rows left out before, unless the figures of
+        // the same file know of none.
+        bool added = false;
+        for (int i = 0; i < accounts->Count(); ++i)
+            added = added || !old->Contains(accounts->IdAt(i));
+        if (added) {
+            const FileFigures *figures = FileFigures::For(db);
+            if (!figures || !figures->LeftOutRowsKnownNone()) return false;
+        }
+        // A row whose account went away leaves the journal.
+        std::vector<std::int32_t> gone;
+        for (int i = 0; i < old->Count(); ++i)
+            if (!accounts->Contains(old->IdAt(i))) gone.push_back(static_cast<std::int32_t>(old->IdAt(i)));
+        if (!gone.empty())
+            for (const TransactionRow &row : _model->Table().Rows())
+                if (std::find(gone.begin(), gone.end(), row.SourceAccountID) != gone.end() ||
+                    std::find(gone.begin(), gone.end(), row.TargetAccountID) != gone.end())
+                    return false;
+        _model->SetAccounts(std::move(accounts));
+    } catch (const std::exception &) {
+        return false; // the reload shows the error
+    }
+    return true;
 }
 
 bool TransactionPageViewModel::ApplyInPlace(const TableChangedEvent &e)
@@ -56,8 +102,10 @@ bool TransactionPageViewModel::ApplyInPlace(const TableChangedEvent &e)
             if (row.RowCount() > 0 && row.Accounts() != _model->Table().Accounts()) return false;
         }
         // The model keeps every loaded row and lists those passing its filter.
-        _model->RemoveRowOfId(change->Id);
-        if (row.RowCount() > 0) _model->InsertRow(row, 0);
+        if (row.RowCount() == 0)
+            _model->RemoveRowOfId(change->Id);
+        else if (!_model->ReplaceRow(row, 0))
+            _model->InsertRow(row, 0);
     } catch (const std::exception &) {
         return false; // the reload shows the error
     }
@@ -67,9 +115,13 @@ bool TransactionPageViewModel::ApplyInPlace(const TableChangedEvent &e)
 
 void TransactionPageViewModel::OnCultureChanged()
 {
+    // The rows stay: names, headers and formats follow the language when they are drawn.
     const std::optional<int> id = GetSelectedTransactionId();
     _model->Retranslate();
-    LoadTransactions(id);
+    if (_loadedSerial)
+        RestoreSelection(id);
+    else if (DbInterface())
+        ReloadInBackground(id);
 }
 
 TransactionPageViewModel::~TransactionPageViewModel()
@@ -114,10 +166,103 @@ void TransactionPageViewModel::RestoreSelection(std::optional<int> id)
     _selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void TransactionPageViewModel::DropReload()
+{
+    if (!_reload) return;
+    _reload->store(true);
+    _reload.reset();
+}
+
+void TransactionPageViewModel::ReloadInBackground(std::optional<int> selectTransactionId)
+{
+    const std::optional<int> id = selectTransactionId ? selectTransactionId : GetSelectedTransactionId();
+    SQLiteDatabaseInterface *db = DbInterface();
+    if (!db || _offered) {
+        LoadTransactions(id);
+        return;
+    }
+    DropReload();
+    // The old rows go first, so a reload never holds two journals at once.
+    _model->Clear();
+    _loadedSerial.reset();
+    _model->SetFilter(_filterCriteria);
+    struct Read
+    {
+        std::optional<FileFigures::JournalRead> Rows;
+        QString Error;
+    };
+    std::shared_ptr<SQLiteDatabaseConnector> reader;
+    try {
+        // Keyed with the open file's key: the worker derives none.
+        reader = db->Connector()->Reader();
+    } catch (const std::exception &) {
+        LoadTransactions(id); // shows the error
+        return;
+    }
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    _reload = cancel;
+    const std::uint64_t serial = db->JournalSerial();
+    QPointer<FileFigures> figures = FileFigures::For(db);
+    if (figures) figures->BeginReadElsewhere();
+    // A write meanwhile waits for the readers' current statement instead of failing.
+    db->Connector()->SetBusyTimeout(SQLiteDatabaseConnector::ReaderWaitMs);
+    QFuture<Read> reading = QtConcurrent::run([reader = std::move(reader), cancel]() mutable {
+        Read read;
+        try {
+            SQLiteDatabaseInterface file(std::move(reader));
+            read.Rows = FileFigures::ReadJournalAndFigures(file, cancel.get());
+        } catch (const FileFigures::ReadCancelled &) {
+        } catch (const LocalizedException &e) {
+            read.Error = e.Message();
+        } catch (const std::exception &e) {
+            read.Error = LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"),
+                                                                 {ExceptionMessage(e)});
+        }
+        return read;
+    });
+    // The page may end before the read does: the result is then dropped.
+    UiContinuation::Then(reading, this, [this, db, id, serial, cancel, figures](Read read) {
+        TakeReload(db, id, serial, cancel, figures, std::move(read.Rows), read.Error);
+    });
+}
+
+void TransactionPageViewModel::TakeReload(SQLiteDatabaseInterface *db, std::optional<int> id,
+                                          std::uint64_t serial,
+                                          const std::shared_ptr<std::atomic<bool>> &cancel,
+                                          const QPointer<FileFigures> &figures,
+                                          std::optional<FileFigures::JournalRead> rows, const QString &error)
+{
+    const bool current = _reload == cancel && DbInterface() == db;
+    if (_reload == cancel) _reload.reset();
+    if (current) db->Connector()->SetBusyTimeout(0);
+    // Read at `serial`: behind a change of the journal made meanwhile. A change of the accounts
+    // meanwhile started another read already.
+    const bool fresh = current && rows && db->JournalSerial() == serial;
+    if (figures)
+        figures->EndReadElsewhere(
+            fresh ? std::optional<JournalFigures>(std::move(rows->Figures)) : std::nullopt, serial);
+    if (!current) return;
+    if (fresh) {
+        // Equal lookups are the same object: rows read for an in-place change carry this one.
+        rows->Journal.SetAccounts(db->GetAccountPathLookup());
+        _model->SetTable(std::move(rows->Journal));
+        _loadedSerial = serial;
+        SetLoadError(QString());
+        RestoreSelection(id);
+    } else if (rows) {
+        ReloadInBackground(id);
+        return;
+    } else {
+        SetLoadError(error);
+    }
+    emit ReloadEnded();
+}
+
 void TransactionPageViewModel::LoadTransactions(std::optional<int> selectTransactionId)
 {
     const std::optional<int> id = selectTransactionId ? selectTransactionId : GetSelectedTransactionId();
     SQLiteDatabaseInterface *db = DbInterface();
+    DropReload();
     // The old rows go first, so a reload never holds two journals at once.
     _model->Clear();
     _loadedSerial.reset();
@@ -164,6 +309,11 @@ void TransactionPageViewModel::OfferJournal(SQLiteDatabaseInterface *db, Transac
 
 void TransactionPageViewModel::ShowFilteredRows()
 {
+    if (_reload) {
+        // The reload lists the rows passing the filter in force.
+        _model->SetFilter(_filterCriteria);
+        return;
+    }
     if (!_loadedSerial) {
         LoadTransactions();
         return;
@@ -222,6 +372,7 @@ void TransactionPageViewModel::ResetSort()
 
 void TransactionPageViewModel::ClearTransactions(bool)
 {
+    DropReload();
     _loadedSerial.reset();
     _model->Clear();
 }

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QItemSelectionModel>
+#include <QPointer>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "database/TransactionTable.h"
 #include "mvvm/Command.h"
+#include "services/FileFigures.h"
 #include "services/FilePageViewModel.h"
 #include "transactions/JournalModel.h"
 
@@ -49,6 +53,11 @@ public:
     void RestoreSelection(std::optional<int> id);
 
     void LoadTransactions(std::optional<int> selectTransactionId = std::nullopt);
+    // The same read on a worker, with connections of its own: the rows are empty meanwhile and
+    // filled when it ends (a change meanwhile reads again). Every reload after a change does this.
+    void ReloadInBackground(std::optional<int> selectTransactionId = std::nullopt);
+    // A reload in the background is under way.
+    bool IsReloading() const { return _reload != nullptr; }
     // Rows the opening of the file read already (on its worker, with the text ranks of the
     // current culture): the next load of `db` takes them instead of reading the file.
     void OfferJournal(SQLiteDatabaseInterface *db, TransactionTable journal,
@@ -63,6 +72,10 @@ public:
 
 signals:
     void ScrollSelectionIntoViewRequested();
+    // A reload in the background ended (with rows or with an error).
+    void ReloadEnded();
+    // After a sort by a column.
+    void ScrollToTopRequested();
 
 protected:
     void SetIsInDefaultSortOrder(bool value)
@@ -82,6 +95,9 @@ private:
     // Takes a journal change that says what changed into the loaded rows; false when the rows
     // must be read again.
     bool ApplyInPlace(const TableChangedEvent &e);
+    // Takes a change of the account table into the loaded rows (names, paths, types); false when
+    // the rows must be read again.
+    bool TakeAccountsInPlace();
 
     JournalModel *_model;
     QItemSelectionModel *_selection;
@@ -99,5 +115,12 @@ private:
         std::vector<std::uint32_t> TextRanks;
     };
     std::optional<OfferedJournal> _offered;
+    // The reload under way: set to drop it.
+    std::shared_ptr<std::atomic<bool>> _reload;
+    void DropReload();
+    // The end of a reload on the UI thread: rows read at journal serial `serial`, or an error.
+    void TakeReload(SQLiteDatabaseInterface *db, std::optional<int> id, std::uint64_t serial,
+                    const std::shared_ptr<std::atomic<bool>> &cancel, const QPointer<FileFigures> &figures,
+                    std::optional<FileFigures::JournalRead> rows, const QString &error);
     Command *_resetSortCommand;
 };

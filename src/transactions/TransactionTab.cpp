@@ -150,6 +150,8 @@ void TransactionTab::SetDataContext(TransactionPageViewModel *viewModel)
             if (current.isValid()) _grid->scrollTo(current);
         });
     });
+    connect(viewModel, &TransactionPageViewModel::ScrollToTopRequested, this,
+            [this] { _grid->scrollToTop(); });
     connect(viewModel, &ViewModelBase::propertyChanged, this, [this](const QString &name) {
         if (name == QLatin1String("LoadError")) UpdateLoadError();
         if (name == QLatin1String("IsInDefaultSortOrder") && _dataContext &&

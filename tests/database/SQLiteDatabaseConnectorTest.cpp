@@ -8,6 +8,7 @@
 #include "core/General.h"
 #include "database/DataFileOps.h"
 #include "database/DataFileTestSupport.h"
+#include "database/RawKey.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteError.h"
 
@@ -321,3 +322,53 @@ TEST(KdfTest, ProcessUsesTheLoweredCountAndRefusesLateChanges)
 }
 
 } // namespace
+
+// The key of an encrypted file is derived once per open, as the library derives it from the
+// password and the file's salt: the file's own connection and every reader beside it open with
+// that key, and a wrong password is still refused, by the connector and by a key of its own.
+TEST_F(ConnectorTest, OneKeyDerivationOpensTheFileAndItsReaders)
+{
+    Create(QStringLiteral("enc.quorvell"), QStringLiteral("right"))
+        ->ExecuteSQLStatements(QStringList{QStringLiteral("UPDATE General SET Username = 'Ann'")});
+    const QString path = PathOf(QStringLiteral("enc.quorvell"));
+    for (const char *password : {"right", "wrong"}) {
+        SCOPED_TRACE(password);
+        const bool right = std::string(password) == "right";
+        const RawKey key = RawKey::ForFile(path, QString::fromUtf8(password));
+        ASSERT_FALSE(key.IsEmpty());
+        SQLiteConnection raw;
+        if (right) {
+            raw.Open(path, SQLiteConnection::Mode::ReadOnly, key);
+            EXPECT_EQ(raw.QueryScalar(QStringLiteral("SELECT Username FROM General")).toString(),
+                      QStringLiteral("Ann"));
+        } else {
+            try {
+                raw.Open(path, SQLiteConnection::Mode::ReadOnly, key);
+                ADD_FAILURE() << "a wrong key opened the file";
+            } catch (const SQLiteError &e) {
+                EXPECT_EQ(e.Code(), SQLITE_NOTADB);
+            }
+        }
+
+        const int before = RawKey::DerivationCount();
+        SQLiteDatabaseConnector connector(QStringLiteral("enc.quorvell"), _dir.path() + u'/',
+                                          QString::fromUtf8(password));
+        EXPECT_EQ(ErrorKeyOf([&] { connector.Open(); }),
+                  right ? QString() : QStringLiteral("DatabaseInvalidPasswordError"));
+        if (!right) continue;
+        EXPECT_EQ(RawKey::DerivationCount(), before + 1);
+        for (int reader = 0; reader < 3; ++reader) {
+            std::unique_ptr<SQLiteDatabaseConnector> other = connector.Reader();
+            EXPECT_EQ(Scalar(*other, QStringLiteral("SELECT count(*) FROM General WHERE Username = 'Ann'")),
+                      1);
+        }
+        EXPECT_EQ(RawKey::DerivationCount(), before + 1);
+        // A closed file's key is gone: the next open derives it again.
+        connector.Close();
+        connector.Open();
+        EXPECT_EQ(RawKey::DerivationCount(), before + 2);
+    }
+    // A plain file has no key to derive.
+    Create(QStringLiteral("plain.quorvell"));
+    EXPECT_TRUE(RawKey::ForFile(PathOf(QStringLiteral("plain.quorvell")), QString()).IsEmpty());
+}

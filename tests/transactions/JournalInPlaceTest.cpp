@@ -5,8 +5,13 @@
 #include <vector>
 
 #include "accounts/AccountsTestSupport.h"
+#include "core/General.h"
+#include "services/FileFigures.h"
 #include "support/ModelContract.h"
+#include "support/ScopedCulture.h"
+#include "support/TestEnvironment.h"
 #include "transactions/JournalModel.h"
+#include "transactions/JournalReadCounter.h"
 #include "transactions/TransactionPageViewModel.h"
 
 namespace {
@@ -130,7 +135,9 @@ TEST_F(JournalInPlaceTest, AChangeWithoutDetailReloadsTheJournal)
                        "CreationDate) VALUES ('2024-02-01', ?, ?, 'y', 2, '2024-02-01 10:00:00')"),
         {bank, cash});
     _db->NotifyTransactionChanged(TableChangeType::Refreshed);
-    // A reload resets the model (first emptied, then filled).
+    // The reload runs on a worker; it resets the model (first emptied, then filled).
+    EXPECT_TRUE(page.IsReloading());
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsReloading(); }));
     const qsizetype afterReload = resets.count();
     EXPECT_GE(afterReload, 1);
     EXPECT_EQ(page.Model()->rowCount(), 2);
@@ -139,4 +146,67 @@ TEST_F(JournalInPlaceTest, AChangeWithoutDetailReloadsTheJournal)
     _db->CreateTransaction(QStringLiteral("2024-03-01"), bank, food, QStringLiteral("z"), {}, 3);
     EXPECT_EQ(resets.count(), afterReload);
     EXPECT_EQ(page.Model()->rowCount(), 3);
+}
+
+// A change of the accounts (rename, move, a new account) and a language switch reach the loaded
+// rows without reading the journal again: the rows then equal a fresh load with the same filter
+// and sort, and the selection stays.
+TEST_F(JournalInPlaceTest, AccountChangesAndALanguageSwitchReadNoJournal)
+{
+    using Column = JournalModel::Column;
+    const Case cases[] = {
+        {"journal order", -1, Qt::AscendingOrder, std::nullopt},
+        {"by source account", static_cast<int>(Column::SourceAccount), Qt::AscendingOrder, std::nullopt},
+        {"by target account, descending", static_cast<int>(Column::TargetAccount), Qt::DescendingOrder,
+         std::nullopt},
+        {"filtered by amount", -1, Qt::AscendingOrder, AmountFilter(2)},
+    };
+    const int pay =
+        _db->CreateTransaction(QStringLiteral("2024-01-01"), salary, bank, QStringLiteral("pay"), {}, 3);
+    _db->CreateTransaction(QStringLiteral("2024-01-02"), bank, lunch, QStringLiteral("soup"), {}, 1);
+    _db->CreateTransaction(QStringLiteral("2024-01-03"), cash, food, QStringLiteral("bread"), {}, 2);
+    _db->CreateTransaction(QStringLiteral("2024-01-04"), savings, cash, QStringLiteral("move"), {}, 4);
+    FileFigures figures(_db.get());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedCulture english(QLocale(QLocale::English, QLocale::UnitedStates));
+        TransactionPageViewModel page;
+        Open();
+        if (c.filter) page.ApplyFilter(c.filter);
+        if (c.sortColumn >= 0) page.Model()->sort(c.sortColumn, c.order);
+        page.RestoreSelection(pay);
+        const auto expectAsAFreshLoad = [&](const char *step) {
+            SCOPED_TRACE(step);
+            JournalModel fresh;
+            TransactionTable table = _db->GetTransactionRows();
+            if (c.filter) table.ApplyFilter(*c.filter);
+            fresh.SetTable(std::move(table));
+            if (c.sortColumn >= 0) fresh.sort(c.sortColumn, c.order);
+            ExpectSameRows(*page.Model(), fresh);
+            EXPECT_EQ(page.GetSelectedTransactionId(), pay);
+        };
+        JournalReadCounter reads;
+        _db->UpdateAccount(cash, QStringLiteral("Wallet %1").arg(c.name), QString(), AccountTyp::Asset, 1,
+                           true, 0);
+        expectAsAFreshLoad("renamed");
+        _db->UpdateAccount(lunch, QStringLiteral("Lunch"), QString(), AccountTyp::Expense, 3, true, 0);
+        expectAsAFreshLoad("moved");
+        Account(QStringLiteral("New %1").arg(c.name), AccountTyp::Expense, 3);
+        expectAsAFreshLoad("added");
+        // A language switch returns to the journal's order, as a fresh load shows it.
+        ScopedCulture german(QLocale(QLocale::German, QLocale::Germany));
+        MessageBus::Current().SendMessage(CultureChangedEvent(QLocale()));
+        EXPECT_EQ(page.Model()->SortColumn(), -1);
+        EXPECT_EQ(page.Model()->headerData(static_cast<int>(Column::Amount), Qt::Horizontal).toString(),
+                  General::GetResource(QStringLiteral("Amount")));
+        JournalModel fresh;
+        TransactionTable table = _db->GetTransactionRows();
+        if (c.filter) table.ApplyFilter(*c.filter);
+        fresh.SetTable(std::move(table));
+        ExpectSameRows(*page.Model(), fresh);
+        EXPECT_EQ(page.GetSelectedTransactionId(), pay);
+        // The four fresh loads above read it; the page did not.
+        EXPECT_EQ(reads.Reads(), 4);
+        MessageBus::Current().SendMessage(DatabaseClosedEvent());
+    }
 }

@@ -1,3 +1,5 @@
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -276,7 +278,14 @@ TEST_F(JournalTest, ASavedTransactionReadsNoWholeJournal)
         // A change the figures did not see through a read (an event with no serial) still counts.
         MessageBus::Current().SendMessage(
             TableChangedEvent(Defs::TableTransactions, TableChangeType::Refreshed).From(_db.get()));
-        EXPECT_TRUE(figures->IsStale() || counter.Reads() == 1);
+        // The page reads it on a worker, for both: the figures' refresh waits for that read.
+        EXPECT_TRUE(page.IsReloading());
+        QSignalSpy reloaded(&page, &TransactionPageViewModel::ReloadEnded);
+        ASSERT_TRUE(WaitUntil([&] { return reloaded.count() == 1 && changed.count() == 2; }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(figures->IsStale());
+        EXPECT_EQ(counter.Reads(), 1);
+        EXPECT_EQ(page.Model()->rowCount(), _db->GetTransactionRows().RowCount());
         MessageBus::Current().SendMessage(DatabaseClosedEvent());
         QCoreApplication::processEvents();
     }
@@ -333,4 +342,48 @@ TEST_F(JournalTest, TheTabReportsSelectionsOnceAndOpensADoubleClickedRow)
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
     ASSERT_TRUE(WaitUntil([&] { return edit.count() == 1; }));
     EXPECT_EQ(edit.last().at(0).toInt(), second);
+}
+
+// A sort by a column shows the top of the sorted list, whatever row is current: a user sorting
+// "largest amount first" sees the largest amounts, not the place the current row moved to. Each
+// column, first and reversed, by a click on its header.
+TEST_F(JournalTest, ASortShowsTheTopOfTheList)
+{
+    for (int i = 0; i < 200; ++i)
+        Book(QStringLiteral("2024-%1-%2")
+                 .arg(1 + i % 12, 2, 10, QChar(u'0'))
+                 .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                 .toLatin1()
+                 .constData(),
+             i % 2 ? bank : cash, i % 3 ? food : lunch, 1 + (i * 37) % 500,
+             QStringLiteral("text %1").arg((i * 53) % 200).toLatin1().constData(),
+             QStringLiteral("V%1").arg((i * 11) % 200));
+    TransactionPageViewModel page;
+    TransactionTab tab;
+    tab.SetDataContext(&page);
+    Open();
+    tab.resize(800, 300);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    QTableView *grid = tab.Grid();
+    QHeaderView *header = grid->horizontalHeader();
+    for (int column = 0; column < JournalModel::ColumnCount; ++column) {
+        for (int click = 0; click < 2; ++click) {
+            SCOPED_TRACE(testing::Message() << "column " << column << ", click " << click);
+            // The current row is one in the middle, shown.
+            const int middle = page.Model()->rowCount() / 2;
+            page.RestoreSelection(page.Model()->IdAt(middle));
+            grid->scrollTo(page.Model()->index(middle, 0), QAbstractItemView::PositionAtCenter);
+            const int selected = *page.GetSelectedTransactionId();
+            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            EXPECT_EQ(page.Model()->SortColumn(), column);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+            EXPECT_EQ(grid->rowAt(0), 0);
+            EXPECT_EQ(page.GetSelectedTransactionId(), selected);
+        }
+    }
 }

@@ -74,19 +74,6 @@ struct MainWindowViewModel::OpenedFile
     QString RanksCulture; // the culture the ranks collate for
 };
 
-namespace {
-// Every core but the one the window draws with.
-QThreadPool *RankingPool()
-{
-    static QThreadPool threads;
-    static QThreadPool *const pool = [] {
-        threads.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        return &threads;
-    }();
-    return pool;
-}
-} // namespace
-
 std::shared_ptr<MainWindowViewModel::OpenedFile>
 MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &password, const QLocale &culture,
                                   bool ranksNow, const std::shared_ptr<std::atomic<bool>> &cancel)
@@ -106,8 +93,10 @@ MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &passwo
                 // Ranked while the window takes the rows: a sort by text soon after waits less.
                 JournalModel::PackedTexts texts = JournalModel::DistinctTexts(opened->Journal->Journal);
                 opened->TextsToRank = texts.Size();
+                // Every core but the one the window draws with.
                 opened->RanksToCome = QtConcurrent::run([texts = std::move(texts), culture] {
-                    return JournalModel::TextRanks(texts, culture, RankingPool());
+                    return JournalModel::TextRanks(texts, culture,
+                                                   std::max(1, QThread::idealThreadCount() - 1));
                 });
             }
             opened->RanksCulture = culture.name();
@@ -423,6 +412,7 @@ void MainWindowViewModel::CloseFile()
 #ifdef __GLIBC__
     // The journal went back to the allocator, much of it in the arenas of the threads that read
     // it, which keep it: hand what is free back to the system, so the next open starts low.
-    QtConcurrent::run([] { malloc_trim(0); });
+    QFuture<void> trimmed = QtConcurrent::run([] { malloc_trim(0); });
+    Q_UNUSED(trimmed)
 #endif
 }

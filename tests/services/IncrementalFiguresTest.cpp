@@ -268,7 +268,9 @@ void ExpectSamePositions(const JournalFigures &actual, const JournalFigures &exp
                              &figures.LatestExpense}}) {
                 EXPECT_EQ(mine->Count, theirs->Count);
                 ASSERT_EQ(mine->Known, theirs->Known);
-                if (theirs->Known > 0) EXPECT_TRUE(*latest == *expectedLatest);
+                if (theirs->Known > 0) {
+                    EXPECT_TRUE(*latest == *expectedLatest);
+                }
                 for (int at = 0; at + 1 < theirs->Known; ++at)
                     EXPECT_TRUE(mine->Earlier[static_cast<std::size_t>(at)] ==
                                 theirs->Earlier[static_cast<std::size_t>(at)]);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QFuture>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -40,20 +42,33 @@ template <typename T, typename Fn>
 void Then(QFuture<T> future, QObject *receiver, Fn fn)
 {
     QPointer<Detail::Pending<Fn>> pending(new Detail::Pending<Fn>(receiver, std::move(fn)));
-    // Taken out before it runs: the work may end the receiver, and the holder with it.
+    // Always a posted call, also for a future that has ended before this: the caller goes on with
+    // the state it set (an open in progress) before the result arrives. Taken out before it runs:
+    // the work may end the receiver, and the holder with it.
     if constexpr (std::is_void_v<T>) {
-        future.then(Context(), [pending]() {
-            if (!pending) return;
-            Fn work = std::move(pending->Work);
-            delete pending.data();
-            work();
+        future.then(QtFuture::Launch::Sync, [pending]() {
+            QMetaObject::invokeMethod(
+                Context(),
+                [pending] {
+                    if (!pending) return;
+                    Fn work = std::move(pending->Work);
+                    delete pending.data();
+                    work();
+                },
+                Qt::QueuedConnection);
         });
     } else {
-        future.then(Context(), [pending](T result) {
-            if (!pending) return;
-            Fn work = std::move(pending->Work);
-            delete pending.data();
-            work(std::move(result));
+        future.then(QtFuture::Launch::Sync, [pending](T result) {
+            auto held = std::make_shared<T>(std::move(result));
+            QMetaObject::invokeMethod(
+                Context(),
+                [pending, held] {
+                    if (!pending) return;
+                    Fn work = std::move(pending->Work);
+                    delete pending.data();
+                    work(std::move(*held));
+                },
+                Qt::QueuedConnection);
         });
     }
 }

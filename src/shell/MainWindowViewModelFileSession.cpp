@@ -150,6 +150,15 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
             if (_openCancel == cancel) _openCancel.reset();
             SetIsOpening(false);
             try {
+                // Cancelled after the worker had finished: the user still asked not to open it.
+                if (cancel->load() && opened->Result.Success()) {
+                    try {
+                        if (opened->Result.Connector()) opened->Result.Connector()->Close();
+                    } catch (const std::exception &e) {
+                        General::DoTrace(General::TraceMask::SqlErrors, ExceptionMessage(e));
+                    }
+                    opened->Result = FileOpenService::FileOpenResult::Error(OpenResult::Cancelled);
+                }
                 if (!opened->Result.Success()) _fileLockManager->ReleaseLock();
                 HandleOpenResult(opened->Result, filePath, errorMessage, isFromRecentFiles, opened.get());
                 if (opened->Result.Success()) RankTextsLater(*opened);

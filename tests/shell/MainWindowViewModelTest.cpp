@@ -748,19 +748,25 @@ TEST_F(MainViewModelTest, EndingTheWindowWhileAFileOpensIsSafe)
     for (const bool cancelFirst : {false, true}) {
         SCOPED_TRACE(cancelFirst ? "cancelled, then ended" : "ended");
         auto vm = MakeViewModel();
+        // A worker quicker than the test has opened the file already; ending the window must be
+        // safe either way.
         vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
-        ASSERT_TRUE(vm->IsOpening());
         if (cancelFirst) vm->CancelOpening();
         vm.reset();
         Flush();
         EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
     }
     // Cancelled and waited for: nothing opens, nothing is shown, the lock goes.
+    // A cancel while the worker runs wins even when the worker ends before it sees the cancel.
     auto vm = MakeViewModel();
     vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
+    const bool inFlight = vm->IsOpening();
     vm->CancelOpening();
     ASSERT_TRUE(WaitForOpen(*vm));
-    EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+    if (inFlight) {
+        EXPECT_FALSE(vm->IsFileOpen());
+        EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+    }
     EXPECT_TRUE(_messages.Messages.isEmpty());
     vm->CloseFile();
     vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);

@@ -349,7 +349,7 @@ int TransactionTable::IndexOfId(std::int32_t id) const
     return -1;
 }
 
-int TransactionTable::InsertRow(const TransactionTable &from, int index)
+TransactionRow TransactionTable::AdoptRow(const TransactionTable &from, int index)
 {
     const TransactionRow &source = from.Row(index);
     TransactionRow row = source;
@@ -363,34 +363,31 @@ int TransactionTable::InsertRow(const TransactionTable &from, int index)
         if (const auto it = from._irregular.constFind(key); it != from._irregular.constEnd())
             _irregular.insert(key, *it);
     }
-    const auto at = std::lower_bound(
+    return row;
+}
+
+TransactionTable::RowVector::iterator TransactionTable::JournalPlaceOf(const TransactionRow &row)
+{
+    return std::lower_bound(
         _rows.begin(), _rows.end(), row,
         [this](const TransactionRow &a, const TransactionRow &b) { return CompareForJournal(a, b) > 0; });
-    const auto inserted = _rows.insert(at, row);
+}
+
+int TransactionTable::InsertRow(const TransactionTable &from, int index)
+{
+    const TransactionRow row = AdoptRow(from, index);
+    const auto inserted = _rows.insert(JournalPlaceOf(row), row);
     return static_cast<int>(inserted - _rows.begin());
 }
 
 int TransactionTable::ReplaceRow(int index, const TransactionTable &from, int fromIndex)
 {
-    const TransactionRow &source = from.Row(fromIndex);
-    TransactionRow row = source;
-    const QByteArrayView text = from.TextBytes(fromIndex);
-    row.TextId = InternText(text.data(), static_cast<int>(text.size()));
-    if (source.VoucherLength != TransactionRow::NullText)
-        row.VoucherOffset =
-            AddText(from._pool.data() + source.VoucherOffset, static_cast<int>(source.VoucherLength));
-    for (const int column : {DateColumn, CreationColumn, ChangeColumn}) {
-        const std::int64_t oldKey =
-            IrregularKey(_rows[static_cast<std::size_t>(index)].TransactionID, column);
-        _irregular.remove(oldKey);
-        const std::int64_t key = IrregularKey(row.TransactionID, column);
-        if (const auto it = from._irregular.constFind(key); it != from._irregular.constEnd())
-            _irregular.insert(key, *it);
-    }
+    // The old row's irregular cells go before the new ones come: the id may be the same.
+    for (const int column : {DateColumn, CreationColumn, ChangeColumn})
+        _irregular.remove(IrregularKey(_rows[static_cast<std::size_t>(index)].TransactionID, column));
+    const TransactionRow row = AdoptRow(from, fromIndex);
     // The first place whose row comes after the changed one; the old row still sits at `index`.
-    const auto at = std::lower_bound(
-        _rows.begin(), _rows.end(), row,
-        [this](const TransactionRow &a, const TransactionRow &b) { return CompareForJournal(a, b) > 0; });
+    const auto at = JournalPlaceOf(row);
     const auto old = _rows.begin() + index;
     auto place = at;
     if (at <= old) {

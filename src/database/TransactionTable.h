@@ -180,6 +180,11 @@ public:
 private:
     // -1, 0 or 1 as `a` comes before, with or after `b` in ascending journal order.
     int CompareForJournal(const TransactionRow &a, const TransactionRow &b) const;
+    // Row `index` of `from` with its texts moved into this table's pool and its irregular cells
+    // copied; not yet placed.
+    TransactionRow AdoptRow(const TransactionTable &from, int index);
+    // The first row that comes after `row` in journal order.
+    RowVector::iterator JournalPlaceOf(const TransactionRow &row);
     struct Slice
     {
         std::uint32_t Offset = 0;

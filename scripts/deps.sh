@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config ccache
     qt6-base-dev libqt6svg6 libgl1-mesa-dev qt6-translations-l10n
-    libsqlcipher-dev libssl-dev sqlcipher sqlite3
+    libsqlcipher-dev libssl-dev libicu-dev sqlcipher sqlite3
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth xdotool
     desktop-file-utils xdg-utils hicolor-icon-theme

@@ -1,11 +1,14 @@
 #include "transactions/JournalModel.h"
 
-#include <QCollator>
 #include <QHash>
+#include <QHashFunctions>
 #include <QThread>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -13,6 +16,7 @@
 #include "controls/AccountTypeIcon.h"
 #include "core/General.h"
 #include "core/ParallelWork.h"
+#include "core/TextCollation.h"
 #include "core/ToolTipText.h"
 #include "services/AccountViewModel.h"
 #include "transactions/TransactionViewModel.h"
@@ -22,40 +26,63 @@ namespace {
 const char *const kHeaderKeys[JournalModel::ColumnCount] = {
     "Date", "Amount", "SourceAccount", "TargetAccount", "Text", "VoucherID", "CreationDate"};
 
-QCollator Collator(const QLocale &locale = QLocale())
-{
-    QCollator collator{locale};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
-
-// Ranks of texts in collation order; equal texts share a rank. Sort keys compare as the collator
+// Ranks of texts in collation order; equal texts share a rank. Sort keys compare as the collation
 // does, at the price of one key per text instead of a collation per comparison.
 // `textAt(i)` gives text i of `count`, on any of up to `threads` threads.
 template <typename TextAt>
 std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, const QLocale &locale,
                                      int threads, std::size_t chunk = JournalModel::RankPieceTexts)
 {
-    // The keys are the costly part: a few threads make them, each with a collator of its own.
-    std::vector<std::optional<QCollatorSortKey>> parts(count);
+    if (count == 0) return {};
+    // The keys are the costly part: a few threads make them, each with a collation of its own,
+    // into one block of bytes a piece.
     std::vector<std::size_t> starts;
     for (std::size_t start = 0; start < count; start += chunk)
         starts.push_back(start);
+    std::vector<std::vector<std::uint8_t>> blocks(starts.size());
+    std::vector<std::size_t> keyAt(count);
     ParallelWork::ForEach(starts.size(), threads, [&](std::size_t piece) {
-        const std::size_t start = starts[piece];
-        const QCollator collator = Collator(locale);
-        for (std::size_t i = start; i < std::min(count, start + chunk); ++i)
-            parts[i].emplace(collator.sortKey(textAt(i)));
+        const TextCollation collation(locale);
+        std::vector<std::uint8_t> &block = blocks[piece];
+        const std::size_t start = starts[piece], end = std::min(count, start + chunk);
+        block.reserve((end - start) * 24);
+        for (std::size_t i = start; i < end; ++i) {
+            keyAt[i] = block.size();
+            collation.AppendKey(textAt(i), block);
+        }
     });
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(count);
-    for (auto &key : parts)
-        keys.push_back(std::move(*key));
-    parts.clear();
+    // A key's first eight bytes as a number decide most comparisons; the rest is compared only
+    // when they are equal and the key goes on (keys end with their only zero byte).
+    struct Entry
+    {
+        std::uint64_t Head;
+        const std::uint8_t *Key;
+    };
+    std::vector<Entry> entries(count);
     std::vector<std::uint32_t> order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    // The sort takes longer than the keys: pieces are sorted on the threads, then merged pairwise.
-    const auto before = [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; };
+    for (std::size_t piece = 0; piece < starts.size(); ++piece)
+        for (std::size_t i = starts[piece]; i < std::min(count, starts[piece] + chunk); ++i) {
+            const std::uint8_t *key = blocks[piece].data() + keyAt[i];
+            std::uint64_t head = 0;
+            bool ended = false;
+            for (int b = 0; b < 8; ++b) {
+                ended = ended || key[b] == 0;
+                head = (head << 8) | (ended ? 0 : key[b]);
+            }
+            entries[i] = {head, key};
+            order[i] = static_cast<std::uint32_t>(i);
+        }
+    keyAt.clear();
+    keyAt.shrink_to_fit();
+    const auto compare = [&](std::uint32_t a, std::uint32_t b) {
+        const Entry &x = entries[a], &y = entries[b];
+        if (x.Head != y.Head) return x.Head < y.Head ? -1 : 1;
+        if ((x.Head & 0xFF) == 0) return 0; // both ended within the head
+        return std::strcmp(reinterpret_cast<const char *>(x.Key + 8),
+                           reinterpret_cast<const char *>(y.Key + 8));
+    };
+    // Pieces are sorted on the threads, then merged pairwise.
+    const auto before = [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; };
     const std::size_t pieces =
         std::clamp<std::size_t>(count / chunk, 1, static_cast<std::size_t>(std::max(1, threads)));
     std::vector<std::size_t> bounds(pieces + 1);
@@ -83,7 +110,7 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
     std::vector<std::uint32_t> rank(count);
     std::uint32_t current = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0) ++current;
+        if (i > 0 && compare(order[i - 1], order[i]) != 0) ++current;
         rank[order[i]] = current;
     }
     return rank;
@@ -212,11 +239,12 @@ int JournalModel::SortedPlaceOf(int tableRow) const
         compareKeys = [key](int a, int b) { return key(a) < key(b) ? -1 : key(b) < key(a) ? 1 : 0; };
     } else if (column == Column::Text || column == Column::VoucherID) {
         const bool voucher = column == Column::VoucherID;
-        compareKeys = [this, voucher, collator = Collator()](int a, int b) {
+        auto collation = std::make_shared<TextCollation>();
+        compareKeys = [this, voucher, collation](int a, int b) {
             const auto text = [&](int r) {
                 return QString::fromUtf8(voucher ? _table.VoucherBytes(r) : _table.TextBytes(r));
             };
-            return collator.compare(text(a), text(b));
+            return collation->Compare(text(a), text(b));
         };
     } else {
         const auto key = [this, column](int r) {
@@ -523,24 +551,73 @@ void JournalModel::AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<
 
 const std::vector<std::uint32_t> &JournalModel::VoucherRanks()
 {
-    if (_voucherRanks.size() == static_cast<std::size_t>(_table.RowCount())) return _voucherRanks;
-    // Decode and collate each distinct voucher once, keyed by its bytes.
-    QHash<QByteArrayView, std::uint32_t> distinct;
-    std::vector<QString> texts;
-    std::vector<std::uint32_t> textOfRow(static_cast<std::size_t>(_table.RowCount()));
-    for (int r = 0; r < _table.RowCount(); ++r) {
-        const QByteArrayView bytes = _table.VoucherBytes(r);
-        auto it = distinct.constFind(bytes);
-        if (it == distinct.constEnd()) {
-            it = distinct.insert(bytes, static_cast<std::uint32_t>(texts.size()));
-            texts.push_back(QString::fromUtf8(bytes));
+    const auto rows = static_cast<std::size_t>(_table.RowCount());
+    if (_voucherRanks.size() == rows) return _voucherRanks;
+    const int threads = QThread::idealThreadCount();
+    // Equal vouchers are found by hash, each thread owning the hashes of one share, so that the
+    // threads never meet; each distinct voucher is then decoded and collated once.
+    std::vector<std::size_t> hashes(rows);
+    const std::size_t chunk = 65536;
+    ParallelWork::ForEach((rows + chunk - 1) / chunk, threads, [&](std::size_t piece) {
+        for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r) {
+            const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(r));
+            hashes[r] = qHashBits(bytes.data(), static_cast<std::size_t>(bytes.size()), 0);
         }
-        textOfRow[static_cast<std::size_t>(r)] = *it;
-    }
-    const std::vector<std::uint32_t> rank = RankTexts(texts);
-    for (auto &value : textOfRow)
-        value = rank[value];
-    _voucherRanks = std::move(textOfRow);
+    });
+    const auto shares = static_cast<std::size_t>(std::max(1, threads));
+    const auto shareOf = [&](std::size_t hash) { return (hash >> 40) % shares; };
+    std::vector<std::uint32_t> groupOfRow(rows);
+    std::vector<std::vector<std::uint32_t>> firstRows(shares); // a row of each distinct voucher
+    ParallelWork::ForEach(shares, threads, [&](std::size_t share) {
+        std::vector<std::uint32_t> &first = firstRows[share];
+        // Open addressing: cell -> 1 + the group, 0 for free; grown at half full.
+        std::vector<std::uint32_t> cells(1024, 0);
+        const auto place = [&](std::size_t hash, std::uint32_t row) -> std::uint32_t {
+            const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(row));
+            for (std::size_t at = hash & (cells.size() - 1);; at = (at + 1) & (cells.size() - 1)) {
+                if (cells[at] == 0) return static_cast<std::uint32_t>(at);
+                const std::uint32_t other = first[cells[at] - 1];
+                if (hashes[other] == hash && _table.VoucherBytes(static_cast<int>(other)) == bytes)
+                    return static_cast<std::uint32_t>(at);
+            }
+        };
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (shareOf(hashes[r]) != share) continue;
+            const std::uint32_t at = place(hashes[r], static_cast<std::uint32_t>(r));
+            if (cells[at] == 0) {
+                first.push_back(static_cast<std::uint32_t>(r));
+                cells[at] = static_cast<std::uint32_t>(first.size());
+                if (first.size() * 2 > cells.size()) {
+                    cells.assign(cells.size() * 2, 0);
+                    for (std::size_t g = 0; g < first.size(); ++g)
+                        cells[place(hashes[first[g]], first[g])] = static_cast<std::uint32_t>(g + 1);
+                }
+                groupOfRow[r] = static_cast<std::uint32_t>(first.size() - 1);
+            } else {
+                groupOfRow[r] = cells[at] - 1;
+            }
+        }
+    });
+    // The groups of all shares in one numbering, share after share.
+    std::vector<std::uint32_t> shareStart(shares + 1, 0);
+    for (std::size_t share = 0; share < shares; ++share)
+        shareStart[share + 1] = shareStart[share] + static_cast<std::uint32_t>(firstRows[share].size());
+    std::vector<std::uint32_t> representative;
+    representative.reserve(shareStart[shares]);
+    for (const auto &first : firstRows)
+        representative.insert(representative.end(), first.begin(), first.end());
+    firstRows.clear();
+    const std::vector<std::uint32_t> rank = RankTexts(
+        representative.size(),
+        [&](std::size_t group) {
+            return QString::fromUtf8(_table.VoucherBytes(static_cast<int>(representative[group])));
+        },
+        QLocale(), threads);
+    ParallelWork::ForEach((rows + chunk - 1) / chunk, threads, [&](std::size_t piece) {
+        for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r)
+            groupOfRow[r] = rank[shareStart[shareOf(hashes[r])] + groupOfRow[r]];
+    });
+    _voucherRanks = std::move(groupOfRow);
     return _voucherRanks;
 }
 
@@ -558,7 +635,7 @@ void JournalModel::ApplyFilterAndSort()
 void JournalModel::ApplySort()
 {
     // The load order first: table rows ascending (as a load or a filter lists them already).
-    if (!std::is_sorted(_order.begin(), _order.end())) std::sort(_order.begin(), _order.end());
+    RestoreLoadOrder();
     if (_sortColumn < 0) return;
 
     const auto column = static_cast<Column>(_sortColumn);
@@ -617,6 +694,59 @@ void JournalModel::ApplySort()
     SortByKeys(keys, _sortOrder == Qt::DescendingOrder);
 }
 
+void JournalModel::RestoreLoadOrder()
+{
+    // Table rows ascending, in linear time: a sorted list is taken back to the load order before
+    // every sort, so a comparison sort here would cost more than the radix sort after it.
+    if (std::is_sorted(_order.begin(), _order.end())) return;
+    const auto rows = static_cast<std::size_t>(_table.RowCount());
+    if (_order.size() == rows) {
+        std::iota(_order.begin(), _order.end(), 0);
+        return;
+    }
+    std::vector<std::uint8_t> listed(rows, 0);
+    for (const int row : _order)
+        listed[static_cast<std::size_t>(row)] = 1;
+    std::size_t at = 0;
+    for (std::size_t row = 0; row < rows; ++row)
+        if (listed[row]) _order[at++] = static_cast<int>(row);
+}
+
+namespace {
+
+// Stable LSD radix sort of `words` by their bits [firstBit, firstBit + bits), in digits of at
+// most 11 bits (their counts stay in the first-level cache). All digits are counted in one read.
+void RadixSortWords(std::vector<std::uint64_t> &words, int firstBit, int bits)
+{
+    const std::size_t count = words.size();
+    const int passes = (bits + 10) / 11;
+    const int digitBits = (bits + passes - 1) / passes;
+    const std::size_t buckets = std::size_t{1} << digitBits;
+    const std::uint64_t mask = buckets - 1;
+    std::vector<std::uint32_t> starts(buckets * static_cast<std::size_t>(passes), 0);
+    for (const std::uint64_t word : words)
+        for (int pass = 0; pass < passes; ++pass)
+            ++starts[static_cast<std::size_t>(pass) * buckets +
+                     ((word >> (firstBit + pass * digitBits)) & mask)];
+    std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[count]);
+    std::uint64_t *from = words.data(), *to = spare.get();
+    for (int pass = 0; pass < passes; ++pass) {
+        std::uint32_t *start = &starts[static_cast<std::size_t>(pass) * buckets];
+        // A digit that every word shares moves nothing.
+        if (std::find(start, start + buckets, count) != start + buckets) continue;
+        std::uint32_t sum = 0;
+        for (std::size_t b = 0; b < buckets; ++b)
+            sum += std::exchange(start[b], sum);
+        const int shift = firstBit + pass * digitBits;
+        for (std::size_t i = 0; i < count; ++i)
+            to[start[(from[i] >> shift) & mask]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != words.data()) std::copy(from, from + count, words.data());
+}
+
+} // namespace
+
 void JournalModel::SortByKeys(std::vector<std::uint64_t> &keys, bool descending)
 {
     const std::size_t count = _order.size();
@@ -624,25 +754,37 @@ void JournalModel::SortByKeys(std::vector<std::uint64_t> &keys, bool descending)
     // Keys from zero up (turned round for descending), so that few digits need a pass.
     const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
     const std::uint64_t bottom = *low, top = *high;
-    for (std::uint64_t &key : keys)
-        key = descending ? top - key : key - bottom;
     const std::uint64_t range = top - bottom;
     if (range == 0) return;
+    const int keyBits = static_cast<int>(std::bit_width(range));
+    const int placeBits = static_cast<int>(std::bit_width(count - 1));
+    if (keyBits + placeBits <= 64) {
+        // One word a row: the key above the row's place in the load order, so a stable sort by
+        // the key keeps ties in that order and one array moves instead of two.
+        for (std::size_t i = 0; i < count; ++i)
+            keys[i] = ((descending ? top - keys[i] : keys[i] - bottom) << placeBits) | i;
+        RadixSortWords(keys, placeBits, keyBits);
+        const std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1;
+        std::vector<int> sorted(count);
+        for (std::size_t i = 0; i < count; ++i)
+            sorted[i] = _order[static_cast<std::size_t>(keys[i] & placeMask)];
+        _order.swap(sorted);
+        return;
+    }
+    // Keys too wide to share a word with the place (amounts over billions): by 16-bit digits.
+    for (std::uint64_t &key : keys)
+        key = descending ? top - key : key - bottom;
     std::vector<int> otherOrder(count);
     std::vector<std::uint64_t> otherKeys(count);
-    // Dense keys (ranks, dates) go in one counting pass; wide ones (amounts) by 16-bit digits.
-    const bool onePass = range < std::max<std::uint64_t>(std::uint64_t{1} << 20, count);
-    const int digitBits = onePass ? 64 : 16;
-    const std::uint64_t mask = onePass ? ~std::uint64_t{0} : 0xFFFF;
-    std::vector<std::uint32_t> start(onePass ? static_cast<std::size_t>(range) + 2 : 0x10001);
-    for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += digitBits) {
+    std::vector<std::uint32_t> start(0x10001);
+    for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += 16) {
         std::fill(start.begin(), start.end(), 0);
         for (const std::uint64_t key : keys)
-            ++start[((key >> shift) & mask) + 1];
+            ++start[((key >> shift) & 0xFFFF) + 1];
         for (std::size_t k = 1; k < start.size(); ++k)
             start[k] += start[k - 1];
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t at = start[(keys[i] >> shift) & mask]++;
+            const std::uint32_t at = start[(keys[i] >> shift) & 0xFFFF]++;
             otherOrder[at] = _order[i];
             otherKeys[at] = keys[i];
         }

@@ -121,6 +121,8 @@ private:
     // Lists the rows passing the filter, then sorts them.
     void ApplyFilterAndSort();
     void ApplySort();
+    // Lists the listed rows in table order again.
+    void RestoreLoadOrder();
     // Orders the listed rows by `keys` (one per listed row, used up), stably.
     void SortByKeys(std::vector<std::uint64_t> &keys, bool descending);
     // Where the running sort puts table row `tableRow` among the others.

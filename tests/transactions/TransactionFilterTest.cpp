@@ -302,6 +302,86 @@ TEST(JournalInMemoryFilterTest, EqualTextsKeepTheLoadOrderInALongJournal)
     }
 }
 
+// Every column's sort, first and reversed, with and without a filter, lists the rows as a stable
+// sort of the load order by the column would: equal keys in load order both ways. Amounts far
+// apart take another path than near ones; vouchers repeat up to case, and some are missing.
+TEST(JournalInMemoryFilterTest, EverySortEqualsAStableSortOfTheLoadOrder)
+{
+    ScopedCulture scoped(QLocale(QLocale::German, QLocale::Germany));
+    const char *const vouchers[] = {"R-10", "r-10", "R-9", "Ä-1", "a-1", "", "B 2", "b2", "Z"};
+    const auto journal = [&](double amountScale) {
+        TransactionTable table;
+        std::uint32_t seed = 12345;
+        const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 100000; };
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray date = QDate(2020, 1, 1).addDays(next() % 900).toString(Qt::ISODate).toLatin1();
+            const QByteArray creation = date + QByteArray(" 1") + QByteArray::number(next() % 10) + ":00:00";
+            const QByteArray text = QByteArray("Text ") + QByteArray::number(next() % 40);
+            const double amount = (static_cast<double>(next() % 2001) - 1000.0) * amountScale;
+            const std::uint32_t pick = next() % 10;
+            const QByteArray voucher = pick < 9 ? QByteArray(vouchers[pick]) : QByteArray();
+            table.Append(i + 1, date.constData(), 10, 1, 2, text.constData(), static_cast<int>(text.size()),
+                         amount, creation.constData(), static_cast<int>(creation.size()), nullptr, 0,
+                         pick < 9 ? voucher.constData() : nullptr, static_cast<int>(voucher.size()));
+        }
+        table.SortForJournal();
+        return table;
+    };
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    using Column = JournalModel::Column;
+    for (const double scale : {0.01, 9e11}) {
+        const TransactionTable table = journal(scale);
+        const auto compare = [&](Column column, int a, int b) {
+            const TransactionRow &x = table.Row(a), &y = table.Row(b);
+            switch (column) {
+            case Column::Amount:
+                return x.Amount < y.Amount ? -1 : x.Amount > y.Amount ? 1 : 0;
+            case Column::Date:
+                return x.Date < y.Date ? -1 : x.Date > y.Date ? 1 : 0;
+            case Column::CreationDate:
+                return x.CreationDate < y.CreationDate ? -1 : x.CreationDate > y.CreationDate ? 1 : 0;
+            case Column::Text:
+                return collator.compare(table.Text(a), table.Text(b));
+            default:
+                return collator.compare(table.VoucherID(a), table.VoucherID(b));
+            }
+        };
+        JournalFilter some;
+        some.Text = QStringLiteral("Text 1"); // Text 1, Text 10..19
+        const std::vector<int> passing = table.RowsPassing(some);
+        Watched<JournalModel> model;
+        model.SetTable(journal(scale));
+        for (const Column column :
+             {Column::Amount, Column::Date, Column::CreationDate, Column::Text, Column::VoucherID})
+            for (const bool filtered : {false, true})
+                for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "amounts x" << scale << ", column " << static_cast<int>(column)
+                                 << (filtered ? ", filtered" : "")
+                                 << (order == Qt::AscendingOrder ? ", first" : ", reversed"));
+                    model.SetFilter(filtered ? std::optional<JournalFilter>(some) : std::nullopt);
+                    model.sort(static_cast<int>(column), order);
+                    std::vector<int> rows = passing;
+                    if (!filtered) {
+                        rows.resize(static_cast<std::size_t>(table.RowCount()));
+                        std::iota(rows.begin(), rows.end(), 0);
+                    }
+                    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+                        const int c = compare(column, a, b);
+                        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+                    });
+                    std::vector<int> expectedIds;
+                    for (const int row : rows)
+                        expectedIds.push_back(table.Row(row).TransactionID);
+                    ASSERT_EQ(ListedIds(model), expectedIds);
+                }
+        model.sort(-1);
+        model.SetFilter(std::nullopt);
+        EXPECT_EQ(ListedIds(model).front(), table.Row(0).TransactionID) << "the load order again";
+    }
+}
+
 // Ranked in pieces on several threads (sorted apart, then merged), the texts get the ranks of one
 // collation: equal texts (up to case) share a rank, and the ranks follow the collation.
 TEST(JournalInMemoryFilterTest, TextRanksInPiecesEqualOneCollation)

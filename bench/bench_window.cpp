@@ -10,7 +10,7 @@
 //   filter on text (12 hits)                                 <= 0.3x
 //   remove that filter                                       <= 0.1x
 //   first sort by Text (right after the open)                <= 0.1x
-//   every sort by a column, first and reversed               <= 0.1x each
+//   every sort by a column, first and reversed               <= 0.1x each (worst_ratio too)
 //   evaluation "Monthly"                                     <= 0.2x
 //   an account renamed (OK in its dialog -> journal shows it) <= 0.05x
 //   language switch (-> journal drawn in the language)       <= 0.05x
@@ -498,7 +498,7 @@ void BM_Window_Sort(benchmark::State &state, JournalModel::Column column, bool r
     const int section = static_cast<int>(column);
     const Qt::SortOrder wanted = reversed ? Qt::DescendingOrder : Qt::AscendingOrder;
     SelectRow(s, s.Journal()->rowCount() / 2);
-    double total = 0;
+    double total = 0, worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.Vm()->TransactionViewModel()->ResetSort();
@@ -508,7 +508,7 @@ void BM_Window_Sort(benchmark::State &state, JournalModel::Column column, bool r
         }
         s.Draw();
         state.ResumeTiming();
-        total += Seconds([&] {
+        const double seconds = Seconds([&] {
             ClickHeader(s, section);
             WaitFor(
                 [&] {
@@ -518,10 +518,14 @@ void BM_Window_Sort(benchmark::State &state, JournalModel::Column column, bool r
                 "the sort");
             s.Draw();
         });
+        total += seconds;
+        worst = std::max(worst, seconds);
         state.counters["top_row_shown"] = s.Grid()->rowAt(0) == 0 ? 1 : 0;
     }
     s.Vm()->TransactionViewModel()->ResetSort();
     ReportRatio(state, total, baseline);
+    // The first click on a column that needs ranks makes them (a voucher's): the slowest one.
+    state.counters["worst_ratio"] = worst / baseline;
     ReportLoad(state);
 }
 

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -28,90 +29,97 @@ const char *const kHeaderKeys[JournalModel::ColumnCount] = {
 
 // Ranks of texts in collation order; equal texts share a rank. Sort keys compare as the collation
 // does, at the price of one key per text instead of a collation per comparison.
-// `textAt(i)` gives text i of `count`, on any of up to `threads` threads.
+// `textAt(i)` gives text i of `count` in UTF-8, on any of up to `threads` threads.
 template <typename TextAt>
 std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, const QLocale &locale,
                                      int threads, std::size_t chunk = JournalModel::RankPieceTexts)
 {
     if (count == 0) return {};
     // The keys are the costly part: a few threads make them, each with a collation of its own,
-    // into one block of bytes a piece.
+    // into one block of bytes a piece. A text of plain ASCII gets a key of its characters' ranks
+    // (a table look-up); another text the collation's full key.
     std::vector<std::size_t> starts;
     for (std::size_t start = 0; start < count; start += chunk)
         starts.push_back(start);
     std::vector<std::vector<std::uint8_t>> blocks(starts.size());
-    std::vector<std::size_t> keyAt(count);
+    std::vector<std::uint32_t> keyAt(count);
+    std::vector<std::uint8_t> ascii(count);
     ParallelWork::ForEach(starts.size(), threads, [&](std::size_t piece) {
         const TextCollation collation(locale);
         std::vector<std::uint8_t> &block = blocks[piece];
         const std::size_t start = starts[piece], end = std::min(count, start + chunk);
         block.reserve((end - start) * 24);
         for (std::size_t i = start; i < end; ++i) {
-            keyAt[i] = block.size();
-            collation.AppendKey(textAt(i), block);
+            keyAt[i] = static_cast<std::uint32_t>(block.size());
+            const QByteArrayView text = textAt(i);
+            ascii[i] = collation.AppendAsciiKey(text, block);
+            if (!ascii[i]) collation.AppendKey(QString::fromUtf8(text), block);
         }
     });
-    // A key's first eight bytes as a number decide most comparisons; the rest is compared only
-    // when they are equal and the key goes on (keys end with their only zero byte).
+    // A key's first 24 bytes as three numbers decide most comparisons, within the array being
+    // sorted; the rest is read only when they are equal and the key goes on (keys end with their
+    // only zero byte). Keys of the two kinds do not compare with each other: such a pair is
+    // collated from the texts.
     struct Entry
     {
-        std::uint64_t Head;
+        std::array<std::uint64_t, 3> Head;
         const std::uint8_t *Key;
+        std::uint32_t Text;
+        bool Ascii;
     };
-    std::vector<Entry> entries(count);
-    std::vector<std::uint32_t> order(count);
+    std::vector<Entry, LargeBlockAllocator<Entry>> entries(count);
     for (std::size_t piece = 0; piece < starts.size(); ++piece)
         for (std::size_t i = starts[piece]; i < std::min(count, starts[piece] + chunk); ++i) {
-            const std::uint8_t *key = blocks[piece].data() + keyAt[i];
-            std::uint64_t head = 0;
+            Entry &entry = entries[i];
+            entry.Key = blocks[piece].data() + keyAt[i];
+            entry.Text = static_cast<std::uint32_t>(i);
+            entry.Ascii = ascii[i] != 0;
             bool ended = false;
-            for (int b = 0; b < 8; ++b) {
-                ended = ended || key[b] == 0;
-                head = (head << 8) | (ended ? 0 : key[b]);
+            for (std::size_t b = 0; b < 24; ++b) {
+                ended = ended || entry.Key[b] == 0;
+                entry.Head[b / 8] = (entry.Head[b / 8] << 8) | (ended ? 0 : entry.Key[b]);
             }
-            entries[i] = {head, key};
-            order[i] = static_cast<std::uint32_t>(i);
         }
-    keyAt.clear();
-    keyAt.shrink_to_fit();
-    const auto compare = [&](std::uint32_t a, std::uint32_t b) {
-        const Entry &x = entries[a], &y = entries[b];
+    keyAt = {};
+    ascii = {};
+    const auto compare = [&](const TextCollation &collation, const Entry &x, const Entry &y) {
+        if (x.Ascii != y.Ascii) return collation.CompareUtf8(textAt(x.Text), textAt(y.Text));
         if (x.Head != y.Head) return x.Head < y.Head ? -1 : 1;
-        if ((x.Head & 0xFF) == 0) return 0; // both ended within the head
-        return std::strcmp(reinterpret_cast<const char *>(x.Key + 8),
-                           reinterpret_cast<const char *>(y.Key + 8));
+        if ((x.Head[2] & 0xFF) == 0) return 0; // both ended within the head
+        return std::strcmp(reinterpret_cast<const char *>(x.Key + 24),
+                           reinterpret_cast<const char *>(y.Key + 24));
     };
     // Pieces are sorted on the threads, then merged pairwise.
-    const auto before = [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; };
     const std::size_t pieces =
         std::clamp<std::size_t>(count / chunk, 1, static_cast<std::size_t>(std::max(1, threads)));
     std::vector<std::size_t> bounds(pieces + 1);
     for (std::size_t piece = 0; piece <= pieces; ++piece)
-        bounds[piece] = order.size() * piece / pieces;
-    std::vector<std::size_t> pieceStarts;
-    for (std::size_t piece = 0; piece < pieces; ++piece)
-        pieceStarts.push_back(piece);
-    ParallelWork::ForEach(pieceStarts.size(), threads, [&](std::size_t piece) {
-        std::sort(order.begin() + static_cast<std::ptrdiff_t>(bounds[piece]),
-                  order.begin() + static_cast<std::ptrdiff_t>(bounds[piece + 1]), before);
+        bounds[piece] = count * piece / pieces;
+    const auto at = [&](std::size_t p) {
+        return entries.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(p, pieces)]);
+    };
+    ParallelWork::ForEach(pieces, threads, [&](std::size_t piece) {
+        const TextCollation collation(locale);
+        std::sort(at(piece), at(piece + 1),
+                  [&](const Entry &x, const Entry &y) { return compare(collation, x, y) < 0; });
     });
     for (std::size_t width = 1; width < pieces; width *= 2) {
-        pieceStarts.clear();
+        std::vector<std::size_t> pieceStarts;
         for (std::size_t piece = 0; piece + width < pieces; piece += 2 * width)
             pieceStarts.push_back(piece);
         ParallelWork::ForEach(pieceStarts.size(), threads, [&](std::size_t index) {
             const std::size_t piece = pieceStarts[index];
-            const auto at = [&](std::size_t p) {
-                return order.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(p, pieces)]);
-            };
-            std::inplace_merge(at(piece), at(piece + width), at(piece + 2 * width), before);
+            const TextCollation collation(locale);
+            std::inplace_merge(at(piece), at(piece + width), at(piece + 2 * width),
+                               [&](const Entry &x, const Entry &y) { return compare(collation, x, y) < 0; });
         });
     }
     std::vector<std::uint32_t> rank(count);
     std::uint32_t current = 0;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && compare(order[i - 1], order[i]) != 0) ++current;
-        rank[order[i]] = current;
+    const TextCollation collation(locale);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && compare(collation, entries[i - 1], entries[i]) != 0) ++current;
+        rank[entries[i].Text] = current;
     }
     return rank;
 }
@@ -119,8 +127,12 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
 std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QLocale &locale = QLocale(),
                                      int threads = QThread::idealThreadCount())
 {
+    std::vector<QByteArray> utf8;
+    utf8.reserve(texts.size());
+    for (const QString &text : texts)
+        utf8.push_back(text.toUtf8());
     return RankTexts(
-        texts.size(), [&](std::size_t i) { return texts[i]; }, locale, threads);
+        utf8.size(), [&](std::size_t i) { return QByteArrayView(utf8[i]); }, locale, threads);
 }
 
 } // namespace
@@ -156,10 +168,11 @@ void JournalModel::InsertRow(const TransactionTable &from, int index)
     const int tableRow = _table.InsertRow(from, index);
     for (int &row : _order)
         if (row >= tableRow) ++row;
-    // The voucher ranks are by table row: made again on the next voucher sort. The text ranks are
-    // by distinct text and stay right; a new text leaves them one short, which has them made
-    // again on the next text sort.
-    _voucherRanks.clear();
+    // The voucher ranks are by table row: a row without a voucher takes the rank of the others
+    // without one. The text ranks are by distinct text and stay right; a new text leaves them one
+    // short, which has them made again on the next text sort.
+    KeepVoucherRanks(-1, tableRow,
+                     _table.VoucherBytes(tableRow).isEmpty() ? _emptyVoucherRank : std::nullopt);
     if (_filter && !_table.RowPasses(*_filter, tableRow)) return;
     const int modelRow = SortedPlaceOf(tableRow);
     beginInsertRows(QModelIndex(), modelRow, modelRow);
@@ -179,6 +192,13 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
         _order.erase(listed);
         endRemoveRows();
     }
+    // The voucher's rank stays with the row when the voucher did.
+    const std::optional<std::uint32_t> voucherRank =
+        _voucherRanks.size() == static_cast<std::size_t>(_table.RowCount()) &&
+                _table.VoucherBytes(oldRow) == from.VoucherBytes(index)
+            ? std::optional<std::uint32_t>(_voucherRanks[static_cast<std::size_t>(oldRow)])
+        : from.VoucherBytes(index).isEmpty() ? _emptyVoucherRank
+                                             : std::nullopt;
     // Only the rows between the old and the new place move, by one.
     const int newRow = _table.ReplaceRow(oldRow, from, index);
     if (newRow != oldRow) {
@@ -187,8 +207,7 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
         for (int &row : _order)
             if (row >= low && row <= high) row += step;
     }
-    // The voucher ranks are by table row and the voucher may have changed: made again when needed.
-    _voucherRanks.clear();
+    KeepVoucherRanks(oldRow, newRow, voucherRank);
     if (_filter && !_table.RowPasses(*_filter, newRow)) return true;
     const int modelRow = SortedPlaceOf(newRow);
     beginInsertRows(QModelIndex(), modelRow, modelRow);
@@ -491,10 +510,15 @@ std::vector<std::uint32_t> JournalModel::TextRanks(const TransactionTable &table
     return TextRanks(DistinctTexts(table), locale, QThread::idealThreadCount());
 }
 
-QString JournalModel::PackedTexts::At(std::size_t index) const
+QByteArrayView JournalModel::PackedTexts::Utf8At(std::size_t index) const
 {
     const std::uint32_t start = index == 0 ? 0 : Ends[index - 1];
-    return QString::fromUtf8(Bytes.data() + start, static_cast<qsizetype>(Ends[index] - start));
+    return QByteArrayView(Bytes.data() + start, static_cast<qsizetype>(Ends[index] - start));
+}
+
+QString JournalModel::PackedTexts::At(std::size_t index) const
+{
+    return QString::fromUtf8(Utf8At(index));
 }
 
 JournalModel::PackedTexts JournalModel::DistinctTexts(const TransactionTable &table)
@@ -513,7 +537,7 @@ std::vector<std::uint32_t> JournalModel::TextRanks(const PackedTexts &texts, con
                                                    int threads, std::size_t pieceTexts)
 {
     return RankTexts(
-        texts.Size(), [&](std::size_t i) { return texts.At(i); }, locale, threads,
+        texts.Size(), [&](std::size_t i) { return texts.Utf8At(i); }, locale, threads,
         std::max<std::size_t>(pieceTexts, 1));
 }
 
@@ -549,82 +573,95 @@ void JournalModel::AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<
     if (loadSerial == _loadSerial) _pendingRanks = std::move(ranks);
 }
 
-const std::vector<std::uint32_t> &JournalModel::VoucherRanks()
+const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
 {
     const auto rows = static_cast<std::size_t>(_table.RowCount());
     if (_voucherRanks.size() == rows) return _voucherRanks;
     const int threads = QThread::idealThreadCount();
     // Equal vouchers are found by hash, each thread owning the hashes of one share, so that the
-    // threads never meet; each distinct voucher is then decoded and collated once.
-    std::vector<std::size_t> hashes(rows);
+    // threads never meet; each distinct voucher is then collated once. Rows without a voucher
+    // (most of them, often) are one group of their own, hash 0.
+    RowArray<std::size_t> hashes(rows);
     const std::size_t chunk = 65536;
     ParallelWork::ForEach((rows + chunk - 1) / chunk, threads, [&](std::size_t piece) {
         for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r) {
             const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(r));
-            hashes[r] = qHashBits(bytes.data(), static_cast<std::size_t>(bytes.size()), 0);
+            hashes[r] =
+                bytes.isEmpty() ? 0 : qHashBits(bytes.data(), static_cast<std::size_t>(bytes.size()), 0) | 1;
         }
     });
     const auto shares = static_cast<std::size_t>(std::max(1, threads));
     const auto shareOf = [&](std::size_t hash) { return (hash >> 40) % shares; };
-    std::vector<std::uint32_t> groupOfRow(rows);
+    RowArray<std::uint32_t> groupOfRow(rows);
     std::vector<std::vector<std::uint32_t>> firstRows(shares); // a row of each distinct voucher
     ParallelWork::ForEach(shares, threads, [&](std::size_t share) {
+        std::size_t mine = 0;
+        for (std::size_t r = 0; r < rows; ++r)
+            mine += hashes[r] != 0 && shareOf(hashes[r]) == share;
         std::vector<std::uint32_t> &first = firstRows[share];
-        // Open addressing: cell -> 1 + the group, 0 for free; grown at half full.
-        std::vector<std::uint32_t> cells(1024, 0);
-        const auto place = [&](std::size_t hash, std::uint32_t row) -> std::uint32_t {
-            const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(row));
-            for (std::size_t at = hash & (cells.size() - 1);; at = (at + 1) & (cells.size() - 1)) {
-                if (cells[at] == 0) return static_cast<std::uint32_t>(at);
-                const std::uint32_t other = first[cells[at] - 1];
-                if (hashes[other] == hash && _table.VoucherBytes(static_cast<int>(other)) == bytes)
-                    return static_cast<std::uint32_t>(at);
-            }
-        };
+        // Open addressing, at most half full: cell -> 1 + the group, 0 for free.
+        std::vector<std::uint32_t> cells(std::bit_ceil(2 * mine + 2), 0);
+        const std::size_t mask = cells.size() - 1;
         for (std::size_t r = 0; r < rows; ++r) {
-            if (shareOf(hashes[r]) != share) continue;
-            const std::uint32_t at = place(hashes[r], static_cast<std::uint32_t>(r));
+            const std::size_t hash = hashes[r];
+            if (hash == 0 || shareOf(hash) != share) continue;
+            const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(r));
+            std::size_t at = hash & mask;
+            while (cells[at] != 0) {
+                const std::uint32_t other = first[cells[at] - 1];
+                if (hashes[other] == hash && _table.VoucherBytes(static_cast<int>(other)) == bytes) break;
+                at = (at + 1) & mask;
+            }
             if (cells[at] == 0) {
                 first.push_back(static_cast<std::uint32_t>(r));
                 cells[at] = static_cast<std::uint32_t>(first.size());
-                if (first.size() * 2 > cells.size()) {
-                    cells.assign(cells.size() * 2, 0);
-                    for (std::size_t g = 0; g < first.size(); ++g)
-                        cells[place(hashes[first[g]], first[g])] = static_cast<std::uint32_t>(g + 1);
-                }
-                groupOfRow[r] = static_cast<std::uint32_t>(first.size() - 1);
-            } else {
-                groupOfRow[r] = cells[at] - 1;
             }
+            groupOfRow[r] = cells[at] - 1;
         }
     });
-    // The groups of all shares in one numbering, share after share.
+    // The groups of all shares in one numbering, share after share; the rows without a voucher last.
     std::vector<std::uint32_t> shareStart(shares + 1, 0);
     for (std::size_t share = 0; share < shares; ++share)
         shareStart[share + 1] = shareStart[share] + static_cast<std::uint32_t>(firstRows[share].size());
     std::vector<std::uint32_t> representative;
-    representative.reserve(shareStart[shares]);
+    representative.reserve(shareStart[shares] + 1);
     for (const auto &first : firstRows)
         representative.insert(representative.end(), first.begin(), first.end());
     firstRows.clear();
+    const auto empty = std::find(hashes.begin(), hashes.end(), std::size_t{0});
+    if (empty != hashes.end()) representative.push_back(static_cast<std::uint32_t>(empty - hashes.begin()));
     const std::vector<std::uint32_t> rank = RankTexts(
         representative.size(),
-        [&](std::size_t group) {
-            return QString::fromUtf8(_table.VoucherBytes(static_cast<int>(representative[group])));
-        },
+        [&](std::size_t group) { return _table.VoucherBytes(static_cast<int>(representative[group])); },
         QLocale(), threads);
+    _emptyVoucherRank = empty != hashes.end() ? std::optional<std::uint32_t>(rank.back()) : std::nullopt;
     ParallelWork::ForEach((rows + chunk - 1) / chunk, threads, [&](std::size_t piece) {
         for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r)
-            groupOfRow[r] = rank[shareStart[shareOf(hashes[r])] + groupOfRow[r]];
+            groupOfRow[r] =
+                hashes[r] == 0 ? rank.back() : rank[shareStart[shareOf(hashes[r])] + groupOfRow[r]];
     });
     _voucherRanks = std::move(groupOfRow);
     return _voucherRanks;
 }
 
+void JournalModel::KeepVoucherRanks(int oldRow, int newRow, std::optional<std::uint32_t> rank)
+{
+    // Made again on the next voucher sort when the new row's rank is not known here.
+    const auto rows = static_cast<std::size_t>(_table.RowCount());
+    const bool inserted = oldRow < 0;
+    if (!rank || _voucherRanks.size() != (inserted ? rows - 1 : rows)) {
+        _voucherRanks.clear();
+        return;
+    }
+    if (!inserted) _voucherRanks.erase(_voucherRanks.begin() + oldRow);
+    _voucherRanks.insert(_voucherRanks.begin() + newRow, *rank);
+}
+
 void JournalModel::ApplyFilterAndSort()
 {
     if (_filter) {
-        _order = _table.RowsPassing(*_filter);
+        const std::vector<int> passing = _table.RowsPassing(*_filter);
+        _order.assign(passing.begin(), passing.end());
     } else {
         _order.resize(static_cast<std::size_t>(_table.RowCount()));
         std::iota(_order.begin(), _order.end(), 0);
@@ -640,7 +677,7 @@ void JournalModel::ApplySort()
 
     const auto column = static_cast<Column>(_sortColumn);
     std::vector<std::uint32_t> accountRank;
-    const std::vector<std::uint32_t> *rank = nullptr;
+    const std::uint32_t *rank = nullptr;
     const auto &lookup = _table.Accounts();
     switch (column) {
     case Column::SourceAccount:
@@ -648,16 +685,16 @@ void JournalModel::ApplySort()
         accountRank = AccountRanks();
         break;
     case Column::Text:
-        rank = &TextRanksOfTable();
+        rank = TextRanksOfTable().data();
         break;
     case Column::VoucherID:
-        rank = &VoucherRanks();
+        rank = VoucherRanks().data();
         break;
     default:
         break;
     }
     // One unsigned key per listed row, then a stable radix sort: ties keep the load order.
-    std::vector<std::uint64_t> keys(_order.size());
+    RowArray<std::uint64_t> keys(_order.size());
     const TransactionRow *rows = _table.Rows().data();
     for (std::size_t i = 0; i < _order.size(); ++i) {
         const int r = _order[i];
@@ -674,10 +711,10 @@ void JournalModel::ApplySort()
             break;
         }
         case Column::Text:
-            key = (*rank)[row.TextId];
+            key = rank[row.TextId];
             break;
         case Column::VoucherID:
-            key = (*rank)[static_cast<std::size_t>(r)];
+            key = rank[static_cast<std::size_t>(r)];
             break;
         case Column::Amount:
             key = static_cast<std::uint64_t>(row.Amount) ^ (std::uint64_t{1} << 63);
@@ -716,7 +753,8 @@ namespace {
 
 // Stable LSD radix sort of `words` by their bits [firstBit, firstBit + bits), in digits of at
 // most 11 bits (their counts stay in the first-level cache). All digits are counted in one read.
-void RadixSortWords(std::vector<std::uint64_t> &words, int firstBit, int bits)
+template <typename Words>
+void RadixSortWords(Words &words, int firstBit, int bits)
 {
     const std::size_t count = words.size();
     const int passes = (bits + 10) / 11;
@@ -728,7 +766,9 @@ void RadixSortWords(std::vector<std::uint64_t> &words, int firstBit, int bits)
         for (int pass = 0; pass < passes; ++pass)
             ++starts[static_cast<std::size_t>(pass) * buckets +
                      ((word >> (firstBit + pass * digitBits)) & mask)];
-    std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[count]);
+    LargeBlockAllocator<std::uint64_t> allocator;
+    const std::unique_ptr<std::uint64_t, std::function<void(std::uint64_t *)>> spare(
+        allocator.allocate(count), [&](std::uint64_t *p) { allocator.deallocate(p, count); });
     std::uint64_t *from = words.data(), *to = spare.get();
     for (int pass = 0; pass < passes; ++pass) {
         std::uint32_t *start = &starts[static_cast<std::size_t>(pass) * buckets];
@@ -747,7 +787,7 @@ void RadixSortWords(std::vector<std::uint64_t> &words, int firstBit, int bits)
 
 } // namespace
 
-void JournalModel::SortByKeys(std::vector<std::uint64_t> &keys, bool descending)
+void JournalModel::SortByKeys(RowArray<std::uint64_t> &keys, bool descending)
 {
     const std::size_t count = _order.size();
     if (count < 2) return;
@@ -765,7 +805,7 @@ void JournalModel::SortByKeys(std::vector<std::uint64_t> &keys, bool descending)
             keys[i] = ((descending ? top - keys[i] : keys[i] - bottom) << placeBits) | i;
         RadixSortWords(keys, placeBits, keyBits);
         const std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1;
-        std::vector<int> sorted(count);
+        RowArray<int> sorted(count);
         for (std::size_t i = 0; i < count; ++i)
             sorted[i] = _order[static_cast<std::size_t>(keys[i] & placeMask)];
         _order.swap(sorted);
@@ -774,8 +814,8 @@ void JournalModel::SortByKeys(std::vector<std::uint64_t> &keys, bool descending)
     // Keys too wide to share a word with the place (amounts over billions): by 16-bit digits.
     for (std::uint64_t &key : keys)
         key = descending ? top - key : key - bottom;
-    std::vector<int> otherOrder(count);
-    std::vector<std::uint64_t> otherKeys(count);
+    RowArray<int> otherOrder(count);
+    RowArray<std::uint64_t> otherKeys(count);
     std::vector<std::uint32_t> start(0x10001);
     for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += 16) {
         std::fill(start.begin(), start.end(), 0);

@@ -66,6 +66,7 @@ public:
         std::vector<std::uint32_t> Ends;
         std::size_t Size() const { return Ends.size(); }
         QString At(std::size_t index) const;
+        QByteArrayView Utf8At(std::size_t index) const;
     };
     static PackedTexts DistinctTexts(const TransactionTable &table);
     // Up to `threads` threads rank the texts, in pieces of `pieceTexts` (the sort runs in pieces
@@ -106,6 +107,11 @@ signals:
     void SortChanged();
 
 private:
+    // Big arrays of a million rows come from huge pages: a page fault each 4 KiB costs more than
+    // the sort itself on a busy machine.
+    template <typename T>
+    using RowArray = std::vector<T, LargeBlockAllocator<T>>;
+
     struct AccountInfo
     {
         QString Localized;
@@ -124,23 +130,27 @@ private:
     // Lists the listed rows in table order again.
     void RestoreLoadOrder();
     // Orders the listed rows by `keys` (one per listed row, used up), stably.
-    void SortByKeys(std::vector<std::uint64_t> &keys, bool descending);
+    void SortByKeys(RowArray<std::uint64_t> &keys, bool descending);
     // Where the running sort puts table row `tableRow` among the others.
     int SortedPlaceOf(int tableRow) const;
     const AccountInfo *InfoOf(std::int32_t accountId) const;
     std::vector<std::uint32_t> AccountRanks() const;
     // Computed once per load and language.
     const std::vector<std::uint32_t> &TextRanksOfTable();
-    const std::vector<std::uint32_t> &VoucherRanks();
+    const RowArray<std::uint32_t> &VoucherRanks();
+    // The voucher ranks after a row moved from table row `oldRow` (-1: was inserted) to `newRow`
+    // with the voucher rank `rank`; dropped when that is not known.
+    void KeepVoucherRanks(int oldRow, int newRow, std::optional<std::uint32_t> rank);
 
     TransactionTable _table;
-    std::vector<int> _order; // the listed table rows, in the shown order
+    RowArray<int> _order; // the listed table rows, in the shown order
     std::optional<JournalFilter> _filter;
     std::vector<AccountInfo> _accounts; // by the lookup's dense index
     int _sortColumn = -1;
     Qt::SortOrder _sortOrder = Qt::AscendingOrder;
-    std::vector<std::uint32_t> _textRanks;    // by TextId
-    std::vector<std::uint32_t> _voucherRanks; // by table row
+    std::vector<std::uint32_t> _textRanks;          // by TextId
+    RowArray<std::uint32_t> _voucherRanks;          // by table row
+    std::optional<std::uint32_t> _emptyVoucherRank; // of the rows without a voucher, with the ranks
     std::uint64_t _loadSerial = 0;
     QFuture<std::vector<std::uint32_t>> _pendingRanks; // being made for the rows of this load
 };

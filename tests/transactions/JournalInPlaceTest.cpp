@@ -113,6 +113,11 @@ TEST_F(JournalInPlaceTest, ShownRowsFollowRandomWritesAsAFreshLoadWould)
             fresh.SetTable(std::move(table));
             if (c.sortColumn >= 0) fresh.sort(c.sortColumn, c.order);
             ExpectSameRows(*page.Model(), fresh);
+            // Sorted again, with the ranks kept through the writes.
+            if (c.sortColumn >= 0) {
+                page.Model()->sort(c.sortColumn, c.order);
+                ExpectSameRows(*page.Model(), fresh);
+            }
             if (expectSelected && page.Model()->RowOfId(*expectSelected) >= 0) {
                 EXPECT_EQ(page.GetSelectedTransactionId(), expectSelected);
             }

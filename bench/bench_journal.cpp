@@ -62,6 +62,22 @@ void BM_Journal_Sort_Text(benchmark::State &state)
     ReportRatio(state, total, baseline);
 }
 
+// The first sort by voucher of a loaded journal, in the model: the ranks of its distinct vouchers
+// are made then.
+void BM_Journal_FirstSort_Voucher(benchmark::State &state)
+{
+    const double baseline = RawScanSeconds();
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        JournalModel model;
+        model.SetTable(ReferenceDb().GetTransactionRows());
+        state.ResumeTiming();
+        total += Seconds([&] { model.sort(static_cast<int>(JournalModel::Column::VoucherID)); });
+    }
+    ReportRatio(state, total, baseline);
+}
+
 int FirstBookable(const AccountSelectorViewModel &selector, AccountTyp type)
 {
     for (const AccountEntry &entry : selector.FilteredParentAccountsFlat())
@@ -190,6 +206,7 @@ void BM_Refresh_AfterDelete(benchmark::State &state)
 
 BENCHMARK(BM_Journal_Show)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Journal_Sort_Text)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Journal_FirstSort_Voucher)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Refresh_AfterInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Refresh_AfterEdit)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Refresh_AfterDelete)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -103,17 +103,21 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
         std::sort(at(piece), at(piece + 1),
                   [&](const Entry &x, const Entry &y) { return compare(collation, x, y) < 0; });
     });
+    // Merged pairwise into a second array and back, which comes from huge pages like the first.
+    std::vector<Entry, LargeBlockAllocator<Entry>> merged(pieces > 1 ? count : 0);
     for (std::size_t width = 1; width < pieces; width *= 2) {
-        std::vector<std::size_t> pieceStarts;
-        for (std::size_t piece = 0; piece + width < pieces; piece += 2 * width)
-            pieceStarts.push_back(piece);
-        ParallelWork::ForEach(pieceStarts.size(), threads, [&](std::size_t index) {
-            const std::size_t piece = pieceStarts[index];
+        const auto into = [&](std::size_t p) {
+            return merged.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(p, pieces)]);
+        };
+        ParallelWork::ForEach((pieces + 2 * width - 1) / (2 * width), threads, [&](std::size_t pair) {
+            const std::size_t piece = pair * 2 * width;
             const TextCollation collation(locale);
-            std::inplace_merge(at(piece), at(piece + width), at(piece + 2 * width),
-                               [&](const Entry &x, const Entry &y) { return compare(collation, x, y) < 0; });
+            std::merge(at(piece), at(piece + width), at(piece + width), at(piece + 2 * width), into(piece),
+                       [&](const Entry &x, const Entry &y) { return compare(collation, x, y) < 0; });
         });
+        entries.swap(merged);
     }
+    merged = {};
     std::vector<std::uint32_t> rank(count);
     std::uint32_t current = 0;
     const TextCollation collation(locale);
@@ -594,17 +598,17 @@ const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
     const auto shareOf = [&](std::size_t hash) { return (hash >> 40) % shares; };
     RowArray<std::uint32_t> groupOfRow(rows);
     std::vector<std::vector<std::uint32_t>> firstRows(shares); // a row of each distinct voucher
+    std::vector<std::vector<std::uint32_t>> rowsOfShare(shares);
+    for (std::size_t r = 0; r < rows; ++r)
+        if (hashes[r] != 0) rowsOfShare[shareOf(hashes[r])].push_back(static_cast<std::uint32_t>(r));
     ParallelWork::ForEach(shares, threads, [&](std::size_t share) {
-        std::size_t mine = 0;
-        for (std::size_t r = 0; r < rows; ++r)
-            mine += hashes[r] != 0 && shareOf(hashes[r]) == share;
+        const std::vector<std::uint32_t> &mine = rowsOfShare[share];
         std::vector<std::uint32_t> &first = firstRows[share];
         // Open addressing, at most half full: cell -> 1 + the group, 0 for free.
-        std::vector<std::uint32_t> cells(std::bit_ceil(2 * mine + 2), 0);
+        std::vector<std::uint32_t> cells(std::bit_ceil(2 * mine.size() + 2), 0);
         const std::size_t mask = cells.size() - 1;
-        for (std::size_t r = 0; r < rows; ++r) {
+        for (const std::uint32_t r : mine) {
             const std::size_t hash = hashes[r];
-            if (hash == 0 || shareOf(hash) != share) continue;
             const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(r));
             std::size_t at = hash & mask;
             while (cells[at] != 0) {
@@ -613,12 +617,13 @@ const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
                 at = (at + 1) & mask;
             }
             if (cells[at] == 0) {
-                first.push_back(static_cast<std::uint32_t>(r));
+                first.push_back(r);
                 cells[at] = static_cast<std::uint32_t>(first.size());
             }
             groupOfRow[r] = cells[at] - 1;
         }
     });
+    rowsOfShare.clear();
     // The groups of all shares in one numbering, share after share; the rows without a voucher last.
     std::vector<std::uint32_t> shareStart(shares + 1, 0);
     for (std::size_t share = 0; share < shares; ++share)

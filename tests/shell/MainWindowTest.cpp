@@ -170,6 +170,45 @@ TEST_F(MainWindowTest, OpeningAFileShowsTheDataPagesAndTheirToolBar)
 
 namespace {
 
+// Counts the pages that were shown while it watched.
+class ShowCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) Shown.append(watched->objectName());
+        return false;
+    }
+    QStringList Shown;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, ClosingAFileGoesStraightToTheStartPage)
+{
+    // Whichever page of the file is selected, no other page of it is shown (and laid out for the
+    // closed file) on the way to the start page.
+    const QString path = MakeDataFile("straight.quorvell");
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    for (int selected = 1; selected <= 5; ++selected) {
+        vm->OpenFileByPathAsync(path);
+        ASSERT_TRUE(WaitForOpen(*vm));
+        window->Tabs->setCurrentIndex(selected);
+        QApplication::processEvents();
+        ShowCounter counter;
+        for (int page = 1; page < window->Tabs->count(); ++page)
+            window->Tabs->widget(page)->installEventFilter(&counter);
+        vm->CloseFile();
+        QApplication::processEvents();
+        EXPECT_TRUE(counter.Shown.isEmpty()) << selected << ": " << counter.Shown.join(u' ').toStdString();
+        EXPECT_EQ(window->Tabs->currentIndex(), 0) << selected;
+        EXPECT_TRUE(window->StartPage->isVisible()) << selected;
+    }
+}
+
+namespace {
+
 // The box of the pixels that differ from the corner pixel (the background), and their summed
 // difference: how much a widget draws, and how strongly.
 struct Ink

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
@@ -205,6 +207,33 @@ TEST_F(MainWindowTest, ClosingAFileGoesStraightToTheStartPage)
         EXPECT_EQ(window->Tabs->currentIndex(), 0) << selected;
         EXPECT_TRUE(window->StartPage->isVisible()) << selected;
     }
+}
+
+TEST_F(MainWindowTest, TheJournalKeepsItsRowsAfterAClose)
+{
+    // The emptied journal takes a new row header: the rows of the next file look the same.
+    const QString path = MakeDataFile("rows.quorvell");
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    QTableView *grid = window->TransactionPage->Grid();
+    vm->OpenFileByPathAsync(path);
+    ASSERT_TRUE(WaitForOpen(*vm));
+    SQLiteDatabaseInterface &db = *vm->DbInterface();
+    const int bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, true, 0);
+    const int food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
+    db.CreateTransaction(QStringLiteral("2026-01-05"), bank, food, QStringLiteral("Bread"), {}, 3.5);
+    ASSERT_TRUE(WaitUntil([&] { return grid->model()->rowCount() == 1; }));
+    const int height = grid->rowHeight(0);
+    const QHeaderView *header = grid->verticalHeader();
+    vm->CloseFile();
+    QApplication::processEvents();
+    EXPECT_NE(grid->verticalHeader(), header);
+    vm->OpenFileByPathAsync(path);
+    ASSERT_TRUE(WaitForOpen(*vm));
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    EXPECT_EQ(grid->rowHeight(0), height);
+    EXPECT_EQ(grid->verticalHeader()->count(), grid->model()->rowCount());
+    EXPECT_TRUE(grid->verticalHeader()->isHidden());
 }
 
 namespace {

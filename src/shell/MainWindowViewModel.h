@@ -351,10 +351,8 @@ private:
     // The part of an open on a worker: nothing but its own connection and the given values.
     // The text ranks are made there only when the journal is sorted by text (`ranksNow`): else the
     // rows are shown first and RankTextsLater makes them.
-    // `trimFirst`: a file was closed before, whose freed memory goes back to the system before
-    // this journal is read.
     static std::shared_ptr<OpenedFile> OpenOnWorker(const QString &filePath, const QString &password,
-                                                    const QLocale &culture, bool ranksNow, bool trimFirst,
+                                                    const QLocale &culture, bool ranksNow,
                                                     const std::shared_ptr<std::atomic<bool>> &cancel);
     void RankTextsLater(OpenedFile &opened);
     // The closed file's fingerprint for the recent files, hashed on a worker.
@@ -381,7 +379,6 @@ private:
     bool _isOpening = false;
     QString _openingFileName;
     std::shared_ptr<std::atomic<bool>> _openCancel; // of the running open
-    bool _closedSinceOpen = false;                  // a file was closed since the last open began
     QString _currentFilePath;
     QString _windowTitle = QStringLiteral("Quorvell");
     QString _selectedLanguage;

@@ -77,8 +77,7 @@ struct MainWindowViewModel::OpenedFile
 
 std::shared_ptr<MainWindowViewModel::OpenedFile>
 MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &password, const QLocale &culture,
-                                  bool ranksNow, bool trimFirst,
-                                  const std::shared_ptr<std::atomic<bool>> &cancel)
+                                  bool ranksNow, const std::shared_ptr<std::atomic<bool>> &cancel)
 {
     using Result = FileOpenService::FileOpenResult;
     auto opened = std::make_shared<OpenedFile>();
@@ -86,11 +85,6 @@ MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &passwo
         opened->Result = FileOpenService::OpenDataFile(filePath, password);
         if (!opened->Result.Success()) return opened;
         if (cancel->load()) throw FileFigures::ReadCancelled();
-#ifdef __GLIBC__
-        // What the closed file's jobs freed after the close's trim goes back now, before the
-        // journal's read builds the peak of this open on top of it.
-        if (trimFirst) malloc_trim(0);
-#endif
         try {
             SQLiteDatabaseInterface db(opened->Result.Connector());
             opened->Journal = FileFigures::ReadJournalAndFigures(db, cancel.get());
@@ -150,10 +144,8 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         _openCancel = cancel;
         SetIsOpening(true, QFileInfo(filePath).fileName());
-        auto open =
-            QtConcurrent::run(OpenOnWorker, filePath, password, QLocale(),
-                              _transactionViewModel->Model()->SortsByText(), _closedSinceOpen, cancel);
-        _closedSinceOpen = false;
+        auto open = QtConcurrent::run(OpenOnWorker, filePath, password, QLocale(),
+                                      _transactionViewModel->Model()->SortsByText(), cancel);
         auto onOpened = [this, filePath, errorMessage, isFromRecentFiles, cancel,
                          flow = BeginWorkerFlow()](const std::shared_ptr<OpenedFile> &opened) {
             if (_openCancel == cancel) _openCancel.reset();
@@ -426,7 +418,6 @@ void MainWindowViewModel::CloseFile()
     _suppressNextProgrammaticTabFocusRestore = true;
     SetSelectedTab(ShellTab::Start);
     MessageBus::Current().SendMessage(DatabaseClosedEvent());
-    _closedSinceOpen = true;
     // The jobs of the close start once the start page is drawn (its paint was posted first):
     // on a busy machine they would take the cores the drawing needs.
     UiDispatcher::Post(

@@ -102,9 +102,18 @@ void AccountTab::BindModel()
     ResizeColumns();
 }
 
+void AccountTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_resizePending) ResizeColumns();
+}
+
 void AccountTab::ResizeColumns()
 {
-    if (!_dataContext) return;
+    // Measuring every account takes a while on a large file: a hidden page (the journal is
+    // shown after an open) measures when it is shown.
+    _resizePending = !isVisible();
+    if (_resizePending || !_dataContext) return;
     AccountTreeModel *model = _dataContext->Model();
     QHeaderView *header = _accounts->header();
     const int description = model->ColumnOf(AccountTreeModel::Column::Description);

@@ -41,6 +41,9 @@ public:
 
     QTreeView *Accounts() const { return _accounts; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void BindModel();
     void ApplyExpansion();
@@ -55,4 +58,5 @@ private:
     AccountTabHost _host;
     QTreeView *_accounts;
     bool _applyingExpansion = false;
+    bool _resizePending = false;
 };

@@ -285,7 +285,6 @@ void EvaluationPageViewModel::SaveExpansionStateToFileSettings()
 {
     if (!FileSettings::IsLoaded()) return;
     FileSettings::SetCollapsedEvaluationAccountIds(GetCurrentCollapsedState());
-    FileSettings::Save();
 }
 
 void EvaluationPageViewModel::Dispose()

@@ -43,6 +43,7 @@ public:
     void RebuildColumnsAndRefresh();
     void LoadData(std::optional<QSet<int>> collapsedIds);
     QSet<int> GetCurrentCollapsedState() const;
+    // Into the file's settings in memory; the close writes them once.
     void SaveExpansionStateToFileSettings();
     void Dispose();
 

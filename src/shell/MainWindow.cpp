@@ -282,6 +282,12 @@ void MainWindow::UpdateTabVisibility()
     const bool open = _viewModel->IsFileOpen();
     // The selected tab is shown first, so the tab bar never has to pick another on its own.
     const int selected = _viewModel->SelectedTabIndex();
+    // A file closed with a page of it selected: the start page becomes current before that page
+    // hides, or the tab bar would show (and lay out) another page of the closed file meanwhile.
+    if (!open && selected != 0) {
+        Tabs->setTabVisible(0, true);
+        Tabs->setCurrentIndex(0);
+    }
     if (selected >= 0 && selected < Tabs->count())
         Tabs->setTabVisible(selected, selected == 0 ? !open : open);
     Tabs->setTabVisible(0, !open);

@@ -28,6 +28,7 @@
 #include "database/SQLiteDatabaseInterface.h"
 #include "dialogs/NewFileWizardViewModel.h"
 #include "evaluation/EvaluationPageViewModel.h"
+#include "mvvm/UiDispatcher.h"
 #include "services/FileFigures.h"
 #include "services/IStorageProvider.h"
 #include "shell/MainWindowViewModel.h"
@@ -414,14 +415,22 @@ void MainWindowViewModel::CloseFile()
     SetIsFileOpen(false);
     Set(_currentFilePath, QString(), QStringLiteral("CurrentFilePath"));
     SetIsWriteProtected(false);
-    if (!path.trimmed().isEmpty()) UpdateFingerprintLater(path);
     _suppressNextProgrammaticTabFocusRestore = true;
     SetSelectedTab(ShellTab::Start);
     MessageBus::Current().SendMessage(DatabaseClosedEvent());
+    // The jobs of the close start once the start page is drawn (its paint was posted first):
+    // on a busy machine they would take the cores the drawing needs.
+    UiDispatcher::Post(
+        DispatcherPriority::Background,
+        [this, path] {
+            if (!path.trimmed().isEmpty()) UpdateFingerprintLater(path);
 #ifdef __GLIBC__
-    // The journal went back to the allocator, much of it in the arenas of the threads that read
-    // it, which keep it: hand what is free back to the system, so the next open starts low.
-    QFuture<void> trimmed = QtConcurrent::run([] { malloc_trim(0); });
-    Q_UNUSED(trimmed)
+            // The journal went back to the allocator, much of it in the arenas of the threads
+            // that read it, which keep it: hand what is free back to the system, so the next
+            // open starts low.
+            QFuture<void> trimmed = QtConcurrent::run([] { malloc_trim(0); });
+            Q_UNUSED(trimmed)
 #endif
+        },
+        this);
 }

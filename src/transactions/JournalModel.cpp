@@ -163,6 +163,9 @@ void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> t
 void JournalModel::Clear()
 {
     SetTable(TransactionTable());
+    // The row lists keep their room through clear(): a closed file's journal gives it back.
+    std::vector<int>().swap(_order);
+    std::vector<std::uint32_t>().swap(_voucherRanks);
 }
 
 void JournalModel::InsertRow(const TransactionTable &from, int index)

@@ -158,13 +158,27 @@ void TransactionTab::SetDataContext(TransactionPageViewModel *viewModel)
             _dataContext->IsInDefaultSortOrder())
             _grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     });
+    connect(viewModel->Model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { _rowsBeforeReset = _grid->verticalHeader()->count(); });
     connect(viewModel->Model(), &QAbstractItemModel::modelReset, this, [this] {
+        if (_rowsBeforeReset > 0 && _grid->model()->rowCount() == 0) FreeRowHeader();
         _grid->resizeColumnsToContents();
         _grid->horizontalHeader()->setSectionResizeMode(static_cast<int>(JournalModel::Column::Text),
                                                         QHeaderView::Stretch);
     });
     Retranslate();
     UpdateLoadError();
+}
+
+void TransactionTab::FreeRowHeader()
+{
+    // A header keeps the room of every row it had through a reset, megabytes for a large
+    // journal: an emptied journal (a closed file, a reload about to read) takes a new one.
+    auto *fresh = new QHeaderView(Qt::Vertical, _grid);
+    fresh->setSectionsClickable(true);
+    fresh->setHighlightSections(true);
+    fresh->hide();
+    _grid->setVerticalHeader(fresh);
 }
 
 void TransactionTab::Retranslate()

@@ -48,6 +48,7 @@ protected:
 private:
     void Retranslate();
     void UpdateLoadError();
+    void FreeRowHeader();
     void ShowRowMenu(const QModelIndex &index, const QPoint &globalPosition);
 
     QPointer<TransactionPageViewModel> _dataContext;
@@ -56,4 +57,5 @@ private:
     QTableView *_grid;
     QLabel *_loadError;
     int _reportedTransactionId = -1;
+    int _rowsBeforeReset = 0;
 };

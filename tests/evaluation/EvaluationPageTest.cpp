@@ -132,6 +132,7 @@ TEST_F(EvaluationPageTest, CollapseStateIsSavedAndRestoredWithTheFile)
         model.NodeAt(model.IndexOfId(1))->SetIsExpanded(false);
         model.NodeAt(model.IndexOfId(bank))->SetIsExpanded(false);
         page.SaveExpansionStateToFileSettings();
+        FileSettings::Save();
         MessageBus::Current().SendMessage(DatabaseClosedEvent());
         FileSettings::Clear();
     }

@@ -431,3 +431,24 @@ TEST_F(AccountViewsTest, DeletingAnAccountSelectsANeighbourAndEditNeverCreates)
     ASSERT_TRUE(WaitUntil([&] { return !messages->isVisible(); }));
     EXPECT_EQ(db.GetAllAccounts().RowCount(), accounts);
 }
+
+TEST_F(AccountViewsTest, BalancesChangedWhileTheTabIsHiddenFitWhenItIsShown)
+{
+    Open();
+    AccountTreeModel *model = vm->AccountViewModel()->Model();
+    const int balance = model->ColumnOf(AccountTreeModel::Column::Balance);
+    const int before = Tree()->columnWidth(balance);
+    window->Tabs->setCurrentIndex(1);
+    ASSERT_FALSE(Tree()->isVisible());
+    vm->DbInterface()->CreateTransaction(QStringLiteral("2026-01-05"), bank, food, QStringLiteral("House"),
+                                         {}, 987654321.25);
+    const auto text = [&] {
+        return model->data(model->index(Row(food).row(), balance, Row(food).parent())).toString();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return text().contains(QStringLiteral("987")); }));
+    window->Tabs->setCurrentIndex(2);
+    ASSERT_TRUE(WaitUntil([&] { return Tree()->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_GT(Tree()->columnWidth(balance), before);
+    EXPECT_GE(Tree()->columnWidth(balance), Tree()->fontMetrics().horizontalAdvance(text()) + 16);
+}

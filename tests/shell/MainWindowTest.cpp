@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
@@ -166,6 +168,72 @@ TEST_F(MainWindowTest, OpeningAFileShowsTheDataPagesAndTheirToolBar)
     EXPECT_TRUE(window->Tabs->isTabVisible(0));
     EXPECT_EQ(window->Tabs->currentIndex(), 0);
     EXPECT_FALSE(window->Toolbar->FileMenuButton->isVisible());
+}
+
+namespace {
+
+// Counts the pages that were shown while it watched.
+class ShowCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) Shown.append(watched->objectName());
+        return false;
+    }
+    QStringList Shown;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, ClosingAFileGoesStraightToTheStartPage)
+{
+    // Whichever page of the file is selected, no other page of it is shown (and laid out for the
+    // closed file) on the way to the start page.
+    const QString path = MakeDataFile("straight.quorvell");
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    for (int selected = 1; selected <= 5; ++selected) {
+        vm->OpenFileByPathAsync(path);
+        ASSERT_TRUE(WaitForOpen(*vm));
+        window->Tabs->setCurrentIndex(selected);
+        QApplication::processEvents();
+        ShowCounter counter;
+        for (int page = 1; page < window->Tabs->count(); ++page)
+            window->Tabs->widget(page)->installEventFilter(&counter);
+        vm->CloseFile();
+        QApplication::processEvents();
+        EXPECT_TRUE(counter.Shown.isEmpty()) << selected << ": " << counter.Shown.join(u' ').toStdString();
+        EXPECT_EQ(window->Tabs->currentIndex(), 0) << selected;
+        EXPECT_TRUE(window->StartPage->isVisible()) << selected;
+    }
+}
+
+TEST_F(MainWindowTest, TheJournalKeepsItsRowsAfterAClose)
+{
+    // The emptied journal takes a new row header: the rows of the next file look the same.
+    const QString path = MakeDataFile("rows.quorvell");
+    auto window = Show();
+    MainWindowViewModel *vm = window->DataContext();
+    QTableView *grid = window->TransactionPage->Grid();
+    vm->OpenFileByPathAsync(path);
+    ASSERT_TRUE(WaitForOpen(*vm));
+    SQLiteDatabaseInterface &db = *vm->DbInterface();
+    const int bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, true, 0);
+    const int food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
+    db.CreateTransaction(QStringLiteral("2026-01-05"), bank, food, QStringLiteral("Bread"), {}, 3.5);
+    ASSERT_TRUE(WaitUntil([&] { return grid->model()->rowCount() == 1; }));
+    const int height = grid->rowHeight(0);
+    const QHeaderView *header = grid->verticalHeader();
+    vm->CloseFile();
+    QApplication::processEvents();
+    EXPECT_NE(grid->verticalHeader(), header);
+    vm->OpenFileByPathAsync(path);
+    ASSERT_TRUE(WaitForOpen(*vm));
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    EXPECT_EQ(grid->rowHeight(0), height);
+    EXPECT_EQ(grid->verticalHeader()->count(), grid->model()->rowCount());
+    EXPECT_TRUE(grid->verticalHeader()->isHidden());
 }
 
 namespace {

@@ -164,8 +164,8 @@ void JournalModel::Clear()
 {
     SetTable(TransactionTable());
     // The row lists keep their room through clear(): a closed file's journal gives it back.
-    std::vector<int>().swap(_order);
-    std::vector<std::uint32_t>().swap(_voucherRanks);
+    RowArray<int>().swap(_order);
+    RowArray<std::uint32_t>().swap(_voucherRanks);
 }
 
 void JournalModel::InsertRow(const TransactionTable &from, int index)

@@ -102,8 +102,23 @@ void AccountTab::BindModel()
     ResizeColumns();
 }
 
+void AccountTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_columnsStale) ResizeColumnsNow();
+}
+
 void AccountTab::ResizeColumns()
 {
+    // Measuring every account takes long: a hidden tab (the journal shown while an account is
+    // renamed or the language switched) measures once it is shown.
+    _columnsStale = true;
+    if (isVisible()) ResizeColumnsNow();
+}
+
+void AccountTab::ResizeColumnsNow()
+{
+    _columnsStale = false;
     if (!_dataContext) return;
     AccountTreeModel *model = _dataContext->Model();
     QHeaderView *header = _accounts->header();

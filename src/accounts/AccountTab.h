@@ -41,6 +41,9 @@ public:
 
     QTreeView *Accounts() const { return _accounts; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void BindModel();
     void ApplyExpansion();
@@ -49,10 +52,13 @@ private:
     void ShowRowMenu(const QPoint &position);
     void ShowHeaderMenu(const QPoint &position);
     void ScrollSelectionIntoView();
+    // Sizes the columns now when the tab is shown, else when it is shown next.
     void ResizeColumns();
+    void ResizeColumnsNow();
 
     QPointer<AccountPageViewModel> _dataContext;
     AccountTabHost _host;
     QTreeView *_accounts;
     bool _applyingExpansion = false;
+    bool _columnsStale = false;
 };

@@ -138,6 +138,8 @@ void JournalModel::InsertRow(const TransactionTable &from, int index)
     _voucherRanks.clear();
     if (_filter && !_table.RowPasses(*_filter, tableRow)) return;
     const int modelRow = SortedPlaceOf(tableRow);
+    // A load or a sort leaves no room: some is made once, not on every row added.
+    if (_order.size() == _order.capacity()) _order.reserve(_order.size() * 65 / 64 + 1024);
     beginInsertRows(QModelIndex(), modelRow, modelRow);
     _order.insert(_order.begin() + modelRow, tableRow);
     endInsertRows();
@@ -292,7 +294,8 @@ void JournalModel::IndexIds()
     _rowOfId.clear();
     _idsIndexed = false;
     const std::size_t limit = 2 * static_cast<std::size_t>(_table.RowCount()) + 65536;
-    _rowOfId.reserve(static_cast<std::size_t>(_table.RowCount()) + 1);
+    // Room for the ids of rows added later, so that adding one does not copy them all.
+    _rowOfId.reserve(static_cast<std::size_t>(_table.RowCount()) * 65 / 64 + 1024);
     for (int r = 0; r < _table.RowCount(); ++r) {
         const std::int32_t id = _table.Row(r).TransactionID;
         if (id < 0 || static_cast<std::size_t>(id) >= limit) {

@@ -105,15 +105,21 @@ void AccountTab::BindModel()
 void AccountTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (_resizePending) ResizeColumns();
+    if (_columnsStale) ResizeColumnsNow();
 }
 
 void AccountTab::ResizeColumns()
 {
-    // Measuring every account takes a while on a large file: a hidden page (the journal is
-    // shown after an open) measures when it is shown.
-    _resizePending = !isVisible();
-    if (_resizePending || !_dataContext) return;
+    // Measuring every account takes long: a hidden tab (the journal shown while an account is
+    // renamed or the language switched) measures once it is shown.
+    _columnsStale = true;
+    if (isVisible()) ResizeColumnsNow();
+}
+
+void AccountTab::ResizeColumnsNow()
+{
+    _columnsStale = false;
+    if (!_dataContext) return;
     AccountTreeModel *model = _dataContext->Model();
     QHeaderView *header = _accounts->header();
     const int description = model->ColumnOf(AccountTreeModel::Column::Description);

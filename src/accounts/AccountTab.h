@@ -52,11 +52,13 @@ private:
     void ShowRowMenu(const QPoint &position);
     void ShowHeaderMenu(const QPoint &position);
     void ScrollSelectionIntoView();
+    // Sizes the columns now when the tab is shown, else when it is shown next.
     void ResizeColumns();
+    void ResizeColumnsNow();
 
     QPointer<AccountPageViewModel> _dataContext;
     AccountTabHost _host;
     QTreeView *_accounts;
     bool _applyingExpansion = false;
-    bool _resizePending = false;
+    bool _columnsStale = false;
 };

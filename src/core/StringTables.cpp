@@ -20,6 +20,8 @@ struct State
     bool loaded = false;
     QStringList languages;
     std::vector<QHash<QString, QString>> tables;
+    // The tables are built into the program: each is read once, a language switch reuses it.
+    QHash<QString, QHash<QString, QString>> read;
 };
 
 State &GetState()
@@ -101,15 +103,24 @@ void StringTables::LoadForCulture(const QLocale &culture)
 
 void StringTables::LoadLanguages(const QStringList &languages)
 {
+    State &state = GetState();
     std::vector<QHash<QString, QString>> tables;
     QStringList loaded;
     for (const QString &language : languages) {
-        QHash<QString, QString> table = ReadTable(language);
+        QHash<QString, QString> table;
+        {
+            QMutexLocker lock(&state.mutex);
+            table = state.read.value(language);
+        }
+        if (table.isEmpty()) {
+            table = ReadTable(language);
+            QMutexLocker lock(&state.mutex);
+            if (!table.isEmpty()) state.read.insert(language, table);
+        }
         if (table.isEmpty()) continue;
         tables.push_back(std::move(table));
         loaded << language;
     }
-    State &state = GetState();
     QMutexLocker lock(&state.mutex);
     state.tables = std::move(tables);
     state.languages = loaded;

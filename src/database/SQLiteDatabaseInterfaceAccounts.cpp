@@ -520,10 +520,13 @@ void SQLiteDatabaseInterface::UpdateAccountSortOrder(int accountId, int sortOrde
 
 bool SQLiteDatabaseInterface::CanMoveAccount(int accountId, int direction)
 {
-    const DataTable account = GetAccounts(accountId, QString(), QString(), QString(), AccountTyp::Invalid,
-                                          QString(), QLatin1Char(' '), false);
-    if (account.IsEmpty()) return false;
-    const qint64 parentId = account.Row(0).GetInt(Defs::A_ParentAccountID);
+    // Asked on every change of the selected account: the parent alone, not the paths of all.
+    const QVariant parent = Scalar(QStringLiteral("SELECT K.ParentAccountID FROM Accounts AS K "
+                                                  "JOIN Accounts AS O ON K.ParentAccountID = O.AccountID "
+                                                  "WHERE K.AccountID = ?"),
+                                   {qint64(accountId)});
+    if (!parent.isValid() || parent.isNull()) return false;
+    const qint64 parentId = parent.toLongLong();
     const DataTable siblings = GetSiblings(static_cast<int>(parentId));
     if (siblings.RowCount() <= 1) return false;
     int position = -1;

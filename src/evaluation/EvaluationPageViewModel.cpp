@@ -128,6 +128,7 @@ void EvaluationPageViewModel::SetShowDeltaOwn(bool value)
 void EvaluationPageViewModel::OnDatabaseOpened(SQLiteDatabaseInterface *db)
 {
     AttachFile(db);
+    DropDeferred();
     if (FileSettings::IsLoaded()) {
         _showDeltaTotal = FileSettings::ShowEvaluationDeltaTotal();
         _showDeltaOwn = FileSettings::ShowEvaluationDeltaOwn();
@@ -142,6 +143,7 @@ void EvaluationPageViewModel::OnDatabaseOpened(SQLiteDatabaseInterface *db)
 void EvaluationPageViewModel::OnDatabaseClosed()
 {
     AttachFile(nullptr);
+    DropDeferred();
     SetAttached(false);
     _selection->clear();
     _model->SetTree({});
@@ -153,17 +155,28 @@ void EvaluationPageViewModel::OnFileTableChanged(const TableChangedEvent &e)
     if (e.TableName() == Defs::TableGeneral || e.TableName() == Defs::TableTemplates) return;
     // Journal changes arrive once per burst through the shared figures.
     if (Figures() && e.IsTable(Defs::TableTransactions)) return;
+    if (DeferWhileHidden(Refresh::Rows)) return;
     Guarded([this] { LoadData(GetCurrentCollapsedState()); });
 }
 
 void EvaluationPageViewModel::OnFiguresChanged()
 {
+    if (DeferWhileHidden(Refresh::Rows)) return;
     Guarded([this] { LoadData(GetCurrentCollapsedState()); });
 }
 
 void EvaluationPageViewModel::OnCultureChanged()
 {
+    if (DeferWhileHidden(Refresh::ColumnsAndRows)) return;
     Guarded([this] { RebuildColumnsAndRefresh(); });
+}
+
+void EvaluationPageViewModel::OnShownAgain(Refresh refresh)
+{
+    if (refresh == Refresh::ColumnsAndRows)
+        OnCultureChanged();
+    else
+        OnFiguresChanged();
 }
 
 void EvaluationPageViewModel::SetAttached(bool attached)

@@ -52,12 +52,17 @@ EvaluationTab::EvaluationTab(QWidget *parent) : QWidget(parent)
 void EvaluationTab::SetDataContext(EvaluationPageViewModel *viewModel)
 {
     if (_dataContext == viewModel) return;
-    if (_dataContext) _dataContext->disconnect(this);
+    if (_dataContext) {
+        _dataContext->disconnect(this);
+        _dataContext->SetShown(true);
+    }
     _dataContext = viewModel;
     if (!viewModel) {
         _grid->setModel(nullptr);
         return;
     }
+    // A page not on screen refreshes when it is shown.
+    viewModel->SetShown(isVisible());
     EvaluationTreeModel *model = viewModel->Model();
     _grid->header()->setSortIndicator(-1, Qt::AscendingOrder);
     _grid->setModel(model);
@@ -96,7 +101,14 @@ void EvaluationTab::ApplyExpansion()
 void EvaluationTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (_dataContext) _dataContext->SetShown(true);
     if (_resizePending) ResizeColumns();
+}
+
+void EvaluationTab::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (_dataContext) _dataContext->SetShown(false);
 }
 
 void EvaluationTab::ScheduleResize()

@@ -222,12 +222,14 @@ Command *InOutEvalPageViewModel::RowCommand(Money (*pick)(const InOutEvalRowView
 void InOutEvalPageViewModel::OnDatabaseOpened(SQLiteDatabaseInterface *db)
 {
     AttachFile(db);
+    DropDeferred();
     Guarded([this] { RebuildColumnsAndRefresh(); });
 }
 
 void InOutEvalPageViewModel::OnDatabaseClosed()
 {
     AttachFile(nullptr);
+    DropDeferred();
     if (_attached) {
         _attached = false;
         Raise(QStringLiteral("FlatSource"));
@@ -242,17 +244,28 @@ void InOutEvalPageViewModel::OnFileTableChanged(const TableChangedEvent &e)
     if (e.TableName() == Defs::TableGeneral || e.TableName() == Defs::TableTemplates) return;
     // Journal changes arrive once per burst through the shared figures.
     if (Figures() && e.IsTable(Defs::TableTransactions)) return;
+    if (DeferWhileHidden(Refresh::Rows)) return;
     Guarded([this] { LoadData(); });
 }
 
 void InOutEvalPageViewModel::OnFiguresChanged()
 {
+    if (DeferWhileHidden(Refresh::Rows)) return;
     Guarded([this] { LoadData(); });
 }
 
 void InOutEvalPageViewModel::OnCultureChanged()
 {
+    if (DeferWhileHidden(Refresh::ColumnsAndRows)) return;
     Guarded([this] { RebuildColumnsAndRefresh(); });
+}
+
+void InOutEvalPageViewModel::OnShownAgain(Refresh refresh)
+{
+    if (refresh == Refresh::ColumnsAndRows)
+        OnCultureChanged();
+    else
+        OnFiguresChanged();
 }
 
 void InOutEvalPageViewModel::RebuildColumnsAndRefresh()

@@ -182,15 +182,32 @@ InOutEvalTab::InOutEvalTab(QWidget *parent) : QWidget(parent)
     });
 }
 
+void InOutEvalTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_dataContext) _dataContext->SetShown(true);
+}
+
+void InOutEvalTab::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (_dataContext) _dataContext->SetShown(false);
+}
+
 void InOutEvalTab::SetDataContext(InOutEvalPageViewModel *viewModel)
 {
     if (_dataContext == viewModel) return;
-    if (_dataContext) _dataContext->disconnect(this);
+    if (_dataContext) {
+        _dataContext->disconnect(this);
+        _dataContext->SetShown(true);
+    }
     _dataContext = viewModel;
     if (!viewModel) {
         _grid->setModel(nullptr);
         return;
     }
+    // A page not on screen refreshes when it is shown.
+    viewModel->SetShown(isVisible());
     InOutEvalTableModel *model = viewModel->Model();
     _grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     _grid->setModel(model);

@@ -23,6 +23,11 @@ class FilePageViewModel : public ViewModelBase
 
 public:
     SQLiteDatabaseInterface *DbInterface() const { return _dbInterface; }
+    // Whether the page's view is on screen (told by the view; without one a page counts as
+    // shown). A page that refreshes only for its view defers that while hidden and catches up
+    // once when shown again.
+    void SetShown(bool shown);
+    bool IsShown() const { return _shown; }
 
 protected:
     enum class FiguresUse { None, Shared };
@@ -47,6 +52,14 @@ protected:
     virtual void OnFiguresChanged() {}
     virtual void OnCultureChanged() {}
 
+    // What a hidden page owes its view: its rows, or its columns and rows (a language switch).
+    enum class Refresh { None, Rows, ColumnsAndRows };
+    // True when the page is hidden: `refresh` is kept for the next show and the caller skips it.
+    bool DeferWhileHidden(Refresh refresh);
+    // The file changed: what was deferred for the old one is void.
+    void DropDeferred() { _deferred = Refresh::None; }
+    virtual void OnShownAgain(Refresh) {}
+
 private:
     FiguresUse _figuresUse;
     SQLiteDatabaseInterface *_dbInterface = nullptr;
@@ -54,4 +67,7 @@ private:
     std::unique_ptr<FileFigures> _ownFigures;
     QMetaObject::Connection _figuresConnection;
     Subscriptions _subscriptions;
+    bool _shown = true;
+    bool _closing = false;
+    Refresh _deferred = Refresh::None;
 };

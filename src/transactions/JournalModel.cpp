@@ -155,6 +155,7 @@ void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> t
     _textRanks = std::move(textRanks);
     if (_textRanks.size() != static_cast<std::size_t>(_table.DistinctTextCount())) _textRanks.clear();
     _voucherRanks.clear();
+    IndexIds();
     BuildAccountInfo();
     ApplyFilterAndSort();
     endResetModel();
@@ -165,6 +166,7 @@ void JournalModel::Clear()
     SetTable(TransactionTable());
     // The row lists keep their room through clear(): a closed file's journal gives it back.
     RowArray<int>().swap(_order);
+    RowArray<int>().swap(_rowOfId);
     RowArray<std::uint32_t>().swap(_voucherRanks);
 }
 
@@ -175,6 +177,8 @@ void JournalModel::InsertRow(const TransactionTable &from, int index)
     const int tableRow = _table.InsertRow(from, index);
     for (int &row : _order)
         if (row >= tableRow) ++row;
+    ShiftIndexedRows(tableRow, 1);
+    IndexRow(tableRow);
     // The voucher ranks are by table row: a row without a voucher takes the rank of the others
     // without one. The text ranks are by distinct text and stay right; a new text leaves them one
     // short, which has them made again on the next text sort.
@@ -182,6 +186,8 @@ void JournalModel::InsertRow(const TransactionTable &from, int index)
                      _table.VoucherBytes(tableRow).isEmpty() ? _emptyVoucherRank : std::nullopt);
     if (_filter && !_table.RowPasses(*_filter, tableRow)) return;
     const int modelRow = SortedPlaceOf(tableRow);
+    // A load or a sort leaves no room: some is made once, not on every row added.
+    if (_order.size() == _order.capacity()) _order.reserve(_order.size() * 65 / 64 + 1024);
     beginInsertRows(QModelIndex(), modelRow, modelRow);
     _order.insert(_order.begin() + modelRow, tableRow);
     endInsertRows();
@@ -189,16 +195,11 @@ void JournalModel::InsertRow(const TransactionTable &from, int index)
 
 bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
 {
-    const int oldRow = _table.IndexOfId(from.Row(index).TransactionID);
+    const int oldRow = TableRowOfId(from.Row(index).TransactionID);
     if (oldRow < 0) return false;
     const auto listed = _sortColumn < 0 ? std::lower_bound(_order.begin(), _order.end(), oldRow)
                                         : std::find(_order.begin(), _order.end(), oldRow);
-    if (listed != _order.end() && *listed == oldRow) {
-        const int modelRow = static_cast<int>(listed - _order.begin());
-        beginRemoveRows(QModelIndex(), modelRow, modelRow);
-        _order.erase(listed);
-        endRemoveRows();
-    }
+    const bool shown = listed != _order.end() && *listed == oldRow;
     // The voucher's rank stays with the row when the voucher did.
     const std::optional<std::uint32_t> voucherRank =
         _voucherRanks.size() == static_cast<std::size_t>(_table.RowCount()) &&
@@ -206,6 +207,21 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
             ? std::optional<std::uint32_t>(_voucherRanks[static_cast<std::size_t>(oldRow)])
         : from.VoucherBytes(index).isEmpty() ? _emptyVoucherRank
                                              : std::nullopt;
+    if (shown && StaysInPlace(oldRow, from, index)) {
+        // The common edit (a text, an amount): one row's cells change, no row moves. A removed
+        // and inserted row would have the view walk all rows.
+        const int modelRow = static_cast<int>(listed - _order.begin());
+        _table.ReplaceRow(oldRow, from, index);
+        KeepVoucherRanks(oldRow, oldRow, voucherRank);
+        emit dataChanged(this->index(modelRow, 0), this->index(modelRow, ColumnCount - 1));
+        return true;
+    }
+    if (shown) {
+        const int modelRow = static_cast<int>(listed - _order.begin());
+        beginRemoveRows(QModelIndex(), modelRow, modelRow);
+        _order.erase(listed);
+        endRemoveRows();
+    }
     // Only the rows between the old and the new place move, by one.
     const int newRow = _table.ReplaceRow(oldRow, from, index);
     if (newRow != oldRow) {
@@ -213,6 +229,8 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
         const int step = newRow < oldRow ? 1 : -1;
         for (int &row : _order)
             if (row >= low && row <= high) row += step;
+        for (int row = low; row <= high; ++row)
+            IndexRow(row);
     }
     KeepVoucherRanks(oldRow, newRow, voucherRank);
     if (_filter && !_table.RowPasses(*_filter, newRow)) return true;
@@ -225,7 +243,7 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
 
 bool JournalModel::RemoveRowOfId(int id)
 {
-    const int tableRow = _table.IndexOfId(id);
+    const int tableRow = TableRowOfId(id);
     if (tableRow < 0) return false;
     // Unsorted, the listed rows are in table order.
     const auto listed = _sortColumn < 0 ? std::lower_bound(_order.begin(), _order.end(), tableRow)
@@ -236,6 +254,8 @@ bool JournalModel::RemoveRowOfId(int id)
     if (shown) _order.erase(_order.begin() + modelRow);
     for (int &row : _order)
         if (row > tableRow) --row;
+    if (_idsIndexed) _rowOfId[static_cast<std::size_t>(id)] = -1;
+    ShiftIndexedRows(tableRow + 1, -1);
     _table.RemoveRow(tableRow);
     // The others keep their order: their ranks stay right.
     if (_voucherRanks.size() > static_cast<std::size_t>(tableRow))
@@ -307,9 +327,91 @@ int JournalModel::IdAt(int modelRow) const
 
 int JournalModel::RowOfId(int id) const
 {
-    for (std::size_t i = 0; i < _order.size(); ++i)
-        if (_table.Row(_order[i]).TransactionID == id) return static_cast<int>(i);
-    return -1;
+    const int tableRow = TableRowOfId(id);
+    if (tableRow < 0) return -1;
+    // Unsorted, the listed rows are in table order.
+    const auto listed = _sortColumn < 0 ? std::lower_bound(_order.begin(), _order.end(), tableRow)
+                                        : std::find(_order.begin(), _order.end(), tableRow);
+    return listed != _order.end() && *listed == tableRow ? static_cast<int>(listed - _order.begin()) : -1;
+}
+
+int JournalModel::TableRowOfId(int id) const
+{
+    if (!_idsIndexed) return _table.IndexOfId(id);
+    if (id < 0 || static_cast<std::size_t>(id) >= _rowOfId.size()) return -1;
+    const int row = _rowOfId[static_cast<std::size_t>(id)];
+    Q_ASSERT(row < 0 || _table.Row(row).TransactionID == id);
+    return row;
+}
+
+void JournalModel::IndexIds()
+{
+    _rowOfId.clear();
+    _idsIndexed = false;
+    const std::size_t limit = 2 * static_cast<std::size_t>(_table.RowCount()) + 65536;
+    // Room for the ids of rows added later, so that adding one does not copy them all.
+    _rowOfId.reserve(static_cast<std::size_t>(_table.RowCount()) * 65 / 64 + 1024);
+    for (int r = 0; r < _table.RowCount(); ++r) {
+        const std::int32_t id = _table.Row(r).TransactionID;
+        if (id < 0 || static_cast<std::size_t>(id) >= limit) {
+            _rowOfId = {};
+            return;
+        }
+        if (static_cast<std::size_t>(id) >= _rowOfId.size())
+            _rowOfId.resize(static_cast<std::size_t>(id) + 1, -1);
+        _rowOfId[static_cast<std::size_t>(id)] = r;
+    }
+    _idsIndexed = true;
+}
+
+void JournalModel::ShiftIndexedRows(int first, int step)
+{
+    if (!_idsIndexed) return;
+    for (int &row : _rowOfId)
+        if (row >= first) row += step;
+}
+
+void JournalModel::IndexRow(int tableRow)
+{
+    if (!_idsIndexed) return;
+    const std::int32_t id = _table.Row(tableRow).TransactionID;
+    const std::size_t limit = 2 * static_cast<std::size_t>(_table.RowCount()) + 65536;
+    if (id < 0 || static_cast<std::size_t>(id) >= limit) {
+        // Far beyond the others: look-ups scan from now on.
+        _rowOfId = {};
+        _idsIndexed = false;
+        return;
+    }
+    if (static_cast<std::size_t>(id) >= _rowOfId.size())
+        _rowOfId.resize(static_cast<std::size_t>(id) + 1, -1);
+    _rowOfId[static_cast<std::size_t>(id)] = tableRow;
+}
+
+bool JournalModel::StaysInPlace(int tableRow, const TransactionTable &from, int index) const
+{
+    const TransactionRow &old = _table.Row(tableRow);
+    const TransactionRow &row = from.Row(index);
+    // The table's order is by the dates (then the id, which stays).
+    for (const std::int64_t date :
+         {std::int64_t{old.Date}, std::int64_t{row.Date}, old.CreationDate, row.CreationDate})
+        if (date == TransactionRow::IrregularDate) return false;
+    if (old.Date != row.Date || old.CreationDate != row.CreationDate) return false;
+    // Both tables know the same accounts: the filter reads the row where it is.
+    if (_filter && !from.RowPasses(*_filter, index)) return false;
+    switch (static_cast<Column>(_sortColumn)) {
+    case Column::Amount:
+        return old.Amount == row.Amount;
+    case Column::SourceAccount:
+        return old.SourceAccountID == row.SourceAccountID;
+    case Column::TargetAccount:
+        return old.TargetAccountID == row.TargetAccountID;
+    case Column::Text:
+        return _table.TextBytes(tableRow) == from.TextBytes(index);
+    case Column::VoucherID:
+        return _table.VoucherBytes(tableRow) == from.VoucherBytes(index);
+    default:
+        return true; // unsorted or by a date
+    }
 }
 
 void JournalModel::Retranslate()

@@ -90,6 +90,8 @@ public:
     int IdAt(int modelRow) const;
     // The model row of a transaction, -1 when it is not listed.
     int RowOfId(int id) const;
+    // The table row of a transaction, -1 when the loaded rows do not hold it.
+    int TableRowOfId(int id) const;
 
     int SortColumn() const { return _sortColumn; }
     Qt::SortOrder SortOrderDirection() const { return _sortOrder; }
@@ -133,6 +135,14 @@ private:
     void SortByKeys(RowArray<std::uint64_t> &keys, bool descending);
     // Where the running sort puts table row `tableRow` among the others.
     int SortedPlaceOf(int tableRow) const;
+    // Whether loaded row `tableRow` taking row `index` of `from` keeps its table row and its model
+    // row: the same dates, a key of the running sort unchanged, still passing the filter.
+    bool StaysInPlace(int tableRow, const TransactionTable &from, int index) const;
+    // The table row by transaction id, for the rows of a load and those changed since.
+    void IndexIds();
+    // The indexed table rows from `first` on moved by `step` (a row came or went before them).
+    void ShiftIndexedRows(int first, int step);
+    void IndexRow(int tableRow);
     const AccountInfo *InfoOf(std::int32_t accountId) const;
     std::vector<std::uint32_t> AccountRanks() const;
     // Computed once per load and language.
@@ -144,6 +154,10 @@ private:
 
     TransactionTable _table;
     RowArray<int> _order; // the listed table rows, in the shown order
+    // Table row by transaction id (-1: none); ids are dense in practice. Far sparser ids leave it
+    // unused (_idsIndexed false) and a look-up scans the rows.
+    RowArray<int> _rowOfId;
+    bool _idsIndexed = false;
     std::optional<JournalFilter> _filter;
     std::vector<AccountInfo> _accounts; // by the lookup's dense index
     int _sortColumn = -1;

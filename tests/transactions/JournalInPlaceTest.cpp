@@ -99,7 +99,9 @@ TEST_F(JournalInPlaceTest, ShownRowsFollowRandomWritesAsAFreshLoadWould)
                 expectSelected = ids.back();
             } else if (kind < 8) {
                 const int id = ids[static_cast<std::size_t>(pick(static_cast<int>(ids.size())))];
-                _db->UpdateTransaction(id, date, source, target, text, voucher, amount);
+                // Half of the edits keep the date: the row then keeps its place in the journal.
+                const QString kept = kind < 6 ? date : _db->GetTransactionRow(id).DateText(0);
+                _db->UpdateTransaction(id, kept, source, target, text, voucher, amount);
                 expectSelected = id;
             } else {
                 const auto at = ids.begin() + pick(static_cast<int>(ids.size()));

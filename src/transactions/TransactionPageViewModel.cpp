@@ -206,6 +206,7 @@ void TransactionPageViewModel::ReloadInBackground(std::optional<int> selectTrans
     if (figures) figures->BeginReadElsewhere();
     // A write meanwhile waits for the readers' current statement instead of failing.
     db->Connector()->SetBusyTimeout(SQLiteDatabaseConnector::ReaderWaitMs);
+    ++_readingJobs;
     QFuture<Read> reading = QtConcurrent::run([reader = std::move(reader), cancel]() mutable {
         Read read;
         try {
@@ -234,7 +235,8 @@ void TransactionPageViewModel::TakeReload(SQLiteDatabaseInterface *db, std::opti
 {
     const bool current = _reload == cancel && DbInterface() == db;
     if (_reload == cancel) _reload.reset();
-    if (current) db->Connector()->SetBusyTimeout(0);
+    // A dropped reload may still be reading after a newer one ended: writes wait until none is.
+    if (--_readingJobs == 0 && DbInterface() == db) db->Connector()->SetBusyTimeout(0);
     // Read at `serial`: behind a change of the journal made meanwhile. A change of the accounts
     // meanwhile started another read already.
     const bool fresh = current && rows && db->JournalSerial() == serial;

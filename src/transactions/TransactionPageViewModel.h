@@ -117,6 +117,8 @@ private:
     std::optional<OfferedJournal> _offered;
     // The reload under way: set to drop it.
     std::shared_ptr<std::atomic<bool>> _reload;
+    // Reload jobs not yet handed back, dropped ones included: each may still hold a read lock.
+    int _readingJobs = 0;
     void DropReload();
     // The end of a reload on the UI thread: rows read at journal serial `serial`, or an error.
     void TakeReload(SQLiteDatabaseInterface *db, std::optional<int> id, std::uint64_t serial,

@@ -159,7 +159,7 @@ public:
     struct JournalReadPlan
     {
         int Connections = 1;
-        // The largest chunk; smaller journals get smaller ones, about eight per connection, so
+        // The largest chunk; smaller journals get smaller ones, about four per connection, so
         // that the connections end together.
         std::int64_t ChunkIds = std::int64_t(1) << 16;
         // Each further connection needs this many ids to read: its open and the join of its

@@ -159,11 +159,11 @@ SQLiteDatabaseInterface::JournalSplit SQLiteDatabaseInterface::SplitJournal(cons
     const std::int64_t width = last - first;
     const int wanted = static_cast<int>(std::clamp<std::int64_t>(
         width / std::max<std::int64_t>(plan.MinIdsPerConnection, 1), 1, std::max(plan.Connections, 1)));
-    // About eight chunks per connection: one that starts late or reads slowly leaves its last
+    // About four chunks per connection: one that starts late or reads slowly leaves its last
     // chunks to the others, and none waits long for the last. Sparse ids get wider chunks: at
     // most 64 of them.
     split.ChunkIds = std::max(
-        {std::min(plan.ChunkIds, width / (8 * std::int64_t(wanted)) + 1), width / 64 + 1, std::int64_t(1)});
+        {std::min(plan.ChunkIds, width / (4 * std::int64_t(wanted)) + 1), width / 64 + 1, std::int64_t(1)});
     split.Chunks = width / split.ChunkIds + 1;
     split.Connections = static_cast<int>(std::clamp<std::int64_t>(split.Chunks, 1, wanted));
     return split;

@@ -1,6 +1,5 @@
 #include "database/DataFileOps.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,6 +7,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <openssl/evp.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -104,10 +105,43 @@ const QString &PartialBackupSuffix()
     return suffix;
 }
 
+// SHA-256 of what a backup copy reads and reads back. The crypto library's, which uses the
+// processor's hashing instructions: several times faster than a portable one on a large file.
+class Sha256
+{
+public:
+    Sha256() : _context(EVP_MD_CTX_new())
+    {
+        if (!_context || EVP_DigestInit_ex(_context.get(), EVP_sha256(), nullptr) != 1)
+            throw std::runtime_error("SHA-256 is not available");
+    }
+    void Add(const char *data, ssize_t size)
+    {
+        if (EVP_DigestUpdate(_context.get(), data, static_cast<size_t>(size)) != 1)
+            throw std::runtime_error("SHA-256 failed");
+    }
+    QByteArray Result()
+    {
+        QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(_context.get(), reinterpret_cast<unsigned char *>(digest.data()), &length) !=
+            1)
+            throw std::runtime_error("SHA-256 failed");
+        digest.truncate(static_cast<qsizetype>(length));
+        return digest;
+    }
+
+private:
+    struct Free
+    {
+        void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
+    };
+    std::unique_ptr<EVP_MD_CTX, Free> _context;
+};
+
 // Reads `fd` from its current offset to the end into `hash` (when given) and `out` (when open);
 // `afterBlock` runs after each block written to `out`.
-void ReadRest(int fd, QCryptographicHash *hash, const QString &path, int out = -1,
-              const QString &outPath = QString(),
+void ReadRest(int fd, Sha256 *hash, const QString &path, int out = -1, const QString &outPath = QString(),
               const std::function<void(const char *)> *afterBlock = nullptr)
 {
     char buffer[1 << 16];
@@ -118,7 +152,7 @@ void ReadRest(int fd, QCryptographicHash *hash, const QString &path, int out = -
             Fail(Step::Read, path, errno);
         }
         if (n == 0) return;
-        if (hash) hash->addData(QByteArrayView(buffer, n));
+        if (hash) hash->Add(buffer, n);
         if (out >= 0) {
             WriteAll(out, buffer, n, outPath);
             if (afterBlock && *afterBlock) (*afterBlock)("block");
@@ -341,13 +375,13 @@ FileIdentity DataFileOps::CreateVerifiedBackup(const QString &source, const QStr
     const FileIdentity identity{backupStat.st_dev, backupStat.st_ino};
     bool placed = false;
     try {
-        QCryptographicHash sourceHash(QCryptographicHash::Sha256);
+        Sha256 sourceHash;
         ReadRest(in.get(), &sourceHash, source, out.get(), partial, &BackupStepHook());
         if (::fsync(out.get()) != 0) Fail(Step::Write, partial, errno);
         if (::lseek(out.get(), 0, SEEK_SET) != 0) Fail(Step::Read, partial, errno);
-        QCryptographicHash backupHash(QCryptographicHash::Sha256);
+        Sha256 backupHash;
         ReadRest(out.get(), &backupHash, partial);
-        if (backupHash.result() != sourceHash.result()) Fail(Step::Write, partial, EIO);
+        if (backupHash.Result() != sourceHash.Result()) Fail(Step::Write, partial, EIO);
         if (::fchmod(out.get(), sourceStat.st_mode & 07777) != 0) Fail(Step::Write, partial, errno);
         const QByteArray mark = origin.toUtf8();
         // A file system without user attributes keeps an unmarked backup, which is never

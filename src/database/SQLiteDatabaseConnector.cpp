@@ -271,6 +271,12 @@ std::unique_ptr<SQLiteDatabaseConnector> SQLiteDatabaseConnector::Reader() const
     return reader;
 }
 
+void SQLiteDatabaseConnector::UseKey(std::shared_ptr<const RawKey> key)
+{
+    if (IsOpen() || !IsEncrypted() || !key || key->IsEmpty()) return;
+    _rawKey = std::move(key);
+}
+
 SQLiteConnection &SQLiteDatabaseConnector::Connection()
 {
     Open();

@@ -73,6 +73,10 @@ public:
     // opened (a fresh derivation when it has none). Made on this connector's thread; the reader
     // may then be used on another thread.
     std::unique_ptr<SQLiteDatabaseConnector> Reader() const;
+    // The file's key, derived already for this password (RawKey::ForFile): the next Open uses it
+    // instead of deriving one; should it not fit, the password decides as always. Only while
+    // closed.
+    void UseKey(std::shared_ptr<const RawKey> key);
     // How long a statement waits for another connection's lock on the file before it fails as
     // busy: 0 (the default) fails at once. Readers wait ReaderWaitMs for a write to commit; a
     // writer may be given as long while readers read beside it.

@@ -16,6 +16,7 @@
 #include "core/LocalizedExceptions.h"
 #include "database/DataFileOps.h"
 #include "database/DatabaseFileFormat.h"
+#include "database/RawKey.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteError.h"
@@ -155,13 +156,44 @@ bool SQLiteDatabaseCreator::VerifyDatabaseConnectivity(SQLiteDatabaseConnector &
     }
 }
 
+namespace {
+void QuickCheck(SQLiteConnection &check, const QString &path)
+{
+    if (check.QueryScalar(QStringLiteral("PRAGMA quick_check")).toString() != QStringLiteral("ok"))
+        throw std::runtime_error("The new file failed its consistency check: " + path.toStdString());
+    check.Close();
+}
+} // namespace
+
 void SQLiteDatabaseCreator::VerifyNewFile(const QString &path, const QString &password)
 {
     SQLiteConnection check;
     check.Open(path, SQLiteConnection::Mode::ReadOnly, password);
-    if (check.QueryScalar(QStringLiteral("PRAGMA quick_check")).toString() != QStringLiteral("ok"))
-        throw std::runtime_error("The new file failed its consistency check: " + path.toStdString());
-    check.Close();
+    QuickCheck(check, path);
+}
+
+std::shared_ptr<const RawKey> SQLiteDatabaseCreator::VerifyNewFileAndKeepKey(const QString &path,
+                                                                             const QString &password)
+{
+    if (!password.isEmpty()) {
+        auto key = std::make_shared<RawKey>(RawKey::ForFile(path, password));
+        if (!key->IsEmpty()) {
+            SQLiteConnection check;
+            try {
+                check.Open(path, SQLiteConnection::Mode::ReadOnly, *key);
+            } catch (const SQLiteError &e) {
+                // A key that does not fit: the password as the library derives it decides.
+                if (e.Code() != SQLITE_NOTADB) throw;
+                key.reset();
+            }
+            if (key) {
+                QuickCheck(check, path);
+                return key;
+            }
+        }
+    }
+    VerifyNewFile(path, password);
+    return nullptr;
 }
 
 bool SQLiteDatabaseCreator::CreateTables(SQLiteDatabaseConnector &connector)
@@ -230,6 +262,13 @@ std::shared_ptr<SQLiteDatabaseConnector> SQLiteDatabaseCreator::OpenDB(const QSt
     return Open(path, password, false);
 }
 
+std::shared_ptr<SQLiteDatabaseConnector>
+SQLiteDatabaseCreator::OpenDB(const QString &path, const QString &password,
+                              std::shared_ptr<const RawKey> key) const
+{
+    return Open(path, password, false, std::move(key));
+}
+
 std::shared_ptr<SQLiteDatabaseConnector> SQLiteDatabaseCreator::OpenDataFile(const QString &path,
                                                                              const QString &password) const
 {
@@ -272,8 +311,10 @@ void ThrowIfForeignJournal(const QString &fullPath, const QString &name)
 }
 } // namespace
 
-std::shared_ptr<SQLiteDatabaseConnector>
-SQLiteDatabaseCreator::Open(const QString &path, const QString &password, bool requireDataFile) const
+std::shared_ptr<SQLiteDatabaseConnector> SQLiteDatabaseCreator::Open(const QString &path,
+                                                                     const QString &password,
+                                                                     bool requireDataFile,
+                                                                     std::shared_ptr<const RawKey> key) const
 {
     if (path.isEmpty()) throw DbErrors::NoFileNameProvided();
     const PathParts parts = Split(path);
@@ -295,6 +336,7 @@ SQLiteDatabaseCreator::Open(const QString &path, const QString &password, bool r
         }
 
         auto connector = std::make_shared<SQLiteDatabaseConnector>(parts.name, parts.folder + u'/', password);
+        connector->UseKey(std::move(key));
         // The open itself tells whether the file opens with this key (a trial connection first
         // would derive the key twice, a noticeable wait on every open).
         try {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sys/types.h>
 
+class RawKey;
 class SQLiteDatabaseConnector;
 
 // Turns a path into a ready connector: creates new data files with the full schema and opens
@@ -31,6 +32,11 @@ public:
     // A file just written in full (the next period's): it must open read-only with `password`
     // and pass the library's quick consistency check. Throws otherwise.
     static void VerifyNewFile(const QString &path, const QString &password);
+    // The same, deriving the file's key once (RawKey::ForFile) for the check; returns that key
+    // for further connections to the file. Null when there is no password or the derived key
+    // does not open the file (the library's own derivation decides then).
+    static std::shared_ptr<const RawKey> VerifyNewFileAndKeepKey(const QString &path,
+                                                                 const QString &password);
     // Runs the creation script in one transaction; throws a localized error
     // ("DatabaseTableCreationError") carrying the failure.
     static bool CreateTables(SQLiteDatabaseConnector &connector);
@@ -41,6 +47,9 @@ public:
                                                       mode_t mode = 0666) const;
     // An open connector on an existing file with its schema version brought up to date.
     std::shared_ptr<SQLiteDatabaseConnector> OpenDB(const QString &path, const QString &password) const;
+    // The same for a file whose key was derived from `password` already: it opens with that key.
+    std::shared_ptr<SQLiteDatabaseConnector> OpenDB(const QString &path, const QString &password,
+                                                    std::shared_ptr<const RawKey> key) const;
     // OpenDB for a file the user chose: a file that is not a data file (no tables, other tables
     // or columns, or a damaged plain file) is refused with "NotADataFileError" before anything
     // is written to it.
@@ -54,5 +63,6 @@ public:
 
 private:
     std::shared_ptr<SQLiteDatabaseConnector> Open(const QString &path, const QString &password,
-                                                  bool requireDataFile) const;
+                                                  bool requireDataFile,
+                                                  std::shared_ptr<const RawKey> key = {}) const;
 };

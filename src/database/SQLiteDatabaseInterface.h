@@ -159,7 +159,12 @@ public:
     struct JournalReadPlan
     {
         int Connections = 1;
+        // The largest chunk; smaller journals get smaller ones, about four per connection, so
+        // that the connections end together.
         std::int64_t ChunkIds = std::int64_t(1) << 16;
+        // Each further connection needs this many ids to read: its open and the join of its
+        // rows cost about as much as reading a few thousand rows.
+        std::int64_t MinIdsPerConnection = 1;
         // As many connections as help on this machine (the decryption of each page is the costly
         // part, and it runs on every connection at once; the readers share the file's key).
         static JournalReadPlan ForThisMachine();
@@ -182,6 +187,12 @@ public:
     // in the account table, read now), in one pass. An amount beyond Money's range throws
     // OverflowException naming it.
     void ScanListedTransactionAmounts(const TransactionAmountVisitor &visit);
+    // The same read by the plan, over several connections at once: each transaction is visited
+    // once, by the visitor of the connection that read it (the factory as for
+    // GetTransactionRowsInParts). Returns the number of parts (visitors made).
+    using AmountVisitorFactory = std::function<TransactionAmountVisitor(int part)>;
+    int ScanListedTransactionAmountsInParts(const JournalReadPlan &plan,
+                                            const AmountVisitorFactory &visitorOf);
     // Every column of the row, or none.
     std::optional<DataRow> GetTransaction(int id);
     // The one row as the journal reads it; empty when it is not there or not in the journal.
@@ -288,6 +299,21 @@ private:
     void SortAccounts(DataTable &accounts);
     bool TableExists(const QString &name);
     TransactionTable LoadTransactionRows(const StoredTransactionVisitor &eachStored);
+    // How a read of the whole journal by `plan` splits the ids of this file's transactions.
+    struct JournalSplit
+    {
+        std::int64_t First = 0;
+        std::int64_t Last = -1;
+        std::int64_t ChunkIds = 1;
+        std::int64_t Chunks = 0;
+        int Connections = 1;
+    };
+    JournalSplit SplitJournal(const JournalReadPlan &plan);
+    // Reads the chunks of `split` over its connections (this one and readers on their own
+    // threads): readChunk(part, connector, chunk, from, to) for every chunk once, ids from..to.
+    using ChunkReader = std::function<void(int part, SQLiteDatabaseConnector &connector, std::int64_t chunk,
+                                           std::int64_t from, std::int64_t to)>;
+    void ReadChunks(const JournalSplit &split, const ChunkReader &readChunk);
 
     std::shared_ptr<SQLiteDatabaseConnector> _connector;
     std::optional<QHash<QString, std::vector<DataRow>>> _accountPathCache;

@@ -133,6 +133,7 @@ SQLiteDatabaseInterface::JournalReadPlan SQLiteDatabaseInterface::JournalReadPla
     JournalReadPlan plan;
     const int fixed = benchmarkConnections.load();
     plan.Connections = fixed > 0 ? fixed : std::clamp(QThread::idealThreadCount(), 1, 6);
+    plan.MinIdsPerConnection = fixed > 0 ? 1 : std::int64_t(1) << 15;
     return plan;
 }
 
@@ -141,8 +142,7 @@ void SQLiteDatabaseInterface::JournalReadPlan::SetConnectionsForBenchmarks(int c
     benchmarkConnections = std::max(0, connections);
 }
 
-TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const JournalReadPlan &plan,
-                                                                    const PartVisitorFactory &visitorOf)
+SQLiteDatabaseInterface::JournalSplit SQLiteDatabaseInterface::SplitJournal(const JournalReadPlan &plan)
 {
     std::int64_t first = 0, last = -1;
     _connector->ForEachRow(QStringLiteral("SELECT (SELECT MIN(TransactionID) FROM Transactions), "
@@ -152,46 +152,42 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
                                first = sqlite3_column_int64(row.Handle(), 0);
                                last = sqlite3_column_int64(row.Handle(), 1);
                            });
-    // Sparse ids get wider chunks: at most 64 of them.
-    const std::int64_t width = last < first ? 0 : last - first;
-    const std::int64_t chunkIds = std::max({plan.ChunkIds, width / 64 + 1, std::int64_t(1)});
-    const std::int64_t chunks = last < first ? 0 : width / chunkIds + 1;
-    const int connections = static_cast<int>(std::min<std::int64_t>(std::max(plan.Connections, 1), chunks));
-    if (connections <= 1) return LoadTransactionRows(visitorOf(0));
+    JournalSplit split;
+    split.First = first;
+    split.Last = last;
+    if (last < first) return split;
+    const std::int64_t width = last - first;
+    const int wanted = static_cast<int>(std::clamp<std::int64_t>(
+        width / std::max<std::int64_t>(plan.MinIdsPerConnection, 1), 1, std::max(plan.Connections, 1)));
+    // About four chunks per connection: one that starts late or reads slowly leaves its last
+    // chunks to the others, and none waits long for the last. Sparse ids get wider chunks: at
+    // most 64 of them.
+    split.ChunkIds = std::max(
+        {std::min(plan.ChunkIds, width / (4 * std::int64_t(wanted)) + 1), width / 64 + 1, std::int64_t(1)});
+    split.Chunks = width / split.ChunkIds + 1;
+    split.Connections = static_cast<int>(std::clamp<std::int64_t>(split.Chunks, 1, wanted));
+    return split;
+}
 
-    const std::shared_ptr<const AccountPathLookup> accounts = GetAccountPathLookup();
-    std::vector<TransactionTable> parts(static_cast<std::size_t>(chunks));
-    for (TransactionTable &part : parts)
-        part.SetAccounts(accounts);
-    // A chunk holds at most one row per id. Its rows come in one block that large (untouched
-    // pages cost nothing), big enough to be mapped on its own and returned once joined.
-    const auto chunkRows = static_cast<std::size_t>(std::min<std::int64_t>(chunkIds, 1 << 20));
-    const std::size_t blockRows = LargeBlockAllocator<TransactionRow>::Threshold / sizeof(TransactionRow) + 1;
-    const QString query = JournalQuery() + QStringLiteral(" WHERE TransactionID >= ? AND TransactionID <= ?");
-    // Built here, before any part starts: a factory need not be thread-safe.
-    std::vector<StoredTransactionVisitor> visitors;
-    visitors.reserve(static_cast<std::size_t>(connections));
-    for (int part = 0; part < connections; ++part)
-        visitors.push_back(visitorOf(part));
+void SQLiteDatabaseInterface::ReadChunks(const JournalSplit &split, const ChunkReader &readChunk)
+{
     std::atomic<std::int64_t> next{0};
     // Each connection takes the next chunk until none is left, so one that starts late or reads
     // slowly leaves more to the others.
-    const auto readChunks = [&](int part, SQLiteDatabaseConnector &connector, const std::atomic<bool> &stop) {
-        const StoredTransactionVisitor &visit = visitors[static_cast<std::size_t>(part)];
-        for (std::int64_t chunk = next++; chunk < chunks && !stop.load(); chunk = next++) {
-            parts[static_cast<std::size_t>(chunk)].Reserve(std::max(chunkRows, blockRows), 0);
-            const std::int64_t from = first + chunk * chunkIds;
-            const std::int64_t to = last - from < chunkIds ? last : from + chunkIds - 1;
-            ReadJournalRows(connector, query, {qint64(from), qint64(to)},
-                            parts[static_cast<std::size_t>(chunk)], *accounts, visit);
+    const auto readAll = [&](int part, SQLiteDatabaseConnector &connector, const std::atomic<bool> &stop) {
+        for (std::int64_t chunk = next++; chunk < split.Chunks && !stop.load(); chunk = next++) {
+            const std::int64_t from = split.First + chunk * split.ChunkIds;
+            const std::int64_t to =
+                split.Last - from < split.ChunkIds ? split.Last : from + split.ChunkIds - 1;
+            readChunk(part, connector, chunk, from, to);
         }
     };
     // Keyed with the file's key, derived once when the file opened: no reader derives one.
     std::vector<std::unique_ptr<SQLiteDatabaseConnector>> connectors;
-    for (int part = 1; part < connections; ++part)
+    for (int part = 1; part < split.Connections; ++part)
         connectors.push_back(_connector->Reader());
-    ParallelWork::RunParts(connections, [&](int part, const std::atomic<bool> &stop) {
-        if (part == 0) return readChunks(0, *_connector, stop);
+    ParallelWork::RunParts(split.Connections, [&](int part, const std::atomic<bool> &stop) {
+        if (part == 0) return readAll(0, *_connector, stop);
         // Opened on its own thread; one that does not open leaves its share to the others.
         SQLiteDatabaseConnector &reader = *connectors[static_cast<std::size_t>(part - 1)];
         try {
@@ -201,14 +197,43 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
         } catch (const std::exception &) {
             return;
         }
-        readChunks(part, reader, stop);
+        readAll(part, reader, stop);
+    });
+}
+
+TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const JournalReadPlan &plan,
+                                                                    const PartVisitorFactory &visitorOf)
+{
+    const JournalSplit split = SplitJournal(plan);
+    if (split.Connections <= 1) return LoadTransactionRows(visitorOf(0));
+
+    const std::shared_ptr<const AccountPathLookup> accounts = GetAccountPathLookup();
+    std::vector<TransactionTable> parts(static_cast<std::size_t>(split.Chunks));
+    for (TransactionTable &part : parts)
+        part.SetAccounts(accounts);
+    // A chunk holds at most one row per id. Its rows come in one block that large (untouched
+    // pages cost nothing), big enough to be mapped on its own and returned once joined.
+    const auto chunkRows = static_cast<std::size_t>(std::min<std::int64_t>(split.ChunkIds, 1 << 20));
+    const std::size_t blockRows = LargeBlockAllocator<TransactionRow>::Threshold / sizeof(TransactionRow) + 1;
+    const QString query = JournalQuery() + QStringLiteral(" WHERE TransactionID >= ? AND TransactionID <= ?");
+    // Built here, before any part starts: a factory need not be thread-safe.
+    std::vector<StoredTransactionVisitor> visitors;
+    visitors.reserve(static_cast<std::size_t>(split.Connections));
+    for (int part = 0; part < split.Connections; ++part)
+        visitors.push_back(visitorOf(part));
+    ReadChunks(split, [&](int part, SQLiteDatabaseConnector &connector, std::int64_t chunk, std::int64_t from,
+                          std::int64_t to) {
+        TransactionTable &rows = parts[static_cast<std::size_t>(chunk)];
+        rows.Reserve(std::max(chunkRows, blockRows), 0);
+        ReadJournalRows(connector, query, {qint64(from), qint64(to)}, rows, *accounts,
+                        visitors[static_cast<std::size_t>(part)]);
     });
 
     std::size_t rows = 0;
     for (const TransactionTable &part : parts)
         rows += static_cast<std::size_t>(part.RowCount());
     // Room for some more rows lets the journal page take new rows in place without moving them all.
-    TransactionTable table = TransactionTable::Join(parts, rows / 256, connections);
+    TransactionTable table = TransactionTable::Join(parts, rows / 256, split.Connections);
     return table;
 }
 
@@ -228,28 +253,69 @@ void SQLiteDatabaseInterface::ScanStoredTransactions(const StoredTransactionVisi
         });
 }
 
+namespace {
+// The accounts the table holds now, not as the caches hold them.
+IdMap<std::uint8_t> ExistingAccounts(SQLiteDatabaseConnector &connector)
+{
+    IdMap<std::uint8_t> exists;
+    connector.ForEachRow(QStringLiteral("SELECT AccountID FROM Accounts"), {},
+                         [&](const SQLiteStatement &row) { exists.At(row.Int64(0)) = 1; });
+    return exists;
+}
+
+void VisitListedAmounts(SQLiteDatabaseConnector &connector, const QString &query, const QVariantList &values,
+                        const IdMap<std::uint8_t> &exists, const TransactionAmountVisitor &visit)
+{
+    connector.ForEachRow(query, values, [&](const SQLiteStatement &row) {
+        sqlite3_stmt *stmt = row.Handle();
+        const sqlite3_int64 source = sqlite3_column_int64(stmt, 0);
+        const sqlite3_int64 target = sqlite3_column_int64(stmt, 1);
+        if (!exists.Get(source) || !exists.Get(target)) return;
+        const double value = sqlite3_column_double(stmt, 2);
+        Money amount;
+        try {
+            amount = Money::FromDouble(value);
+        } catch (const OverflowException &) {
+            throw OverflowException(QStringLiteral("Transaction amount %1 cannot be read").arg(value));
+        }
+        visit(source, target, amount);
+    });
+}
+
+const QString &AmountQuery()
+{
+    static const QString query =
+        QStringLiteral("SELECT SourceAccountID, TargetAccountID, Amount FROM Transactions");
+    return query;
+}
+} // namespace
+
 void SQLiteDatabaseInterface::ScanListedTransactionAmounts(const TransactionAmountVisitor &visit)
 {
-    // The account table as it is now, not as the caches hold it.
-    IdMap<std::uint8_t> exists;
-    _connector->ForEachRow(QStringLiteral("SELECT AccountID FROM Accounts"), {},
-                           [&](const SQLiteStatement &row) { exists.At(row.Int64(0)) = 1; });
-    _connector->ForEachRow(
-        QStringLiteral("SELECT SourceAccountID, TargetAccountID, Amount FROM Transactions"), {},
-        [&](const SQLiteStatement &row) {
-            sqlite3_stmt *stmt = row.Handle();
-            const sqlite3_int64 source = sqlite3_column_int64(stmt, 0);
-            const sqlite3_int64 target = sqlite3_column_int64(stmt, 1);
-            if (!exists.Get(source) || !exists.Get(target)) return;
-            const double value = sqlite3_column_double(stmt, 2);
-            Money amount;
-            try {
-                amount = Money::FromDouble(value);
-            } catch (const OverflowException &) {
-                throw OverflowException(QStringLiteral("Transaction amount %1 cannot be read").arg(value));
-            }
-            visit(source, target, amount);
-        });
+    const IdMap<std::uint8_t> exists = ExistingAccounts(*_connector);
+    VisitListedAmounts(*_connector, AmountQuery(), {}, exists, visit);
+}
+
+int SQLiteDatabaseInterface::ScanListedTransactionAmountsInParts(const JournalReadPlan &plan,
+                                                                 const AmountVisitorFactory &visitorOf)
+{
+    const IdMap<std::uint8_t> exists = ExistingAccounts(*_connector);
+    const JournalSplit split = SplitJournal(plan);
+    std::vector<TransactionAmountVisitor> visitors;
+    visitors.reserve(static_cast<std::size_t>(split.Connections));
+    for (int part = 0; part < split.Connections; ++part)
+        visitors.push_back(visitorOf(part));
+    if (split.Connections <= 1) {
+        VisitListedAmounts(*_connector, AmountQuery(), {}, exists, visitors.front());
+        return 1;
+    }
+    const QString query = AmountQuery() + QStringLiteral(" WHERE TransactionID >= ? AND TransactionID <= ?");
+    ReadChunks(split, [&](int part, SQLiteDatabaseConnector &connector, std::int64_t, std::int64_t from,
+                          std::int64_t to) {
+        VisitListedAmounts(connector, query, {qint64(from), qint64(to)}, exists,
+                           visitors[static_cast<std::size_t>(part)]);
+    });
+    return split.Connections;
 }
 
 TransactionTable SQLiteDatabaseInterface::GetTransactionRow(int id)

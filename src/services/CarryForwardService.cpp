@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,23 @@ public:
         }
     }
 
+    // Adds what another scan over other transactions counted.
+    void Merge(const JournalActivity &other)
+    {
+        other._activity.ForEach([&](std::int64_t accountId, const AccountActivity &theirs) {
+            if (theirs.Transactions == 0 && !theirs.Overflow) return;
+            AccountActivity &activity = _activity.At(accountId);
+            activity.Transactions += theirs.Transactions;
+            activity.Overflow = activity.Overflow || theirs.Overflow;
+            if (activity.Overflow) return;
+            try {
+                activity.Change += theirs.Change;
+            } catch (const OverflowException &) {
+                activity.Overflow = true;
+            }
+        });
+    }
+
     const AccountActivity &Get(qint64 accountId) const { return _activity.Get(accountId); }
 
     bool IsUsed(qint64 accountId) const { return Get(accountId).Transactions > 0; }
@@ -78,13 +96,21 @@ JournalActivity ScanJournal(SQLiteDatabaseInterface &db, const DataTable &accoun
     qint64 maxId = 0;
     for (const DataRow &row : accounts.Rows())
         maxId = std::max(maxId, row.GetInt(Defs::A_AccountID));
-    JournalActivity activity(maxId);
     // The journal leaves out rows whose source or target account is missing, so the
-    // closing balances do too: the new year starts where the accounts page ends.
-    db.ScanListedTransactionAmounts([&](std::int64_t source, std::int64_t target, Money amount) {
-        activity.Add(source, -amount);
-        activity.Add(target, amount);
-    });
+    // closing balances do too: the new year starts where the accounts page ends. Read over
+    // several connections, each counting on its own; the counts add up at the end.
+    std::deque<JournalActivity> parts; // keeps its elements in place as it grows
+    db.ScanListedTransactionAmountsInParts(
+        SQLiteDatabaseInterface::JournalReadPlan::ForThisMachine(), [&](int) -> TransactionAmountVisitor {
+            JournalActivity &activity = parts.emplace_back(maxId);
+            return [&activity](std::int64_t source, std::int64_t target, Money amount) {
+                activity.Add(source, -amount);
+                activity.Add(target, amount);
+            };
+        });
+    JournalActivity activity = std::move(parts.front());
+    for (std::size_t part = 1; part < parts.size(); ++part)
+        activity.Merge(parts[part]);
     return activity;
 }
 
@@ -393,11 +419,9 @@ QList<UnusedAccount> CarryForwardService::DetectUnusedAccounts() const
     }
 }
 
-CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &newFilePath,
-                                                                const QString &password,
-                                                                const QList<UnusedAccount> &unusedAccounts,
-                                                                bool includeTemplates,
-                                                                bool includeImportRules) const
+CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(
+    const QString &newFilePath, const QString &password, const QList<UnusedAccount> &unusedAccounts,
+    bool includeTemplates, bool includeImportRules, std::shared_ptr<const RawKey> *newFileKey) const
 {
     CarryForwardResult result;
     result.UnusedAccounts = unusedAccounts;
@@ -448,7 +472,9 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &n
 
         target->Close();
         target.reset();
-        SQLiteDatabaseCreator::VerifyNewFile(tempPath, password);
+        // The file has its salt now: its key is derived once, for the check and for the caller.
+        std::shared_ptr<const RawKey> key =
+            SQLiteDatabaseCreator::VerifyNewFileAndKeepKey(tempPath, password);
         DataFileOps::SyncFile(tempPath);
         Step("verified");
         DataFileOps::SetPermissions(tempPath, DataFileOps::DefaultNewFileMode());
@@ -468,6 +494,7 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(const QString &n
 
         result.Success = true;
         result.NewFilePath = newFilePath;
+        if (newFileKey) *newFileKey = std::move(key);
     } catch (const std::exception &e) {
         result.ErrorMessage = ExceptionMessage(e);
     } catch (...) {

@@ -10,6 +10,7 @@
 #include "database/UnusedAccount.h"
 #include "services/CarryForwardResult.h"
 
+class RawKey;
 class SQLiteDatabaseConnector;
 class SQLiteDatabaseInterface;
 
@@ -40,9 +41,13 @@ public:
     // `newFilePath`, never over anything there: the final path never holds an incomplete file.
     // A failure removes the temp file; one left by a crash is removed by the next attempt.
     // Excluding an account excludes its whole subtree and whatever refers to it.
+    // `newFileKey`, when given, receives on success the new file's key, derived once from
+    // `password` for its check here (none for a file without a password): further connections
+    // to the new file open with it and derive none.
     CarryForwardResult CarryForwardToNewPeriod(const QString &newFilePath, const QString &password,
                                                const QList<UnusedAccount> &unusedAccounts,
-                                               bool includeTemplates, bool includeImportRules) const;
+                                               bool includeTemplates, bool includeImportRules,
+                                               std::shared_ptr<const RawKey> *newFileKey = nullptr) const;
 
     // The year of the period that follows a file of `closedYear` (its general record's Year):
     // the next year; the current calendar year when the file names no valid year.

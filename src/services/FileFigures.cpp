@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <deque>
 #include <unordered_map>
 #include <utility>
 
@@ -200,10 +201,11 @@ FileFigures::ReadJournalAndFigures(SQLiteDatabaseInterface &db, const std::atomi
 {
     JournalRead read;
     read.Figures = JournalFigures::ForAccountsOf(db);
-    // Each connection of the read counts into figures of its own; they add up at the end.
-    std::vector<JournalFigures> parts(static_cast<std::size_t>(std::max(plan.Connections, 1)), read.Figures);
-    read.Journal = db.GetTransactionRowsInParts(plan, [&](int part) -> StoredTransactionVisitor {
-        JournalFigures &figures = parts[static_cast<std::size_t>(part)];
+    // Each connection of the read counts into figures of its own; they add up at the end. Made
+    // for the connections the read uses, which may be fewer than the plan allows.
+    std::deque<JournalFigures> parts; // keeps its elements in place as it grows
+    read.Journal = db.GetTransactionRowsInParts(plan, [&](int) -> StoredTransactionVisitor {
+        JournalFigures &figures = parts.emplace_back(read.Figures);
         return [&figures, cancel, count = std::uint32_t(0)](const StoredTransaction &row) mutable {
             if (cancel && (++count & 0x3FFF) == 0 && cancel->load(std::memory_order_relaxed))
                 throw ReadCancelled();

@@ -18,6 +18,7 @@
 #include "core/UiContinuation.h"
 #include "database/DataFileOps.h"
 #include "database/Defs.h"
+#include "database/RawKey.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -83,8 +84,10 @@ YearEndCloseFlow::CopyOutcome YearEndCloseFlow::CopyToNewFile(const QString &cur
         outcome.BackupFailed = true;
         return outcome;
     }
-    const CarryForwardResult result = service.CarryForwardToNewPeriod(newPath, password, unusedAccounts,
-                                                                      includeTemplates, includeImportRules);
+    // Derived once for the new file by the carry-forward's check; the open below uses it too.
+    std::shared_ptr<const RawKey> newKey;
+    const CarryForwardResult result = service.CarryForwardToNewPeriod(
+        newPath, password, unusedAccounts, includeTemplates, includeImportRules, &newKey);
     if (!result.Success) {
         DataFileOps::RemoveIfSame(backupPath, backup);
         outcome.Error = result.ErrorMessage.isEmpty() ? Res("UnknownError") : result.ErrorMessage;
@@ -95,7 +98,7 @@ YearEndCloseFlow::CopyOutcome YearEndCloseFlow::CopyToNewFile(const QString &cur
         if (WorkerStepHook()) WorkerStepHook()("copied", newPath);
         // The new file must open with the old file's key before the backup may go.
         std::shared_ptr<SQLiteDatabaseConnector> connector =
-            SQLiteDatabaseCreator().OpenDB(newPath, password);
+            SQLiteDatabaseCreator().OpenDB(newPath, password, std::move(newKey));
         {
             SQLiteDatabaseInterface newDb(connector);
             if (!includeGeneralData) newDb.ClearUsernameAndComment();

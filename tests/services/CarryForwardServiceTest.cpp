@@ -25,6 +25,18 @@
 
 namespace {
 
+// Reads of the whole journal over this many connections (0: as the machine allows) while it lives.
+struct ConnectionsForTest
+{
+    explicit ConnectionsForTest(int connections)
+    {
+        SQLiteDatabaseInterface::JournalReadPlan::SetConnectionsForBenchmarks(connections);
+    }
+    ~ConnectionsForTest() { SQLiteDatabaseInterface::JournalReadPlan::SetConnectionsForBenchmarks(0); }
+    ConnectionsForTest(const ConnectionsForTest &) = delete;
+    ConnectionsForTest &operator=(const ConnectionsForTest &) = delete;
+};
+
 QByteArray FileHash(const QString &path)
 {
     QFile file(path);
@@ -226,50 +238,57 @@ TEST_F(CarryForwardFixture, ProposesOnlyAccountsNobodyUsed)
 
 TEST_F(CarryForwardFixture, StartsTheNewYearWithExactClosingBalances)
 {
-    const QByteArray oldHash = FileHash(sourcePath);
-    const QString newPath = Path(QStringLiteral("new.quorvell"));
-    const CarryForwardResult result =
-        CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
-    EXPECT_EQ(result.NewFilePath, newPath);
-    EXPECT_EQ(FileHash(sourcePath), oldHash) << "the old file is only read";
+    // However many connections read the journal at once, the balances are the same.
+    for (const int connections : {0, 3}) {
+        SCOPED_TRACE(testing::Message() << connections << " connections (0: as the machine allows)");
+        const ConnectionsForTest fixed(connections);
+        const QByteArray oldHash = FileHash(sourcePath);
+        const QString newPath = Path(QStringLiteral("new-%1.quorvell").arg(connections));
+        const CarryForwardResult result =
+            CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
+        ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+        EXPECT_EQ(result.NewFilePath, newPath);
+        EXPECT_EQ(FileHash(sourcePath), oldHash) << "the old file is only read";
 
-    auto target = OpenFile(newPath);
-    const DataTable oldAccounts = source->GetAllAccounts();
-    const DataTable newAccounts = target->GetAllAccounts();
-    EXPECT_EQ(newAccounts.RowCount(), oldAccounts.RowCount());
-    for (const DataRow &old : oldAccounts.Rows()) {
-        const qint64 id = old.GetInt(QStringLiteral("AccountID"));
-        const DataRow *copy = FindRow(newAccounts, QStringLiteral("AccountID"), id);
-        ASSERT_TRUE(copy) << id;
-        const QString name = old.GetText(QStringLiteral("AccountName"));
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(copy->GetText(QStringLiteral("PathName")), old.GetText(QStringLiteral("PathName")));
-        EXPECT_EQ(copy->Value(QStringLiteral("SortOrder")), old.Value(QStringLiteral("SortOrder")));
-        EXPECT_EQ(copy->GetText(QStringLiteral("IsBookable")), old.GetText(QStringLiteral("IsBookable")));
-        EXPECT_EQ(copy->GetText(QStringLiteral("Description")), old.GetText(QStringLiteral("Description")));
-        if (id <= 3) continue;
-        const bool postableAsset = old.GetInt(QStringLiteral("AccountType")) == 1 &&
-                                   old.GetText(QStringLiteral("IsBookable")) == u"1";
-        if (!postableAsset) {
-            EXPECT_TRUE(copy->IsNull(QStringLiteral("StartBalance")));
-            continue;
+        auto target = OpenFile(newPath);
+        const DataTable oldAccounts = source->GetAllAccounts();
+        const DataTable newAccounts = target->GetAllAccounts();
+        EXPECT_EQ(newAccounts.RowCount(), oldAccounts.RowCount());
+        for (const DataRow &old : oldAccounts.Rows()) {
+            const qint64 id = old.GetInt(QStringLiteral("AccountID"));
+            const DataRow *copy = FindRow(newAccounts, QStringLiteral("AccountID"), id);
+            ASSERT_TRUE(copy) << id;
+            const QString name = old.GetText(QStringLiteral("AccountName"));
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(copy->GetText(QStringLiteral("PathName")), old.GetText(QStringLiteral("PathName")));
+            EXPECT_EQ(copy->Value(QStringLiteral("SortOrder")), old.Value(QStringLiteral("SortOrder")));
+            EXPECT_EQ(copy->GetText(QStringLiteral("IsBookable")), old.GetText(QStringLiteral("IsBookable")));
+            EXPECT_EQ(copy->GetText(QStringLiteral("Description")),
+                      old.GetText(QStringLiteral("Description")));
+            if (id <= 3) continue;
+            const bool postableAsset = old.GetInt(QStringLiteral("AccountType")) == 1 &&
+                                       old.GetText(QStringLiteral("IsBookable")) == u"1";
+            if (!postableAsset) {
+                EXPECT_TRUE(copy->IsNull(QStringLiteral("StartBalance")));
+                continue;
+            }
+            const qint64 startCents = qRound64(old.GetDouble(QStringLiteral("StartBalance")) * 100);
+            const qint64 want = expectedCents.contains(id) ? expectedCents[id] : startCents;
+            EXPECT_EQ(qRound64(copy->GetDouble(QStringLiteral("StartBalance")) * 100), want);
         }
-        const qint64 startCents = qRound64(old.GetDouble(QStringLiteral("StartBalance")) * 100);
-        const qint64 want = expectedCents.contains(id) ? expectedCents[id] : startCents;
-        EXPECT_EQ(qRound64(copy->GetDouble(QStringLiteral("StartBalance")) * 100), want);
-    }
-    EXPECT_LT(expectedCents[ids[QStringLiteral("Overdraft")]], 0) << "fixture keeps one account overdrawn";
+        EXPECT_LT(expectedCents[ids[QStringLiteral("Overdraft")]], 0)
+            << "fixture keeps one account overdrawn";
 
-    EXPECT_EQ(target->GetAllTransactions().RowCount(), 0);
-    const DataTable general = target->GetGeneral();
-    ASSERT_EQ(general.RowCount(), 1);
-    EXPECT_EQ(general.Row(0).GetInt(QStringLiteral("Year")), 2024) << "the year after the closed file's";
-    EXPECT_EQ(general.Row(0).GetText(QStringLiteral("Username")), u"Alex");
-    EXPECT_EQ(general.Row(0).GetText(QStringLiteral("Comment")), u"Household");
-    EXPECT_EQ(general.Row(0).GetText(QStringLiteral("Currency")), u"EUR");
-    EXPECT_EQ(general.Row(0).GetText(QStringLiteral("WriteProtect")), u"0");
-    EXPECT_EQ(general.Row(0).GetText(QStringLiteral("YearConstraint")), u"0");
+        EXPECT_EQ(target->GetAllTransactions().RowCount(), 0);
+        const DataTable general = target->GetGeneral();
+        ASSERT_EQ(general.RowCount(), 1);
+        EXPECT_EQ(general.Row(0).GetInt(QStringLiteral("Year")), 2024) << "the year after the closed file's";
+        EXPECT_EQ(general.Row(0).GetText(QStringLiteral("Username")), u"Alex");
+        EXPECT_EQ(general.Row(0).GetText(QStringLiteral("Comment")), u"Household");
+        EXPECT_EQ(general.Row(0).GetText(QStringLiteral("Currency")), u"EUR");
+        EXPECT_EQ(general.Row(0).GetText(QStringLiteral("WriteProtect")), u"0");
+        EXPECT_EQ(general.Row(0).GetText(QStringLiteral("YearConstraint")), u"0");
+    }
 }
 
 // Closing a file of 2023 opens the period 2024, whenever the close runs; its year constraint then
@@ -624,20 +643,23 @@ TEST_F(CarryForwardFixture, UnreadableOrOverflowingBalancesFailWithoutANewFile)
         // Each amount fits, their sum on one account does not.
         {"sum beyond the range",
          {{insertBig, {1000, ids[QStringLiteral("Salary")], cash}},
-          {insertBig, {1001, ids[QStringLiteral("Salary")], cash}}},
+          {insertBig, {3000, ids[QStringLiteral("Salary")], cash}}},
          {{QStringLiteral("DELETE FROM Transactions WHERE TransactionID >= 1000")}},
          QStringLiteral("The balance of account \"Cash\" is out of range")},
     };
     const QString newPath = Path(QStringLiteral("new.quorvell"));
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        source->Connector()->ExecuteSQLStatements(c.damage);
+    for (const auto &[c, connections] :
+         {std::pair{&cases[0], 0}, std::pair{&cases[1], 0}, std::pair{&cases[1], 3}}) {
+        SCOPED_TRACE(testing::Message() << c->name << ", " << connections << " connections");
+        // Over several connections the two big amounts are counted by different ones.
+        const ConnectionsForTest fixed(connections);
+        source->Connector()->ExecuteSQLStatements(c->damage);
         const CarryForwardResult result =
             CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
         EXPECT_FALSE(result.Success);
-        EXPECT_EQ(result.ErrorMessage, c.message);
+        EXPECT_EQ(result.ErrorMessage, c->message);
         EXPECT_FALSE(QFile::exists(newPath));
-        source->Connector()->ExecuteSQLStatements(c.repair);
+        source->Connector()->ExecuteSQLStatements(c->repair);
         QFile::remove(newPath);
     }
 }

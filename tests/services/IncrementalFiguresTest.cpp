@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -449,4 +450,63 @@ TEST_F(IncrementalFiguresTest, AnEncryptedFileIsReadInPartsByEveryConnection)
     }
     plan.ChunkIds = 50;
     ExpectSame(FileFigures::ReadJournalAndFigures(*_db, nullptr, plan).Figures, scanned);
+}
+
+// The amounts read over several connections are those of one read: every listed transaction once,
+// none whose account is missing; and a small journal is not split over more connections than its
+// ids allow.
+TEST_F(IncrementalFiguresTest, AmountsReadInPartsEqualOneRead)
+{
+    InsertScattered(_connector->Connection(), _accounts, 900, 13);
+    // Two listed rows whose account is missing: a read leaves them out.
+    _connector->Connection().Execute(
+        QStringLiteral("INSERT INTO Transactions (TransactionID, Date, SourceAccountID, TargetAccountID, "
+                       "Text, Amount, CreationDate) VALUES (950, '2023-05-01', 999, ?, 'x', 7, "
+                       "'2023-05-01 10:00:00'), (951, '2023-05-01', ?, 998, 'y', 9, '2023-05-01 10:00:00')"),
+        {_accounts[0], _accounts[1]});
+    // Source, target and amount of each row visited.
+    using Amounts = std::multiset<std::tuple<std::int64_t, std::int64_t, std::int64_t>>;
+    Amounts one;
+    _db->ScanListedTransactionAmounts([&](std::int64_t source, std::int64_t target, Money amount) {
+        one.emplace(source, target, amount.Ticks());
+    });
+    ASSERT_GT(one.size(), 500u);
+    const struct
+    {
+        int Connections;
+        std::int64_t ChunkIds, MinIds;
+        int Parts;
+    } cases[] = {{3, 40, 1, 3}, {5, 7, 1, 5}, {4, 1 << 16, 300, 3}, {6, 50, 10'000, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Connections << " connections, chunks of " << c.ChunkIds
+                                        << ", at least " << c.MinIds << " ids each");
+        SQLiteDatabaseInterface::JournalReadPlan plan;
+        plan.Connections = c.Connections;
+        plan.ChunkIds = c.ChunkIds;
+        plan.MinIdsPerConnection = c.MinIds;
+        std::vector<Amounts> parts(8);
+        int made = 0;
+        const int used =
+            _db->ScanListedTransactionAmountsInParts(plan, [&](int part) -> TransactionAmountVisitor {
+                ++made;
+                return [&rows = parts[static_cast<std::size_t>(part)]](std::int64_t source,
+                                                                       std::int64_t target, Money amount) {
+                    rows.emplace(source, target, amount.Ticks());
+                };
+            });
+        EXPECT_EQ(used, c.Parts);
+        EXPECT_EQ(made, c.Parts);
+        Amounts all;
+        for (const auto &rows : parts)
+            all.insert(rows.begin(), rows.end());
+        EXPECT_EQ(all, one);
+        // The journal rows read by the same plan come from as many connections.
+        int visitors = 0;
+        const TransactionTable journal = _db->GetTransactionRowsInParts(plan, [&](int) {
+            ++visitors;
+            return StoredTransactionVisitor();
+        });
+        EXPECT_EQ(visitors, c.Parts);
+        EXPECT_EQ(journal.RowCount(), _db->GetTransactionRows().RowCount());
+    }
 }

@@ -25,6 +25,8 @@
 #include "core/Res.h"
 #include "core/UserSettings.h"
 #include "database/DataFileOps.h"
+#include "database/RawKey.h"
+#include "database/SQLiteConnection.h"
 #include "dialogs/CarryForwardOptionsPanelViewModel.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "dialogs/UnusedAccountViewModel.h"
@@ -254,6 +256,36 @@ TEST_F(YearEndCloseTest, IncludeGeneralDataDecidesOnNameAndComment)
         QFile::remove(newPath);
         QFile::remove(oldPath);
     }
+}
+
+// An encrypted new file's key is derived once, when the file is written: its check and its open
+// afterwards reuse it. The new file still opens with the password alone.
+TEST_F(YearEndCloseTest, TheNewFilesKeyIsDerivedOnceForItsCheckAndOpen)
+{
+    OpenFile(QStringLiteral("pw"));
+    vm->DbInterface()->Connector()->Open(); // the old file's readers use its key
+    int before = RawKey::DerivationCount();
+    SQLiteDatabaseCreator()
+        .CreateDB(HomePath(QStringLiteral("scratch.quorvell")), QStringLiteral("pw"))
+        ->Close();
+    const int creation = RawKey::DerivationCount() - before;
+
+    CarryForwardService service(vm->DbInterface());
+    before = RawKey::DerivationCount();
+    const YearEndCloseFlow::CopyOutcome outcome = YearEndCloseFlow::CopyToNewFile(
+        oldPath, newPath, QStringLiteral("pw"), {}, service, true, true, true);
+    ASSERT_TRUE(outcome.Error.isEmpty()) << outcome.Error.toStdString();
+    EXPECT_EQ(RawKey::DerivationCount() - before, creation + 1);
+    DataFileOps::RemoveIfSame(outcome.BackupPath, outcome.Backup);
+
+    vm.reset();
+    SQLiteConnection byPassword;
+    byPassword.Open(newPath, SQLiteConnection::Mode::ReadOnly, QStringLiteral("pw"));
+    EXPECT_EQ(
+        byPassword.QueryScalar(QStringLiteral("SELECT StartBalance FROM Accounts WHERE AccountName = 'Bank'"))
+            .toDouble(),
+        70.0);
+    byPassword.Close();
 }
 
 // The sequence of a new user at the turn of the year: an entry in the old year's file, the close,

@@ -48,7 +48,7 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
         const TextCollation collation(locale);
         std::vector<std::uint8_t> &block = blocks[piece];
         const std::size_t start = starts[piece], end = std::min(count, start + chunk);
-        block.reserve((end - start) * 24);
+        block.reserve((end - start) * 18);
         for (std::size_t i = start; i < end; ++i) {
             keyAt[i] = static_cast<std::uint32_t>(block.size());
             const QByteArrayView text = textAt(i);
@@ -60,34 +60,36 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
     // sorted; the rest is read only when they are equal and the key goes on (keys end with their
     // only zero byte). Keys of the two kinds do not compare with each other: such a pair is
     // collated from the texts.
-    struct Entry
+    struct Entry // 32 bytes: two arrays of them are what the ranking holds at its peak
     {
         std::array<std::uint64_t, 3> Head;
-        const std::uint8_t *Key;
         std::uint32_t Text;
-        bool Ascii;
+        std::uint32_t KeyAt; // in its piece's block; the top bit marks an ASCII key
+    };
+    constexpr std::uint32_t AsciiBit = 0x80000000u;
+    const auto keyOf = [&](const Entry &entry) {
+        return blocks[entry.Text / chunk].data() + (entry.KeyAt & ~AsciiBit);
     };
     std::vector<Entry, LargeBlockAllocator<Entry>> entries(count);
-    for (std::size_t piece = 0; piece < starts.size(); ++piece)
-        for (std::size_t i = starts[piece]; i < std::min(count, starts[piece] + chunk); ++i) {
-            Entry &entry = entries[i];
-            entry.Key = blocks[piece].data() + keyAt[i];
-            entry.Text = static_cast<std::uint32_t>(i);
-            entry.Ascii = ascii[i] != 0;
-            bool ended = false;
-            for (std::size_t b = 0; b < 24; ++b) {
-                ended = ended || entry.Key[b] == 0;
-                entry.Head[b / 8] = (entry.Head[b / 8] << 8) | (ended ? 0 : entry.Key[b]);
-            }
+    for (std::size_t i = 0; i < count; ++i) {
+        Entry &entry = entries[i];
+        entry.Text = static_cast<std::uint32_t>(i);
+        entry.KeyAt = keyAt[i] | (ascii[i] ? AsciiBit : 0);
+        const std::uint8_t *key = keyOf(entry);
+        bool ended = false;
+        for (std::size_t b = 0; b < 24; ++b) {
+            ended = ended || key[b] == 0;
+            entry.Head[b / 8] = (entry.Head[b / 8] << 8) | (ended ? 0 : key[b]);
         }
+    }
     keyAt = {};
     ascii = {};
     const auto compare = [&](const TextCollation &collation, const Entry &x, const Entry &y) {
-        if (x.Ascii != y.Ascii) return collation.CompareUtf8(textAt(x.Text), textAt(y.Text));
+        if ((x.KeyAt ^ y.KeyAt) & AsciiBit) return collation.CompareUtf8(textAt(x.Text), textAt(y.Text));
         if (x.Head != y.Head) return x.Head < y.Head ? -1 : 1;
         if ((x.Head[2] & 0xFF) == 0) return 0; // both ended within the head
-        return std::strcmp(reinterpret_cast<const char *>(x.Key + 24),
-                           reinterpret_cast<const char *>(y.Key + 24));
+        return std::strcmp(reinterpret_cast<const char *>(keyOf(x) + 24),
+                           reinterpret_cast<const char *>(keyOf(y) + 24));
     };
     // Pieces are sorted on the threads, then merged pairwise.
     const std::size_t pieces =
@@ -103,21 +105,43 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
         std::sort(at(piece), at(piece + 1),
                   [&](const Entry &x, const Entry &y) { return compare(collation, x, y) < 0; });
     });
-    // Merged pairwise into a second array and back, which comes from huge pages like the first.
-    std::vector<Entry, LargeBlockAllocator<Entry>> merged(pieces > 1 ? count : 0);
+    // Merged pairwise in place: the shorter run of each pair is copied aside and merged back
+    // with the other from the end it leaves free (the output never overtakes the other run's next
+    // entry). The room aside is half the entries at most and comes from huge pages like them.
+    std::vector<Entry, LargeBlockAllocator<Entry>> aside(pieces > 1 ? count / 2 + 1 : 0);
     for (std::size_t width = 1; width < pieces; width *= 2) {
-        const auto into = [&](std::size_t p) {
-            return merged.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(p, pieces)]);
-        };
-        ParallelWork::ForEach((pieces + 2 * width - 1) / (2 * width), threads, [&](std::size_t pair) {
-            const std::size_t piece = pair * 2 * width;
+        std::vector<std::size_t> pairStarts, asideAt;
+        for (std::size_t piece = 0, used = 0; piece + width < pieces; piece += 2 * width) {
+            pairStarts.push_back(piece);
+            asideAt.push_back(used);
+            used += std::min(bounds[piece + width] - bounds[piece],
+                             bounds[std::min(piece + 2 * width, pieces)] - bounds[piece + width]);
+        }
+        ParallelWork::ForEach(pairStarts.size(), threads, [&](std::size_t pair) {
+            const std::size_t piece = pairStarts[pair];
             const TextCollation collation(locale);
-            std::merge(at(piece), at(piece + width), at(piece + width), at(piece + 2 * width), into(piece),
-                       [&](const Entry &x, const Entry &y) { return compare(collation, x, y) < 0; });
+            Entry *const first = &*at(piece);
+            Entry *const middle = first + (at(piece + width) - at(piece));
+            Entry *const last = first + (at(piece + 2 * width) - at(piece));
+            Entry *const room = aside.data() + asideAt[pair];
+            // Equal entries keep the first run before the second.
+            const auto before = [&](const Entry &x, const Entry &y) { return compare(collation, x, y) < 0; };
+            if (middle - first <= last - middle) {
+                Entry *left = room, *const leftEnd = std::copy(first, middle, room);
+                Entry *right = middle, *out = first;
+                while (left != leftEnd && right != last)
+                    *out++ = before(*right, *left) ? *right++ : *left++;
+                std::copy(left, leftEnd, out);
+            } else {
+                Entry *const rightEnd = std::copy(middle, last, room);
+                Entry *right = rightEnd, *left = middle, *out = last;
+                while (left != first && right != room)
+                    *--out = before(right[-1], left[-1]) ? *--left : *--right;
+                std::copy_backward(room, right, out);
+            }
         });
-        entries.swap(merged);
     }
-    merged = {};
+    aside = {};
     std::vector<std::uint32_t> rank(count);
     std::uint32_t current = 0;
     const TextCollation collation(locale);

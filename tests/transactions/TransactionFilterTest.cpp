@@ -409,7 +409,7 @@ TEST(JournalInMemoryFilterTest, TextRanksInPiecesEqualOneCollation)
         expected[order[i]] =
             expected[order[i - 1]] + (collator.compare(texts.At(order[i - 1]), texts.At(order[i])) != 0);
     for (const std::size_t piece : {std::size_t(1000), std::size_t(64), std::size_t(7), std::size_t(1)})
-        for (const int threads : {1, 3, 8}) {
+        for (const int threads : {1, 3, 5, 6, 8}) {
             SCOPED_TRACE(testing::Message() << "pieces of " << piece << " on " << threads << " threads");
             EXPECT_EQ(JournalModel::TextRanks(texts, QLocale(), threads, piece), expected);
         }

@@ -168,8 +168,11 @@ bool TextCollation::AppendAsciiKey(QByteArrayView utf8, std::vector<std::uint8_t
     if (!_asciiRank) return false;
     for (const char c : utf8)
         if (c < FirstPrintable || c > LastPrintable) return false;
+    const std::size_t at = keys.size();
+    keys.resize(at + static_cast<std::size_t>(utf8.size()) + 1);
+    std::uint8_t *key = keys.data() + at;
     for (const char c : utf8)
-        keys.push_back((*_asciiRank)[static_cast<std::uint8_t>(c)]);
-    keys.push_back(0);
+        *key++ = (*_asciiRank)[static_cast<std::uint8_t>(c)];
+    *key = 0;
     return true;
 }

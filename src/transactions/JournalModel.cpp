@@ -41,21 +41,6 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
     std::vector<std::size_t> starts;
     for (std::size_t start = 0; start < count; start += chunk)
         starts.push_back(start);
-    std::vector<std::vector<std::uint8_t>> blocks(starts.size());
-    std::vector<std::uint32_t> keyAt(count);
-    std::vector<std::uint8_t> ascii(count);
-    ParallelWork::ForEach(starts.size(), threads, [&](std::size_t piece) {
-        const TextCollation collation(locale);
-        std::vector<std::uint8_t> &block = blocks[piece];
-        const std::size_t start = starts[piece], end = std::min(count, start + chunk);
-        block.reserve((end - start) * 18);
-        for (std::size_t i = start; i < end; ++i) {
-            keyAt[i] = static_cast<std::uint32_t>(block.size());
-            const QByteArrayView text = textAt(i);
-            ascii[i] = collation.AppendAsciiKey(text, block);
-            if (!ascii[i]) collation.AppendKey(QString::fromUtf8(text), block);
-        }
-    });
     // A key's first 24 bytes as three numbers decide most comparisons, within the array being
     // sorted; the rest is read only when they are equal and the key goes on (keys end with their
     // only zero byte). Keys of the two kinds do not compare with each other: such a pair is
@@ -67,23 +52,37 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
         std::uint32_t KeyAt; // in its piece's block; the top bit marks an ASCII key
     };
     constexpr std::uint32_t AsciiBit = 0x80000000u;
+    std::vector<std::vector<std::uint8_t>> blocks(starts.size());
     const auto keyOf = [&](const Entry &entry) {
         return blocks[entry.Text / chunk].data() + (entry.KeyAt & ~AsciiBit);
     };
     std::vector<Entry, LargeBlockAllocator<Entry>> entries(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        Entry &entry = entries[i];
-        entry.Text = static_cast<std::uint32_t>(i);
-        entry.KeyAt = keyAt[i] | (ascii[i] ? AsciiBit : 0);
-        const std::uint8_t *key = keyOf(entry);
-        bool ended = false;
-        for (std::size_t b = 0; b < 24; ++b) {
-            ended = ended || key[b] == 0;
-            entry.Head[b / 8] = (entry.Head[b / 8] << 8) | (ended ? 0 : key[b]);
+    ParallelWork::ForEach(starts.size(), threads, [&](std::size_t piece) {
+        const TextCollation collation(locale);
+        std::vector<std::uint8_t> &block = blocks[piece];
+        const std::size_t start = starts[piece], end = std::min(count, start + chunk);
+        block.reserve((end - start) * 18);
+        for (std::size_t i = start; i < end; ++i) {
+            Entry &entry = entries[i];
+            entry.Text = static_cast<std::uint32_t>(i);
+            entry.KeyAt = static_cast<std::uint32_t>(block.size());
+            const QByteArrayView text = textAt(i);
+            if (collation.AppendAsciiKey(text, block))
+                entry.KeyAt |= AsciiBit;
+            else
+                collation.AppendKey(QString::fromUtf8(text), block);
         }
-    }
-    keyAt = {};
-    ascii = {};
+        // The heads once the block no longer moves.
+        for (std::size_t i = start; i < end; ++i) {
+            Entry &entry = entries[i];
+            const std::uint8_t *key = block.data() + (entry.KeyAt & ~AsciiBit);
+            bool ended = false;
+            for (std::size_t b = 0; b < 24; ++b) {
+                ended = ended || key[b] == 0;
+                entry.Head[b / 8] = (entry.Head[b / 8] << 8) | (ended ? 0 : key[b]);
+            }
+        }
+    });
     const auto compare = [&](const TextCollation &collation, const Entry &x, const Entry &y) {
         if ((x.KeyAt ^ y.KeyAt) & AsciiBit) return collation.CompareUtf8(textAt(x.Text), textAt(y.Text));
         if (x.Head != y.Head) return x.Head < y.Head ? -1 : 1;

@@ -187,13 +187,9 @@ Session &Shared()
     return session;
 }
 
-// A fresh window with the password prompt of the file shown and the password typed.
-void ShowPrompt(Session &s)
+// The file opened in the window until its password prompt is shown, and the password typed.
+void OpenAndTypePassword(Session &s)
 {
-    s.Window.reset();
-    s.Window = std::make_unique<MainWindow>();
-    s.Window->show();
-    if (!QTest::qWaitForWindowActive(s.Window.get())) throw std::runtime_error("window not active");
     s.Vm()->OpenFileByPathAsync(s.Path);
     WaitFor(
         [&] {
@@ -203,6 +199,16 @@ void ShowPrompt(Session &s)
         },
         "the password prompt");
     QTest::keyClicks(QApplication::focusWidget(), ReferenceFile::Password);
+}
+
+// A fresh window with the password prompt of the file shown and the password typed.
+void ShowPrompt(Session &s)
+{
+    s.Window.reset();
+    s.Window = std::make_unique<MainWindow>();
+    s.Window->show();
+    if (!QTest::qWaitForWindowActive(s.Window.get())) throw std::runtime_error("window not active");
+    OpenAndTypePassword(s);
 }
 
 // Enter in the prompt, until the journal is shown; returns the seconds.
@@ -754,15 +760,7 @@ void BM_Window_CloseReopenMemory(benchmark::State &state)
         state.ResumeTiming();
         s.Vm()->CloseFileCommand()->Execute();
         WaitFor([&] { return !s.Vm()->IsFileOpen(); }, "the close");
-        s.Vm()->OpenFileByPathAsync(s.Path);
-        WaitFor(
-            [&] {
-                QWidget *focus = QApplication::focusWidget();
-                return s.Window->Host(OverlayId::PasswordInput)->isVisible() && focus &&
-                       focus->objectName() == QLatin1String("PasswordInputBox");
-            },
-            "the password prompt");
-        QTest::keyClicks(QApplication::focusWidget(), ReferenceFile::Password);
+        OpenAndTypePassword(s);
         PressEnterUntilShown(s, nullptr, nullptr);
         again = StatusMb("VmHWM:");
         resident = StatusMb("VmRSS:");

@@ -1,6 +1,5 @@
 #include "transactions/JournalModel.h"
 
-#include <QHash>
 #include <QHashFunctions>
 #include <QThread>
 

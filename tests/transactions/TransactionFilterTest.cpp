@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -311,8 +312,8 @@ TEST(JournalInMemoryFilterTest, EverySortEqualsAStableSortOfTheLoadOrder)
     const char *const vouchers[] = {"R-10", "r-10", "R-9", "Ä-1", "a-1", "", "B 2", "b2", "Z"};
     const auto journal = [&](double amountScale) {
         TransactionTable table;
-        std::uint32_t seed = 12345;
-        const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 100000; };
+        std::mt19937 random(7);
+        const auto next = [&] { return static_cast<std::uint32_t>(random() % 100000); };
         for (int i = 0; i < 3000; ++i) {
             const QByteArray date = QDate(2020, 1, 1).addDays(next() % 900).toString(Qt::ISODate).toLatin1();
             const QByteArray creation = date + QByteArray(" 1") + QByteArray::number(next() % 10) + ":00:00";

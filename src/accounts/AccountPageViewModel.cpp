@@ -115,8 +115,9 @@ void AccountPageViewModel::OnFileTableChanged(const TableChangedEvent &e)
 
 void AccountPageViewModel::OnCultureChanged()
 {
+    // Names, amounts and dates are formatted when drawn: the accounts stay, their widths change.
     _model->Retranslate();
-    LoadAccounts();
+    emit BalancesChanged();
 }
 
 void AccountPageViewModel::SetAttached(bool attached)

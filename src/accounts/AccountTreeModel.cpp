@@ -120,6 +120,8 @@ void AccountTreeModel::Rearrange()
 void AccountTreeModel::Retranslate()
 {
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    // Names compare by the language's collation.
+    if (_sortColumn >= 0) Rearrange();
     RefreshValues();
 }
 

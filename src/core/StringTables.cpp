@@ -101,22 +101,37 @@ void StringTables::LoadForCulture(const QLocale &culture)
     LoadLanguages(LanguagesFor(culture));
 }
 
+namespace {
+
+// The table of `language`, read on first use.
+QHash<QString, QString> CachedTable(const QString &language)
+{
+    State &state = GetState();
+    {
+        QMutexLocker lock(&state.mutex);
+        const auto found = state.read.constFind(language);
+        if (found != state.read.constEnd()) return *found;
+    }
+    QHash<QString, QString> table = StringTables::ReadTable(language);
+    QMutexLocker lock(&state.mutex);
+    if (!table.isEmpty()) state.read.insert(language, table);
+    return table;
+}
+
+} // namespace
+
+bool StringTables::HasTable(const QString &language)
+{
+    return !CachedTable(language).isEmpty();
+}
+
 void StringTables::LoadLanguages(const QStringList &languages)
 {
     State &state = GetState();
     std::vector<QHash<QString, QString>> tables;
     QStringList loaded;
     for (const QString &language : languages) {
-        QHash<QString, QString> table;
-        {
-            QMutexLocker lock(&state.mutex);
-            table = state.read.value(language);
-        }
-        if (table.isEmpty()) {
-            table = ReadTable(language);
-            QMutexLocker lock(&state.mutex);
-            if (!table.isEmpty()) state.read.insert(language, table);
-        }
+        QHash<QString, QString> table = CachedTable(language);
         if (table.isEmpty()) continue;
         tables.push_back(std::move(table));
         loaded << language;

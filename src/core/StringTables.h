@@ -26,6 +26,8 @@ public:
     static void Unload();
     static bool IsLoaded();
     static QStringList LoadedLanguages();
+    // Whether a table for `language` exists and has texts; read once, like a load.
+    static bool HasTable(const QString &language);
 
     // Text of `key`, searching from the last merged table to the first.
     static std::optional<QString> Lookup(const QString &key);

@@ -1,6 +1,7 @@
 #include "dialogs/AppLanguage.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -15,18 +16,24 @@ namespace {
 // The platform's trace listeners: silent unless enabled through QT_LOGGING_RULES.
 Q_LOGGING_CATEGORY(languageTrace, "quorvell.language", QtWarningMsg)
 
-// The installed Qt translation, owned by the application object.
-QPointer<QTranslator> &QtTranslator()
+// Qt's translations, one per language once loaded, owned by the application object.
+QHash<QString, QPointer<QTranslator>> &QtTranslators()
 {
-    static QPointer<QTranslator> translator;
-    return translator;
+    static QHash<QString, QPointer<QTranslator>> translators;
+    return translators;
+}
+
+QPointer<QTranslator> &InstalledQtTranslator()
+{
+    static QPointer<QTranslator> installed;
+    return installed;
 }
 
 // Whether the program itself speaks `language`; a culture without a table of its own shows English.
 bool HasStringTable(const QString &language)
 {
     try {
-        return !StringTables::ReadTable(language).isEmpty();
+        return StringTables::HasTable(language);
     } catch (const std::exception &) {
         return false;
     }
@@ -37,22 +44,24 @@ bool AppLanguage::LoadQtTranslations(const QLocale &culture)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) return false;
-    QPointer<QTranslator> &current = QtTranslator();
-    if (current) {
-        QCoreApplication::removeTranslator(current);
-        delete current;
-    }
+    QPointer<QTranslator> &current = InstalledQtTranslator();
+    if (current) QCoreApplication::removeTranslator(current);
+    current = nullptr;
     // Qt's own texts (standard buttons, the file dialog, context menus) follow the language the
     // program shows: a Spanish desktop gets an English program, and English buttons with it.
     const QString language = QLocale::languageToCode(culture.language());
     if (language == QLatin1String("en") || !HasStringTable(language)) return false;
-    auto *translator = new QTranslator(app);
-    if (!translator->load(QStringLiteral("qtbase_") + language,
+    QPointer<QTranslator> &translator = QtTranslators()[language];
+    if (!translator) {
+        auto *loaded = new QTranslator(app);
+        if (!loaded->load(QStringLiteral("qtbase_") + language,
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        // Packages must ship Qt's translations; without them Qt's texts stay English.
-        qCWarning(languageTrace).noquote() << QStringLiteral("No Qt translation for ") + language;
-        delete translator;
-        return false;
+            // Packages must ship Qt's translations; without them Qt's texts stay English.
+            qCWarning(languageTrace).noquote() << QStringLiteral("No Qt translation for ") + language;
+            delete loaded;
+            return false;
+        }
+        translator = loaded;
     }
     QCoreApplication::installTranslator(translator);
     current = translator;

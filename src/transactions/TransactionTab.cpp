@@ -162,9 +162,11 @@ void TransactionTab::SetDataContext(TransactionPageViewModel *viewModel)
             [this] { _rowsBeforeReset = _grid->verticalHeader()->count(); });
     connect(viewModel->Model(), &QAbstractItemModel::modelReset, this, [this] {
         if (_rowsBeforeReset > 0 && _grid->model()->rowCount() == 0) FreeRowHeader();
-        _grid->resizeColumnsToContents();
-        _grid->horizontalHeader()->setSectionResizeMode(static_cast<int>(JournalModel::Column::Text),
-                                                        QHeaderView::Stretch);
+        // The text takes the room left, whatever its rows measure: its texts are not measured.
+        const int text = static_cast<int>(JournalModel::Column::Text);
+        _grid->horizontalHeader()->setSectionResizeMode(text, QHeaderView::Stretch);
+        for (int column = 0; column < _grid->model()->columnCount(); ++column)
+            if (column != text) _grid->resizeColumnToContents(column);
     });
     Retranslate();
     UpdateLoadError();

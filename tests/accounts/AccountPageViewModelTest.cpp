@@ -119,6 +119,41 @@ TEST_F(AccountPageViewModelTest, TypeRootsShowTheirDefaultDescriptionInTheUsersL
     useLanguage(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+// A language switch shows the same tree in the new language: no reload, so the selection, the
+// collapsed branches and the sort stay, and the tab is told to fit its columns again.
+TEST_F(AccountPageViewModelTest, ALanguageSwitchRelabelsTheTreeInPlace)
+{
+    Book(salary, bank, 1000);
+    Watched<AccountPageViewModel> page;
+    Open();
+    AccountTreeModel &model = *page.Model();
+    const int name = model.ColumnOf(AccountTreeModel::Column::Name);
+    const int balance = model.ColumnOf(AccountTreeModel::Column::Balance);
+    model.sort(name, Qt::DescendingOrder);
+    const QString shown = Shown(model);
+    page.RowSelection()->setCurrentIndex(model.IndexOfId(bank),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy refits(&page, &AccountPageViewModel::BalancesChanged);
+    const auto switchTo = [](const QLocale &culture) {
+        QLocale::setDefault(culture);
+        StringTables::LoadForCulture(culture);
+        MessageBus::Current().SendMessage(CultureChangedEvent(culture));
+    };
+    switchTo(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(model.data(model.IndexOfId(1)).toString(), QStringLiteral("Bestände"));
+    EXPECT_EQ(model.data(model.IndexOfId(bank).siblingAtColumn(balance)).toString(),
+              QStringLiteral("1.100,00"));
+    EXPECT_EQ(model.headerData(balance, Qt::Horizontal).toString(), QStringLiteral("Saldo"));
+    EXPECT_EQ(Shown(model), shown);
+    ASSERT_NE(page.SelectedAccount(), nullptr);
+    EXPECT_EQ(page.SelectedAccount()->Id(), bank);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(refits.count(), 1);
+    switchTo(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(model.data(model.IndexOfId(1)).toString(), QStringLiteral("Assets"));
+}
+
 TEST_F(AccountPageViewModelTest, SortingKeepsTheRootsInIdOrderAndResets)
 {
     const int zoo = Account(QStringLiteral("Zoo"), AccountTyp::Asset, 1);

@@ -2,6 +2,8 @@
 
 #include <QHashFunctions>
 #include <QThread>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +20,7 @@
 #include "core/ParallelWork.h"
 #include "core/TextCollation.h"
 #include "core/ToolTipText.h"
+#include "core/UiContinuation.h"
 #include "services/AccountViewModel.h"
 #include "transactions/TransactionViewModel.h"
 
@@ -165,6 +168,16 @@ std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QL
 
 JournalModel::JournalModel(QObject *parent) : QAbstractTableModel(parent)
 {
+    // Once the rows have been still for a moment: not in the middle of an open or a switch.
+    _voucherTimer = new QTimer(this);
+    _voucherTimer->setSingleShot(true);
+    _voucherTimer->setInterval(VoucherRanksAheadDelayMs);
+    connect(_voucherTimer, &QTimer::timeout, this, &JournalModel::PrepareVoucherRanks);
+}
+
+JournalModel::~JournalModel()
+{
+    DropVoucherJob();
 }
 
 void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> textRanks)
@@ -176,11 +189,13 @@ void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> t
     _table = std::move(table);
     _textRanks = std::move(textRanks);
     if (_textRanks.size() != static_cast<std::size_t>(_table.DistinctTextCount())) _textRanks.clear();
+    DropVoucherJob();
     _voucherRanks.clear();
     IndexIds();
     BuildAccountInfo();
     ApplyFilterAndSort();
     endResetModel();
+    ScheduleVoucherRanks();
 }
 
 void JournalModel::Clear()
@@ -204,8 +219,7 @@ void JournalModel::InsertRow(const TransactionTable &from, int index)
     // The voucher ranks are by table row: a row without a voucher takes the rank of the others
     // without one. The text ranks are by distinct text and stay right; a new text leaves them one
     // short, which has them made again on the next text sort.
-    KeepVoucherRanks(-1, tableRow,
-                     _table.VoucherBytes(tableRow).isEmpty() ? _emptyVoucherRank : std::nullopt);
+    MoveVoucherRank({-1, tableRow, false, _table.VoucherBytes(tableRow).isEmpty()});
     if (_filter && !_table.RowPasses(*_filter, tableRow)) return;
     const int modelRow = SortedPlaceOf(tableRow);
     // A load or a sort leaves no room: some is made once, not on every row added.
@@ -223,18 +237,14 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
                                         : std::find(_order.begin(), _order.end(), oldRow);
     const bool shown = listed != _order.end() && *listed == oldRow;
     // The voucher's rank stays with the row when the voucher did.
-    const std::optional<std::uint32_t> voucherRank =
-        _voucherRanks.size() == static_cast<std::size_t>(_table.RowCount()) &&
-                _table.VoucherBytes(oldRow) == from.VoucherBytes(index)
-            ? std::optional<std::uint32_t>(_voucherRanks[static_cast<std::size_t>(oldRow)])
-        : from.VoucherBytes(index).isEmpty() ? _emptyVoucherRank
-                                             : std::nullopt;
+    const bool sameVoucher = _table.VoucherBytes(oldRow) == from.VoucherBytes(index);
+    const bool emptyVoucher = from.VoucherBytes(index).isEmpty();
     if (shown && StaysInPlace(oldRow, from, index)) {
         // The common edit (a text, an amount): one row's cells change, no row moves. A removed
         // and inserted row would have the view walk all rows.
         const int modelRow = static_cast<int>(listed - _order.begin());
         _table.ReplaceRow(oldRow, from, index);
-        KeepVoucherRanks(oldRow, oldRow, voucherRank);
+        MoveVoucherRank({oldRow, oldRow, sameVoucher, emptyVoucher});
         emit dataChanged(this->index(modelRow, 0), this->index(modelRow, ColumnCount - 1));
         return true;
     }
@@ -254,7 +264,7 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
         for (int row = low; row <= high; ++row)
             IndexRow(row);
     }
-    KeepVoucherRanks(oldRow, newRow, voucherRank);
+    MoveVoucherRank({oldRow, newRow, sameVoucher, emptyVoucher});
     if (_filter && !_table.RowPasses(*_filter, newRow)) return true;
     const int modelRow = SortedPlaceOf(newRow);
     beginInsertRows(QModelIndex(), modelRow, modelRow);
@@ -280,8 +290,7 @@ bool JournalModel::RemoveRowOfId(int id)
     ShiftIndexedRows(tableRow + 1, -1);
     _table.RemoveRow(tableRow);
     // The others keep their order: their ranks stay right.
-    if (_voucherRanks.size() > static_cast<std::size_t>(tableRow))
-        _voucherRanks.erase(_voucherRanks.begin() + tableRow);
+    MoveVoucherRank({tableRow, -1, false, false});
     if (shown) endRemoveRows();
     return true;
 }
@@ -445,12 +454,14 @@ void JournalModel::Retranslate()
     ++_loadSerial;
     _pendingRanks = {};
     _textRanks.clear();
+    DropVoucherJob();
     _voucherRanks.clear();
     BuildAccountInfo();
     ApplyFilterAndSort();
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     emit SortChanged();
+    ScheduleVoucherRanks();
 }
 
 void JournalModel::BuildAccountInfo()
@@ -704,11 +715,23 @@ void JournalModel::AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<
     if (loadSerial == _loadSerial) _pendingRanks = std::move(ranks);
 }
 
-const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
+namespace {
+
+// Stops a voucher ranking whose rows are gone.
+struct RankingDropped
 {
-    const auto rows = static_cast<std::size_t>(_table.RowCount());
-    if (_voucherRanks.size() == rows) return _voucherRanks;
-    const int threads = QThread::idealThreadCount();
+};
+
+} // namespace
+
+template <typename BytesAt>
+JournalModel::VoucherRankResult JournalModel::MakeVoucherRanks(std::size_t rows, const BytesAt &bytesAt,
+                                                               const QLocale &locale, int threads,
+                                                               const std::atomic<bool> *dropped)
+{
+    const auto check = [dropped] {
+        if (dropped && dropped->load(std::memory_order_relaxed)) throw RankingDropped();
+    };
     // Equal vouchers are found by hash, each thread owning the hashes of one share, so that the
     // threads never meet; each distinct voucher is then collated once. Rows without a voucher
     // (most of them, often) are one group of their own, hash 0.
@@ -716,11 +739,12 @@ const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
     const std::size_t chunk = 65536;
     ParallelWork::ForEach((rows + chunk - 1) / chunk, threads, [&](std::size_t piece) {
         for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r) {
-            const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(r));
+            const QByteArrayView bytes = bytesAt(r);
             hashes[r] =
                 bytes.isEmpty() ? 0 : qHashBits(bytes.data(), static_cast<std::size_t>(bytes.size()), 0) | 1;
         }
     });
+    check();
     const auto shares = static_cast<std::size_t>(std::max(1, threads));
     const auto shareOf = [&](std::size_t hash) { return (hash >> 40) % shares; };
     RowArray<std::uint32_t> groupOfRow(rows);
@@ -736,11 +760,11 @@ const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
         const std::size_t mask = cells.size() - 1;
         for (const std::uint32_t r : mine) {
             const std::size_t hash = hashes[r];
-            const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(r));
+            const QByteArrayView bytes = bytesAt(r);
             std::size_t at = hash & mask;
             while (cells[at] != 0) {
                 const std::uint32_t other = first[cells[at] - 1];
-                if (hashes[other] == hash && _table.VoucherBytes(static_cast<int>(other)) == bytes) break;
+                if (hashes[other] == hash && bytesAt(other) == bytes) break;
                 at = (at + 1) & mask;
             }
             if (cells[at] == 0) {
@@ -751,6 +775,7 @@ const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
         }
     });
     rowsOfShare.clear();
+    check();
     // The groups of all shares in one numbering, share after share; the rows without a voucher last.
     std::vector<std::uint32_t> shareStart(shares + 1, 0);
     for (std::size_t share = 0; share < shares; ++share)
@@ -763,30 +788,143 @@ const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
     const auto empty = std::find(hashes.begin(), hashes.end(), std::size_t{0});
     if (empty != hashes.end()) representative.push_back(static_cast<std::uint32_t>(empty - hashes.begin()));
     const std::vector<std::uint32_t> rank = RankTexts(
-        representative.size(),
-        [&](std::size_t group) { return _table.VoucherBytes(static_cast<int>(representative[group])); },
-        QLocale(), threads);
-    _emptyVoucherRank = empty != hashes.end() ? std::optional<std::uint32_t>(rank.back()) : std::nullopt;
+        representative.size(), [&](std::size_t group) { return bytesAt(representative[group]); }, locale,
+        threads);
+    check();
+    VoucherRankResult result;
+    result.EmptyRank = empty != hashes.end() ? std::optional<std::uint32_t>(rank.back()) : std::nullopt;
     ParallelWork::ForEach((rows + chunk - 1) / chunk, threads, [&](std::size_t piece) {
         for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r)
             groupOfRow[r] =
                 hashes[r] == 0 ? rank.back() : rank[shareStart[shareOf(hashes[r])] + groupOfRow[r]];
     });
-    _voucherRanks = std::move(groupOfRow);
+    result.Ranks = std::move(groupOfRow);
+    return result;
+}
+
+const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
+{
+    const auto rows = static_cast<std::size_t>(_table.RowCount());
+    if (_voucherRanks.size() == rows) return _voucherRanks;
+    // Being made already: the rest of that wait is shorter than a new start.
+    if (_voucherJob.isValid()) {
+        try {
+            VoucherRankResult made = _voucherJob.result();
+            _voucherJob = {};
+            TakeVoucherRanks(std::move(made));
+        } catch (...) {
+            DropVoucherJob();
+        }
+        if (_voucherRanks.size() == rows) return _voucherRanks;
+    }
+    VoucherRankResult made = MakeVoucherRanks(
+        rows, [this](std::size_t r) { return _table.VoucherBytes(static_cast<int>(r)); }, QLocale(),
+        QThread::idealThreadCount(), nullptr);
+    _emptyVoucherRank = made.EmptyRank;
+    _voucherRanks = std::move(made.Ranks);
     return _voucherRanks;
 }
 
-void JournalModel::KeepVoucherRanks(int oldRow, int newRow, std::optional<std::uint32_t> rank)
+void JournalModel::ScheduleVoucherRanks()
 {
-    // Made again on the next voucher sort when the new row's rank is not known here.
+    // A small journal makes them on the click in no time.
+    if (_table.RowCount() < VoucherRanksAheadRows || !_voucherTimer) return;
+    _voucherTimer->start();
+}
+
+void JournalModel::PrepareVoucherRanks()
+{
     const auto rows = static_cast<std::size_t>(_table.RowCount());
-    const bool inserted = oldRow < 0;
-    if (!rank || _voucherRanks.size() != (inserted ? rows - 1 : rows)) {
-        _voucherRanks.clear();
+    if (rows == 0 || _voucherRanks.size() == rows || _voucherJob.isValid()) return;
+    // The open's text ranks first: they use every core.
+    if (_pendingRanks.isValid() && !_pendingRanks.isFinished()) {
+        ScheduleVoucherRanks();
         return;
     }
-    if (!inserted) _voucherRanks.erase(_voucherRanks.begin() + oldRow);
-    _voucherRanks.insert(_voucherRanks.begin() + newRow, *rank);
+    // A copy of the vouchers: the rows may change while the helpers rank them.
+    PackedTexts vouchers;
+    vouchers.Ends.reserve(rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(r));
+        vouchers.Bytes.insert(vouchers.Bytes.end(), bytes.begin(), bytes.end());
+        vouchers.Ends.push_back(static_cast<std::uint32_t>(vouchers.Bytes.size()));
+    }
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    _voucherJobDropped = dropped;
+    _voucherMoves.clear();
+    const std::uint64_t serial = _loadSerial;
+    // Every core but the one the window draws with.
+    _voucherJob = QtConcurrent::run([vouchers = std::move(vouchers), locale = QLocale(), dropped] {
+        return MakeVoucherRanks(
+            vouchers.Size(), [&](std::size_t r) { return vouchers.Utf8At(r); }, locale,
+            std::max(1, QThread::idealThreadCount() - 1), dropped.get());
+    });
+    UiContinuation::Then(_voucherJob, this, [this, serial, dropped](VoucherRankResult made) {
+        // Taken on a sort meanwhile, or dropped with its rows: another job's, or none.
+        if (serial != _loadSerial || dropped != _voucherJobDropped || dropped->load()) return;
+        _voucherJob = {};
+        TakeVoucherRanks(std::move(made));
+    });
+}
+
+void JournalModel::TakeVoucherRanks(VoucherRankResult made)
+{
+    // The rows changed since the copy: the ranks follow each change, when its rank is known.
+    std::vector<VoucherMove> moves = std::move(_voucherMoves);
+    _voucherMoves.clear();
+    _voucherJobDropped.reset();
+    for (const VoucherMove &move : moves) {
+        if (!ApplyVoucherMove(made.Ranks, made.EmptyRank, move)) {
+            ScheduleVoucherRanks();
+            return;
+        }
+    }
+    if (made.Ranks.size() != static_cast<std::size_t>(_table.RowCount())) return;
+    _emptyVoucherRank = made.EmptyRank;
+    _voucherRanks = std::move(made.Ranks);
+}
+
+void JournalModel::DropVoucherJob()
+{
+    if (_voucherJobDropped) _voucherJobDropped->store(true);
+    _voucherJobDropped.reset();
+    _voucherJob = {};
+    _voucherMoves.clear();
+    if (_voucherTimer) _voucherTimer->stop();
+}
+
+bool JournalModel::ApplyVoucherMove(RowArray<std::uint32_t> &ranks, std::optional<std::uint32_t> emptyRank,
+                                    const VoucherMove &move)
+{
+    if (move.NewRow < 0) {
+        if (static_cast<std::size_t>(move.OldRow) >= ranks.size()) return false;
+        ranks.erase(ranks.begin() + move.OldRow);
+        return true;
+    }
+    std::optional<std::uint32_t> rank;
+    if (move.SameVoucher && move.OldRow >= 0 && static_cast<std::size_t>(move.OldRow) < ranks.size())
+        rank = ranks[static_cast<std::size_t>(move.OldRow)];
+    else if (move.Empty)
+        rank = emptyRank;
+    if (!rank) return false;
+    if (move.OldRow >= 0) ranks.erase(ranks.begin() + move.OldRow);
+    if (static_cast<std::size_t>(move.NewRow) > ranks.size()) return false;
+    ranks.insert(ranks.begin() + move.NewRow, *rank);
+    return true;
+}
+
+void JournalModel::MoveVoucherRank(const VoucherMove &move)
+{
+    if (_voucherJob.isValid()) _voucherMoves.push_back(move);
+    // The ranks as they were before the move: one row fewer for an insert, one more for a removal.
+    const auto rows = static_cast<std::size_t>(_table.RowCount());
+    const std::size_t before = move.OldRow < 0 ? rows - 1 : move.NewRow < 0 ? rows + 1 : rows;
+    if (_voucherRanks.empty()) return;
+    if (_voucherRanks.size() != before || !ApplyVoucherMove(_voucherRanks, _emptyVoucherRank, move)) {
+        // Made again, ahead of the next voucher sort.
+        _voucherRanks.clear();
+        ScheduleVoucherRanks();
+    }
 }
 
 void JournalModel::ApplyFilterAndSort()

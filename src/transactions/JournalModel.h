@@ -5,6 +5,9 @@
 #include <QFuture>
 #include <QLocale>
 
+class QTimer;
+
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +34,7 @@ public:
     static constexpr int IdRole = Qt::UserRole;
 
     explicit JournalModel(QObject *parent = nullptr);
+    ~JournalModel() override;
 
     // Takes the rows and resets the model once; the filter and a running sort are applied to
     // them. `textRanks` are the table's TextRanks for the current culture when the caller has
@@ -84,6 +88,19 @@ public:
     // waits for them rather than making its own.
     void AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<std::uint32_t>> ranks);
     bool SortsByText() const { return _sortColumn == static_cast<int>(Column::Text); }
+    // The voucher ranks of a large journal are made on helper threads once its rows have been
+    // still for a moment after a load or a language switch, on a copy of the vouchers; rows
+    // changed meanwhile take their ranks along when the ranks arrive. A first sort by voucher then
+    // finds them made (or waits for the rest of that work).
+    static constexpr int VoucherRanksAheadRows = 50000;
+    static constexpr int VoucherRanksAheadDelayMs = 300;
+    // Starts that work now, whatever the size (no-op when made or being made).
+    void PrepareVoucherRanks();
+    bool IsMakingVoucherRanks() const { return _voucherJob.isValid(); }
+    bool HasVoucherRanks() const
+    {
+        return !_voucherRanks.empty() && _voucherRanks.size() == static_cast<std::size_t>(_table.RowCount());
+    }
 
     // The table row shown at a model row.
     int TableRow(int modelRow) const { return _order[static_cast<std::size_t>(modelRow)]; }
@@ -148,9 +165,33 @@ private:
     // Computed once per load and language.
     const std::vector<std::uint32_t> &TextRanksOfTable();
     const RowArray<std::uint32_t> &VoucherRanks();
-    // The voucher ranks after a row moved from table row `oldRow` (-1: was inserted) to `newRow`
-    // with the voucher rank `rank`; dropped when that is not known.
-    void KeepVoucherRanks(int oldRow, int newRow, std::optional<std::uint32_t> rank);
+    struct VoucherRankResult
+    {
+        RowArray<std::uint32_t> Ranks;          // by row
+        std::optional<std::uint32_t> EmptyRank; // of the rows without a voucher
+    };
+    // Ranks of the `rows` vouchers `bytesAt(r)` on up to `threads` threads; throws when `dropped`
+    // is set meanwhile.
+    template <typename BytesAt>
+    static VoucherRankResult MakeVoucherRanks(std::size_t rows, const BytesAt &bytesAt, const QLocale &locale,
+                                              int threads, const std::atomic<bool> *dropped);
+    // A row moved from table row OldRow (-1: inserted) to NewRow (-1: removed), with the voucher
+    // it had (SameVoucher) or none (Empty).
+    struct VoucherMove
+    {
+        int OldRow = -1;
+        int NewRow = -1;
+        bool SameVoucher = false;
+        bool Empty = false;
+    };
+    // The ranks after `move`; false when the moved row's rank is not known.
+    static bool ApplyVoucherMove(RowArray<std::uint32_t> &ranks, std::optional<std::uint32_t> emptyRank,
+                                 const VoucherMove &move);
+    // The voucher ranks (and those being made) follow a row's move, or are made again.
+    void MoveVoucherRank(const VoucherMove &move);
+    void ScheduleVoucherRanks();
+    void TakeVoucherRanks(VoucherRankResult made);
+    void DropVoucherJob();
 
     TransactionTable _table;
     RowArray<int> _order; // the listed table rows, in the shown order
@@ -167,4 +208,8 @@ private:
     std::optional<std::uint32_t> _emptyVoucherRank; // of the rows without a voucher, with the ranks
     std::uint64_t _loadSerial = 0;
     QFuture<std::vector<std::uint32_t>> _pendingRanks; // being made for the rows of this load
+    QTimer *_voucherTimer = nullptr;
+    QFuture<VoucherRankResult> _voucherJob; // voucher ranks being made for this load
+    std::shared_ptr<std::atomic<bool>> _voucherJobDropped;
+    std::vector<VoucherMove> _voucherMoves; // since the job's copy of the vouchers
 };

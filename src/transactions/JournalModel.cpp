@@ -169,10 +169,10 @@ std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QL
 JournalModel::JournalModel(QObject *parent) : QAbstractTableModel(parent)
 {
     // Once the rows have been still for a moment: not in the middle of an open or a switch.
-    _voucherTimer = new QTimer(this);
-    _voucherTimer->setSingleShot(true);
-    _voucherTimer->setInterval(VoucherRanksAheadDelayMs);
-    connect(_voucherTimer, &QTimer::timeout, this, &JournalModel::PrepareVoucherRanks);
+    _ranksTimer = new QTimer(this);
+    _ranksTimer->setSingleShot(true);
+    _ranksTimer->setInterval(RanksAheadDelayMs);
+    connect(_ranksTimer, &QTimer::timeout, this, &JournalModel::PrepareRanks);
 }
 
 JournalModel::~JournalModel()
@@ -195,7 +195,7 @@ void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> t
     BuildAccountInfo();
     ApplyFilterAndSort();
     endResetModel();
-    ScheduleVoucherRanks();
+    ScheduleRanks();
 }
 
 void JournalModel::Clear()
@@ -218,8 +218,9 @@ void JournalModel::InsertRow(const TransactionTable &from, int index)
     IndexRow(tableRow);
     // The voucher ranks are by table row: a row without a voucher takes the rank of the others
     // without one. The text ranks are by distinct text and stay right; a new text leaves them one
-    // short, which has them made again on the next text sort.
+    // short, which has them made again ahead of the next text sort.
     MoveVoucherRank({-1, tableRow, false, _table.VoucherBytes(tableRow).isEmpty()});
+    NoteTextsChanged();
     if (_filter && !_table.RowPasses(*_filter, tableRow)) return;
     const int modelRow = SortedPlaceOf(tableRow);
     // A load or a sort leaves no room: some is made once, not on every row added.
@@ -227,6 +228,13 @@ void JournalModel::InsertRow(const TransactionTable &from, int index)
     beginInsertRows(QModelIndex(), modelRow, modelRow);
     _order.insert(_order.begin() + modelRow, tableRow);
     endInsertRows();
+}
+
+void JournalModel::NoteTextsChanged()
+{
+    // A text of its own leaves the text ranks one short.
+    if (!_textRanks.empty() && _textRanks.size() != static_cast<std::size_t>(_table.DistinctTextCount()))
+        ScheduleRanks();
 }
 
 bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
@@ -245,6 +253,7 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
         const int modelRow = static_cast<int>(listed - _order.begin());
         _table.ReplaceRow(oldRow, from, index);
         MoveVoucherRank({oldRow, oldRow, sameVoucher, emptyVoucher});
+        NoteTextsChanged();
         emit dataChanged(this->index(modelRow, 0), this->index(modelRow, ColumnCount - 1));
         return true;
     }
@@ -265,6 +274,7 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
             IndexRow(row);
     }
     MoveVoucherRank({oldRow, newRow, sameVoucher, emptyVoucher});
+    NoteTextsChanged();
     if (_filter && !_table.RowPasses(*_filter, newRow)) return true;
     const int modelRow = SortedPlaceOf(newRow);
     beginInsertRows(QModelIndex(), modelRow, modelRow);
@@ -461,7 +471,7 @@ void JournalModel::Retranslate()
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     emit SortChanged();
-    ScheduleVoucherRanks();
+    ScheduleRanks();
 }
 
 void JournalModel::BuildAccountInfo()
@@ -685,11 +695,15 @@ std::vector<std::uint32_t> JournalModel::TextRanks(const PackedTexts &texts, con
 
 void JournalModel::OfferTextRanks(std::uint64_t loadSerial, std::vector<std::uint32_t> ranks)
 {
+    if (loadSerial != _loadSerial) return;
+    _pendingRanks = {};
+    const auto count = static_cast<std::size_t>(_table.DistinctTextCount());
+    if (_textRanks.size() == count) return;
     // A row added since may have brought a text of its own: the ranks are then one short.
-    if (loadSerial != _loadSerial || !_textRanks.empty() ||
-        ranks.size() != static_cast<std::size_t>(_table.DistinctTextCount()))
-        return;
-    _textRanks = std::move(ranks);
+    if (ranks.size() == count)
+        _textRanks = std::move(ranks);
+    else
+        ScheduleRanks();
 }
 
 const std::vector<std::uint32_t> &JournalModel::TextRanksOfTable()
@@ -825,20 +839,34 @@ const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
     return _voucherRanks;
 }
 
-void JournalModel::ScheduleVoucherRanks()
+void JournalModel::ScheduleRanks()
 {
     // A small journal makes them on the click in no time.
-    if (_table.RowCount() < VoucherRanksAheadRows || !_voucherTimer) return;
-    _voucherTimer->start();
+    if (_table.RowCount() < RanksAheadRows || !_ranksTimer) return;
+    _ranksTimer->start();
 }
 
-void JournalModel::PrepareVoucherRanks()
+void JournalModel::PrepareRanks()
 {
     const auto rows = static_cast<std::size_t>(_table.RowCount());
-    if (rows == 0 || _voucherRanks.size() == rows || _voucherJob.isValid()) return;
-    // The open's text ranks first: they use every core.
+    if (rows == 0) return;
+    const auto texts = static_cast<std::size_t>(_table.DistinctTextCount());
+    if (_textRanks.size() != texts && !_pendingRanks.isValid()) {
+        const std::uint64_t serial = _loadSerial;
+        QFuture<std::vector<std::uint32_t>> ranks =
+            QtConcurrent::run([texts = DistinctTexts(_table), locale = QLocale()] {
+                return TextRanks(texts, locale, std::max(1, QThread::idealThreadCount() - 1));
+            });
+        AwaitTextRanks(serial, ranks);
+        UiContinuation::Then(ranks, this, [this, serial](std::vector<std::uint32_t> made) {
+            OfferTextRanks(serial, std::move(made));
+        });
+    }
+    if (_voucherRanks.size() == rows || _voucherJob.isValid()) return;
+    // The text ranks first: they use every core.
     if (_pendingRanks.isValid() && !_pendingRanks.isFinished()) {
-        ScheduleVoucherRanks();
+        UiContinuation::Then(_pendingRanks, this,
+                             [this](const std::vector<std::uint32_t> &) { PrepareRanks(); });
         return;
     }
     // A copy of the vouchers: the rows may change while the helpers rank them.
@@ -875,7 +903,7 @@ void JournalModel::TakeVoucherRanks(VoucherRankResult made)
     _voucherJobDropped.reset();
     for (const VoucherMove &move : moves) {
         if (!ApplyVoucherMove(made.Ranks, made.EmptyRank, move)) {
-            ScheduleVoucherRanks();
+            ScheduleRanks();
             return;
         }
     }
@@ -890,7 +918,7 @@ void JournalModel::DropVoucherJob()
     _voucherJobDropped.reset();
     _voucherJob = {};
     _voucherMoves.clear();
-    if (_voucherTimer) _voucherTimer->stop();
+    if (_ranksTimer) _ranksTimer->stop();
 }
 
 bool JournalModel::ApplyVoucherMove(RowArray<std::uint32_t> &ranks, std::optional<std::uint32_t> emptyRank,
@@ -923,7 +951,7 @@ void JournalModel::MoveVoucherRank(const VoucherMove &move)
     if (_voucherRanks.size() != before || !ApplyVoucherMove(_voucherRanks, _emptyVoucherRank, move)) {
         // Made again, ahead of the next voucher sort.
         _voucherRanks.clear();
-        ScheduleVoucherRanks();
+        ScheduleRanks();
     }
 }
 

@@ -88,14 +88,15 @@ public:
     // waits for them rather than making its own.
     void AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<std::uint32_t>> ranks);
     bool SortsByText() const { return _sortColumn == static_cast<int>(Column::Text); }
-    // The voucher ranks of a large journal are made on helper threads once its rows have been
-    // still for a moment after a load or a language switch, on a copy of the vouchers; rows
-    // changed meanwhile take their ranks along when the ranks arrive. A first sort by voucher then
-    // finds them made (or waits for the rest of that work).
-    static constexpr int VoucherRanksAheadRows = 50000;
-    static constexpr int VoucherRanksAheadDelayMs = 300;
-    // Starts that work now, whatever the size (no-op when made or being made).
-    void PrepareVoucherRanks();
+    // The text and voucher ranks of a large journal are made on helper threads once its rows
+    // have been still for a moment after a load, a language switch or a write that outdated them,
+    // on a copy of the texts and vouchers; rows changed meanwhile take their voucher ranks along
+    // when those arrive. A first sort by text or voucher then finds them made (or waits for the
+    // rest of that work).
+    static constexpr int RanksAheadRows = 50000;
+    static constexpr int RanksAheadDelayMs = 300;
+    // Starts making the ranks that are missing now, whatever the size.
+    void PrepareRanks();
     bool IsMakingVoucherRanks() const { return _voucherJob.isValid(); }
     bool HasVoucherRanks() const
     {
@@ -189,7 +190,8 @@ private:
                                  const VoucherMove &move);
     // The voucher ranks (and those being made) follow a row's move, or are made again.
     void MoveVoucherRank(const VoucherMove &move);
-    void ScheduleVoucherRanks();
+    void ScheduleRanks();
+    void NoteTextsChanged();
     void TakeVoucherRanks(VoucherRankResult made);
     void DropVoucherJob();
 
@@ -208,7 +210,7 @@ private:
     std::optional<std::uint32_t> _emptyVoucherRank; // of the rows without a voucher, with the ranks
     std::uint64_t _loadSerial = 0;
     QFuture<std::vector<std::uint32_t>> _pendingRanks; // being made for the rows of this load
-    QTimer *_voucherTimer = nullptr;
+    QTimer *_ranksTimer = nullptr;
     QFuture<VoucherRankResult> _voucherJob; // voucher ranks being made for this load
     std::shared_ptr<std::atomic<bool>> _voucherJobDropped;
     std::vector<VoucherMove> _voucherMoves; // since the job's copy of the vouchers

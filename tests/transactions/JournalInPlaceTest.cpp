@@ -157,10 +157,13 @@ TEST_F(JournalInPlaceTest, VoucherRanksMadeAheadFollowTheWritesMadeMeanwhile)
         SCOPED_TRACE(newVoucher ? "a new voucher written" : "only known ranks written");
         for (int round = 0; round < 6; ++round) {
             SCOPED_TRACE(testing::Message() << "round " << round);
-            model.sort(-1);
             MessageBus::Current().SendMessage(CultureChangedEvent(QLocale())); // drops the ranks
             ASSERT_FALSE(model.HasVoucherRanks());
-            model.PrepareVoucherRanks();
+            // With the text ranks at hand the voucher ranks are started at once.
+            model.sort(static_cast<int>(Column::Text));
+            model.sort(-1);
+            model.PrepareRanks();
+            ASSERT_TRUE(model.IsMakingVoucherRanks());
             for (int write = 0; write < 8; ++write) {
                 const int kind = pick(3);
                 if (kind == 0) {
@@ -186,12 +189,14 @@ TEST_F(JournalInPlaceTest, VoucherRanksMadeAheadFollowTheWritesMadeMeanwhile)
                 return model.HasVoucherRanks() || (newVoucher && !model.IsMakingVoucherRanks());
             }));
             EXPECT_EQ(model.HasVoucherRanks(), !newVoucher);
-            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-                model.sort(static_cast<int>(Column::VoucherID), order);
-                Watched<JournalModel> fresh;
-                fresh.SetTable(_db->GetTransactionRows());
-                fresh.sort(static_cast<int>(Column::VoucherID), order);
-                ExpectSameRows(model, fresh);
+            for (const Column column : {Column::VoucherID, Column::Text}) {
+                for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                    model.sort(static_cast<int>(column), order);
+                    Watched<JournalModel> fresh;
+                    fresh.SetTable(_db->GetTransactionRows());
+                    fresh.sort(static_cast<int>(column), order);
+                    ExpectSameRows(model, fresh);
+                }
             }
             if (HasFatalFailure()) return;
         }

@@ -50,6 +50,7 @@
 
 #include "accounts/AccountPanelViewModel.h"
 #include "controls/OverlayHost.h"
+#include "core/HeapLimits.h"
 #include "core/UserSettings.h"
 #include "evaluation/EvaluationPageViewModel.h"
 #include "evaluation/EvaluationTab.h"
@@ -790,6 +791,8 @@ BENCHMARK(BM_Window_FullReload_100k)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char **argv)
 {
+    // As the program does at its start.
+    HeapLimits::Apply();
     // The window reads and writes settings and recent files: never in the real home.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());

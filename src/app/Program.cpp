@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/General.h"
+#include "core/HeapLimits.h"
 #include "core/PackageSource.h"
 #include "shell/PlatformHooks.h"
 
@@ -204,6 +205,7 @@ void Program::WriteLine(const QString &line)
 
 int Program::Main(int argc, char **argv)
 {
+    HeapLimits::Apply();
     // Desktop registration reports its own failures and never stops the start.
     if (!PackageSource::IsFlatpak() && !PackageSource::IsSnap())
         PlatformHooks::RegisterDesktopIntegration()();

@@ -1,0 +1,13 @@
+#pragma once
+
+// How much freed memory the C library may keep. A large file is read by several threads, each
+// allocating from an arena of its own; by default the library raises its limits after such a
+// read, so those arenas keep tens of megabytes each after the journal is freed (and no trim
+// reaches the top of a thread's arena), and every close and reopen ends higher than the last.
+// Blocks of 1 MiB and more are then mapped and unmapped on their own, and an arena gives back
+// what lies free above 2 MiB at its top. Call once at the start, before any thread runs.
+namespace HeapLimits {
+
+void Apply();
+
+} // namespace HeapLimits

@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -14,6 +15,10 @@
 #include <numeric>
 #include <optional>
 #include <utility>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 #include "controls/AccountTypeIcon.h"
 #include "core/General.h"
@@ -29,12 +34,43 @@ namespace {
 const char *const kHeaderKeys[JournalModel::ColumnCount] = {
     "Date", "Amount", "SourceAccount", "TargetAccount", "Text", "VoucherID", "CreationDate"};
 
+// Stops a ranking made ahead whose rows are gone or that a sort has made meanwhile.
+struct RankingDropped
+{
+};
+
+void CheckDropped(const std::atomic<bool> *dropped)
+{
+    if (dropped && dropped->load(std::memory_order_relaxed)) throw RankingDropped();
+}
+
+// The ranks made ahead run one at a time on a thread of their own, below the priority of the
+// window's threads: on a busy machine they take what is left, not the cores the window needs.
+QThreadPool &AheadPool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+void LowerThisThread()
+{
+#ifdef Q_OS_LINUX
+    // On Linux this names the calling thread only.
+    setpriority(PRIO_PROCESS, 0, 10);
+#endif
+}
+
 // Ranks of texts in collation order; equal texts share a rank. Sort keys compare as the collation
 // does, at the price of one key per text instead of a collation per comparison.
 // `textAt(i)` gives text i of `count` in UTF-8, on any of up to `threads` threads.
 template <typename TextAt>
 std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, const QLocale &locale,
-                                     int threads, std::size_t chunk = JournalModel::RankPieceTexts)
+                                     int threads, std::size_t chunk = JournalModel::RankPieceTexts,
+                                     const std::atomic<bool> *dropped = nullptr)
 {
     if (count == 0) return {};
     // The keys are the costly part: a few threads make them, each with a collation of its own,
@@ -60,6 +96,7 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
     };
     std::vector<Entry, LargeBlockAllocator<Entry>> entries(count);
     ParallelWork::ForEach(starts.size(), threads, [&](std::size_t piece) {
+        CheckDropped(dropped);
         const TextCollation collation(locale);
         std::vector<std::uint8_t> &block = blocks[piece];
         const std::size_t start = starts[piece], end = std::min(count, start + chunk);
@@ -101,6 +138,7 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
     const auto at = [&](std::size_t p) {
         return entries.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(p, pieces)]);
     };
+    CheckDropped(dropped);
     ParallelWork::ForEach(pieces, threads, [&](std::size_t piece) {
         const TextCollation collation(locale);
         std::sort(at(piece), at(piece + 1),
@@ -143,6 +181,7 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
         });
     }
     aside = {};
+    CheckDropped(dropped);
     std::vector<std::uint32_t> rank(count);
     std::uint32_t current = 0;
     const TextCollation collation(locale);
@@ -177,7 +216,7 @@ JournalModel::JournalModel(QObject *parent) : QAbstractTableModel(parent)
 
 JournalModel::~JournalModel()
 {
-    DropVoucherJob();
+    DropRankJobs();
 }
 
 void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> textRanks)
@@ -189,7 +228,7 @@ void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> t
     _table = std::move(table);
     _textRanks = std::move(textRanks);
     if (_textRanks.size() != static_cast<std::size_t>(_table.DistinctTextCount())) _textRanks.clear();
-    DropVoucherJob();
+    DropRankJobs();
     _voucherRanks.clear();
     IndexIds();
     BuildAccountInfo();
@@ -464,7 +503,7 @@ void JournalModel::Retranslate()
     ++_loadSerial;
     _pendingRanks = {};
     _textRanks.clear();
-    DropVoucherJob();
+    DropRankJobs();
     _voucherRanks.clear();
     BuildAccountInfo();
     ApplyFilterAndSort();
@@ -686,17 +725,19 @@ JournalModel::PackedTexts JournalModel::DistinctTexts(const TransactionTable &ta
 }
 
 std::vector<std::uint32_t> JournalModel::TextRanks(const PackedTexts &texts, const QLocale &locale,
-                                                   int threads, std::size_t pieceTexts)
+                                                   int threads, std::size_t pieceTexts,
+                                                   const std::atomic<bool> *dropped)
 {
     return RankTexts(
         texts.Size(), [&](std::size_t i) { return texts.Utf8At(i); }, locale, threads,
-        std::max<std::size_t>(pieceTexts, 1));
+        std::max<std::size_t>(pieceTexts, 1), dropped);
 }
 
 void JournalModel::OfferTextRanks(std::uint64_t loadSerial, std::vector<std::uint32_t> ranks)
 {
     if (loadSerial != _loadSerial) return;
     _pendingRanks = {};
+    _textJobDropped.reset();
     const auto count = static_cast<std::size_t>(_table.DistinctTextCount());
     if (_textRanks.size() == count) return;
     // A row added since may have brought a text of its own: the ranks are then one short.
@@ -709,6 +750,12 @@ void JournalModel::OfferTextRanks(std::uint64_t loadSerial, std::vector<std::uin
 const std::vector<std::uint32_t> &JournalModel::TextRanksOfTable()
 {
     const auto count = static_cast<std::size_t>(_table.DistinctTextCount());
+    if (_textRanks.size() != count && _textJobDropped && !_pendingRanks.isFinished()) {
+        // Made ahead at a low priority, which a busy machine may leave waiting: made here now.
+        _textJobDropped->store(true);
+        _textJobDropped.reset();
+        _pendingRanks = {};
+    }
     if (_textRanks.size() != count && _pendingRanks.isValid()) {
         // Being made for these rows already: the rest of that wait is shorter than a new start.
         try {
@@ -726,32 +773,25 @@ const std::vector<std::uint32_t> &JournalModel::TextRanksOfTable()
 void JournalModel::AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<std::uint32_t>> ranks)
 {
     // Ranks for another load or language would not fit; a new load or language drops them.
-    if (loadSerial == _loadSerial) _pendingRanks = std::move(ranks);
+    if (loadSerial != _loadSerial) return;
+    if (_textJobDropped) _textJobDropped->store(true);
+    _textJobDropped.reset();
+    _pendingRanks = std::move(ranks);
 }
-
-namespace {
-
-// Stops a voucher ranking whose rows are gone.
-struct RankingDropped
-{
-};
-
-} // namespace
 
 template <typename BytesAt>
 JournalModel::VoucherRankResult JournalModel::MakeVoucherRanks(std::size_t rows, const BytesAt &bytesAt,
                                                                const QLocale &locale, int threads,
                                                                const std::atomic<bool> *dropped)
 {
-    const auto check = [dropped] {
-        if (dropped && dropped->load(std::memory_order_relaxed)) throw RankingDropped();
-    };
+    const auto check = [dropped] { CheckDropped(dropped); };
     // Equal vouchers are found by hash, each thread owning the hashes of one share, so that the
     // threads never meet; each distinct voucher is then collated once. Rows without a voucher
     // (most of them, often) are one group of their own, hash 0.
     RowArray<std::size_t> hashes(rows);
     const std::size_t chunk = 65536;
     ParallelWork::ForEach((rows + chunk - 1) / chunk, threads, [&](std::size_t piece) {
+        check();
         for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r) {
             const QByteArrayView bytes = bytesAt(r);
             hashes[r] =
@@ -803,7 +843,7 @@ JournalModel::VoucherRankResult JournalModel::MakeVoucherRanks(std::size_t rows,
     if (empty != hashes.end()) representative.push_back(static_cast<std::uint32_t>(empty - hashes.begin()));
     const std::vector<std::uint32_t> rank = RankTexts(
         representative.size(), [&](std::size_t group) { return bytesAt(representative[group]); }, locale,
-        threads);
+        threads, JournalModel::RankPieceTexts, dropped);
     check();
     VoucherRankResult result;
     result.EmptyRank = empty != hashes.end() ? std::optional<std::uint32_t>(rank.back()) : std::nullopt;
@@ -820,7 +860,8 @@ const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
 {
     const auto rows = static_cast<std::size_t>(_table.RowCount());
     if (_voucherRanks.size() == rows) return _voucherRanks;
-    // Being made already: the rest of that wait is shorter than a new start.
+    // Made ahead at a low priority, which a busy machine may leave waiting: made here unless done.
+    if (_voucherJob.isValid() && !_voucherJob.isFinished()) DropVoucherJob();
     if (_voucherJob.isValid()) {
         try {
             VoucherRankResult made = _voucherJob.result();
@@ -853,17 +894,20 @@ void JournalModel::PrepareRanks()
     const auto texts = static_cast<std::size_t>(_table.DistinctTextCount());
     if (_textRanks.size() != texts && !_pendingRanks.isValid()) {
         const std::uint64_t serial = _loadSerial;
+        auto dropped = std::make_shared<std::atomic<bool>>(false);
         QFuture<std::vector<std::uint32_t>> ranks =
-            QtConcurrent::run([texts = DistinctTexts(_table), locale = QLocale()] {
-                return TextRanks(texts, locale, std::max(1, QThread::idealThreadCount() - 1));
+            QtConcurrent::run(&AheadPool(), [texts = DistinctTexts(_table), locale = QLocale(), dropped] {
+                LowerThisThread();
+                return TextRanks(texts, locale, 1, RankPieceTexts, dropped.get());
             });
         AwaitTextRanks(serial, ranks);
+        _textJobDropped = dropped;
         UiContinuation::Then(ranks, this, [this, serial](std::vector<std::uint32_t> made) {
             OfferTextRanks(serial, std::move(made));
         });
     }
     if (_voucherRanks.size() == rows || _voucherJob.isValid()) return;
-    // The text ranks first: they use every core.
+    // The text ranks first.
     if (_pendingRanks.isValid() && !_pendingRanks.isFinished()) {
         UiContinuation::Then(_pendingRanks, this,
                              [this](const std::vector<std::uint32_t> &) { PrepareRanks(); });
@@ -881,12 +925,12 @@ void JournalModel::PrepareRanks()
     _voucherJobDropped = dropped;
     _voucherMoves.clear();
     const std::uint64_t serial = _loadSerial;
-    // Every core but the one the window draws with.
-    _voucherJob = QtConcurrent::run([vouchers = std::move(vouchers), locale = QLocale(), dropped] {
-        return MakeVoucherRanks(
-            vouchers.Size(), [&](std::size_t r) { return vouchers.Utf8At(r); }, locale,
-            std::max(1, QThread::idealThreadCount() - 1), dropped.get());
-    });
+    _voucherJob =
+        QtConcurrent::run(&AheadPool(), [vouchers = std::move(vouchers), locale = QLocale(), dropped] {
+            LowerThisThread();
+            return MakeVoucherRanks(
+                vouchers.Size(), [&](std::size_t r) { return vouchers.Utf8At(r); }, locale, 1, dropped.get());
+        });
     UiContinuation::Then(_voucherJob, this, [this, serial, dropped](VoucherRankResult made) {
         // Taken on a sort meanwhile, or dropped with its rows: another job's, or none.
         if (serial != _loadSerial || dropped != _voucherJobDropped || dropped->load()) return;
@@ -910,6 +954,13 @@ void JournalModel::TakeVoucherRanks(VoucherRankResult made)
     if (made.Ranks.size() != static_cast<std::size_t>(_table.RowCount())) return;
     _emptyVoucherRank = made.EmptyRank;
     _voucherRanks = std::move(made.Ranks);
+}
+
+void JournalModel::DropRankJobs()
+{
+    if (_textJobDropped) _textJobDropped->store(true);
+    _textJobDropped.reset();
+    DropVoucherJob();
 }
 
 void JournalModel::DropVoucherJob()

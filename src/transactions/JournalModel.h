@@ -76,8 +76,10 @@ public:
     // Up to `threads` threads rank the texts, in pieces of `pieceTexts` (the sort runs in pieces
     // on several threads, then merges them, from two pieces on).
     static constexpr std::size_t RankPieceTexts = 16384;
+    // A ranking whose `dropped` is set meanwhile stops with an exception.
     static std::vector<std::uint32_t> TextRanks(const PackedTexts &texts, const QLocale &locale, int threads,
-                                                std::size_t pieceTexts = RankPieceTexts);
+                                                std::size_t pieceTexts = RankPieceTexts,
+                                                const std::atomic<bool> *dropped = nullptr);
     // Names the rows of the last load under the current language; text ranks made elsewhere for
     // them are offered with it.
     std::uint64_t LoadSerial() const { return _loadSerial; }
@@ -88,11 +90,11 @@ public:
     // waits for them rather than making its own.
     void AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<std::uint32_t>> ranks);
     bool SortsByText() const { return _sortColumn == static_cast<int>(Column::Text); }
-    // The text and voucher ranks of a large journal are made on helper threads once its rows
-    // have been still for a moment after a load, a language switch or a write that outdated them,
-    // on a copy of the texts and vouchers; rows changed meanwhile take their voucher ranks along
-    // when those arrive. A first sort by text or voucher then finds them made (or waits for the
-    // rest of that work).
+    // The text and voucher ranks of a large journal are made ahead, one after the other on a
+    // thread of their own at a low priority, once its rows have been still for a moment after a
+    // load, a language switch or a write that outdated them, from a copy of the texts and
+    // vouchers; rows changed meanwhile take their voucher ranks along when those arrive. A sort
+    // by text or voucher takes them when they are done and makes them itself when not.
     static constexpr int RanksAheadRows = 50000;
     static constexpr int RanksAheadDelayMs = 300;
     // Starts making the ranks that are missing now, whatever the size.
@@ -194,6 +196,7 @@ private:
     void NoteTextsChanged();
     void TakeVoucherRanks(VoucherRankResult made);
     void DropVoucherJob();
+    void DropRankJobs();
 
     TransactionTable _table;
     RowArray<int> _order; // the listed table rows, in the shown order
@@ -213,5 +216,6 @@ private:
     QTimer *_ranksTimer = nullptr;
     QFuture<VoucherRankResult> _voucherJob; // voucher ranks being made for this load
     std::shared_ptr<std::atomic<bool>> _voucherJobDropped;
-    std::vector<VoucherMove> _voucherMoves; // since the job's copy of the vouchers
+    std::shared_ptr<std::atomic<bool>> _textJobDropped; // of _pendingRanks when made ahead here
+    std::vector<VoucherMove> _voucherMoves;             // since the job's copy of the vouchers
 };

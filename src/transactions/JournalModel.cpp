@@ -60,7 +60,7 @@ void LowerThisThread()
 {
 #ifdef Q_OS_LINUX
     // On Linux this names the calling thread only.
-    setpriority(PRIO_PROCESS, 0, 10);
+    setpriority(PRIO_PROCESS, 0, 5);
 #endif
 }
 

@@ -2,8 +2,6 @@
 
 #include <QHashFunctions>
 #include <QThread>
-#include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -15,10 +13,6 @@
 #include <numeric>
 #include <optional>
 #include <utility>
-
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#endif
 
 #include "controls/AccountTypeIcon.h"
 #include "core/General.h"
@@ -34,7 +28,7 @@ namespace {
 const char *const kHeaderKeys[JournalModel::ColumnCount] = {
     "Date", "Amount", "SourceAccount", "TargetAccount", "Text", "VoucherID", "CreationDate"};
 
-// Stops a ranking made ahead whose rows are gone or that a sort has made meanwhile.
+// Stops a ranking made on another thread whose rows are gone.
 struct RankingDropped
 {
 };
@@ -42,26 +36,6 @@ struct RankingDropped
 void CheckDropped(const std::atomic<bool> *dropped)
 {
     if (dropped && dropped->load(std::memory_order_relaxed)) throw RankingDropped();
-}
-
-// The ranks made ahead run one at a time on a thread of their own, below the priority of the
-// window's threads: on a busy machine they take what is left, not the cores the window needs.
-QThreadPool &AheadPool()
-{
-    static QThreadPool *pool = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        return made;
-    }();
-    return *pool;
-}
-
-void LowerThisThread()
-{
-#ifdef Q_OS_LINUX
-    // On Linux this names the calling thread only.
-    setpriority(PRIO_PROCESS, 0, 5);
-#endif
 }
 
 // Ranks of texts in collation order; equal texts share a rank. Sort keys compare as the collation
@@ -207,16 +181,11 @@ std::vector<std::uint32_t> RankTexts(const std::vector<QString> &texts, const QL
 
 JournalModel::JournalModel(QObject *parent) : QAbstractTableModel(parent)
 {
-    // Once the rows have been still for a moment: not in the middle of an open or a switch.
-    _ranksTimer = new QTimer(this);
-    _ranksTimer->setSingleShot(true);
-    _ranksTimer->setInterval(RanksAheadDelayMs);
-    connect(_ranksTimer, &QTimer::timeout, this, &JournalModel::PrepareRanks);
 }
 
 JournalModel::~JournalModel()
 {
-    DropRankJobs();
+    DropVoucherJob();
 }
 
 void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> textRanks)
@@ -228,13 +197,12 @@ void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> t
     _table = std::move(table);
     _textRanks = std::move(textRanks);
     if (_textRanks.size() != static_cast<std::size_t>(_table.DistinctTextCount())) _textRanks.clear();
-    DropRankJobs();
+    DropVoucherJob();
     _voucherRanks.clear();
     IndexIds();
     BuildAccountInfo();
     ApplyFilterAndSort();
     endResetModel();
-    ScheduleRanks();
 }
 
 void JournalModel::Clear()
@@ -257,9 +225,8 @@ void JournalModel::InsertRow(const TransactionTable &from, int index)
     IndexRow(tableRow);
     // The voucher ranks are by table row: a row without a voucher takes the rank of the others
     // without one. The text ranks are by distinct text and stay right; a new text leaves them one
-    // short, which has them made again ahead of the next text sort.
+    // short, which has them made again on the next text sort.
     MoveVoucherRank({-1, tableRow, false, _table.VoucherBytes(tableRow).isEmpty()});
-    NoteTextsChanged();
     if (_filter && !_table.RowPasses(*_filter, tableRow)) return;
     const int modelRow = SortedPlaceOf(tableRow);
     // A load or a sort leaves no room: some is made once, not on every row added.
@@ -267,13 +234,6 @@ void JournalModel::InsertRow(const TransactionTable &from, int index)
     beginInsertRows(QModelIndex(), modelRow, modelRow);
     _order.insert(_order.begin() + modelRow, tableRow);
     endInsertRows();
-}
-
-void JournalModel::NoteTextsChanged()
-{
-    // A text of its own leaves the text ranks one short.
-    if (!_textRanks.empty() && _textRanks.size() != static_cast<std::size_t>(_table.DistinctTextCount()))
-        ScheduleRanks();
 }
 
 bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
@@ -292,7 +252,6 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
         const int modelRow = static_cast<int>(listed - _order.begin());
         _table.ReplaceRow(oldRow, from, index);
         MoveVoucherRank({oldRow, oldRow, sameVoucher, emptyVoucher});
-        NoteTextsChanged();
         emit dataChanged(this->index(modelRow, 0), this->index(modelRow, ColumnCount - 1));
         return true;
     }
@@ -313,7 +272,6 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
             IndexRow(row);
     }
     MoveVoucherRank({oldRow, newRow, sameVoucher, emptyVoucher});
-    NoteTextsChanged();
     if (_filter && !_table.RowPasses(*_filter, newRow)) return true;
     const int modelRow = SortedPlaceOf(newRow);
     beginInsertRows(QModelIndex(), modelRow, modelRow);
@@ -503,14 +461,13 @@ void JournalModel::Retranslate()
     ++_loadSerial;
     _pendingRanks = {};
     _textRanks.clear();
-    DropRankJobs();
+    DropVoucherJob();
     _voucherRanks.clear();
     BuildAccountInfo();
     ApplyFilterAndSort();
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     emit SortChanged();
-    ScheduleRanks();
 }
 
 void JournalModel::BuildAccountInfo()
@@ -735,27 +692,16 @@ std::vector<std::uint32_t> JournalModel::TextRanks(const PackedTexts &texts, con
 
 void JournalModel::OfferTextRanks(std::uint64_t loadSerial, std::vector<std::uint32_t> ranks)
 {
-    if (loadSerial != _loadSerial) return;
-    _pendingRanks = {};
-    _textJobDropped.reset();
-    const auto count = static_cast<std::size_t>(_table.DistinctTextCount());
-    if (_textRanks.size() == count) return;
     // A row added since may have brought a text of its own: the ranks are then one short.
-    if (ranks.size() == count)
-        _textRanks = std::move(ranks);
-    else
-        ScheduleRanks();
+    if (loadSerial != _loadSerial || !_textRanks.empty() ||
+        ranks.size() != static_cast<std::size_t>(_table.DistinctTextCount()))
+        return;
+    _textRanks = std::move(ranks);
 }
 
 const std::vector<std::uint32_t> &JournalModel::TextRanksOfTable()
 {
     const auto count = static_cast<std::size_t>(_table.DistinctTextCount());
-    if (_textRanks.size() != count && _textJobDropped && !_pendingRanks.isFinished()) {
-        // Made ahead at a low priority, which a busy machine may leave waiting: made here now.
-        _textJobDropped->store(true);
-        _textJobDropped.reset();
-        _pendingRanks = {};
-    }
     if (_textRanks.size() != count && _pendingRanks.isValid()) {
         // Being made for these rows already: the rest of that wait is shorter than a new start.
         try {
@@ -773,10 +719,7 @@ const std::vector<std::uint32_t> &JournalModel::TextRanksOfTable()
 void JournalModel::AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<std::uint32_t>> ranks)
 {
     // Ranks for another load or language would not fit; a new load or language drops them.
-    if (loadSerial != _loadSerial) return;
-    if (_textJobDropped) _textJobDropped->store(true);
-    _textJobDropped.reset();
-    _pendingRanks = std::move(ranks);
+    if (loadSerial == _loadSerial) _pendingRanks = std::move(ranks);
 }
 
 template <typename BytesAt>
@@ -860,9 +803,8 @@ const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
 {
     const auto rows = static_cast<std::size_t>(_table.RowCount());
     if (_voucherRanks.size() == rows) return _voucherRanks;
-    // Made ahead at a low priority, which a busy machine may leave waiting: made here unless done.
-    if (_voucherJob.isValid() && !_voucherJob.isFinished()) DropVoucherJob();
-    if (_voucherJob.isValid()) {
+    // Being made for these rows already: the rest of that wait is shorter than a new start.
+    if (_voucherJobDropped) {
         try {
             VoucherRankResult made = _voucherJob.result();
             _voucherJob = {};
@@ -880,60 +822,46 @@ const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
     return _voucherRanks;
 }
 
-void JournalModel::ScheduleRanks()
+JournalModel::PackedTexts JournalModel::RowVouchers(const TransactionTable &table)
 {
-    // A small journal makes them on the click in no time.
-    if (_table.RowCount() < RanksAheadRows || !_ranksTimer) return;
-    _ranksTimer->start();
-}
-
-void JournalModel::PrepareRanks()
-{
-    const auto rows = static_cast<std::size_t>(_table.RowCount());
-    if (rows == 0) return;
-    const auto texts = static_cast<std::size_t>(_table.DistinctTextCount());
-    if (_textRanks.size() != texts && !_pendingRanks.isValid()) {
-        const std::uint64_t serial = _loadSerial;
-        auto dropped = std::make_shared<std::atomic<bool>>(false);
-        QFuture<std::vector<std::uint32_t>> ranks =
-            QtConcurrent::run(&AheadPool(), [texts = DistinctTexts(_table), locale = QLocale(), dropped] {
-                LowerThisThread();
-                return TextRanks(texts, locale, 1, RankPieceTexts, dropped.get());
-            });
-        AwaitTextRanks(serial, ranks);
-        _textJobDropped = dropped;
-        UiContinuation::Then(ranks, this, [this, serial](std::vector<std::uint32_t> made) {
-            OfferTextRanks(serial, std::move(made));
-        });
-    }
-    if (_voucherRanks.size() == rows || _voucherJob.isValid()) return;
-    // The text ranks first.
-    if (_pendingRanks.isValid() && !_pendingRanks.isFinished()) {
-        UiContinuation::Then(_pendingRanks, this,
-                             [this](const std::vector<std::uint32_t> &) { PrepareRanks(); });
-        return;
-    }
-    // A copy of the vouchers: the rows may change while the helpers rank them.
     PackedTexts vouchers;
+    const auto rows = static_cast<std::size_t>(table.RowCount());
     vouchers.Ends.reserve(rows);
     for (std::size_t r = 0; r < rows; ++r) {
-        const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(r));
+        const QByteArrayView bytes = table.VoucherBytes(static_cast<int>(r));
         vouchers.Bytes.insert(vouchers.Bytes.end(), bytes.begin(), bytes.end());
         vouchers.Ends.push_back(static_cast<std::uint32_t>(vouchers.Bytes.size()));
     }
-    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    return vouchers;
+}
+
+JournalModel::VoucherRankResult JournalModel::VoucherRanksOf(const PackedTexts &vouchers,
+                                                             const QLocale &locale, int threads,
+                                                             const std::atomic<bool> *dropped)
+{
+    return MakeVoucherRanks(
+        vouchers.Size(), [&](std::size_t r) { return vouchers.Utf8At(r); }, locale, threads, dropped);
+}
+
+void JournalModel::AwaitVoucherRanks(std::uint64_t loadSerial, QFuture<VoucherRankResult> ranks,
+                                     std::shared_ptr<std::atomic<bool>> dropped)
+{
+    // Ranks for another load or language would not fit.
+    if (loadSerial != _loadSerial || !dropped) {
+        if (dropped) dropped->store(true);
+        return;
+    }
+    DropVoucherJob();
+    if (HasVoucherRanks()) {
+        dropped->store(true);
+        return;
+    }
+    _voucherJob = ranks;
     _voucherJobDropped = dropped;
     _voucherMoves.clear();
-    const std::uint64_t serial = _loadSerial;
-    _voucherJob =
-        QtConcurrent::run(&AheadPool(), [vouchers = std::move(vouchers), locale = QLocale(), dropped] {
-            LowerThisThread();
-            return MakeVoucherRanks(
-                vouchers.Size(), [&](std::size_t r) { return vouchers.Utf8At(r); }, locale, 1, dropped.get());
-        });
-    UiContinuation::Then(_voucherJob, this, [this, serial, dropped](VoucherRankResult made) {
+    UiContinuation::Then(ranks, this, [this, loadSerial, dropped](VoucherRankResult made) {
         // Taken on a sort meanwhile, or dropped with its rows: another job's, or none.
-        if (serial != _loadSerial || dropped != _voucherJobDropped || dropped->load()) return;
+        if (loadSerial != _loadSerial || dropped != _voucherJobDropped || dropped->load()) return;
         _voucherJob = {};
         TakeVoucherRanks(std::move(made));
     });
@@ -946,21 +874,11 @@ void JournalModel::TakeVoucherRanks(VoucherRankResult made)
     _voucherMoves.clear();
     _voucherJobDropped.reset();
     for (const VoucherMove &move : moves) {
-        if (!ApplyVoucherMove(made.Ranks, made.EmptyRank, move)) {
-            ScheduleRanks();
-            return;
-        }
+        if (!ApplyVoucherMove(made.Ranks, made.EmptyRank, move)) return;
     }
     if (made.Ranks.size() != static_cast<std::size_t>(_table.RowCount())) return;
     _emptyVoucherRank = made.EmptyRank;
     _voucherRanks = std::move(made.Ranks);
-}
-
-void JournalModel::DropRankJobs()
-{
-    if (_textJobDropped) _textJobDropped->store(true);
-    _textJobDropped.reset();
-    DropVoucherJob();
 }
 
 void JournalModel::DropVoucherJob()
@@ -969,7 +887,6 @@ void JournalModel::DropVoucherJob()
     _voucherJobDropped.reset();
     _voucherJob = {};
     _voucherMoves.clear();
-    if (_ranksTimer) _ranksTimer->stop();
 }
 
 bool JournalModel::ApplyVoucherMove(RowArray<std::uint32_t> &ranks, std::optional<std::uint32_t> emptyRank,
@@ -994,15 +911,14 @@ bool JournalModel::ApplyVoucherMove(RowArray<std::uint32_t> &ranks, std::optiona
 
 void JournalModel::MoveVoucherRank(const VoucherMove &move)
 {
-    if (_voucherJob.isValid()) _voucherMoves.push_back(move);
+    if (_voucherJobDropped) _voucherMoves.push_back(move);
     // The ranks as they were before the move: one row fewer for an insert, one more for a removal.
     const auto rows = static_cast<std::size_t>(_table.RowCount());
     const std::size_t before = move.OldRow < 0 ? rows - 1 : move.NewRow < 0 ? rows + 1 : rows;
     if (_voucherRanks.empty()) return;
     if (_voucherRanks.size() != before || !ApplyVoucherMove(_voucherRanks, _emptyVoucherRank, move)) {
-        // Made again, ahead of the next voucher sort.
+        // Made again on the next voucher sort.
         _voucherRanks.clear();
-        ScheduleRanks();
     }
 }
 

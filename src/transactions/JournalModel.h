@@ -5,8 +5,6 @@
 #include <QFuture>
 #include <QLocale>
 
-class QTimer;
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -22,7 +20,8 @@ class QTimer;
 // then creation descending), and the view hears of a change once (a reset for a filter, a layout
 // change for a sort). Account columns sort by a rank per account, the text column by a rank per
 // distinct text (TextRanks, which a loader may compute ahead on its thread), the voucher column
-// by a rank per distinct voucher, each from one collation pass. A model lives on the UI thread and
+// by a rank per distinct voucher (VoucherRanksOf, which a loader may compute ahead as well), each
+// from one collation pass. A model lives on the UI thread and
 // is used there; TextRanks and DistinctTexts touch no model and run on any thread.
 class JournalModel : public QAbstractTableModel
 {
@@ -90,16 +89,22 @@ public:
     // waits for them rather than making its own.
     void AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<std::uint32_t>> ranks);
     bool SortsByText() const { return _sortColumn == static_cast<int>(Column::Text); }
-    // The text and voucher ranks of a large journal are made ahead, one after the other on a
-    // thread of their own at a low priority, once its rows have been still for a moment after a
-    // load, a language switch or a write that outdated them, from a copy of the texts and
-    // vouchers; rows changed meanwhile take their voucher ranks along when those arrive. A sort
-    // by text or voucher takes them when they are done and makes them itself when not.
-    static constexpr int RanksAheadRows = 50000;
-    static constexpr int RanksAheadDelayMs = 300;
-    // Starts making the ranks that are missing now, whatever the size.
-    void PrepareRanks();
-    bool IsMakingVoucherRanks() const { return _voucherJob.isValid(); }
+    // The voucher ranks the same way: a copy of each row's voucher (any thread), their ranks
+    // (any thread; stops with an exception once `dropped` is set), and the ranks being made for
+    // load `loadSerial` handed to the model, which takes them when they are done (a sort by
+    // voucher meanwhile waits for them). Rows changed meanwhile take their ranks along when
+    // their rank is known; otherwise the ranks are made again on the next voucher sort.
+    struct VoucherRankResult
+    {
+        std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> Ranks; // by row
+        std::optional<std::uint32_t> EmptyRank;                               // of the rows without a voucher
+    };
+    static PackedTexts RowVouchers(const TransactionTable &table);
+    static VoucherRankResult VoucherRanksOf(const PackedTexts &vouchers, const QLocale &locale, int threads,
+                                            const std::atomic<bool> *dropped = nullptr);
+    void AwaitVoucherRanks(std::uint64_t loadSerial, QFuture<VoucherRankResult> ranks,
+                           std::shared_ptr<std::atomic<bool>> dropped);
+    bool IsMakingVoucherRanks() const { return _voucherJobDropped != nullptr; }
     bool HasVoucherRanks() const
     {
         return !_voucherRanks.empty() && _voucherRanks.size() == static_cast<std::size_t>(_table.RowCount());
@@ -168,11 +173,6 @@ private:
     // Computed once per load and language.
     const std::vector<std::uint32_t> &TextRanksOfTable();
     const RowArray<std::uint32_t> &VoucherRanks();
-    struct VoucherRankResult
-    {
-        RowArray<std::uint32_t> Ranks;          // by row
-        std::optional<std::uint32_t> EmptyRank; // of the rows without a voucher
-    };
     // Ranks of the `rows` vouchers `bytesAt(r)` on up to `threads` threads; throws when `dropped`
     // is set meanwhile.
     template <typename BytesAt>
@@ -192,11 +192,8 @@ private:
                                  const VoucherMove &move);
     // The voucher ranks (and those being made) follow a row's move, or are made again.
     void MoveVoucherRank(const VoucherMove &move);
-    void ScheduleRanks();
-    void NoteTextsChanged();
     void TakeVoucherRanks(VoucherRankResult made);
     void DropVoucherJob();
-    void DropRankJobs();
 
     TransactionTable _table;
     RowArray<int> _order; // the listed table rows, in the shown order
@@ -213,9 +210,7 @@ private:
     std::optional<std::uint32_t> _emptyVoucherRank; // of the rows without a voucher, with the ranks
     std::uint64_t _loadSerial = 0;
     QFuture<std::vector<std::uint32_t>> _pendingRanks; // being made for the rows of this load
-    QTimer *_ranksTimer = nullptr;
-    QFuture<VoucherRankResult> _voucherJob; // voucher ranks being made for this load
+    QFuture<VoucherRankResult> _voucherJob;            // voucher ranks being made for this load
     std::shared_ptr<std::atomic<bool>> _voucherJobDropped;
-    std::shared_ptr<std::atomic<bool>> _textJobDropped; // of _pendingRanks when made ahead here
-    std::vector<VoucherMove> _voucherMoves;             // since the job's copy of the vouchers
+    std::vector<VoucherMove> _voucherMoves; // since the job's copy of the vouchers
 };

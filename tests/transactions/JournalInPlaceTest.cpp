@@ -1,5 +1,8 @@
 #include <QSignalSpy>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -130,7 +133,7 @@ TEST_F(JournalInPlaceTest, ShownRowsFollowRandomWritesAsAFreshLoadWould)
     }
 }
 
-// Voucher ranks made on helper threads while rows are written: the writes whose rank is known
+// Voucher ranks made on another thread while rows are written: the writes whose rank is known
 // (no voucher, the voucher kept, a removal) carry the ranks along, and a sort by voucher then uses
 // them as they are; a write with a voucher of its own leaves them to be made on the sort.
 TEST_F(JournalInPlaceTest, VoucherRanksMadeAheadFollowTheWritesMadeMeanwhile)
@@ -159,10 +162,13 @@ TEST_F(JournalInPlaceTest, VoucherRanksMadeAheadFollowTheWritesMadeMeanwhile)
             SCOPED_TRACE(testing::Message() << "round " << round);
             MessageBus::Current().SendMessage(CultureChangedEvent(QLocale())); // drops the ranks
             ASSERT_FALSE(model.HasVoucherRanks());
-            // With the text ranks at hand the voucher ranks are started at once.
-            model.sort(static_cast<int>(Column::Text));
-            model.sort(-1);
-            model.PrepareRanks();
+            auto dropped = std::make_shared<std::atomic<bool>>(false);
+            model.AwaitVoucherRanks(
+                model.LoadSerial(),
+                QtConcurrent::run([vouchers = JournalModel::RowVouchers(model.Table()), dropped] {
+                    return JournalModel::VoucherRanksOf(vouchers, QLocale(), 2, dropped.get());
+                }),
+                dropped);
             ASSERT_TRUE(model.IsMakingVoucherRanks());
             for (int write = 0; write < 8; ++write) {
                 const int kind = pick(3);

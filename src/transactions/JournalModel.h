@@ -21,8 +21,8 @@
 // change for a sort). Account columns sort by a rank per account, the text column by a rank per
 // distinct text (TextRanks, which a loader may compute ahead on its thread), the voucher column
 // by a rank per distinct voucher (VoucherRanksOf, which a loader may compute ahead as well), each
-// from one collation pass. A model lives on the UI thread and
-// is used there; TextRanks and DistinctTexts touch no model and run on any thread.
+// from one collation pass. A model lives on the UI thread and is used there; TextRanks,
+// DistinctTexts, RowVouchers and VoucherRanksOf touch no model and run on any thread.
 class JournalModel : public QAbstractTableModel
 {
     Q_OBJECT

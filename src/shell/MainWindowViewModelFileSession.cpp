@@ -5,7 +5,6 @@
 #include <QFuture>
 #include <QLocale>
 #include <QPointer>
-#include <QPromise>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -73,9 +72,6 @@ struct MainWindowViewModel::OpenedFile
     // this many distinct texts.
     QFuture<std::vector<std::uint32_t>> RanksToCome;
     std::size_t TextsToRank = 0;
-    // Then the vouchers' ranks, by row of the journal as read.
-    QFuture<JournalModel::VoucherRankResult> VoucherRanksToCome;
-    std::shared_ptr<std::atomic<bool>> VoucherRanksDropped;
     QString RanksCulture; // the culture the ranks collate for
 };
 
@@ -92,48 +88,18 @@ MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &passwo
         try {
             SQLiteDatabaseInterface db(opened->Result.Connector());
             opened->Journal = FileFigures::ReadJournalAndFigures(db, cancel.get());
-            // Ranked while the window takes the rows: a sort by text or voucher soon after waits
-            // less. The vouchers' ranks come from a copy (the window may change the rows
-            // meanwhile) and follow the texts' in the same job, each handed over when done.
-            // Every core but the one the window draws with.
-            const int threads = std::max(1, QThread::idealThreadCount() - 1);
-            auto dropped = std::make_shared<std::atomic<bool>>(false);
-            auto voucherRanks = std::make_shared<QPromise<JournalModel::VoucherRankResult>>();
-            voucherRanks->start();
-            opened->VoucherRanksDropped = dropped;
-            opened->VoucherRanksToCome = voucherRanks->future();
-            std::shared_ptr<QPromise<std::vector<std::uint32_t>>> textRanks;
-            JournalModel::PackedTexts texts;
-            if (ranksNow) {
+            if (ranksNow)
                 opened->TextRanks = JournalModel::TextRanks(opened->Journal->Journal, culture);
-            } else {
-                texts = JournalModel::DistinctTexts(opened->Journal->Journal);
+            else {
+                // Ranked while the window takes the rows: a sort by text soon after waits less.
+                JournalModel::PackedTexts texts = JournalModel::DistinctTexts(opened->Journal->Journal);
                 opened->TextsToRank = texts.Size();
-                textRanks = std::make_shared<QPromise<std::vector<std::uint32_t>>>();
-                textRanks->start();
-                opened->RanksToCome = textRanks->future();
-            }
-            QFuture<void> ranking = QtConcurrent::run(
-                [texts = std::move(texts), vouchers = JournalModel::RowVouchers(opened->Journal->Journal),
-                 culture, threads, dropped, textRanks, voucherRanks]() mutable {
-                    if (textRanks) {
-                        try {
-                            textRanks->addResult(JournalModel::TextRanks(texts, culture, threads));
-                        } catch (...) {
-                            textRanks->setException(std::current_exception());
-                        }
-                        textRanks->finish();
-                        texts = {};
-                    }
-                    try {
-                        voucherRanks->addResult(
-                            JournalModel::VoucherRanksOf(vouchers, culture, threads, dropped.get()));
-                    } catch (...) {
-                        voucherRanks->setException(std::current_exception());
-                    }
-                    voucherRanks->finish();
+                // Every core but the one the window draws with.
+                opened->RanksToCome = QtConcurrent::run([texts = std::move(texts), culture] {
+                    return JournalModel::TextRanks(texts, culture,
+                                                   std::max(1, QThread::idealThreadCount() - 1));
                 });
-            Q_UNUSED(ranking)
+            }
             opened->RanksCulture = culture.name();
         } catch (const FileFigures::ReadCancelled &) {
             throw;
@@ -196,10 +162,7 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
                 }
                 if (!opened->Result.Success()) _fileLockManager->ReleaseLock();
                 HandleOpenResult(opened->Result, filePath, errorMessage, isFromRecentFiles, opened.get());
-                if (opened->Result.Success())
-                    RankTextsLater(*opened);
-                else if (opened->VoucherRanksDropped)
-                    opened->VoucherRanksDropped->store(true);
+                if (opened->Result.Success()) RankTextsLater(*opened);
             } catch (const std::exception &e) {
                 ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
             }
@@ -214,17 +177,9 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
 
 void MainWindowViewModel::RankTextsLater(OpenedFile &opened)
 {
-    // The journal is shown; a sort by text or voucher waits for these ranks no longer than it
-    // would take to make them itself.
+    // The journal is shown; a sort by text waits for these ranks no longer than it would take to
+    // make them itself.
     JournalModel *model = _transactionViewModel->Model();
-    if (opened.VoucherRanksDropped) {
-        if (opened.VoucherRanksToCome.isValid() && opened.RanksCulture == QLocale().name() &&
-            model->Table().RowCount() > 0)
-            model->AwaitVoucherRanks(model->LoadSerial(), opened.VoucherRanksToCome,
-                                     opened.VoucherRanksDropped);
-        else
-            opened.VoucherRanksDropped->store(true);
-    }
     QFuture<std::vector<std::uint32_t>> ranks = std::move(opened.RanksToCome);
     if (!ranks.isValid() || opened.TextsToRank == 0 || opened.RanksCulture != QLocale().name() ||
         opened.TextsToRank != static_cast<std::size_t>(model->Table().DistinctTextCount()))

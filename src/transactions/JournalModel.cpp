@@ -2,7 +2,6 @@
 
 #include <QHashFunctions>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -19,7 +18,6 @@
 #include "core/ParallelWork.h"
 #include "core/TextCollation.h"
 #include "core/ToolTipText.h"
-#include "core/UiContinuation.h"
 #include "services/AccountViewModel.h"
 #include "transactions/TransactionViewModel.h"
 
@@ -28,23 +26,12 @@ namespace {
 const char *const kHeaderKeys[JournalModel::ColumnCount] = {
     "Date", "Amount", "SourceAccount", "TargetAccount", "Text", "VoucherID", "CreationDate"};
 
-// Stops a ranking made on another thread whose rows are gone.
-struct RankingDropped
-{
-};
-
-void CheckDropped(const std::atomic<bool> *dropped)
-{
-    if (dropped && dropped->load(std::memory_order_relaxed)) throw RankingDropped();
-}
-
 // Ranks of texts in collation order; equal texts share a rank. Sort keys compare as the collation
 // does, at the price of one key per text instead of a collation per comparison.
 // `textAt(i)` gives text i of `count` in UTF-8, on any of up to `threads` threads.
 template <typename TextAt>
 std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, const QLocale &locale,
-                                     int threads, std::size_t chunk = JournalModel::RankPieceTexts,
-                                     const std::atomic<bool> *dropped = nullptr)
+                                     int threads, std::size_t chunk = JournalModel::RankPieceTexts)
 {
     if (count == 0) return {};
     // The keys are the costly part: a few threads make them, each with a collation of its own,
@@ -70,7 +57,6 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
     };
     std::vector<Entry, LargeBlockAllocator<Entry>> entries(count);
     ParallelWork::ForEach(starts.size(), threads, [&](std::size_t piece) {
-        CheckDropped(dropped);
         const TextCollation collation(locale);
         std::vector<std::uint8_t> &block = blocks[piece];
         const std::size_t start = starts[piece], end = std::min(count, start + chunk);
@@ -112,7 +98,6 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
     const auto at = [&](std::size_t p) {
         return entries.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(p, pieces)]);
     };
-    CheckDropped(dropped);
     ParallelWork::ForEach(pieces, threads, [&](std::size_t piece) {
         const TextCollation collation(locale);
         std::sort(at(piece), at(piece + 1),
@@ -155,7 +140,6 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
         });
     }
     aside = {};
-    CheckDropped(dropped);
     std::vector<std::uint32_t> rank(count);
     std::uint32_t current = 0;
     const TextCollation collation(locale);
@@ -183,11 +167,6 @@ JournalModel::JournalModel(QObject *parent) : QAbstractTableModel(parent)
 {
 }
 
-JournalModel::~JournalModel()
-{
-    DropVoucherJob();
-}
-
 void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> textRanks)
 {
     beginResetModel();
@@ -197,7 +176,6 @@ void JournalModel::SetTable(TransactionTable table, std::vector<std::uint32_t> t
     _table = std::move(table);
     _textRanks = std::move(textRanks);
     if (_textRanks.size() != static_cast<std::size_t>(_table.DistinctTextCount())) _textRanks.clear();
-    DropVoucherJob();
     _voucherRanks.clear();
     IndexIds();
     BuildAccountInfo();
@@ -226,7 +204,8 @@ void JournalModel::InsertRow(const TransactionTable &from, int index)
     // The voucher ranks are by table row: a row without a voucher takes the rank of the others
     // without one. The text ranks are by distinct text and stay right; a new text leaves them one
     // short, which has them made again on the next text sort.
-    MoveVoucherRank({-1, tableRow, false, _table.VoucherBytes(tableRow).isEmpty()});
+    KeepVoucherRanks(-1, tableRow,
+                     _table.VoucherBytes(tableRow).isEmpty() ? _emptyVoucherRank : std::nullopt);
     if (_filter && !_table.RowPasses(*_filter, tableRow)) return;
     const int modelRow = SortedPlaceOf(tableRow);
     // A load or a sort leaves no room: some is made once, not on every row added.
@@ -244,14 +223,18 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
                                         : std::find(_order.begin(), _order.end(), oldRow);
     const bool shown = listed != _order.end() && *listed == oldRow;
     // The voucher's rank stays with the row when the voucher did.
-    const bool sameVoucher = _table.VoucherBytes(oldRow) == from.VoucherBytes(index);
-    const bool emptyVoucher = from.VoucherBytes(index).isEmpty();
+    const std::optional<std::uint32_t> voucherRank =
+        _voucherRanks.size() == static_cast<std::size_t>(_table.RowCount()) &&
+                _table.VoucherBytes(oldRow) == from.VoucherBytes(index)
+            ? std::optional<std::uint32_t>(_voucherRanks[static_cast<std::size_t>(oldRow)])
+        : from.VoucherBytes(index).isEmpty() ? _emptyVoucherRank
+                                             : std::nullopt;
     if (shown && StaysInPlace(oldRow, from, index)) {
         // The common edit (a text, an amount): one row's cells change, no row moves. A removed
         // and inserted row would have the view walk all rows.
         const int modelRow = static_cast<int>(listed - _order.begin());
         _table.ReplaceRow(oldRow, from, index);
-        MoveVoucherRank({oldRow, oldRow, sameVoucher, emptyVoucher});
+        KeepVoucherRanks(oldRow, oldRow, voucherRank);
         emit dataChanged(this->index(modelRow, 0), this->index(modelRow, ColumnCount - 1));
         return true;
     }
@@ -271,7 +254,7 @@ bool JournalModel::ReplaceRow(const TransactionTable &from, int index)
         for (int row = low; row <= high; ++row)
             IndexRow(row);
     }
-    MoveVoucherRank({oldRow, newRow, sameVoucher, emptyVoucher});
+    KeepVoucherRanks(oldRow, newRow, voucherRank);
     if (_filter && !_table.RowPasses(*_filter, newRow)) return true;
     const int modelRow = SortedPlaceOf(newRow);
     beginInsertRows(QModelIndex(), modelRow, modelRow);
@@ -297,7 +280,8 @@ bool JournalModel::RemoveRowOfId(int id)
     ShiftIndexedRows(tableRow + 1, -1);
     _table.RemoveRow(tableRow);
     // The others keep their order: their ranks stay right.
-    MoveVoucherRank({tableRow, -1, false, false});
+    if (_voucherRanks.size() > static_cast<std::size_t>(tableRow))
+        _voucherRanks.erase(_voucherRanks.begin() + tableRow);
     if (shown) endRemoveRows();
     return true;
 }
@@ -461,7 +445,6 @@ void JournalModel::Retranslate()
     ++_loadSerial;
     _pendingRanks = {};
     _textRanks.clear();
-    DropVoucherJob();
     _voucherRanks.clear();
     BuildAccountInfo();
     ApplyFilterAndSort();
@@ -682,12 +665,11 @@ JournalModel::PackedTexts JournalModel::DistinctTexts(const TransactionTable &ta
 }
 
 std::vector<std::uint32_t> JournalModel::TextRanks(const PackedTexts &texts, const QLocale &locale,
-                                                   int threads, std::size_t pieceTexts,
-                                                   const std::atomic<bool> *dropped)
+                                                   int threads, std::size_t pieceTexts)
 {
     return RankTexts(
         texts.Size(), [&](std::size_t i) { return texts.Utf8At(i); }, locale, threads,
-        std::max<std::size_t>(pieceTexts, 1), dropped);
+        std::max<std::size_t>(pieceTexts, 1));
 }
 
 void JournalModel::OfferTextRanks(std::uint64_t loadSerial, std::vector<std::uint32_t> ranks)
@@ -722,26 +704,23 @@ void JournalModel::AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<
     if (loadSerial == _loadSerial) _pendingRanks = std::move(ranks);
 }
 
-template <typename BytesAt>
-JournalModel::VoucherRankResult JournalModel::MakeVoucherRanks(std::size_t rows, const BytesAt &bytesAt,
-                                                               const QLocale &locale, int threads,
-                                                               const std::atomic<bool> *dropped)
+const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
 {
-    const auto check = [dropped] { CheckDropped(dropped); };
+    const auto rows = static_cast<std::size_t>(_table.RowCount());
+    if (_voucherRanks.size() == rows) return _voucherRanks;
+    const int threads = QThread::idealThreadCount();
     // Equal vouchers are found by hash, each thread owning the hashes of one share, so that the
     // threads never meet; each distinct voucher is then collated once. Rows without a voucher
     // (most of them, often) are one group of their own, hash 0.
     RowArray<std::size_t> hashes(rows);
     const std::size_t chunk = 65536;
     ParallelWork::ForEach((rows + chunk - 1) / chunk, threads, [&](std::size_t piece) {
-        check();
         for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r) {
-            const QByteArrayView bytes = bytesAt(r);
+            const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(r));
             hashes[r] =
                 bytes.isEmpty() ? 0 : qHashBits(bytes.data(), static_cast<std::size_t>(bytes.size()), 0) | 1;
         }
     });
-    check();
     const auto shares = static_cast<std::size_t>(std::max(1, threads));
     const auto shareOf = [&](std::size_t hash) { return (hash >> 40) % shares; };
     RowArray<std::uint32_t> groupOfRow(rows);
@@ -757,11 +736,11 @@ JournalModel::VoucherRankResult JournalModel::MakeVoucherRanks(std::size_t rows,
         const std::size_t mask = cells.size() - 1;
         for (const std::uint32_t r : mine) {
             const std::size_t hash = hashes[r];
-            const QByteArrayView bytes = bytesAt(r);
+            const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(r));
             std::size_t at = hash & mask;
             while (cells[at] != 0) {
                 const std::uint32_t other = first[cells[at] - 1];
-                if (hashes[other] == hash && bytesAt(other) == bytes) break;
+                if (hashes[other] == hash && _table.VoucherBytes(static_cast<int>(other)) == bytes) break;
                 at = (at + 1) & mask;
             }
             if (cells[at] == 0) {
@@ -772,7 +751,6 @@ JournalModel::VoucherRankResult JournalModel::MakeVoucherRanks(std::size_t rows,
         }
     });
     rowsOfShare.clear();
-    check();
     // The groups of all shares in one numbering, share after share; the rows without a voucher last.
     std::vector<std::uint32_t> shareStart(shares + 1, 0);
     for (std::size_t share = 0; share < shares; ++share)
@@ -785,141 +763,30 @@ JournalModel::VoucherRankResult JournalModel::MakeVoucherRanks(std::size_t rows,
     const auto empty = std::find(hashes.begin(), hashes.end(), std::size_t{0});
     if (empty != hashes.end()) representative.push_back(static_cast<std::uint32_t>(empty - hashes.begin()));
     const std::vector<std::uint32_t> rank = RankTexts(
-        representative.size(), [&](std::size_t group) { return bytesAt(representative[group]); }, locale,
-        threads, JournalModel::RankPieceTexts, dropped);
-    check();
-    VoucherRankResult result;
-    result.EmptyRank = empty != hashes.end() ? std::optional<std::uint32_t>(rank.back()) : std::nullopt;
+        representative.size(),
+        [&](std::size_t group) { return _table.VoucherBytes(static_cast<int>(representative[group])); },
+        QLocale(), threads);
+    _emptyVoucherRank = empty != hashes.end() ? std::optional<std::uint32_t>(rank.back()) : std::nullopt;
     ParallelWork::ForEach((rows + chunk - 1) / chunk, threads, [&](std::size_t piece) {
         for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r)
             groupOfRow[r] =
                 hashes[r] == 0 ? rank.back() : rank[shareStart[shareOf(hashes[r])] + groupOfRow[r]];
     });
-    result.Ranks = std::move(groupOfRow);
-    return result;
-}
-
-const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
-{
-    const auto rows = static_cast<std::size_t>(_table.RowCount());
-    if (_voucherRanks.size() == rows) return _voucherRanks;
-    // Being made for these rows already: the rest of that wait is shorter than a new start.
-    if (_voucherJobDropped) {
-        try {
-            VoucherRankResult made = _voucherJob.result();
-            _voucherJob = {};
-            TakeVoucherRanks(std::move(made));
-        } catch (...) {
-            DropVoucherJob();
-        }
-        if (_voucherRanks.size() == rows) return _voucherRanks;
-    }
-    VoucherRankResult made = MakeVoucherRanks(
-        rows, [this](std::size_t r) { return _table.VoucherBytes(static_cast<int>(r)); }, QLocale(),
-        QThread::idealThreadCount(), nullptr);
-    _emptyVoucherRank = made.EmptyRank;
-    _voucherRanks = std::move(made.Ranks);
+    _voucherRanks = std::move(groupOfRow);
     return _voucherRanks;
 }
 
-JournalModel::PackedTexts JournalModel::RowVouchers(const TransactionTable &table)
+void JournalModel::KeepVoucherRanks(int oldRow, int newRow, std::optional<std::uint32_t> rank)
 {
-    PackedTexts vouchers;
-    const auto rows = static_cast<std::size_t>(table.RowCount());
-    vouchers.Ends.reserve(rows);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const QByteArrayView bytes = table.VoucherBytes(static_cast<int>(r));
-        vouchers.Bytes.insert(vouchers.Bytes.end(), bytes.begin(), bytes.end());
-        vouchers.Ends.push_back(static_cast<std::uint32_t>(vouchers.Bytes.size()));
-    }
-    return vouchers;
-}
-
-JournalModel::VoucherRankResult JournalModel::VoucherRanksOf(const PackedTexts &vouchers,
-                                                             const QLocale &locale, int threads,
-                                                             const std::atomic<bool> *dropped)
-{
-    return MakeVoucherRanks(
-        vouchers.Size(), [&](std::size_t r) { return vouchers.Utf8At(r); }, locale, threads, dropped);
-}
-
-void JournalModel::AwaitVoucherRanks(std::uint64_t loadSerial, QFuture<VoucherRankResult> ranks,
-                                     std::shared_ptr<std::atomic<bool>> dropped)
-{
-    // Ranks for another load or language would not fit.
-    if (loadSerial != _loadSerial || !dropped) {
-        if (dropped) dropped->store(true);
-        return;
-    }
-    DropVoucherJob();
-    if (HasVoucherRanks()) {
-        dropped->store(true);
-        return;
-    }
-    _voucherJob = ranks;
-    _voucherJobDropped = dropped;
-    _voucherMoves.clear();
-    UiContinuation::Then(ranks, this, [this, loadSerial, dropped](VoucherRankResult made) {
-        // Taken on a sort meanwhile, or dropped with its rows: another job's, or none.
-        if (loadSerial != _loadSerial || dropped != _voucherJobDropped || dropped->load()) return;
-        _voucherJob = {};
-        TakeVoucherRanks(std::move(made));
-    });
-}
-
-void JournalModel::TakeVoucherRanks(VoucherRankResult made)
-{
-    // The rows changed since the copy: the ranks follow each change, when its rank is known.
-    std::vector<VoucherMove> moves = std::move(_voucherMoves);
-    _voucherMoves.clear();
-    _voucherJobDropped.reset();
-    for (const VoucherMove &move : moves) {
-        if (!ApplyVoucherMove(made.Ranks, made.EmptyRank, move)) return;
-    }
-    if (made.Ranks.size() != static_cast<std::size_t>(_table.RowCount())) return;
-    _emptyVoucherRank = made.EmptyRank;
-    _voucherRanks = std::move(made.Ranks);
-}
-
-void JournalModel::DropVoucherJob()
-{
-    if (_voucherJobDropped) _voucherJobDropped->store(true);
-    _voucherJobDropped.reset();
-    _voucherJob = {};
-    _voucherMoves.clear();
-}
-
-bool JournalModel::ApplyVoucherMove(RowArray<std::uint32_t> &ranks, std::optional<std::uint32_t> emptyRank,
-                                    const VoucherMove &move)
-{
-    if (move.NewRow < 0) {
-        if (static_cast<std::size_t>(move.OldRow) >= ranks.size()) return false;
-        ranks.erase(ranks.begin() + move.OldRow);
-        return true;
-    }
-    std::optional<std::uint32_t> rank;
-    if (move.SameVoucher && move.OldRow >= 0 && static_cast<std::size_t>(move.OldRow) < ranks.size())
-        rank = ranks[static_cast<std::size_t>(move.OldRow)];
-    else if (move.Empty)
-        rank = emptyRank;
-    if (!rank) return false;
-    if (move.OldRow >= 0) ranks.erase(ranks.begin() + move.OldRow);
-    if (static_cast<std::size_t>(move.NewRow) > ranks.size()) return false;
-    ranks.insert(ranks.begin() + move.NewRow, *rank);
-    return true;
-}
-
-void JournalModel::MoveVoucherRank(const VoucherMove &move)
-{
-    if (_voucherJobDropped) _voucherMoves.push_back(move);
-    // The ranks as they were before the move: one row fewer for an insert, one more for a removal.
+    // Made again on the next voucher sort when the new row's rank is not known here.
     const auto rows = static_cast<std::size_t>(_table.RowCount());
-    const std::size_t before = move.OldRow < 0 ? rows - 1 : move.NewRow < 0 ? rows + 1 : rows;
-    if (_voucherRanks.empty()) return;
-    if (_voucherRanks.size() != before || !ApplyVoucherMove(_voucherRanks, _emptyVoucherRank, move)) {
-        // Made again on the next voucher sort.
+    const bool inserted = oldRow < 0;
+    if (!rank || _voucherRanks.size() != (inserted ? rows - 1 : rows)) {
         _voucherRanks.clear();
+        return;
     }
+    if (!inserted) _voucherRanks.erase(_voucherRanks.begin() + oldRow);
+    _voucherRanks.insert(_voucherRanks.begin() + newRow, *rank);
 }
 
 void JournalModel::ApplyFilterAndSort()

@@ -5,7 +5,6 @@
 #include <QFuture>
 #include <QLocale>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,9 +19,8 @@
 // then creation descending), and the view hears of a change once (a reset for a filter, a layout
 // change for a sort). Account columns sort by a rank per account, the text column by a rank per
 // distinct text (TextRanks, which a loader may compute ahead on its thread), the voucher column
-// by a rank per distinct voucher (VoucherRanksOf, which a loader may compute ahead as well), each
-// from one collation pass. A model lives on the UI thread and is used there; TextRanks,
-// DistinctTexts, RowVouchers and VoucherRanksOf touch no model and run on any thread.
+// by a rank per distinct voucher, each from one collation pass. A model lives on the UI thread and
+// is used there; TextRanks and DistinctTexts touch no model and run on any thread.
 class JournalModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -33,7 +31,6 @@ public:
     static constexpr int IdRole = Qt::UserRole;
 
     explicit JournalModel(QObject *parent = nullptr);
-    ~JournalModel() override;
 
     // Takes the rows and resets the model once; the filter and a running sort are applied to
     // them. `textRanks` are the table's TextRanks for the current culture when the caller has
@@ -75,10 +72,8 @@ public:
     // Up to `threads` threads rank the texts, in pieces of `pieceTexts` (the sort runs in pieces
     // on several threads, then merges them, from two pieces on).
     static constexpr std::size_t RankPieceTexts = 16384;
-    // A ranking whose `dropped` is set meanwhile stops with an exception.
     static std::vector<std::uint32_t> TextRanks(const PackedTexts &texts, const QLocale &locale, int threads,
-                                                std::size_t pieceTexts = RankPieceTexts,
-                                                const std::atomic<bool> *dropped = nullptr);
+                                                std::size_t pieceTexts = RankPieceTexts);
     // Names the rows of the last load under the current language; text ranks made elsewhere for
     // them are offered with it.
     std::uint64_t LoadSerial() const { return _loadSerial; }
@@ -89,26 +84,6 @@ public:
     // waits for them rather than making its own.
     void AwaitTextRanks(std::uint64_t loadSerial, QFuture<std::vector<std::uint32_t>> ranks);
     bool SortsByText() const { return _sortColumn == static_cast<int>(Column::Text); }
-    // The voucher ranks the same way: a copy of each row's voucher (any thread), their ranks
-    // (any thread; stops with an exception once `dropped` is set), and the ranks being made for
-    // load `loadSerial` handed to the model, which takes them when they are done (a sort by
-    // voucher meanwhile waits for them). Rows changed meanwhile take their ranks along when
-    // their rank is known; otherwise the ranks are made again on the next voucher sort.
-    struct VoucherRankResult
-    {
-        std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> Ranks; // by row
-        std::optional<std::uint32_t> EmptyRank;                               // of the rows without a voucher
-    };
-    static PackedTexts RowVouchers(const TransactionTable &table);
-    static VoucherRankResult VoucherRanksOf(const PackedTexts &vouchers, const QLocale &locale, int threads,
-                                            const std::atomic<bool> *dropped = nullptr);
-    void AwaitVoucherRanks(std::uint64_t loadSerial, QFuture<VoucherRankResult> ranks,
-                           std::shared_ptr<std::atomic<bool>> dropped);
-    bool IsMakingVoucherRanks() const { return _voucherJobDropped != nullptr; }
-    bool HasVoucherRanks() const
-    {
-        return !_voucherRanks.empty() && _voucherRanks.size() == static_cast<std::size_t>(_table.RowCount());
-    }
 
     // The table row shown at a model row.
     int TableRow(int modelRow) const { return _order[static_cast<std::size_t>(modelRow)]; }
@@ -173,27 +148,9 @@ private:
     // Computed once per load and language.
     const std::vector<std::uint32_t> &TextRanksOfTable();
     const RowArray<std::uint32_t> &VoucherRanks();
-    // Ranks of the `rows` vouchers `bytesAt(r)` on up to `threads` threads; throws when `dropped`
-    // is set meanwhile.
-    template <typename BytesAt>
-    static VoucherRankResult MakeVoucherRanks(std::size_t rows, const BytesAt &bytesAt, const QLocale &locale,
-                                              int threads, const std::atomic<bool> *dropped);
-    // A row moved from table row OldRow (-1: inserted) to NewRow (-1: removed), with the voucher
-    // it had (SameVoucher) or none (Empty).
-    struct VoucherMove
-    {
-        int OldRow = -1;
-        int NewRow = -1;
-        bool SameVoucher = false;
-        bool Empty = false;
-    };
-    // The ranks after `move`; false when the moved row's rank is not known.
-    static bool ApplyVoucherMove(RowArray<std::uint32_t> &ranks, std::optional<std::uint32_t> emptyRank,
-                                 const VoucherMove &move);
-    // The voucher ranks (and those being made) follow a row's move, or are made again.
-    void MoveVoucherRank(const VoucherMove &move);
-    void TakeVoucherRanks(VoucherRankResult made);
-    void DropVoucherJob();
+    // The voucher ranks after a row moved from table row `oldRow` (-1: was inserted) to `newRow`
+    // with the voucher rank `rank`; dropped when that is not known.
+    void KeepVoucherRanks(int oldRow, int newRow, std::optional<std::uint32_t> rank);
 
     TransactionTable _table;
     RowArray<int> _order; // the listed table rows, in the shown order
@@ -210,7 +167,4 @@ private:
     std::optional<std::uint32_t> _emptyVoucherRank; // of the rows without a voucher, with the ranks
     std::uint64_t _loadSerial = 0;
     QFuture<std::vector<std::uint32_t>> _pendingRanks; // being made for the rows of this load
-    QFuture<VoucherRankResult> _voucherJob;            // voucher ranks being made for this load
-    std::shared_ptr<std::atomic<bool>> _voucherJobDropped;
-    std::vector<VoucherMove> _voucherMoves; // since the job's copy of the vouchers
 };

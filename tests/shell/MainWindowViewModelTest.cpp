@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -26,7 +25,6 @@
 #include "support/PostedWork.h"
 #include "support/TestEnvironment.h"
 #include "templates/TemplatePanelViewModel.h"
-#include "transactions/JournalModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPageViewModel.h"
 #include "transactions/TransactionPanelViewModel.h"
@@ -703,8 +701,7 @@ TEST_F(MainViewModelTest, AnOpenReadsOnAWorkerWhileTheSessionCommandsWait)
         const int food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
         for (int i = 0; i < 25; ++i)
             db.CreateTransaction(QStringLiteral("2026-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), bank,
-                                 food, QStringLiteral("Bread %1").arg(i),
-                                 i % 3 == 0 ? QStringLiteral("V%1").arg(9 - i % 10) : QString(), 1.5);
+                                 food, QStringLiteral("Bread %1").arg(i), {}, 1.5);
         db.Connector()->Close();
     }
     auto vm = MakeViewModel();
@@ -740,19 +737,6 @@ TEST_F(MainViewModelTest, AnOpenReadsOnAWorkerWhileTheSessionCommandsWait)
     EXPECT_EQ(vm->TransactionViewModel()->Model()->RowOfId(id), 0);
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(FileFigures::For(vm->DbInterface())->ScanCount(), 1);
-    // The worker ranked the vouchers too; the row written meanwhile (no voucher) kept them.
-    JournalModel *model = vm->TransactionViewModel()->Model();
-    ASSERT_TRUE(WaitUntil([&] { return model->HasVoucherRanks(); }));
-    model->sort(static_cast<int>(JournalModel::Column::VoucherID), Qt::AscendingOrder);
-    QStringList shown;
-    for (int row = 0; row < model->rowCount(); ++row)
-        shown << model->Table().VoucherID(model->TableRow(row));
-    QStringList sorted = shown;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return QString::localeAwareCompare(a, b) < 0;
-    });
-    EXPECT_EQ(shown, sorted);
-    EXPECT_EQ(shown.count(QString()), 26 - 9);
     vm->CloseFile();
 }
 

@@ -1,8 +1,5 @@
 #include <QSignalSpy>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
-#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -130,82 +127,6 @@ TEST_F(JournalInPlaceTest, ShownRowsFollowRandomWritesAsAFreshLoadWould)
         }
         EXPECT_EQ(resets.count(), 0);
         MessageBus::Current().SendMessage(DatabaseClosedEvent());
-    }
-}
-
-// Voucher ranks made on another thread while rows are written: the writes whose rank is known
-// (no voucher, the voucher kept, a removal) carry the ranks along, and a sort by voucher then uses
-// them as they are; a write with a voucher of its own leaves them to be made on the sort.
-TEST_F(JournalInPlaceTest, VoucherRanksMadeAheadFollowTheWritesMadeMeanwhile)
-{
-    using Column = JournalModel::Column;
-    const int accounts[] = {bank, savings, cash, salary};
-    const QString vouchers[] = {QString(),
-                                QStringLiteral("b2"),
-                                QStringLiteral("A1"),
-                                QStringLiteral("a1"),
-                                QStringLiteral("\u00c41"),
-                                QStringLiteral("c")};
-    std::mt19937 random(5);
-    const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
-    const auto date = [&] { return QStringLiteral("2024-0%1-1%2").arg(1 + pick(9)).arg(pick(10)); };
-    std::vector<int> ids;
-    for (int i = 0; i < 60; ++i)
-        ids.push_back(
-            _db->CreateTransaction(date(), bank, food, QStringLiteral("t"), vouchers[pick(6)], 1 + i));
-    Watched<TransactionPageViewModel> page;
-    Open();
-    JournalModel &model = *page.Model();
-    for (const bool newVoucher : {false, true}) {
-        SCOPED_TRACE(newVoucher ? "a new voucher written" : "only known ranks written");
-        for (int round = 0; round < 6; ++round) {
-            SCOPED_TRACE(testing::Message() << "round " << round);
-            MessageBus::Current().SendMessage(CultureChangedEvent(QLocale())); // drops the ranks
-            ASSERT_FALSE(model.HasVoucherRanks());
-            auto dropped = std::make_shared<std::atomic<bool>>(false);
-            model.AwaitVoucherRanks(
-                model.LoadSerial(),
-                QtConcurrent::run([vouchers = JournalModel::RowVouchers(model.Table()), dropped] {
-                    return JournalModel::VoucherRanksOf(vouchers, QLocale(), 2, dropped.get());
-                }),
-                dropped);
-            ASSERT_TRUE(model.IsMakingVoucherRanks());
-            for (int write = 0; write < 8; ++write) {
-                const int kind = pick(3);
-                if (kind == 0) {
-                    ids.push_back(_db->CreateTransaction(date(), accounts[pick(4)], food, QStringLiteral("n"),
-                                                         QString(), 2));
-                } else if (kind == 1) {
-                    // Another date and text, the same voucher: the row moves in the table.
-                    const int id = ids[static_cast<std::size_t>(pick(static_cast<int>(ids.size())))];
-                    _db->UpdateTransaction(id, date(), bank, cash, QStringLiteral("e"),
-                                           _db->GetTransactionRow(id).VoucherID(0), 3);
-                } else {
-                    const auto at = ids.begin() + pick(static_cast<int>(ids.size()));
-                    _db->DeleteTransaction(*at);
-                    ids.erase(at);
-                }
-            }
-            if (newVoucher)
-                ids.push_back(_db->CreateTransaction(date(), bank, food, QStringLiteral("v"),
-                                                     QStringLiteral("new %1").arg(round), 4));
-            // Until the helpers' ranks have arrived (or been turned down).
-            ASSERT_TRUE(WaitUntil([&] {
-                QCoreApplication::processEvents();
-                return model.HasVoucherRanks() || (newVoucher && !model.IsMakingVoucherRanks());
-            }));
-            EXPECT_EQ(model.HasVoucherRanks(), !newVoucher);
-            for (const Column column : {Column::VoucherID, Column::Text}) {
-                for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-                    model.sort(static_cast<int>(column), order);
-                    Watched<JournalModel> fresh;
-                    fresh.SetTable(_db->GetTransactionRows());
-                    fresh.sort(static_cast<int>(column), order);
-                    ExpectSameRows(model, fresh);
-                }
-            }
-            if (HasFatalFailure()) return;
-        }
     }
 }
 

@@ -414,9 +414,6 @@ TEST(JournalInMemoryFilterTest, TextRanksInPiecesEqualOneCollation)
             SCOPED_TRACE(testing::Message() << "pieces of " << piece << " on " << threads << " threads");
             EXPECT_EQ(JournalModel::TextRanks(texts, QLocale(), threads, piece), expected);
         }
-    // A ranking made ahead stops once dropped.
-    const std::atomic<bool> dropped{true};
-    EXPECT_ANY_THROW(JournalModel::TextRanks(texts, QLocale(), 1, 64, &dropped));
 }
 
 // Ranks made on another thread after the rows were shown are taken only for the load they were

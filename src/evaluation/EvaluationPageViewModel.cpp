@@ -171,14 +171,6 @@ void EvaluationPageViewModel::OnCultureChanged()
     Guarded([this] { RebuildColumnsAndRefresh(); });
 }
 
-void EvaluationPageViewModel::OnShownAgain(Refresh refresh)
-{
-    if (refresh == Refresh::ColumnsAndRows)
-        OnCultureChanged();
-    else
-        OnFiguresChanged();
-}
-
 void EvaluationPageViewModel::SetAttached(bool attached)
 {
     if (_attached == attached) return;

@@ -58,7 +58,6 @@ private:
     void OnFileTableChanged(const TableChangedEvent &e) override;
     void OnFiguresChanged() override;
     void OnCultureChanged() override;
-    void OnShownAgain(Refresh refresh) override;
     std::vector<EvaluationTreeModel::ColumnEntry> BuildColumns() const;
     void SetIsInDefaultSortOrder(bool value)
     {

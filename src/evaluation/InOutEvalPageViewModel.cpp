@@ -260,14 +260,6 @@ void InOutEvalPageViewModel::OnCultureChanged()
     Guarded([this] { RebuildColumnsAndRefresh(); });
 }
 
-void InOutEvalPageViewModel::OnShownAgain(Refresh refresh)
-{
-    if (refresh == Refresh::ColumnsAndRows)
-        OnCultureChanged();
-    else
-        OnFiguresChanged();
-}
-
 void InOutEvalPageViewModel::RebuildColumnsAndRefresh()
 {
     _attached = true;

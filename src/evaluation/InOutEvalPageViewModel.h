@@ -91,7 +91,6 @@ private:
     void OnFileTableChanged(const TableChangedEvent &e) override;
     void OnFiguresChanged() override;
     void OnCultureChanged() override;
-    void OnShownAgain(Refresh refresh) override;
     void SetIsInDefaultSortOrder(bool value)
     {
         Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));

@@ -53,7 +53,12 @@ bool FilePageViewModel::AttachFile(SQLiteDatabaseInterface *db)
 void FilePageViewModel::SetShown(bool shown)
 {
     _shown = shown;
-    if (shown && _deferred != Refresh::None) OnShownAgain(std::exchange(_deferred, Refresh::None));
+    if (!shown || _deferred == Refresh::None) return;
+    // Caught up once: a language switch as one, anything else as new figures.
+    if (std::exchange(_deferred, Refresh::None) == Refresh::ColumnsAndRows)
+        OnCultureChanged();
+    else
+        OnFiguresChanged();
 }
 
 bool FilePageViewModel::DeferWhileHidden(Refresh refresh)

@@ -58,7 +58,6 @@ protected:
     bool DeferWhileHidden(Refresh refresh);
     // The file changed: what was deferred for the old one is void.
     void DropDeferred() { _deferred = Refresh::None; }
-    virtual void OnShownAgain(Refresh) {}
 
 private:
     FiguresUse _figuresUse;

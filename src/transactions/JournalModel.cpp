@@ -1,6 +1,5 @@
 #include "transactions/JournalModel.h"
 
-#include <QHashFunctions>
 #include <QThread>
 
 #include <algorithm>
@@ -709,70 +708,41 @@ const JournalModel::RowArray<std::uint32_t> &JournalModel::VoucherRanks()
     const auto rows = static_cast<std::size_t>(_table.RowCount());
     if (_voucherRanks.size() == rows) return _voucherRanks;
     const int threads = QThread::idealThreadCount();
-    // Equal vouchers are found by hash, each thread owning the hashes of one share, so that the
-    // threads never meet; each distinct voucher is then collated once. Rows without a voucher
-    // (most of them, often) are one group of their own, hash 0.
-    RowArray<std::size_t> hashes(rows);
-    const std::size_t chunk = 65536;
-    ParallelWork::ForEach((rows + chunk - 1) / chunk, threads, [&](std::size_t piece) {
-        for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r) {
-            const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(r));
-            hashes[r] =
-                bytes.isEmpty() ? 0 : qHashBits(bytes.data(), static_cast<std::size_t>(bytes.size()), 0) | 1;
-        }
-    });
-    const auto shares = static_cast<std::size_t>(std::max(1, threads));
-    const auto shareOf = [&](std::size_t hash) { return (hash >> 40) % shares; };
-    RowArray<std::uint32_t> groupOfRow(rows);
-    std::vector<std::vector<std::uint32_t>> firstRows(shares); // a row of each distinct voucher
-    std::vector<std::vector<std::uint32_t>> rowsOfShare(shares);
-    for (std::size_t r = 0; r < rows; ++r)
-        if (hashes[r] != 0) rowsOfShare[shareOf(hashes[r])].push_back(static_cast<std::uint32_t>(r));
-    ParallelWork::ForEach(shares, threads, [&](std::size_t share) {
-        const std::vector<std::uint32_t> &mine = rowsOfShare[share];
-        std::vector<std::uint32_t> &first = firstRows[share];
-        // Open addressing, at most half full: cell -> 1 + the group, 0 for free.
-        std::vector<std::uint32_t> cells(std::bit_ceil(2 * mine.size() + 2), 0);
-        const std::size_t mask = cells.size() - 1;
-        for (const std::uint32_t r : mine) {
-            const std::size_t hash = hashes[r];
-            const QByteArrayView bytes = _table.VoucherBytes(static_cast<int>(r));
-            std::size_t at = hash & mask;
-            while (cells[at] != 0) {
-                const std::uint32_t other = first[cells[at] - 1];
-                if (hashes[other] == hash && _table.VoucherBytes(static_cast<int>(other)) == bytes) break;
-                at = (at + 1) & mask;
-            }
-            if (cells[at] == 0) {
-                first.push_back(r);
-                cells[at] = static_cast<std::uint32_t>(first.size());
-            }
-            groupOfRow[r] = cells[at] - 1;
-        }
-    });
-    rowsOfShare.clear();
-    // The groups of all shares in one numbering, share after share; the rows without a voucher last.
-    std::vector<std::uint32_t> shareStart(shares + 1, 0);
-    for (std::size_t share = 0; share < shares; ++share)
-        shareStart[share + 1] = shareStart[share] + static_cast<std::uint32_t>(firstRows[share].size());
-    std::vector<std::uint32_t> representative;
-    representative.reserve(shareStart[shares] + 1);
-    for (const auto &first : firstRows)
-        representative.insert(representative.end(), first.begin(), first.end());
-    firstRows.clear();
-    const auto empty = std::find(hashes.begin(), hashes.end(), std::size_t{0});
-    if (empty != hashes.end()) representative.push_back(static_cast<std::uint32_t>(empty - hashes.begin()));
-    const std::vector<std::uint32_t> rank = RankTexts(
-        representative.size(),
-        [&](std::size_t group) { return _table.VoucherBytes(static_cast<int>(representative[group])); },
-        QLocale(), threads);
-    _emptyVoucherRank = empty != hashes.end() ? std::optional<std::uint32_t>(rank.back()) : std::nullopt;
-    ParallelWork::ForEach((rows + chunk - 1) / chunk, threads, [&](std::size_t piece) {
+    // The rows with a voucher are ranked as they are, repeats included: the ranking gives equal
+    // texts one rank, and vouchers repeat seldom, so finding the repeats first (by hash) cost
+    // more than it saved. Rows without a voucher (most of them, often) share one rank.
+    const std::size_t chunk = 65536, pieces = (rows + chunk - 1) / chunk;
+    std::vector<std::uint32_t> withVoucherUpTo(pieces + 1, 0);
+    ParallelWork::ForEach(pieces, threads, [&](std::size_t piece) {
+        std::uint32_t count = 0;
         for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r)
-            groupOfRow[r] =
-                hashes[r] == 0 ? rank.back() : rank[shareStart[shareOf(hashes[r])] + groupOfRow[r]];
+            count += _table.VoucherBytes(static_cast<int>(r)).isEmpty() ? 0u : 1u;
+        withVoucherUpTo[piece + 1] = count;
     });
-    _voucherRanks = std::move(groupOfRow);
+    std::partial_sum(withVoucherUpTo.begin(), withVoucherUpTo.end(), withVoucherUpTo.begin());
+    const std::size_t withVoucher = withVoucherUpTo.back();
+    // The rows with a voucher ascending, then one entry for all rows without.
+    std::vector<std::uint32_t> ranked(withVoucher);
+    ParallelWork::ForEach(pieces, threads, [&](std::size_t piece) {
+        std::uint32_t at = withVoucherUpTo[piece];
+        for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r)
+            if (!_table.VoucherBytes(static_cast<int>(r)).isEmpty())
+                ranked[at++] = static_cast<std::uint32_t>(r);
+    });
+    const std::vector<std::uint32_t> rank = RankTexts(
+        withVoucher + 1,
+        [&](std::size_t i) {
+            return i < withVoucher ? _table.VoucherBytes(static_cast<int>(ranked[i])) : QByteArrayView();
+        },
+        QLocale(), threads);
+    _emptyVoucherRank = rank.back();
+    RowArray<std::uint32_t> rankOfRow(rows);
+    ParallelWork::ForEach(pieces, threads, [&](std::size_t piece) {
+        std::size_t at = withVoucherUpTo[piece];
+        for (std::size_t r = piece * chunk; r < std::min(rows, (piece + 1) * chunk); ++r)
+            rankOfRow[r] = at < withVoucher && ranked[at] == r ? rank[at++] : rank.back();
+    });
+    _voucherRanks = std::move(rankOfRow);
     return _voucherRanks;
 }
 

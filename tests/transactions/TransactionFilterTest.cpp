@@ -383,6 +383,51 @@ TEST(JournalInMemoryFilterTest, EverySortEqualsAStableSortOfTheLoadOrder)
     }
 }
 
+// A journal longer than the pieces the voucher ranks are made in: most rows without a voucher,
+// the others repeating up to case, the rows of one voucher far apart. The voucher sort equals a
+// stable sort of the load order, and an older row added after it without a voucher ends those rows.
+TEST(JournalInMemoryFilterTest, VoucherSortOfALongJournal)
+{
+    ScopedCulture scoped(QLocale(QLocale::German, QLocale::Germany));
+    TransactionTable table;
+    std::mt19937 random(11);
+    for (int i = 0; i < 140'000; ++i) {
+        const std::uint32_t pick = random() % 10;
+        const QByteArray voucher = (random() % 2 ? "V-" : "v-") + QByteArray::number(random() % 20'000) +
+                                   (pick == 0 ? "\xc3\xa4" : "");
+        table.Append(i + 1, "2024-01-01", 10, 1, 2, "T", 1, 1.0, "2024-01-01 10:00:00", 19, nullptr, 0,
+                     pick < 3 ? voucher.constData() : nullptr, static_cast<int>(voucher.size()));
+    }
+    table.SortForJournal();
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    for (int row = 0; row < table.RowCount(); ++row)
+        keys.push_back(collator.sortKey(table.VoucherID(row)));
+    std::vector<int> rows(static_cast<std::size_t>(table.RowCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        return keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]) < 0;
+    });
+    std::vector<int> expectedIds;
+    for (const int row : rows)
+        expectedIds.push_back(table.Row(row).TransactionID);
+
+    Watched<JournalModel> model;
+    model.SetTable(TransactionTable(table));
+    model.sort(static_cast<int>(JournalModel::Column::VoucherID), Qt::AscendingOrder);
+    ASSERT_EQ(ListedIds(model), expectedIds);
+
+    TransactionTable added;
+    added.Append(200'000, "2023-06-01", 10, 1, 2, "T", 1, 1.0, "2023-06-01 10:00:00", 19, nullptr, 0, nullptr,
+                 0);
+    model.InsertRow(added, 0);
+    const auto withoutVoucher = static_cast<std::size_t>(
+        std::count_if(rows.begin(), rows.end(), [&](int row) { return table.VoucherID(row).isEmpty(); }));
+    EXPECT_EQ(ListedIds(model)[withoutVoucher], 200'000)
+        << "after the rows without a voucher, before the first with one";
+}
+
 // Ranked in pieces on several threads (sorted apart, then merged), the texts get the ranks of one
 // collation: equal texts (up to case) share a rank, and the ranks follow the collation.
 TEST(JournalInMemoryFilterTest, TextRanksInPiecesEqualOneCollation)

@@ -6,15 +6,17 @@
 #include <new>
 #include <sys/mman.h>
 
-// Allocator for the journal's big arrays: blocks of 4 MiB and more come straight from mmap with
+// Allocator for the journal's big arrays: blocks of 2 MiB and more come straight from mmap with
 // transparent huge pages requested, so filling a million rows touches a few hundred pages
-// instead of tens of thousands. Smaller blocks use the normal heap.
+// instead of tens of thousands (a page fault costs microseconds, more on a virtual machine). A
+// million rows' int list is just under 4 MiB, which is why the bound is lower. Smaller blocks use
+// the normal heap.
 template <typename T>
 class LargeBlockAllocator
 {
 public:
     using value_type = T;
-    static constexpr std::size_t Threshold = std::size_t(4) << 20;
+    static constexpr std::size_t Threshold = std::size_t(2) << 20;
     static constexpr std::size_t HugePage = std::size_t(2) << 20;
 
     LargeBlockAllocator() = default;

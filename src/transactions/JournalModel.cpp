@@ -40,53 +40,55 @@ std::vector<std::uint32_t> RankTexts(std::size_t count, const TextAt &textAt, co
     for (std::size_t start = 0; start < count; start += chunk)
         starts.push_back(start);
     // A key's first 24 bytes as three numbers decide most comparisons, within the array being
-    // sorted; the rest is read only when they are equal and the key goes on (keys end with their
-    // only zero byte). Keys of the two kinds do not compare with each other: such a pair is
-    // collated from the texts.
+    // sorted; the rest (the tail) is read only when they are equal and the key goes on (keys end
+    // with their only zero byte). Only tails are kept in the blocks: most texts have none. Keys of
+    // the two kinds do not compare with each other: such a pair is collated from the texts.
     struct Entry // 32 bytes: two arrays of them are what the ranking holds at its peak
     {
         std::array<std::uint64_t, 3> Head;
         std::uint32_t Text;
-        std::uint32_t KeyAt; // in its piece's block; the top bit marks an ASCII key
+        std::uint32_t TailAt; // in its piece's block; the top bit marks an ASCII key
     };
     constexpr std::uint32_t AsciiBit = 0x80000000u;
+    constexpr std::size_t HeadBytes = 24;
     std::vector<std::vector<std::uint8_t>> blocks(starts.size());
-    const auto keyOf = [&](const Entry &entry) {
-        return blocks[entry.Text / chunk].data() + (entry.KeyAt & ~AsciiBit);
+    const auto tailOf = [&](const Entry &entry) {
+        return blocks[entry.Text / chunk].data() + (entry.TailAt & ~AsciiBit);
     };
     std::vector<Entry, LargeBlockAllocator<Entry>> entries(count);
     ParallelWork::ForEach(starts.size(), threads, [&](std::size_t piece) {
         const TextCollation collation(locale);
         std::vector<std::uint8_t> &block = blocks[piece];
         const std::size_t start = starts[piece], end = std::min(count, start + chunk);
-        block.reserve((end - start) * 18);
         for (std::size_t i = start; i < end; ++i) {
             Entry &entry = entries[i];
             entry.Text = static_cast<std::uint32_t>(i);
-            entry.KeyAt = static_cast<std::uint32_t>(block.size());
+            const std::size_t at = block.size();
+            entry.TailAt = static_cast<std::uint32_t>(at);
             const QByteArrayView text = textAt(i);
             if (collation.AppendAsciiKey(text, block))
-                entry.KeyAt |= AsciiBit;
+                entry.TailAt |= AsciiBit;
             else
                 collation.AppendKey(QString::fromUtf8(text), block);
-        }
-        // The heads once the block no longer moves.
-        for (std::size_t i = start; i < end; ++i) {
-            Entry &entry = entries[i];
-            const std::uint8_t *key = block.data() + (entry.KeyAt & ~AsciiBit);
+            const std::uint8_t *key = block.data() + at;
+            const std::size_t length = block.size() - at; // with the zero
             bool ended = false;
-            for (std::size_t b = 0; b < 24; ++b) {
-                ended = ended || key[b] == 0;
+            for (std::size_t b = 0; b < HeadBytes; ++b) {
+                ended = ended || b >= length || key[b] == 0;
                 entry.Head[b / 8] = (entry.Head[b / 8] << 8) | (ended ? 0 : key[b]);
             }
+            // The tail (with its zero) moves down to where the key began.
+            const std::size_t tail = length > HeadBytes ? length - HeadBytes : 0;
+            std::memmove(block.data() + at, key + (length > HeadBytes ? HeadBytes : length), tail);
+            block.resize(at + tail);
         }
     });
     const auto compare = [&](const TextCollation &collation, const Entry &x, const Entry &y) {
-        if ((x.KeyAt ^ y.KeyAt) & AsciiBit) return collation.CompareUtf8(textAt(x.Text), textAt(y.Text));
+        if ((x.TailAt ^ y.TailAt) & AsciiBit) return collation.CompareUtf8(textAt(x.Text), textAt(y.Text));
         if (x.Head != y.Head) return x.Head < y.Head ? -1 : 1;
         if ((x.Head[2] & 0xFF) == 0) return 0; // both ended within the head
-        return std::strcmp(reinterpret_cast<const char *>(keyOf(x) + 24),
-                           reinterpret_cast<const char *>(keyOf(y) + 24));
+        return std::strcmp(reinterpret_cast<const char *>(tailOf(x)),
+                           reinterpret_cast<const char *>(tailOf(y)));
     };
     // Pieces are sorted on the threads, then merged pairwise.
     const std::size_t pieces =

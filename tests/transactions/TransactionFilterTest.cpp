@@ -434,11 +434,23 @@ TEST(JournalInMemoryFilterTest, TextRanksInPiecesEqualOneCollation)
 {
     ScopedCulture scoped(QLocale(QLocale::German, QLocale::Germany));
     JournalModel::PackedTexts texts;
-    const char *const stems[] = {"Miete", "miete", "Äpfel", "apfel", "Zebra", "Öl",
-                                 "ol",    "Strom", "",      "10",    "9"};
+    // Long texts differ only after their keys' first bytes.
+    const char *const stems[] = {"Miete",
+                                 "miete",
+                                 "Äpfel",
+                                 "apfel",
+                                 "Zebra",
+                                 "Öl",
+                                 "ol",
+                                 "Strom",
+                                 "",
+                                 "10",
+                                 "9",
+                                 "Dauerauftrag an die Stadtwerke Nummer ",
+                                 "Überweisung an die Stadtwerke München Nummer "};
     for (int i = 0; i < 300; ++i) {
         const QByteArray text =
-            (QString::fromUtf8(stems[(i * 7) % 11]) + (i % 3 == 0 ? QString() : QString::number(i % 17)))
+            (QString::fromUtf8(stems[(i * 7) % 13]) + (i % 3 == 0 ? QString() : QString::number(i % 17)))
                 .toUtf8();
         texts.Bytes.insert(texts.Bytes.end(), text.begin(), text.end());
         texts.Ends.push_back(static_cast<std::uint32_t>(texts.Bytes.size()));

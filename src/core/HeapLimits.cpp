@@ -17,4 +17,11 @@ void Apply()
 #endif
 }
 
+void GiveBackFreed()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 } // namespace HeapLimits

@@ -10,4 +10,9 @@ namespace HeapLimits {
 
 void Apply();
 
+// Hands the freed memory the arenas keep back to the system, also what lies between blocks in
+// use. For after a large short-lived structure went (a read's parts, a closed file): it takes
+// some milliseconds, so not on the UI thread.
+void GiveBackFreed();
+
 } // namespace HeapLimits

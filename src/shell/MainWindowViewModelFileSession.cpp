@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
-#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,6 +19,7 @@
 #include "accounts/AccountPageViewModel.h"
 #include "core/FileLockManager.h"
 #include "core/FileSettings.h"
+#include "core/HeapLimits.h"
 #include "core/MessageBus.h"
 #include "core/PlatformExceptions.h"
 #include "core/UiContinuation.h"
@@ -424,13 +424,11 @@ void MainWindowViewModel::CloseFile()
         DispatcherPriority::Background,
         [this, path] {
             if (!path.trimmed().isEmpty()) UpdateFingerprintLater(path);
-#ifdef __GLIBC__
             // The journal went back to the allocator, much of it in the arenas of the threads
             // that read it, which keep it: hand what is free back to the system, so the next
             // open starts low.
-            QFuture<void> trimmed = QtConcurrent::run([] { malloc_trim(0); });
+            QFuture<void> trimmed = QtConcurrent::run([] { HeapLimits::GiveBackFreed(); });
             Q_UNUSED(trimmed)
-#endif
         },
         this);
 }

@@ -153,6 +153,7 @@ void FileSettings::Load(const QString &dbPath, const HostPathResolver &hostPathR
         GetSettingsPath(accessPath, hostPathResolver, portalSettingsRoot, portalPathClassifier);
     _currentFilePath = settingsPath;
     _current = FileSettingsData();
+    _savedBytes.clear();
     _loaded = true;
     TryMigratePortalSettings(accessPath, canonicalPath, settingsPath, key, hostPathResolver);
 
@@ -186,14 +187,27 @@ void FileSettings::Load(const QString &dbPath, const HostPathResolver &hostPathR
 void FileSettings::Save()
 {
     if (_currentFilePath.isEmpty()) return;
+    const QByteArray bytes = _current.ToJson();
+    const auto fileTime = [] {
+        const QFileInfo file(_currentFilePath);
+        return file.exists() ? file.fileTime(QFileDevice::FileModificationTime) : QDateTime();
+    };
+    if (!_savedBytes.isEmpty() && bytes == _savedBytes && _savedTime.isValid() && fileTime() == _savedTime &&
+        QFileInfo(_currentFilePath).size() == bytes.size())
+        return;
+    _savedBytes.clear();
     if (!QDir().mkpath(QFileInfo(_currentFilePath).absolutePath())) return;
-    SettingsFile::Save(_currentFilePath, _current.ToJson(), false);
+    if (SettingsFile::Save(_currentFilePath, bytes, false)) {
+        _savedBytes = bytes;
+        _savedTime = fileTime();
+    }
 }
 
 void FileSettings::Clear()
 {
     _current = FileSettingsData();
     _currentFilePath.clear();
+    _savedBytes.clear();
     _loaded = false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 
@@ -73,4 +75,9 @@ private:
     static inline FileSettingsData _current;
     static inline QString _currentFilePath;
     static inline bool _loaded = false;
+    // What the last save wrote to _currentFilePath, and the file's time then: an unchanged record
+    // is not written again while the file is as it was left (a close stores three parts of it,
+    // each with a save, and each write waits for the disk).
+    static inline QByteArray _savedBytes;
+    static inline QDateTime _savedTime;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/UserSettings.h"
@@ -282,6 +283,39 @@ TEST_F(FileSettingsTest, NeverWritesThroughALinkOrASecondName)
 // A link planted at the settings path while the file is open (after the load looked at it): the
 // next save replaces the name itself and leaves the linked file, or the link's missing target,
 // alone.
+// A save of an unchanged record leaves the file as it is (a close saves three times); a file
+// removed or changed by someone else since is written again.
+TEST_F(FileSettingsTest, AnUnchangedRecordIsWrittenOnlyWhenTheFileIsNotAsLeft)
+{
+    const QString db = home.filePath(QStringLiteral("house.quorvell"));
+    const QString path = db + QStringLiteral(".settings");
+    const auto inode = [&] {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    FileSettings::Load(db);
+    FileSettings::SetCollapsedAccountIds({4});
+    const QByteArray written = ReadAll(path);
+    const ino_t first = inode(); // each write replaces the file
+    ASSERT_NE(first, ino_t(0));
+    FileSettings::SetCollapsedAccountIds({4});
+    FileSettings::Save();
+    EXPECT_EQ(inode(), first);
+
+    ASSERT_TRUE(QFile::remove(path));
+    FileSettings::Save();
+    EXPECT_EQ(ReadAll(path), written);
+
+    WriteAll(path, QByteArray("{\"EvaluationPeriodModeIndex\": 2}"));
+    FileSettings::Save();
+    EXPECT_EQ(ReadAll(path), written);
+
+    FileSettings::SetCollapsedAccountIds({4, 6});
+    EXPECT_TRUE(ReadAll(path).contains("6"));
+}
+
 TEST_F(FileSettingsTest, ALinkPlantedAfterTheLoadIsReplacedNotWrittenThrough)
 {
     const QString db = home.filePath(QStringLiteral("house.quorvell"));

@@ -137,6 +137,8 @@ void EvaluationPageViewModel::OnDatabaseOpened(SQLiteDatabaseInterface *db)
             {QStringLiteral("ShowDeltaTotal"), QStringLiteral("ShowDeltaOwn"), QStringLiteral("PeriodMode")});
     }
     SetAttached(true);
+    // A hidden page reads the file when first shown: the open shows the journal sooner.
+    if (DeferWhileHidden(Refresh::ColumnsAndRows)) return;
     Guarded([this] { RebuildColumnsAndRefresh(); });
 }
 
@@ -288,7 +290,8 @@ QSet<int> EvaluationPageViewModel::GetCurrentCollapsedState() const
 
 void EvaluationPageViewModel::SaveExpansionStateToFileSettings()
 {
-    if (!FileSettings::IsLoaded()) return;
+    // A tree never read (the page not shown, or its read failed) knows nothing to store.
+    if (!FileSettings::IsLoaded() || _model->Tree().empty()) return;
     FileSettings::SetCollapsedEvaluationAccountIds(GetCurrentCollapsedState());
 }
 

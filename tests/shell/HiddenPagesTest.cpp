@@ -2,6 +2,9 @@
 // another page is shown reaches them when they are shown again, as a fresh load of the page.
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTabWidget>
 #include <QTest>
 
@@ -127,4 +130,42 @@ TEST_F(HiddenPagesTest, AHiddenPageShowsWhatAFreshLoadShowsOnceShown)
             EXPECT_EQ(shown, Cells(page.Model));
         }
     }
+}
+
+// The evaluation reads the file when it is first shown; a file closed before that keeps the
+// evaluation's stored view state instead of storing the unread tree's.
+TEST_F(HiddenPagesTest, AnEvaluationNeverShownKeepsItsStoredStateAndReadsWhenShown)
+{
+    const QString path = HomePath(QStringLiteral("Unshown.quorvell"));
+    std::shared_ptr<SQLiteDatabaseConnector> connector = SQLiteDatabaseCreator().CreateDB(path, QString());
+    int bank = 0;
+    {
+        SQLiteDatabaseInterface db(connector);
+        bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, true, 100);
+    }
+    connector->Close();
+    QFile settings(path + QStringLiteral(".settings"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("{\"CollapsedEvaluationAccountIds\": [%1]}").arg(bank).toUtf8());
+    settings.close();
+    auto window = std::make_unique<MainWindow>();
+    MainWindowViewModel *vm = window->DataContext();
+    window->resize(1400, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    vm->OpenFileByPathAsync(path);
+    ASSERT_TRUE(WaitForOpen(*vm) && vm->IsFileOpen());
+    vm->CloseFileCommand()->Execute();
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QJsonArray kept =
+        QJsonDocument::fromJson(settings.readAll())["CollapsedEvaluationAccountIds"].toArray();
+    settings.close();
+    EXPECT_EQ(kept, QJsonArray({bank}));
+
+    vm->OpenFileByPathAsync(path);
+    ASSERT_TRUE(WaitForOpen(*vm) && vm->IsFileOpen());
+    ShowPage(*window, window->EvaluationPage);
+    EXPECT_GT(vm->EvaluationViewModel()->Model()->rowCount(), 0);
+    vm->CloseFileCommand()->Execute();
 }

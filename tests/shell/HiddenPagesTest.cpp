@@ -42,6 +42,15 @@ protected:
         }
         return cells;
     }
+    // A window as the user sees it, or null when it does not become active.
+    static std::unique_ptr<MainWindow> ShownWindow()
+    {
+        auto window = std::make_unique<MainWindow>();
+        window->resize(1400, 800);
+        window->show();
+        if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
+        return window;
+    }
     void ShowPage(MainWindow &window, QWidget *page)
     {
         for (int tab = 0; tab < window.Tabs->count(); ++tab)
@@ -69,11 +78,9 @@ TEST_F(HiddenPagesTest, AHiddenPageShowsWhatAFreshLoadShowsOnceShown)
                                      50);
     }
     connector->Close();
-    auto window = std::make_unique<MainWindow>();
+    const std::unique_ptr<MainWindow> window = ShownWindow();
+    ASSERT_TRUE(window);
     MainWindowViewModel *vm = window->DataContext();
-    window->resize(1400, 800);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     vm->OpenFileByPathAsync(path);
     WaitForOpen(*vm);
     ASSERT_TRUE(vm->IsFileOpen());
@@ -148,11 +155,9 @@ TEST_F(HiddenPagesTest, AnEvaluationNeverShownKeepsItsStoredStateAndReadsWhenSho
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write(QStringLiteral("{\"CollapsedEvaluationAccountIds\": [%1]}").arg(bank).toUtf8());
     settings.close();
-    auto window = std::make_unique<MainWindow>();
+    const std::unique_ptr<MainWindow> window = ShownWindow();
+    ASSERT_TRUE(window);
     MainWindowViewModel *vm = window->DataContext();
-    window->resize(1400, 800);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
     vm->OpenFileByPathAsync(path);
     ASSERT_TRUE(WaitForOpen(*vm) && vm->IsFileOpen());

@@ -1,5 +1,10 @@
 #include "core/HeapLimits.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
 #include <cstdlib> // defines __GLIBC__ on the GNU C library
 
 #ifdef __GLIBC__
@@ -17,11 +22,35 @@ void Apply()
 #endif
 }
 
-void GiveBackFreed()
+namespace {
+
+QTimer *PendingGiveBack()
 {
+    static QPointer<QTimer> timer;
+    if (!timer && QCoreApplication::instance()) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, [] { GiveBackFreedInBackground(); });
+    }
+    return timer;
+}
+
+} // namespace
+
+void GiveBackFreedInBackground()
+{
+    if (QTimer *pending = PendingGiveBack()) pending->stop();
 #ifdef __GLIBC__
-    malloc_trim(0);
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
+}
+
+void GiveBackFreedLater(int delayMs)
+{
+    if (QTimer *pending = PendingGiveBack())
+        pending->start(delayMs);
+    else
+        GiveBackFreedInBackground();
 }
 
 } // namespace HeapLimits

@@ -10,9 +10,14 @@ namespace HeapLimits {
 
 void Apply();
 
-// Hands the freed memory the arenas keep back to the system, also what lies between blocks in
-// use. For after a large short-lived structure went (a read's parts, a closed file): it takes
-// some milliseconds, so not on the UI thread.
-void GiveBackFreed();
+// Hand the freed memory the arenas keep back to the system, also what lies between blocks in
+// use, on a thread of the global pool: now, or once no call came for `delayMs` (each call starts
+// the wait anew; one made now ends it). For after a large short-lived structure went (a read's
+// parts, a closed file): it takes milliseconds and, while it runs, slows every thread that
+// allocates or touches new pages, so not while the window is busy. From the UI thread.
+void GiveBackFreedInBackground();
+void GiveBackFreedLater(int delayMs);
+// How long the window is left alone before that, after a read.
+constexpr int QuietDelayMs = 3000;
 
 } // namespace HeapLimits

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/General.h"
-#include "core/HeapLimits.h"
 #include "core/MessageBus.h"
 #include "core/PlatformExceptions.h"
 #include "database/Defs.h"
@@ -216,11 +215,6 @@ FileFigures::ReadJournalAndFigures(SQLiteDatabaseInterface &db, const std::atomi
     read.Figures = std::move(parts.front());
     for (std::size_t part = 1; part < parts.size(); ++part)
         read.Figures.Merge(parts[part]);
-    parts.clear();
-    // The read's parts are freed, most of it into the reading threads' arenas, which would keep
-    // it (tens of MB for a million rows): given back before the window takes the rows, so that
-    // what it builds then does not come on top.
-    HeapLimits::GiveBackFreed();
     return read;
 }
 

@@ -162,7 +162,13 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
                 }
                 if (!opened->Result.Success()) _fileLockManager->ReleaseLock();
                 HandleOpenResult(opened->Result, filePath, errorMessage, isFromRecentFiles, opened.get());
-                if (opened->Result.Success()) RankTextsLater(*opened);
+                if (opened->Result.Success()) {
+                    RankTextsLater(*opened);
+                    // The read's parts went into the reading threads' arenas, which keep it (tens
+                    // of MB for a million rows): given back once the window has been left alone a
+                    // while, not amid the open and the first clicks after it.
+                    HeapLimits::GiveBackFreedLater(HeapLimits::QuietDelayMs);
+                }
             } catch (const std::exception &e) {
                 ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
             }
@@ -427,8 +433,7 @@ void MainWindowViewModel::CloseFile()
             // The journal went back to the allocator, much of it in the arenas of the threads
             // that read it, which keep it: hand what is free back to the system, so the next
             // open starts low.
-            QFuture<void> trimmed = QtConcurrent::run([] { HeapLimits::GiveBackFreed(); });
-            Q_UNUSED(trimmed)
+            HeapLimits::GiveBackFreedInBackground();
         },
         this);
 }

@@ -10,6 +10,7 @@
 
 #include "core/Events.h"
 #include "core/General.h"
+#include "core/HeapLimits.h"
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
 #include "core/UiContinuation.h"
@@ -248,6 +249,8 @@ void TransactionPageViewModel::TakeReload(SQLiteDatabaseInterface *db, std::opti
         // Equal lookups are the same object: rows read for an in-place change carry this one.
         rows->Journal.SetAccounts(db->GetAccountPathLookup());
         _model->SetTable(std::move(rows->Journal));
+        // What the read freed stays with its threads until given back.
+        HeapLimits::GiveBackFreedLater(HeapLimits::QuietDelayMs);
         _loadedSerial = serial;
         SetLoadError(QString());
         RestoreSelection(id);

@@ -1,6 +1,7 @@
 #include "core/HeapLimits.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -24,22 +25,54 @@ void Apply()
 
 namespace {
 
-QTimer *PendingGiveBack()
+// A give-back waiting for the window to be left alone: the user's input starts the wait anew.
+class PendingGiveBack : public QTimer
 {
-    static QPointer<QTimer> timer;
-    if (!timer && QCoreApplication::instance()) {
-        timer = new QTimer(QCoreApplication::instance());
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, [] { GiveBackFreedInBackground(); });
+public:
+    explicit PendingGiveBack(QCoreApplication *app) : QTimer(app)
+    {
+        setSingleShot(true);
+        connect(this, &QTimer::timeout, this, [] { GiveBackFreedInBackground(); });
     }
-    return timer;
+    void Wait(int delayMs)
+    {
+        if (!isActive()) QCoreApplication::instance()->installEventFilter(this);
+        start(delayMs);
+    }
+    void End()
+    {
+        stop();
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+            if (isActive()) start();
+            break;
+        default:
+            break;
+        }
+        return QTimer::eventFilter(watched, event);
+    }
+};
+
+PendingGiveBack *Pending()
+{
+    static QPointer<PendingGiveBack> pending;
+    if (!pending && QCoreApplication::instance()) pending = new PendingGiveBack(QCoreApplication::instance());
+    return pending;
 }
 
 } // namespace
 
 void GiveBackFreedInBackground()
 {
-    if (QTimer *pending = PendingGiveBack()) pending->stop();
+    if (PendingGiveBack *pending = Pending()) pending->End();
 #ifdef __GLIBC__
     QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
@@ -47,8 +80,8 @@ void GiveBackFreedInBackground()
 
 void GiveBackFreedLater(int delayMs)
 {
-    if (QTimer *pending = PendingGiveBack())
-        pending->start(delayMs);
+    if (PendingGiveBack *pending = Pending())
+        pending->Wait(delayMs);
     else
         GiveBackFreedInBackground();
 }

@@ -188,18 +188,15 @@ void FileSettings::Save()
 {
     if (_currentFilePath.isEmpty()) return;
     const QByteArray bytes = _current.ToJson();
-    const auto fileTime = [] {
-        const QFileInfo file(_currentFilePath);
-        return file.exists() ? file.fileTime(QFileDevice::FileModificationTime) : QDateTime();
-    };
-    if (!_savedBytes.isEmpty() && bytes == _savedBytes && _savedTime.isValid() && fileTime() == _savedTime &&
-        QFileInfo(_currentFilePath).size() == bytes.size())
+    const QFileInfo file(_currentFilePath);
+    if (bytes == _savedBytes && file.exists() && file.size() == bytes.size() &&
+        file.lastModified() == _savedTime)
         return;
     _savedBytes.clear();
-    if (!QDir().mkpath(QFileInfo(_currentFilePath).absolutePath())) return;
+    if (!QDir().mkpath(file.absolutePath())) return;
     if (SettingsFile::Save(_currentFilePath, bytes, false)) {
         _savedBytes = bytes;
-        _savedTime = fileTime();
+        _savedTime = QFileInfo(_currentFilePath).lastModified();
     }
 }
 

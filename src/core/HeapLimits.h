@@ -11,10 +11,11 @@ namespace HeapLimits {
 void Apply();
 
 // Hand the freed memory the arenas keep back to the system, also what lies between blocks in
-// use, on a thread of the global pool: now, or once neither a call nor the user's input (a key, a
-// click, the wheel) came for `delayMs` (one made now ends the wait). For after a large short-lived structure
-// went (a read's parts, a closed file): it takes milliseconds and, while it runs, slows every thread that
-// allocates or touches new pages, so not while the window is busy. From the UI thread.
+// use, on a thread of the global pool: now, or once neither a call nor the user's input (a key,
+// a click, the wheel) came for `delayMs` (a call for now ends the wait). For after a large
+// short-lived structure went (a read's parts, a closed file): it takes milliseconds and, while it
+// runs, slows every thread that allocates or touches new pages, so not while the window is busy.
+// From the UI thread.
 void GiveBackFreedInBackground();
 void GiveBackFreedLater(int delayMs);
 // How long the window is left alone before that, after a read.

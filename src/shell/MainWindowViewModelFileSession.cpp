@@ -68,6 +68,7 @@ struct MainWindowViewModel::OpenedFile
     FileOpenService::FileOpenResult Result;
     std::optional<FileFigures::JournalRead> Journal;
     std::vector<std::uint32_t> TextRanks;
+    bool RowsShownAhead = false; // Journal's rows are in the journal page's model already
     // The ranks being made meanwhile, started on the worker as soon as the texts were read, for
     // this many distinct texts.
     QFuture<std::vector<std::uint32_t>> RanksToCome;
@@ -146,7 +147,7 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
         SetIsOpening(true, QFileInfo(filePath).fileName());
         auto open = QtConcurrent::run(OpenOnWorker, filePath, password, QLocale(),
                                       _transactionViewModel->Model()->SortsByText(), cancel);
-        auto onOpened = [this, filePath, errorMessage, isFromRecentFiles, cancel,
+        auto handOver = [this, filePath, errorMessage, isFromRecentFiles, cancel,
                          flow = BeginWorkerFlow()](const std::shared_ptr<OpenedFile> &opened) {
             if (_openCancel == cancel) _openCancel.reset();
             SetIsOpening(false);
@@ -172,6 +173,23 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
             } catch (const std::exception &e) {
                 ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
             }
+            // Cancelled or failed after the rows were shown ahead: they go with the file.
+            _transactionViewModel->DropRowsAhead();
+        };
+        auto onOpened = [this, cancel, handOver](const std::shared_ptr<OpenedFile> &opened) {
+            if (cancel->load() || !opened->Result.Success() || !opened->Journal) {
+                handOver(opened);
+                return;
+            }
+            // The rows go to the journal in a turn of their own, the file's session in the next:
+            // the view's reset over a large journal is the longest part of the hand-over, and
+            // the window repaints in between. The open goes on meanwhile (a cancel still counts).
+            std::vector<std::uint32_t> ranks;
+            if (opened->RanksCulture == QLocale().name()) ranks = std::move(opened->TextRanks);
+            _transactionViewModel->ShowRowsAhead(std::move(opened->Journal->Journal), std::move(ranks));
+            opened->RowsShownAhead = true;
+            QMetaObject::invokeMethod(
+                this, [handOver, opened] { handOver(opened); }, Qt::QueuedConnection);
         };
         // The window may close before the worker ends: its result is then dropped.
         UiContinuation::Then(open, this, std::move(onOpened));
@@ -290,10 +308,14 @@ void MainWindowViewModel::HandleSuccessfulOpen(std::shared_ptr<SQLiteDatabaseCon
     if (opened && opened->Journal) {
         // What the worker read: the pages take it instead of reading the file again.
         _fileFigures->AdoptFigures(std::move(opened->Journal->Figures));
-        std::vector<std::uint32_t> ranks;
-        if (opened->RanksCulture == QLocale().name()) ranks = std::move(opened->TextRanks);
-        _transactionViewModel->OfferJournal(_dbInterface.get(), std::move(opened->Journal->Journal),
-                                            std::move(ranks));
+        if (opened->RowsShownAhead) {
+            _transactionViewModel->OfferRowsAhead(_dbInterface.get());
+        } else {
+            std::vector<std::uint32_t> ranks;
+            if (opened->RanksCulture == QLocale().name()) ranks = std::move(opened->TextRanks);
+            _transactionViewModel->OfferJournal(_dbInterface.get(), std::move(opened->Journal->Journal),
+                                                std::move(ranks));
+        }
         opened->Journal.reset();
     }
     Set(_currentFilePath, filePath, QStringLiteral("CurrentFilePath"));

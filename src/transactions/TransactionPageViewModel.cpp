@@ -268,6 +268,18 @@ void TransactionPageViewModel::LoadTransactions(std::optional<int> selectTransac
     const std::optional<int> id = selectTransactionId ? selectTransactionId : GetSelectedTransactionId();
     SQLiteDatabaseInterface *db = DbInterface();
     DropReload();
+    if (db && _offered && _offered->Db == db && _offered->InModel) {
+        // Shown ahead of the open: they take this file's account lookup (equal to the one they
+        // were read with; equal lookups are the same object).
+        _offered.reset();
+        _rowsAhead = false;
+        _model->SetAccounts(db->GetAccountPathLookup());
+        _loadedSerial = db->JournalSerial();
+        SetLoadError(QString());
+        RestoreSelection(id);
+        return;
+    }
+    _rowsAhead = false;
     // The old rows go first, so a reload never holds two journals at once.
     _model->Clear();
     _loadedSerial.reset();
@@ -310,6 +322,29 @@ void TransactionPageViewModel::OfferJournal(SQLiteDatabaseInterface *db, Transac
                                             std::vector<std::uint32_t> textRanks)
 {
     _offered = OfferedJournal{db, std::move(journal), std::move(textRanks)};
+}
+
+void TransactionPageViewModel::ShowRowsAhead(TransactionTable journal, std::vector<std::uint32_t> textRanks)
+{
+    DropReload();
+    _offered.reset();
+    _loadedSerial.reset();
+    _model->SetFilter(_filterCriteria);
+    _model->SetTable(std::move(journal), std::move(textRanks));
+    _rowsAhead = true;
+}
+
+void TransactionPageViewModel::OfferRowsAhead(SQLiteDatabaseInterface *db)
+{
+    if (_rowsAhead) _offered = OfferedJournal{db, {}, {}, true};
+}
+
+void TransactionPageViewModel::DropRowsAhead()
+{
+    if (!_rowsAhead) return;
+    _rowsAhead = false;
+    if (_offered && _offered->InModel) _offered.reset();
+    _model->Clear();
 }
 
 void TransactionPageViewModel::ShowFilteredRows()
@@ -386,6 +421,7 @@ void TransactionPageViewModel::OnDatabaseClosed()
 {
     ClearTransactions(true);
     _offered.reset();
+    _rowsAhead = false;
     _stash.reset();
     SetFilterCriteria(std::nullopt, false);
     _model->sort(-1);

@@ -62,6 +62,14 @@ public:
     // current culture): the next load of `db` takes them instead of reading the file.
     void OfferJournal(SQLiteDatabaseInterface *db, TransactionTable journal,
                       std::vector<std::uint32_t> textRanks);
+    // The rows of a file still opening, put in the model ahead of its session (no file is open
+    // meanwhile): the view's reset over a large journal then runs in a turn of its own. The open
+    // either offers them (OfferRowsAhead) or drops them (DropRowsAhead).
+    void ShowRowsAhead(TransactionTable journal, std::vector<std::uint32_t> textRanks);
+    // The rows shown ahead are `db`'s journal: its next load keeps them.
+    void OfferRowsAhead(SQLiteDatabaseInterface *db);
+    // The open that showed rows ahead ended without offering them: they go.
+    void DropRowsAhead();
     void ApplyFilter(const std::optional<TransactionFilterCriteria> &criteria);
     void ToggleFilter();
     void ClearFilter();
@@ -113,8 +121,10 @@ private:
         SQLiteDatabaseInterface *Db = nullptr;
         TransactionTable Journal;
         std::vector<std::uint32_t> TextRanks;
+        bool InModel = false; // the rows shown ahead, in place of Journal
     };
     std::optional<OfferedJournal> _offered;
+    bool _rowsAhead = false;
     // The reload under way: set to drop it.
     std::shared_ptr<std::atomic<bool>> _reload;
     // Reload jobs not yet handed back, dropped ones included: each may still hold a read lock.

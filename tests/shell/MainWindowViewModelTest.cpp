@@ -740,6 +740,58 @@ TEST_F(MainViewModelTest, AnOpenReadsOnAWorkerWhileTheSessionCommandsWait)
     vm->CloseFile();
 }
 
+// The rows reach the journal a turn ahead of the file's session: a cancel in between still wins
+// and takes them away, and an open that goes through shows them without a second reset or read.
+TEST_F(MainViewModelTest, RowsShownAheadOfTheSessionGoWithACancelAndStayOtherwise)
+{
+    const QString path = MakeDataFile("ahead.quorvell", QStringLiteral("pw"));
+    {
+        SQLiteDatabaseInterface db(SQLiteDatabaseCreator().OpenDB(path, QStringLiteral("pw")));
+        const int bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, true, 0);
+        const int food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
+        for (int i = 0; i < 12; ++i)
+            db.CreateTransaction(QStringLiteral("2026-03-%1").arg(1 + i, 2, 10, QLatin1Char('0')), bank, food,
+                                 QStringLiteral("Milk %1").arg(i), {}, 0.99);
+        db.Connector()->Close();
+    }
+    auto vm = MakeViewModel();
+    JournalModel *model = vm->TransactionViewModel()->Model();
+    bool seenAhead = false;
+    auto cancelWhenAhead = QObject::connect(model, &QAbstractItemModel::modelReset, [&] {
+        if (model->rowCount() == 0 || !vm->IsOpening()) return;
+        seenAhead = true;
+        vm->CancelOpening();
+    });
+    vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
+    ASSERT_TRUE(WaitForOpen(*vm));
+    QObject::disconnect(cancelWhenAhead);
+    ASSERT_TRUE(seenAhead);
+    EXPECT_FALSE(vm->IsFileOpen());
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+    EXPECT_TRUE(_messages.Messages.isEmpty());
+
+    // Resets that list rows: the view walks every row on each.
+    int filledResets = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { filledResets += model->rowCount() > 0; });
+    vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
+    ASSERT_TRUE(WaitForOpen(*vm));
+    ASSERT_TRUE(vm->IsFileOpen());
+    EXPECT_EQ(model->rowCount(), 12);
+    EXPECT_EQ(filledResets, 1);
+    EXPECT_EQ(FileFigures::For(vm->DbInterface())->ScanCount(), 1);
+    EXPECT_EQ(model->index(0, static_cast<int>(JournalModel::Column::SourceAccount)).data().toString(),
+              QStringLiteral("Bank"));
+    // They took the file's account lookup: a row written now goes in among them in place.
+    const TransactionRow first = model->Table().Row(0);
+    vm->DbInterface()->CreateTransaction(QStringLiteral("2026-04-01"), first.SourceAccountID,
+                                         first.TargetAccountID, QStringLiteral("Tea"), {}, 3.2);
+    EXPECT_EQ(model->rowCount(), 13);
+    EXPECT_EQ(filledResets, 1);
+    EXPECT_EQ(FileFigures::For(vm->DbInterface())->ScanCount(), 1);
+    vm->CloseFile();
+}
+
 // The window may go away while its file opens: the worker's result is dropped, the file is not
 // left locked and opens again.
 TEST_F(MainViewModelTest, EndingTheWindowWhileAFileOpensIsSafe)

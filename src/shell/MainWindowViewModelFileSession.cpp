@@ -181,15 +181,16 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
                 handOver(opened);
                 return;
             }
-            // The rows go to the journal in a turn of their own, the file's session in the next:
-            // the view's reset over a large journal is the longest part of the hand-over, and
-            // the window repaints in between. The open goes on meanwhile (a cancel still counts).
+            // The rows go to the journal in a turn of their own, the file's session in a later
+            // one: the view's reset over a large journal is the longest part of the hand-over. A
+            // timer, not a posted call, hands over, so input, paints and timers due run in between.
+            // The open goes on meanwhile (a cancel still counts).
             std::vector<std::uint32_t> ranks;
             if (opened->RanksCulture == QLocale().name()) ranks = std::move(opened->TextRanks);
             _transactionViewModel->ShowRowsAhead(std::move(opened->Journal->Journal), std::move(ranks));
             opened->RowsShownAhead = true;
-            QMetaObject::invokeMethod(
-                this, [handOver, opened] { handOver(opened); }, Qt::QueuedConnection);
+            UiDispatcher::Delay(
+                1, [handOver, opened] { handOver(opened); }, this);
         };
         // The window may close before the worker ends: its result is then dropped.
         UiContinuation::Then(open, this, std::move(onOpened));

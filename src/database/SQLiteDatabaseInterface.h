@@ -180,6 +180,8 @@ public:
     // ends every part and is thrown here once all have stopped (ParallelWork).
     TransactionTable GetTransactionRowsInParts(const JournalReadPlan &plan,
                                                const PartVisitorFactory &visitorOf);
+    // The lowest and highest transaction id (highest < lowest: none), from the index alone.
+    std::pair<std::int64_t, std::int64_t> TransactionIdRange();
     // Every stored transaction with the columns figures need, in one pass that builds no rows.
     // Rows whose accounts do not exist are visited too, as by GetTransactionRows' visitor.
     void ScanStoredTransactions(const StoredTransactionVisitor &visit);

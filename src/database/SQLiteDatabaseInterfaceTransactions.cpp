@@ -142,7 +142,7 @@ void SQLiteDatabaseInterface::JournalReadPlan::SetConnectionsForBenchmarks(int c
     benchmarkConnections = std::max(0, connections);
 }
 
-SQLiteDatabaseInterface::JournalSplit SQLiteDatabaseInterface::SplitJournal(const JournalReadPlan &plan)
+std::pair<std::int64_t, std::int64_t> SQLiteDatabaseInterface::TransactionIdRange()
 {
     std::int64_t first = 0, last = -1;
     _connector->ForEachRow(QStringLiteral("SELECT (SELECT MIN(TransactionID) FROM Transactions), "
@@ -152,6 +152,12 @@ SQLiteDatabaseInterface::JournalSplit SQLiteDatabaseInterface::SplitJournal(cons
                                first = sqlite3_column_int64(row.Handle(), 0);
                                last = sqlite3_column_int64(row.Handle(), 1);
                            });
+    return {first, last};
+}
+
+SQLiteDatabaseInterface::JournalSplit SQLiteDatabaseInterface::SplitJournal(const JournalReadPlan &plan)
+{
+    const auto [first, last] = TransactionIdRange();
     JournalSplit split;
     split.First = first;
     split.Last = last;

@@ -353,7 +353,8 @@ private:
     // rows are shown first and RankTextsLater makes them.
     static std::shared_ptr<OpenedFile> OpenOnWorker(const QString &filePath, const QString &password,
                                                     const QLocale &culture, bool ranksNow,
-                                                    const std::shared_ptr<std::atomic<bool>> &cancel);
+                                                    const std::shared_ptr<std::atomic<bool>> &cancel,
+                                                    const std::function<void(qint64)> &rowsExpected);
     void RankTextsLater(OpenedFile &opened);
     // The closed file's fingerprint for the recent files, hashed on a worker.
     void UpdateFingerprintLater(const QString &path);

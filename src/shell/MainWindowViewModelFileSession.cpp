@@ -78,7 +78,8 @@ struct MainWindowViewModel::OpenedFile
 
 std::shared_ptr<MainWindowViewModel::OpenedFile>
 MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &password, const QLocale &culture,
-                                  bool ranksNow, const std::shared_ptr<std::atomic<bool>> &cancel)
+                                  bool ranksNow, const std::shared_ptr<std::atomic<bool>> &cancel,
+                                  const std::function<void(qint64)> &rowsExpected)
 {
     using Result = FileOpenService::FileOpenResult;
     auto opened = std::make_shared<OpenedFile>();
@@ -88,6 +89,15 @@ MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &passwo
         if (cancel->load()) throw FileFigures::ReadCancelled();
         try {
             SQLiteDatabaseInterface db(opened->Result.Connector());
+            if (rowsExpected) {
+                // Ids are dense in practice: their span tells the window how many rows to expect.
+                try {
+                    const auto [first, last] = db.TransactionIdRange();
+                    if (last >= first) rowsExpected(last - first + 1);
+                } catch (const std::exception &) {
+                    // Only a hint: the read says what fails.
+                }
+            }
             opened->Journal = FileFigures::ReadJournalAndFigures(db, cancel.get());
             if (ranksNow)
                 opened->TextRanks = JournalModel::TextRanks(opened->Journal->Journal, culture);
@@ -145,8 +155,15 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         _openCancel = cancel;
         SetIsOpening(true, QFileInfo(filePath).fileName());
+        // Told on the worker before the read, so the journal's view makes room meanwhile.
+        auto rowsExpected = [self = QPointer<MainWindowViewModel>(this), cancel](qint64 rows) {
+            UiDispatcher::Post([self, cancel, rows] {
+                if (self && self->_openCancel == cancel) self->_transactionViewModel->ExpectRows(rows);
+            });
+        };
         auto open = QtConcurrent::run(OpenOnWorker, filePath, password, QLocale(),
-                                      _transactionViewModel->Model()->SortsByText(), cancel);
+                                      _transactionViewModel->Model()->SortsByText(), cancel,
+                                      std::function<void(qint64)>(rowsExpected));
         auto handOver = [this, filePath, errorMessage, isFromRecentFiles, cancel,
                          flow = BeginWorkerFlow()](const std::shared_ptr<OpenedFile> &opened) {
             if (_openCancel == cancel) _openCancel.reset();
@@ -175,6 +192,7 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
             }
             // Cancelled or failed after the rows were shown ahead: they go with the file.
             _transactionViewModel->DropRowsAhead();
+            _transactionViewModel->ExpectRows(0);
         };
         auto onOpened = [this, cancel, handOver](const std::shared_ptr<OpenedFile> &opened) {
             if (cancel->load() || !opened->Result.Success() || !opened->Journal) {

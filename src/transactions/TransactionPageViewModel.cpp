@@ -330,6 +330,7 @@ void TransactionPageViewModel::ShowRowsAhead(TransactionTable journal, std::vect
     _offered.reset();
     _loadedSerial.reset();
     _model->SetFilter(_filterCriteria);
+    emit RowsAheadComing(journal.RowCount());
     _model->SetTable(std::move(journal), std::move(textRanks));
     _rowsAhead = true;
 }

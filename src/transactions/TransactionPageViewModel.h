@@ -70,6 +70,9 @@ public:
     void OfferRowsAhead(SQLiteDatabaseInterface *db);
     // The open that showed rows ahead ended without offering them: they go.
     void DropRowsAhead();
+    // About how many rows the file being opened brings (its span of ids), told while it is read so
+    // that the view can make room for them meanwhile; 0 when the open ended and none come.
+    void ExpectRows(qint64 rows) { emit RowsExpected(rows); }
     void ApplyFilter(const std::optional<TransactionFilterCriteria> &criteria);
     void ToggleFilter();
     void ClearFilter();
@@ -84,6 +87,9 @@ signals:
     void ReloadEnded();
     // After a sort by a column.
     void ScrollToTopRequested();
+    void RowsExpected(qint64 rows);
+    // The rows shown ahead of an open, this many, go into the model next.
+    void RowsAheadComing(int rows);
 
 protected:
     void SetIsInDefaultSortOrder(bool value)

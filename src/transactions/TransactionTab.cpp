@@ -1,5 +1,6 @@
 #include "transactions/TransactionTab.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -8,6 +9,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/General.h"
 #include "core/MessageBus.h"
@@ -56,6 +59,9 @@ TransactionTab::TransactionTab(QWidget *parent) : QWidget(parent)
     // The row menu: a right click on a row, or the menu key on the current row.
     _grid->installEventFilter(this);
     _grid->viewport()->installEventFilter(this);
+    _prepareTimer = new QTimer(this);
+    _prepareTimer->setInterval(0);
+    connect(_prepareTimer, &QTimer::timeout, this, [this] { GrowPreparedRowHeader(); });
     MessageBus::Current().Listen<CultureChangedEvent>(this, [this] { Retranslate(); });
 }
 
@@ -160,7 +166,25 @@ void TransactionTab::SetDataContext(TransactionPageViewModel *viewModel)
     });
     connect(viewModel->Model(), &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { _rowsBeforeReset = _grid->verticalHeader()->count(); });
+    connect(viewModel, &TransactionPageViewModel::RowsExpected, this,
+            [this](qint64 rows) { PrepareRowHeader(rows); });
+    connect(viewModel, &TransactionPageViewModel::RowsAheadComing, this, [this](int rows) {
+        if (!_preparedHeader) return;
+        // A header keeps its room: one made for far more rows (ids with wide gaps) is not taken.
+        if (_preparedTarget - rows > rows / 8) return DropPreparedRowHeader();
+        // Taken as it is: the reset adds what the slices have not made yet.
+        _prepareTimer->stop();
+        _grid->setVerticalHeader(_preparedHeader);
+        _attachPreparedOnReset = true;
+    });
     connect(viewModel->Model(), &QAbstractItemModel::modelReset, this, [this] {
+        if (_attachPreparedOnReset) {
+            QHeaderView *header = _grid->verticalHeader();
+            header->setModel(_grid->model());
+            header->setSelectionModel(_grid->selectionModel());
+            _preparedHeader = nullptr;
+            DropPreparedRowHeader();
+        }
         if (_rowsBeforeReset > 0 && _grid->model()->rowCount() == 0) FreeRowHeader();
         // The text takes the room left, whatever its rows measure: its texts are not measured.
         const int text = static_cast<int>(JournalModel::Column::Text);
@@ -172,15 +196,84 @@ void TransactionTab::SetDataContext(TransactionPageViewModel *viewModel)
     UpdateLoadError();
 }
 
+QHeaderView *TransactionTab::NewRowHeader()
+{
+    auto *header = new QHeaderView(Qt::Vertical, _grid);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(true);
+    header->hide();
+    return header;
+}
+
 void TransactionTab::FreeRowHeader()
 {
     // A header keeps the room of every row it had through a reset, megabytes for a large
     // journal: an emptied journal (a closed file, a reload about to read) takes a new one.
-    auto *fresh = new QHeaderView(Qt::Vertical, _grid);
-    fresh->setSectionsClickable(true);
-    fresh->setHighlightSections(true);
-    fresh->hide();
-    _grid->setVerticalHeader(fresh);
+    _grid->setVerticalHeader(NewRowHeader());
+}
+
+namespace {
+
+// Rows without cells: the count a row header is grown to ahead of the journal's rows.
+class StandInRows : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : _rows; }
+    int columnCount(const QModelIndex & = {}) const override { return 0; }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+    void GrowTo(int rows)
+    {
+        if (rows <= _rows) return;
+        beginInsertRows({}, _rows, rows - 1);
+        _rows = rows;
+        endInsertRows();
+    }
+
+private:
+    int _rows = 0;
+};
+
+// Below this the header of the journal's rows is made at once: a few milliseconds.
+constexpr qint64 PreparedHeaderMinRows = 1 << 17;
+// Above this the expected count is not trusted with the room (8 bytes a row) made ahead.
+constexpr qint64 PreparedHeaderMaxRows = 1 << 22;
+// Sections added per turn: half a megabyte of new pages, a few milliseconds.
+constexpr int PreparedHeaderSlice = 1 << 16;
+
+} // namespace
+
+void TransactionTab::PrepareRowHeader(qint64 rows)
+{
+    // A header makes a section for every row on a reset: for a million rows, 8 MB of fresh pages
+    // at once on the UI thread (tens of milliseconds on a virtual machine). Made ahead in slices
+    // while the file is read, the reset that brings the rows finds them made.
+    DropPreparedRowHeader();
+    if (rows < PreparedHeaderMinRows || rows > PreparedHeaderMaxRows) return;
+    _preparedTarget = static_cast<int>(rows);
+    auto *standIn = new StandInRows(this);
+    _preparedRows = standIn;
+    _preparedHeader = NewRowHeader();
+    _preparedHeader->setModel(standIn);
+    _prepareTimer->start();
+}
+
+void TransactionTab::GrowPreparedRowHeader()
+{
+    auto *standIn = static_cast<StandInRows *>(_preparedRows.data());
+    if (!standIn || !_preparedHeader) return _prepareTimer->stop();
+    standIn->GrowTo(std::min(_preparedTarget, standIn->rowCount() + PreparedHeaderSlice));
+    if (standIn->rowCount() >= _preparedTarget) _prepareTimer->stop();
+}
+
+void TransactionTab::DropPreparedRowHeader()
+{
+    _prepareTimer->stop();
+    if (_preparedHeader && _preparedHeader != _grid->verticalHeader()) delete _preparedHeader;
+    _preparedHeader = nullptr;
+    delete _preparedRows;
+    _preparedRows = nullptr;
+    _attachPreparedOnReset = false;
 }
 
 void TransactionTab::Retranslate()

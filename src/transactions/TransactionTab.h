@@ -7,8 +7,11 @@
 #include "transactions/TransactionPageViewModel.h"
 
 class Command;
+class QAbstractItemModel;
+class QHeaderView;
 class QLabel;
 class QTableView;
+class QTimer;
 
 // What the journal's row menu runs in the main window. Set by the shell; each command decides
 // itself whether it can run (an open file, write protection).
@@ -49,6 +52,10 @@ private:
     void Retranslate();
     void UpdateLoadError();
     void FreeRowHeader();
+    QHeaderView *NewRowHeader();
+    void PrepareRowHeader(qint64 rows);
+    void GrowPreparedRowHeader();
+    void DropPreparedRowHeader();
     void ShowRowMenu(const QModelIndex &index, const QPoint &globalPosition);
 
     QPointer<TransactionPageViewModel> _dataContext;
@@ -58,4 +65,11 @@ private:
     QLabel *_loadError;
     int _reportedTransactionId = -1;
     int _rowsBeforeReset = 0;
+    // A row header made ahead for the rows an open brings, grown a slice per turn of the event
+    // loop over a stand-in model while the file is read; the grid takes it for those rows.
+    QPointer<QHeaderView> _preparedHeader;
+    QPointer<QAbstractItemModel> _preparedRows;
+    int _preparedTarget = 0;
+    QTimer *_prepareTimer;
+    bool _attachPreparedOnReset = false;
 };

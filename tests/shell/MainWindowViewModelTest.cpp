@@ -774,11 +774,16 @@ TEST_F(MainViewModelTest, RowsShownAheadOfTheSessionGoWithACancelAndStayOtherwis
     // Resets that list rows: the view walks every row on each.
     int filledResets = 0;
     QObject::connect(model, &QAbstractItemModel::modelReset, [&] { filledResets += model->rowCount() > 0; });
+    // The view hears how many rows to expect while the file is read, and that none come later.
+    QSignalSpy expected(vm->TransactionViewModel(), &TransactionPageViewModel::RowsExpected);
     vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
     ASSERT_TRUE(WaitForOpen(*vm));
     ASSERT_TRUE(vm->IsFileOpen());
     EXPECT_EQ(model->rowCount(), 12);
     EXPECT_EQ(filledResets, 1);
+    ASSERT_EQ(expected.count(), 2);
+    EXPECT_EQ(expected.at(0).at(0).toLongLong(), 12);
+    EXPECT_EQ(expected.at(1).at(0).toLongLong(), 0);
     EXPECT_EQ(FileFigures::For(vm->DbInterface())->ScanCount(), 1);
     EXPECT_EQ(model->index(0, static_cast<int>(JournalModel::Column::SourceAccount)).data().toString(),
               QStringLiteral("Bank"));

@@ -1,4 +1,5 @@
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -386,4 +387,67 @@ TEST_F(JournalTest, ASortShowsTheTopOfTheList)
             EXPECT_EQ(page.GetSelectedTransactionId(), selected);
         }
     }
+}
+
+// The row header of a large open is made ahead, in slices while the file is read: the rows take
+// it, it ends with exactly their count whether the count told ahead was low or a little high, and
+// the grid moves through all rows with it. One told far too high, or an open that brings no rows,
+// leaves no header behind.
+TEST(JournalRowHeaderTest, AHeaderMadeAheadServesTheRowsOfTheOpen)
+{
+    constexpr int rows = 200'000;
+    TransactionTable table;
+    for (int i = 0; i < rows; ++i)
+        table.Append(i + 1, "2024-01-01", 10, 1, 2, "T", 1, 1.0, "2024-01-01 10:00:00", 19, nullptr, 0,
+                     nullptr, 0);
+    table.SortForJournal();
+    const auto spareHeaders = [](QTableView *grid) {
+        QList<QHeaderView *> spare;
+        for (QHeaderView *header : grid->findChildren<QHeaderView *>(Qt::FindDirectChildrenOnly))
+            if (header->orientation() == Qt::Vertical && header != grid->verticalHeader()) spare << header;
+        return spare;
+    };
+
+    struct Case
+    {
+        qint64 Told;
+        bool Taken;
+    };
+    for (const Case c : {Case{rows - 30'000, true}, Case{rows + 10'000, true}, Case{2 * rows, false}}) {
+        SCOPED_TRACE(c.Told);
+        TransactionPageViewModel page;
+        TransactionTab tab;
+        tab.SetDataContext(&page);
+        QTableView *grid = tab.Grid();
+        page.ExpectRows(c.Told);
+        ASSERT_TRUE(WaitUntil([&] {
+            const QList<QHeaderView *> spare = spareHeaders(grid);
+            return spare.size() == 1 && spare.first()->count() == c.Told;
+        }));
+        const QPointer<QHeaderView> made = spareHeaders(grid).first();
+        page.ShowRowsAhead(TransactionTable(table), {});
+        EXPECT_TRUE(spareHeaders(grid).isEmpty());
+        EXPECT_EQ(grid->verticalHeader() == made.data(), c.Taken);
+        QHeaderView *header = grid->verticalHeader();
+        EXPECT_EQ(header->count(), rows);
+        EXPECT_EQ(header->model(), page.Model());
+        EXPECT_EQ(header->selectionModel(), grid->selectionModel());
+        EXPECT_EQ(header->length(), rows * header->defaultSectionSize());
+
+        tab.resize(800, 300);
+        tab.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(grid->currentIndex().row(), rows - 1);
+        EXPECT_EQ(grid->rowAt(grid->visualRect(grid->currentIndex()).center().y()), rows - 1);
+        EXPECT_EQ(page.GetSelectedTransactionId(), page.Model()->IdAt(rows - 1));
+    }
+
+    TransactionPageViewModel page;
+    TransactionTab tab;
+    tab.SetDataContext(&page);
+    page.ExpectRows(rows);
+    page.ExpectRows(0);
+    EXPECT_TRUE(spareHeaders(tab.Grid()).isEmpty());
 }

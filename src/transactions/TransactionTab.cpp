@@ -177,23 +177,37 @@ void TransactionTab::SetDataContext(TransactionPageViewModel *viewModel)
         _grid->setVerticalHeader(_preparedHeader);
         _attachPreparedOnReset = true;
     });
-    connect(viewModel->Model(), &QAbstractItemModel::modelReset, this, [this] {
-        if (_attachPreparedOnReset) {
-            QHeaderView *header = _grid->verticalHeader();
-            header->setModel(_grid->model());
-            header->setSelectionModel(_grid->selectionModel());
-            _preparedHeader = nullptr;
-            DropPreparedRowHeader();
-        }
-        if (_rowsBeforeReset > 0 && _grid->model()->rowCount() == 0) FreeRowHeader();
-        // The text takes the room left, whatever its rows measure: its texts are not measured.
-        const int text = static_cast<int>(JournalModel::Column::Text);
-        _grid->horizontalHeader()->setSectionResizeMode(text, QHeaderView::Stretch);
-        for (int column = 0; column < _grid->model()->columnCount(); ++column)
-            if (column != text) _grid->resizeColumnToContents(column);
-    });
+    ListenToResetsAfterRowHeader();
     Retranslate();
     UpdateLoadError();
+}
+
+void TransactionTab::ListenToResetsAfterRowHeader()
+{
+    // The columns are measured over the rows the row header lists, so the header must hear of a
+    // reset first. One put in since (a fresh or a prepared one) connects after this, and the
+    // measuring would walk sections of rows that are gone: on a grid scrolled down, forever.
+    disconnect(_resetConnection);
+    _resetConnection =
+        connect(_grid->model(), &QAbstractItemModel::modelReset, this, [this] { OnJournalReset(); });
+}
+
+void TransactionTab::OnJournalReset()
+{
+    if (_attachPreparedOnReset) {
+        QHeaderView *header = _grid->verticalHeader();
+        header->setModel(_grid->model());
+        header->setSelectionModel(_grid->selectionModel());
+        _preparedHeader = nullptr;
+        DropPreparedRowHeader();
+        ListenToResetsAfterRowHeader();
+    }
+    if (_rowsBeforeReset > 0 && _grid->model()->rowCount() == 0) FreeRowHeader();
+    // The text takes the room left, whatever its rows measure: its texts are not measured.
+    const int text = static_cast<int>(JournalModel::Column::Text);
+    _grid->horizontalHeader()->setSectionResizeMode(text, QHeaderView::Stretch);
+    for (int column = 0; column < _grid->model()->columnCount(); ++column)
+        if (column != text) _grid->resizeColumnToContents(column);
 }
 
 QHeaderView *TransactionTab::NewRowHeader()
@@ -210,6 +224,7 @@ void TransactionTab::FreeRowHeader()
     // A header keeps the room of every row it had through a reset, megabytes for a large
     // journal: an emptied journal (a closed file, a reload about to read) takes a new one.
     _grid->setVerticalHeader(NewRowHeader());
+    ListenToResetsAfterRowHeader();
 }
 
 namespace {

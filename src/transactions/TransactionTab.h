@@ -51,6 +51,8 @@ protected:
 private:
     void Retranslate();
     void UpdateLoadError();
+    void ListenToResetsAfterRowHeader();
+    void OnJournalReset();
     void FreeRowHeader();
     QHeaderView *NewRowHeader();
     void PrepareRowHeader(qint64 rows);
@@ -65,6 +67,7 @@ private:
     QLabel *_loadError;
     int _reportedTransactionId = -1;
     int _rowsBeforeReset = 0;
+    QMetaObject::Connection _resetConnection;
     // A row header made ahead for the rows an open brings, grown a slice per turn of the event
     // loop over a stand-in model while the file is read; the grid takes it for those rows.
     QPointer<QHeaderView> _preparedHeader;

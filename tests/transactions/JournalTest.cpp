@@ -392,7 +392,8 @@ TEST_F(JournalTest, ASortShowsTheTopOfTheList)
 // The row header of a large open is made ahead, in slices while the file is read: the rows take
 // it, it ends with exactly their count whether the count told ahead was low or a little high, and
 // the grid moves through all rows with it. One told far too high, or an open that brings no rows,
-// leaves no header behind.
+// leaves no header behind. Whatever header the grid has, it follows a reset before the columns
+// are measured.
 TEST(JournalRowHeaderTest, AHeaderMadeAheadServesTheRowsOfTheOpen)
 {
     constexpr int rows = 200'000;
@@ -401,6 +402,10 @@ TEST(JournalRowHeaderTest, AHeaderMadeAheadServesTheRowsOfTheOpen)
         table.Append(i + 1, "2024-01-01", 10, 1, 2, "T", 1, 1.0, "2024-01-01 10:00:00", 19, nullptr, 0,
                      nullptr, 0);
     table.SortForJournal();
+    TransactionTable few;
+    for (int i = 0; i < 12; ++i)
+        few.Append(i + 1, "2024-01-01", 10, 1, 2, "T", 1, 1.0, "2024-01-01 10:00:00", 19, nullptr, 0, nullptr,
+                   0);
     const auto spareHeaders = [](QTableView *grid) {
         QList<QHeaderView *> spare;
         for (QHeaderView *header : grid->findChildren<QHeaderView *>(Qt::FindDirectChildrenOnly))
@@ -442,6 +447,16 @@ TEST(JournalRowHeaderTest, AHeaderMadeAheadServesTheRowsOfTheOpen)
         EXPECT_EQ(grid->currentIndex().row(), rows - 1);
         EXPECT_EQ(grid->rowAt(grid->visualRect(grid->currentIndex()).center().y()), rows - 1);
         EXPECT_EQ(page.GetSelectedTransactionId(), page.Model()->IdAt(rows - 1));
+        // Scrolled down, a few rows in place of many: the header follows before the columns are
+        // measured over it.
+        page.ShowRowsAhead(TransactionTable(few), {});
+        EXPECT_EQ(grid->verticalHeader()->count(), few.RowCount());
+        // An emptied grid takes a fresh header, which follows the rows as well.
+        page.ShowRowsAhead(TransactionTable(), {});
+        page.ShowRowsAhead(TransactionTable(table), {});
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        page.ShowRowsAhead(TransactionTable(few), {});
+        EXPECT_EQ(grid->verticalHeader()->count(), few.RowCount());
     }
 
     TransactionPageViewModel page;

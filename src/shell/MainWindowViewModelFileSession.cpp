@@ -190,7 +190,8 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
             } catch (const std::exception &e) {
                 ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
             }
-            // Cancelled or failed after the rows were shown ahead: they go with the file.
+            // Cancelled or failed after the rows were shown ahead: they go with the file, and so
+            // does the room made for rows that did not come.
             _transactionViewModel->DropRowsAhead();
             _transactionViewModel->ExpectRows(0);
         };

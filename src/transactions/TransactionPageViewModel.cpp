@@ -272,14 +272,12 @@ void TransactionPageViewModel::LoadTransactions(std::optional<int> selectTransac
         // Shown ahead of the open: they take this file's account lookup (equal to the one they
         // were read with; equal lookups are the same object).
         _offered.reset();
-        _rowsAhead = false;
         _model->SetAccounts(db->GetAccountPathLookup());
         _loadedSerial = db->JournalSerial();
         SetLoadError(QString());
         RestoreSelection(id);
         return;
     }
-    _rowsAhead = false;
     // The old rows go first, so a reload never holds two journals at once.
     _model->Clear();
     _loadedSerial.reset();
@@ -332,19 +330,19 @@ void TransactionPageViewModel::ShowRowsAhead(TransactionTable journal, std::vect
     _model->SetFilter(_filterCriteria);
     emit RowsAheadComing(journal.RowCount());
     _model->SetTable(std::move(journal), std::move(textRanks));
-    _rowsAhead = true;
+    // Of no file yet: the open names it.
+    _offered = OfferedJournal{nullptr, {}, {}, true};
 }
 
 void TransactionPageViewModel::OfferRowsAhead(SQLiteDatabaseInterface *db)
 {
-    if (_rowsAhead) _offered = OfferedJournal{db, {}, {}, true};
+    if (_offered && _offered->InModel) _offered->Db = db;
 }
 
 void TransactionPageViewModel::DropRowsAhead()
 {
-    if (!_rowsAhead) return;
-    _rowsAhead = false;
-    if (_offered && _offered->InModel) _offered.reset();
+    if (!_offered || !_offered->InModel) return;
+    _offered.reset();
     _model->Clear();
 }
 
@@ -422,7 +420,6 @@ void TransactionPageViewModel::OnDatabaseClosed()
 {
     ClearTransactions(true);
     _offered.reset();
-    _rowsAhead = false;
     _stash.reset();
     SetFilterCriteria(std::nullopt, false);
     _model->sort(-1);

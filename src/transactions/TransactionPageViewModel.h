@@ -130,7 +130,6 @@ private:
         bool InModel = false; // the rows shown ahead, in place of Journal
     };
     std::optional<OfferedJournal> _offered;
-    bool _rowsAhead = false;
     // The reload under way: set to drop it.
     std::shared_ptr<std::atomic<bool>> _reload;
     // Reload jobs not yet handed back, dropped ones included: each may still hold a read lock.

@@ -175,7 +175,6 @@ void TransactionTab::SetDataContext(TransactionPageViewModel *viewModel)
         // Taken as it is: the reset adds what the slices have not made yet.
         _prepareTimer->stop();
         _grid->setVerticalHeader(_preparedHeader);
-        _attachPreparedOnReset = true;
     });
     ListenToResetsAfterRowHeader();
     Retranslate();
@@ -194,11 +193,11 @@ void TransactionTab::ListenToResetsAfterRowHeader()
 
 void TransactionTab::OnJournalReset()
 {
-    if (_attachPreparedOnReset) {
+    // The prepared header, put in for the rows that came: it lists them from now on.
+    if (_preparedHeader && _preparedHeader == _grid->verticalHeader()) {
         QHeaderView *header = _grid->verticalHeader();
         header->setModel(_grid->model());
         header->setSelectionModel(_grid->selectionModel());
-        _preparedHeader = nullptr;
         DropPreparedRowHeader();
         ListenToResetsAfterRowHeader();
     }
@@ -288,7 +287,6 @@ void TransactionTab::DropPreparedRowHeader()
     _preparedHeader = nullptr;
     delete _preparedRows;
     _preparedRows = nullptr;
-    _attachPreparedOnReset = false;
 }
 
 void TransactionTab::Retranslate()

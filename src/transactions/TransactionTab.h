@@ -74,5 +74,4 @@ private:
     QPointer<QAbstractItemModel> _preparedRows;
     int _preparedTarget = 0;
     QTimer *_prepareTimer;
-    bool _attachPreparedOnReset = false;
 };

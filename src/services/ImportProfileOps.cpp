@@ -112,6 +112,12 @@ bool ImportProfileOps::IsOfOtherIban(const ImportProfile &profile, const QString
     return !own.isEmpty() && !other.isEmpty() && own.compare(other, Qt::CaseInsensitive) != 0;
 }
 
+bool ImportProfileOps::WouldLoseIban(const ImportProfile &profile, const QString &iban)
+{
+    const QString own = QString(profile.BankAccountNumber).remove(QLatin1Char(' '));
+    return !own.isEmpty() && own.compare(QString(iban).remove(QLatin1Char(' ')), Qt::CaseInsensitive) != 0;
+}
+
 std::optional<ImportProfile>
 ImportProfileOps::OwnProfileOf(const std::vector<ImportProfile> &profiles, int accountId, const QString &iban,
                                const std::optional<CsvAutoDetectResult> &detected)
@@ -136,7 +142,7 @@ void ImportProfileOps::TakeFreeName(ImportProfile &profile, const std::vector<Im
     };
     const ImportProfile *same = holder(profile.ProfileName);
     if (!same) return;
-    if (same->AccountId == profile.AccountId && !IsOfOtherIban(*same, profile.BankAccountNumber)) {
+    if (same->AccountId == profile.AccountId && !WouldLoseIban(*same, profile.BankAccountNumber)) {
         profile.ProfileId = same->ProfileId;
         return;
     }

@@ -35,6 +35,9 @@ public:
                                                      const QString &iban = QString());
     // Both IBANs are known and differ (blanks aside): the profile belongs to another statement.
     static bool IsOfOtherIban(const ImportProfile &profile, const QString &iban);
+    // Settings of a statement of `iban` saved over the profile would drop or change the IBAN it
+    // holds (an empty `iban` is a statement without one).
+    static bool WouldLoseIban(const ImportProfile &profile, const QString &iban);
     // The account's own profile for a statement: the one with the statement's IBAN, else the
     // first of its format whatever its skipped lines (they may be the user's correction). A
     // profile of another account is never one.
@@ -42,7 +45,8 @@ public:
                                                      int accountId, const QString &iban,
                                                      const std::optional<CsvAutoDetectResult> &detected);
     // Readies `profile` to be saved among `profiles` (names are unique, case aside): the same
-    // name saves over that profile when it belongs to the same account and IBAN; a profile of
-    // another account or IBAN keeps its name and `profile` gets the name with " (2)", " (3)"… added.
+    // name saves over that profile when it belongs to the same account and would keep its IBAN;
+    // a profile of another account, or one holding an IBAN that `profile` lacks or differs from,
+    // keeps its name and `profile` gets the name with " (2)", " (3)"… added.
     static void TakeFreeName(ImportProfile &profile, const std::vector<ImportProfile> &profiles);
 };

@@ -510,6 +510,63 @@ TEST_F(CsvImportPanelViewModelTest, AnAccountKnownForAnotherIbanIsAskedAbout)
     }
 }
 
+// A statement without an IBAN booked into an account whose profile holds one: the profile saved
+// at the end is the statement's own, under a free name, and the IBAN's profile stays as it was,
+// so that the account's own statements still find it.
+TEST_F(CsvImportPanelViewModelTest, AStatementWithoutIbanLeavesTheAccountsIbanProfileAlone)
+{
+    const QString iban = QStringLiteral("DE89370400440532013000");
+    SqliteImportDataAccess access(*_db);
+    access.EnsureImportTablesExist();
+    ImportProfile profile;
+    profile.ProfileName = QStringLiteral("Bank.Checking");
+    profile.AccountId = Checking;
+    profile.BankAccountNumber = iban;
+    profile.Separator = QLatin1Char(',');
+    profile.EncodingName = QStringLiteral("ISO-8859-1");
+    profile.DateFormat = QStringLiteral("yyyy-MM-dd");
+    profile.DecimalMark = QLatin1Char('.');
+    profile.SkipLines = 2;
+    profile.ColDate = 0;
+    profile.ColAmount = 3;
+    profile.ColText = 2;
+    profile.ProfileId = access.SaveProfile(profile);
+    const QStringList before = ProfileFields(access.GetAllProfiles().front());
+
+    const QString path = _dir.filePath(QStringLiteral("plain.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Datum;Betrag;Text\n01.03.2024;-12,50;REWE Markt\n02.03.2024;-40,00;Bakery\n");
+    file.close();
+    auto vm = std::make_unique<CsvImportPanelViewModel>(_db.get());
+    vm->SelectBankAccountById(Checking);
+    vm->SetFilePath(path);
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsRefreshing(); }));
+    ASSERT_TRUE(vm->CanImport());
+    EXPECT_EQ(vm->ProfileName(), QStringLiteral("Bank.Checking"));
+    FakeHost host(*vm, *_db);
+    host.OtherSide = Food;
+    host.Script = {FakeHost::Answer::Enter, FakeHost::Answer::Skip};
+    ASSERT_TRUE(vm->ImportCommand()->Execute());
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsImporting(); }));
+    EXPECT_EQ(vm->ImportedCount(), 1);
+
+    const std::vector<ImportProfile> all = access.GetAllProfiles();
+    ASSERT_EQ(all.size(), 2u);
+    for (const ImportProfile &p : all) {
+        if (p.ProfileId == profile.ProfileId) {
+            EXPECT_EQ(ProfileFields(p), before);
+        } else {
+            EXPECT_EQ(p.ProfileName, QStringLiteral("Bank.Checking (2)"));
+            EXPECT_EQ(p.AccountId, Checking);
+            EXPECT_TRUE(p.BankAccountNumber.isEmpty());
+            EXPECT_EQ(p.Separator, QLatin1Char(';'));
+        }
+    }
+    EXPECT_EQ(vm->ProfileName(), QStringLiteral("Bank.Checking (2)"));
+    EXPECT_EQ(access.GetProfileByIban(iban)->ProfileId, profile.ProfileId);
+}
+
 // The run hands one line at a time to the host and goes on with its answers; a rule made on a
 // line applies to the lines after it; entered lines count as imported before in the next run.
 TEST_F(CsvImportPanelViewModelTest, HostProtocolWithAFakeTransactionDialog)

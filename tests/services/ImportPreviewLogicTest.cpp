@@ -129,15 +129,32 @@ TEST(ImportPreviewLogicTest, ProfilesOfAnAccount)
     ImportProfileOps::TakeFreeName(mine, profiles);
     EXPECT_EQ(mine.ProfileName, QStringLiteral("giro (3)"));
     EXPECT_EQ(mine.ProfileId, 0);
-    mine.ProfileName = QStringLiteral("GIRO");
-    mine.AccountId = 10;
-    ImportProfileOps::TakeFreeName(mine, profiles);
-    EXPECT_EQ(mine.ProfileName, QStringLiteral("GIRO"));
-    EXPECT_EQ(mine.ProfileId, 1);
-    // The same account's profile of another IBAN keeps its name, settings and rules.
-    mine.ProfileId = 0;
-    mine.BankAccountNumber = QStringLiteral("DE021203");
-    ImportProfileOps::TakeFreeName(mine, profiles);
-    EXPECT_EQ(mine.ProfileName, QStringLiteral("GIRO (3)"));
-    EXPECT_EQ(mine.ProfileId, 0);
+    // The same account saves over its own profile: one of the same IBAN, or one of none.
+    struct Case
+    {
+        const char *Name;
+        int Account;
+        const char *Iban;
+        const char *Saved;
+        int Id;
+    };
+    const Case cases[] = {
+        {"GIRO", 10, "DE893704", "GIRO", 1},
+        {"giro (2)", 20, "", "giro (2)", 2},
+        {"giro (2)", 20, "DE021203", "giro (2)", 2},
+        // A profile holding an IBAN keeps its name, settings and rules against a statement of
+        // another IBAN or of none.
+        {"GIRO", 10, "DE021203", "GIRO (3)", 0},
+        {"GIRO", 10, "", "GIRO (3)", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " " + c.Iban);
+        mine.ProfileId = 0;
+        mine.ProfileName = QString::fromUtf8(c.Name);
+        mine.AccountId = c.Account;
+        mine.BankAccountNumber = QString::fromUtf8(c.Iban);
+        ImportProfileOps::TakeFreeName(mine, profiles);
+        EXPECT_EQ(mine.ProfileName, QString::fromUtf8(c.Saved));
+        EXPECT_EQ(mine.ProfileId, c.Id);
+    }
 }

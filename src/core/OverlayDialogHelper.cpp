@@ -70,6 +70,18 @@ void OverlayDialogHelper::ShowConfirmationDialog(const QString &title, const QSt
     host->ShowConfirmationMessage(title, message, answer);
 }
 
+void OverlayDialogHelper::ShowCautiousConfirmationDialog(const QString &title, const QString &message,
+                                                         std::function<void(bool)> onAnswer)
+{
+    auto answer = Once(std::move(onAnswer));
+    auto *host = GetMainWindowViewModel();
+    if (!host) {
+        answer(false);
+        return;
+    }
+    host->ShowCautiousConfirmationMessage(title, message, answer);
+}
+
 void OverlayDialogHelper::ShowConfirmationDialogWithCheckbox(const QString &title, const QString &message,
                                                              const QString &checkboxText,
                                                              const QString &okButtonText,

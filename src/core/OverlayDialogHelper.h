@@ -31,6 +31,13 @@ public:
     // The callback receives the answer exactly once.
     virtual void ShowConfirmationMessage(const QString &title, const QString &message,
                                          std::function<void(bool)> callback) = 0;
+    // The same question with Cancel as its default answer (the first focus, and Return).
+    // A host without one asks the ordinary question.
+    virtual void ShowCautiousConfirmationMessage(const QString &title, const QString &message,
+                                                 std::function<void(bool)> callback)
+    {
+        ShowConfirmationMessage(title, message, std::move(callback));
+    }
     virtual void ShowConfirmationWithCheckbox(const QString &title, const QString &message,
                                               const QString &checkboxText,
                                               std::function<void(bool, bool)> callback,
@@ -63,6 +70,9 @@ public:
     // onAnswer runs once: the user's answer, or false at once without a main window.
     static void ShowConfirmationDialog(const QString &title, const QString &message,
                                        std::function<void(bool)> onAnswer);
+    // As ShowConfirmationDialog, for a "yes" whose harm goes unnoticed: Return answers "no".
+    static void ShowCautiousConfirmationDialog(const QString &title, const QString &message,
+                                               std::function<void(bool)> onAnswer);
     // onAnswer(confirmed, checkbox checked) runs once; (false, false) without a main window.
     static void ShowConfirmationDialogWithCheckbox(const QString &title, const QString &message,
                                                    const QString &checkboxText, const QString &okButtonText,

@@ -524,14 +524,15 @@ void CsvImportPanelViewModel::ConfirmAccountForStatement()
     if (message.isEmpty()) return;
     const int accountId = account.AccountId;
     const QPointer<CsvImportPanelViewModel> self(this);
-    OverlayDialogHelper::ShowConfirmationDialog(Text("ImportCsvOtherIbanTitle"), message,
-                                                [self, accountId](bool yes) {
-                                                    if (!self || yes || !self->_selectedBankAccount ||
-                                                        self->_selectedBankAccount->AccountId != accountId)
-                                                        return;
-                                                    self->SetSelectedBankAccount(std::nullopt);
-                                                    self->BankAccountPicked();
-                                                });
+    // Return clears the account: only a deliberate "yes" imports into it.
+    OverlayDialogHelper::ShowCautiousConfirmationDialog(
+        Text("ImportCsvOtherIbanTitle"), message, [self, accountId](bool yes) {
+            if (!self || yes || !self->_selectedBankAccount ||
+                self->_selectedBankAccount->AccountId != accountId)
+                return;
+            self->SetSelectedBankAccount(std::nullopt);
+            self->BankAccountPicked();
+        });
 }
 
 QString CsvImportPanelViewModel::AccountName(const ImportAccountItem &item)

@@ -307,6 +307,8 @@ public:
                                       const QString &checkboxText, std::function<void(bool)> onCompleted);
     void ShowConfirmationMessage(const QString &title, const QString &message,
                                  std::function<void(bool)> callback) override;
+    void ShowCautiousConfirmationMessage(const QString &title, const QString &message,
+                                         std::function<void(bool)> callback) override;
     void ShowConfirmationWithCheckbox(const QString &title, const QString &message,
                                       const QString &checkboxText, std::function<void(bool, bool)> callback,
                                       const QString &okButtonText, const QString &cancelButtonText) override;

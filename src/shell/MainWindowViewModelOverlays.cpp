@@ -101,6 +101,12 @@ void MainWindowViewModel::ShowConfirmationMessage(const QString &title, const QS
     _messagePanelHost->ShowConfirmationMessage(title, message, std::move(callback));
 }
 
+void MainWindowViewModel::ShowCautiousConfirmationMessage(const QString &title, const QString &message,
+                                                          std::function<void(bool)> callback)
+{
+    _messagePanelHost->ShowConfirmationMessage(title, message, std::move(callback), true);
+}
+
 void MainWindowViewModel::ShowConfirmationWithCheckbox(const QString &title, const QString &message,
                                                        const QString &checkboxText,
                                                        std::function<void(bool, bool)> callback,

@@ -110,8 +110,11 @@ void MessagePanel::Attach(MessagePanelHost *model, OverlayHost *host)
     DraggableOverlay *overlay = host->Overlay();
     Bind::Property(model, {QStringLiteral("MessagePanelViewModel")}, host, [model, host, overlay] {
         MessagePanelViewModel *vm = model->MessagePanelViewModel();
-        overlay->SetOkCommand(vm ? vm->OKCommand() : nullptr);
+        // Return runs the default answer: OK, or Cancel for a question whose "yes" may harm.
+        const bool cancelIsDefault = vm && vm->IsCancelDefault();
+        overlay->SetOkCommand(!vm ? nullptr : cancelIsDefault ? vm->CancelCommand() : vm->OKCommand());
         overlay->SetCancelCommand(vm ? vm->CancelCommand() : nullptr);
+        overlay->SetFirstFocusElementName(cancelIsDefault ? QStringLiteral("MessagePanelCancel") : QString());
         if (!vm) {
             overlay->SetDialogContent(nullptr);
             return;

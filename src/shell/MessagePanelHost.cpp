@@ -128,9 +128,11 @@ void MessagePanelHost::ShowErrorMessageWithCheckbox(const QString &title, const 
 }
 
 void MessagePanelHost::ShowConfirmationMessage(const QString &title, const QString &message,
-                                               std::function<void(bool)> callback)
+                                               std::function<void(bool)> callback, bool cancelIsDefault)
 {
-    Present(MessagePanelViewModel::CreateConfirmation(title, message), [callback](bool result) {
+    auto *vm = MessagePanelViewModel::CreateConfirmation(title, message);
+    vm->SetIsCancelDefault(cancelIsDefault);
+    Present(vm, [callback](bool result) {
         if (callback) callback(result);
     });
 }

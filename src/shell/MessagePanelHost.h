@@ -42,8 +42,9 @@ public:
     // onCompleted receives the check box state, however the message ends.
     void ShowErrorMessageWithCheckbox(const QString &title, const QString &message,
                                       const QString &checkboxText, std::function<void(bool)> onCompleted);
+    // With cancelIsDefault, Return and the first focus go to Cancel.
     void ShowConfirmationMessage(const QString &title, const QString &message,
-                                 std::function<void(bool)> callback);
+                                 std::function<void(bool)> callback, bool cancelIsDefault = false);
     void ShowConfirmationWithCheckbox(const QString &title, const QString &message,
                                       const QString &checkboxText, std::function<void(bool, bool)> callback,
                                       const QString &okButtonText, const QString &cancelButtonText);

@@ -71,6 +71,9 @@ public:
         Set(_cancelButtonText, value, QStringLiteral("CancelButtonText"));
     }
     bool DialogResult() const { return _dialogResult; }
+    // Cancel is the answer of Return and takes the first focus (a question whose "yes" may harm).
+    bool IsCancelDefault() const { return _isCancelDefault; }
+    void SetIsCancelDefault(bool value) { _isCancelDefault = value; }
     // False while the user may not end the message (a progress message at work).
     bool CanDismiss() const { return _canDismiss; }
     void SetCanDismiss(bool value);
@@ -101,5 +104,6 @@ private:
     QString _okButtonText;
     QString _cancelButtonText;
     bool _dialogResult = false;
+    bool _isCancelDefault = false;
     bool _canDismiss = true;
 };

@@ -14,10 +14,13 @@
 
 #include "ShellFixture.h"
 #include "accounts/AccountSelectorControl.h"
+#include "accounts/AccountSelectorViewModel.h"
 #include "controls/CurrencyTextBox.h"
+#include "controls/DateField.h"
 #include "controls/DialogActionBar.h"
 #include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
+#include "core/OverlayDialogHelper.h"
 #include "core/StringTables.h"
 #include "database/DataTable.h"
 #include "database/Defs.h"
@@ -27,7 +30,10 @@
 #include "shell/CsvImportHosting.h"
 #include "shell/IconToolbar.h"
 #include "shell/MainWindow.h"
+#include "shell/MessagePanel.h"
 #include "support/PostedWork.h"
+#include "templates/TemplatePanel.h"
+#include "templates/TemplatePanelViewModel.h"
 #include "transactions/TransactionPanel.h"
 #include "transactions/TransactionPanelViewModel.h"
 
@@ -42,6 +48,7 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         UserSettings::SetDisclaimerAcceptedVersion(1);
     }
+    void TearDown() override { OverlayDialogHelper::SetHost(nullptr); }
 
     static void PressEnter()
     {
@@ -54,6 +61,61 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
+    }
+
+    // A data file with a bank account and an expense, and a profile of the bank account when
+    // `iban` is given.
+    struct Household
+    {
+        QString Path;
+        int Checking = 0, Food = 0;
+    };
+    Household MakeHousehold(const QString &iban = QString())
+    {
+        Household h;
+        h.Path = HomePath(QStringLiteral("Household.quorvell"));
+        auto connector = SQLiteDatabaseCreator().CreateDB(h.Path, QString());
+        SQLiteDatabaseInterface db(connector);
+        h.Checking = db.CreateAccount(QStringLiteral("Checking"), {}, AccountTyp::Asset, 1, true, 0);
+        h.Food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
+        if (!iban.isEmpty()) {
+            ImportProfile profile;
+            profile.ProfileName = QStringLiteral("Checking");
+            profile.AccountId = h.Checking;
+            profile.BankAccountNumber = iban;
+            profile.ColDate = 0;
+            profile.ColAmount = 2;
+            profile.ColText = 1;
+            db.SaveImportProfile(profile);
+        }
+        connector->Close();
+        return h;
+    }
+
+    // Opens the import dialog with the toolbar, types the statement's path and starts the run
+    // once the bank account is chosen; returns the dialog.
+    static CsvImportPanel *OpenImportDialog(MainWindow &window, const QString &csv)
+    {
+        window.Toolbar->ImportCsvButton->click();
+        if (!WaitUntil([&] { return window.Host(OverlayId::CsvImport)->isVisible(); })) return nullptr;
+        auto *dialog =
+            qobject_cast<CsvImportPanel *>(window.Host(OverlayId::CsvImport)->Overlay()->DialogContent());
+        if (!dialog) return nullptr;
+        dialog->ImportCsvFilePathTextBox->setFocus();
+        QTest::keyClicks(dialog->ImportCsvFilePathTextBox, csv);
+        return dialog;
+    }
+
+    static int Picked(AccountSelectorControl *selector)
+    {
+        const AccountViewModel *account = selector->ViewModel()->SelectedParentAccount();
+        return account ? account->Id() : -1;
+    }
+
+    static TransactionPanel *Line(MainWindow &window)
+    {
+        return qobject_cast<TransactionPanel *>(
+            window.Host(OverlayId::Transaction)->Overlay()->DialogContent());
     }
 
     // The window as a user sees it, with the file open.
@@ -292,4 +354,51 @@ TEST_F(CsvImportWindowTest, AHugeStatementTextIsCutToTheTextsLimit)
     const DataTable journal = vm->DbInterface()->GetAllTransactions();
     ASSERT_EQ(journal.RowCount(), 1);
     EXPECT_EQ(journal.Row(0).GetText(Defs::T_Text).size(), TransactionPanelViewModel::TextMaxLength);
+}
+
+// The question whether a statement of one IBAN goes into an account known for another: Return
+// answers it with the safe "no" and clears the account; only a click on OK keeps it.
+TEST_F(CsvImportWindowTest, ReturnOnTheQuestionAboutAnotherAccountsStatementClearsTheAccount)
+{
+    const Household h = MakeHousehold(QStringLiteral("DE89370400440532013000"));
+    const QString csv = HomePath(QStringLiteral("statement.csv"));
+    ASSERT_NO_FATAL_FAILURE(WriteStatement(csv, "Buchungstag;Buchungstext;Betrag;IBAN Auftraggeberkonto\n"
+                                                "02.01.2024;Supermarkt Frisch;-63,27;DE02120300000000202051\n"
+                                                "05.01.2024;Erstattung;87,10;DE02120300000000202051\n"));
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(ShowAndOpen(window, h.Path));
+    OverlayDialogHelper::SetHost(window.DataContext()); // as the application does
+    CsvImportPanel *dialog = OpenImportDialog(window, csv);
+    ASSERT_NE(dialog, nullptr);
+    CsvImportPanelViewModel *import = window.DataContext()->CsvImport()->GetCsvImportPanelViewModel();
+    ASSERT_TRUE(WaitUntil([&] { return import->HasLivePreview() && !import->IsRefreshing(); }));
+    OverlayHost *messages = window.Host(OverlayId::Message);
+    const auto question = [&] { return qobject_cast<MessagePanel *>(messages->Overlay()->DialogContent()); };
+
+    dialog->ImportCsvBankAccountSelector->ViewModel()->SelectAccountById(h.Checking);
+    ASSERT_TRUE(WaitUntil([&] { return messages->isVisible() && question(); }));
+    EXPECT_EQ(messages->Overlay()->Title(), QStringLiteral("Another Account's Statement?"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return QApplication::focusWidget() == question()->ActionBar()->CancelButton(); }));
+    PressEnter();
+    ASSERT_TRUE(WaitUntil([&] { return !messages->isVisible(); }));
+    EXPECT_FALSE(import->SelectedBankAccount());
+    EXPECT_FALSE(dialog->ImportCsvImportButton->isEnabled());
+
+    // Return elsewhere in the question answers "no" as well.
+    dialog->ImportCsvBankAccountSelector->ViewModel()->SelectAccountById(h.Checking);
+    ASSERT_TRUE(WaitUntil([&] { return messages->isVisible() && question(); }));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    question()->setFocus();
+    QTest::keyClick(question(), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !messages->isVisible(); }));
+    EXPECT_FALSE(import->SelectedBankAccount());
+
+    dialog->ImportCsvBankAccountSelector->ViewModel()->SelectAccountById(h.Checking);
+    ASSERT_TRUE(WaitUntil([&] { return messages->isVisible() && question(); }));
+    QTest::mouseClick(question()->ActionBar()->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !messages->isVisible(); }));
+    ASSERT_TRUE(import->SelectedBankAccount());
+    EXPECT_EQ(import->SelectedBankAccount()->AccountId, h.Checking);
+    EXPECT_TRUE(WaitUntil([&] { return dialog->ImportCsvImportButton->isEnabled(); }));
 }

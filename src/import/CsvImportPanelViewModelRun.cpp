@@ -189,8 +189,11 @@ void CsvImportPanelViewModel::ContinueImportAfterPreDuplicates(std::vector<Impor
 void CsvImportPanelViewModel::FillBankSide(ImportLineAction &action) const
 {
     if (action.SourceAccountId && action.TargetAccountId) return;
+    // An unreadable line that does not tell the side leaves both to the user.
+    const std::optional<bool> outflow = action.Line.IsOutflow();
+    if (!outflow) return;
     const int bank = _selectedBankAccount ? _selectedBankAccount->AccountId : 0;
-    if (action.Line.Amount.IsNegative())
+    if (*outflow)
         action.SourceAccountId = bank;
     else
         action.TargetAccountId = bank;

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "core/NumberParser.h"
@@ -141,6 +142,12 @@ bool LooksLikeDateOrAmount(const QString &cell)
     return digit;
 }
 
+// A line the user has to complete, not one that is no transaction at all.
+bool IsUnreadable(const ImportLineAction &action)
+{
+    return action.Line.Problem != LineProblem::None && !IsNotATransaction(action.Line.Problem);
+}
+
 bool IsRowBalanceOrTotal(const CsvRow &row, const ImportProfile &profile)
 {
     for (int c = 0; c < row.Fields.size(); ++c) {
@@ -218,65 +225,106 @@ LineExtractionResult CsvImportEngine::ExtractLine(const CsvRow &row, const Impor
         !LooksLikeDateOrAmount(cell(profile.ColNegativeAmount))) {
         result.Problem = LineProblem::NoDateOrAmount;
         result.ProblemCells.clear();
+        if (result.Line) {
+            result.Line->Problem = result.Problem;
+            result.Line->ProblemCells.clear();
+        }
     }
     return result;
 }
+
+namespace {
+
+using FailFn = std::function<void(const QString &error, LineProblem problem, const QStringList &cells)>;
+
+// The amount of a line, or as much of it as can be read: a readable amount, or the side that a
+// debit and credit pair tells even when its filled cell cannot be read.
+void ReadAmount(const CsvRow &row, const ImportProfile &profile, ImportedLine &line, const FailFn &fail)
+{
+    const QString amountCell = Cell(row, *profile.ColAmount);
+    const QString amountError = QStringLiteral("Failed to parse amount: '");
+    const std::optional<Money> amount = CsvImportEngine::ParseAmount(amountCell, profile.DecimalMark);
+    const auto take = [&line](Money value) {
+        line.Amount = value;
+        line.ReadOutflow = value.IsNegative();
+    };
+    if (!amount)
+        fail(amountError + amountCell + QLatin1Char('\''), LineProblem::AmountUnreadable, {amountCell});
+    if (HasColumn(row, profile.ColNegativeAmount) && *profile.ColNegativeAmount == *profile.ColAmount) {
+        // One column mapped as both: every amount is a debit.
+        line.ReadOutflow = true;
+        if (amount) line.Amount = -amount->Abs();
+        return;
+    }
+    if (!HasColumn(row, profile.ColNegativeAmount)) {
+        if (amount && amountCell.isEmpty())
+            fail(amountError + QLatin1Char('\''), LineProblem::AmountMissing, {});
+        else if (amount)
+            take(*amount);
+        return;
+    }
+    // Credit and debit: the filled cell is the amount; a zero beside a filled cell counts as
+    // empty. Both filled or both empty leaves the line without an amount. An unreadable cell
+    // beside an empty one still tells the side.
+    const QString debitCell = Cell(row, *profile.ColNegativeAmount);
+    const std::optional<Money> debit = CsvImportEngine::ParseAmount(debitCell, profile.DecimalMark);
+    if (!debit) fail(amountError + debitCell + QLatin1Char('\''), LineProblem::AmountUnreadable, {debitCell});
+    if (!amount || !debit) {
+        if (!amount && debit && debit->IsZero()) line.ReadOutflow = false;
+        if (!debit && amount && amount->IsZero()) line.ReadOutflow = true;
+        return;
+    }
+    if (amountCell.isEmpty() && debitCell.isEmpty())
+        fail(amountError + QStringLiteral("' (debit and credit are empty)"), LineProblem::AmountMissing, {});
+    else if (!amount->IsZero() && !debit->IsZero())
+        fail(amountError + amountCell + QStringLiteral("' and '") + debitCell +
+                 QStringLiteral("' (debit and credit are both filled)"),
+             LineProblem::DebitAndCredit, {amountCell, debitCell});
+    else
+        take(!debit->IsZero() || amountCell.isEmpty() ? -debit->Abs() : *amount);
+}
+
+} // namespace
 
 LineExtractionResult CsvImportEngine::ReadLine(const CsvRow &row, const ImportProfile &profile)
 {
     try {
         if (IsRowBalanceOrTotal(row, profile))
             return Fail(row.LineNumber, BalanceLineError, LineProblem::BalanceOrTotal);
-        if (!HasColumn(row, profile.ColDate))
-            return Fail(row.LineNumber, QStringLiteral("Date column not available"),
-                        LineProblem::ColumnMissing);
-        const QString dateCell = Cell(row, *profile.ColDate);
-        QDate date;
-        if (!TryParseDate(dateCell, profile.DateFormat, date))
-            return Fail(row.LineNumber,
-                        QStringLiteral("Failed to parse date: '") + dateCell + QLatin1Char('\''),
-                        LineProblem::DateUnreadable, {dateCell, profile.DateFormat});
-        if (!HasColumn(row, profile.ColAmount))
-            return Fail(row.LineNumber, QStringLiteral("Amount column not available"),
-                        LineProblem::ColumnMissing);
-        const QString amountCell = Cell(row, *profile.ColAmount);
-        const QString amountError = QStringLiteral("Failed to parse amount: '");
-        std::optional<Money> amount = ParseAmount(amountCell, profile.DecimalMark);
-        if (!amount)
-            return Fail(row.LineNumber, amountError + amountCell + QLatin1Char('\''),
-                        LineProblem::AmountUnreadable, {amountCell});
-        if (HasColumn(row, profile.ColNegativeAmount) && *profile.ColNegativeAmount == *profile.ColAmount) {
-            amount = -amount->Abs(); // one column mapped as both: every amount is a debit
-        } else if (HasColumn(row, profile.ColNegativeAmount)) {
-            // Credit and debit: the filled cell is the amount; a zero beside a filled cell counts
-            // as empty. Both filled or both empty leaves the line without an amount.
-            const QString debitCell = Cell(row, *profile.ColNegativeAmount);
-            const std::optional<Money> debit = ParseAmount(debitCell, profile.DecimalMark);
-            if (!debit)
-                return Fail(row.LineNumber, amountError + debitCell + QLatin1Char('\''),
-                            LineProblem::AmountUnreadable, {debitCell});
-            if (amountCell.isEmpty() && debitCell.isEmpty())
-                return Fail(row.LineNumber, amountError + QStringLiteral("' (debit and credit are empty)"),
-                            LineProblem::AmountMissing);
-            if (!amount->IsZero() && !debit->IsZero())
-                return Fail(row.LineNumber,
-                            amountError + amountCell + QStringLiteral("' and '") + debitCell +
-                                QStringLiteral("' (debit and credit are both filled)"),
-                            LineProblem::DebitAndCredit, {amountCell, debitCell});
-            if (!debit->IsZero() || amountCell.isEmpty()) amount = -debit->Abs();
+        // Every cell is read; the first problem (in the order date, amount, text) is the line's,
+        // and what could be read goes with it, so that the user completes only the rest.
+        ImportedLine line;
+        line.LineNumber = row.LineNumber;
+        line.RawLine = row.RawLine;
+        std::optional<LineExtractionResult> failure;
+        const FailFn fail = [&](const QString &error, LineProblem problem, const QStringList &cells) {
+            if (!failure) failure = Fail(row.LineNumber, error, problem, cells);
+        };
+        if (!HasColumn(row, profile.ColDate)) {
+            fail(QStringLiteral("Date column not available"), LineProblem::ColumnMissing, {});
+        } else {
+            const QString dateCell = Cell(row, *profile.ColDate);
+            QDate date;
+            if (TryParseDate(dateCell, profile.DateFormat, date))
+                line.Date = date;
+            else
+                fail(QStringLiteral("Failed to parse date: '") + dateCell + QLatin1Char('\''),
+                     LineProblem::DateUnreadable, {dateCell, profile.DateFormat});
         }
-        if (amountCell.isEmpty() && !HasColumn(row, profile.ColNegativeAmount))
-            return Fail(row.LineNumber, amountError + QLatin1Char('\''), LineProblem::AmountMissing);
+        if (!HasColumn(row, profile.ColAmount))
+            fail(QStringLiteral("Amount column not available"), LineProblem::ColumnMissing, {});
+        else
+            ReadAmount(row, profile, line, fail);
         if (!HasColumn(row, profile.ColText))
-            return Fail(row.LineNumber, QStringLiteral("Text column not available"),
-                        LineProblem::ColumnMissing);
-        QString text = NormalizeWhitespace(Cell(row, *profile.ColText));
+            fail(QStringLiteral("Text column not available"), LineProblem::ColumnMissing, {});
         QString recipient;
         if (HasColumn(row, profile.ColRecipient) && !Cell(row, *profile.ColRecipient).isEmpty())
             recipient = Cell(row, *profile.ColRecipient);
+        QString text =
+            HasColumn(row, profile.ColText) ? NormalizeWhitespace(Cell(row, *profile.ColText)) : QString();
         // Card payments often carry only the payee: it is the best description the line has.
         if (text.isEmpty()) text = NormalizeWhitespace(recipient);
-        if (text.isEmpty()) text = QStringLiteral("(no description)");
+        if (text.isEmpty() && HasColumn(row, profile.ColText)) text = QStringLiteral("(no description)");
         QString voucher;
         if (HasColumn(row, profile.ColVoucherID) && !Cell(row, *profile.ColVoucherID).isEmpty()) {
             const QString cell = Cell(row, *profile.ColVoucherID);
@@ -287,14 +335,16 @@ LineExtractionResult CsvImportEngine::ReadLine(const CsvRow &row, const ImportPr
             for (int c = 0; voucher.isNull() && c < row.Fields.size(); ++c)
                 voucher = ExtractVoucherFromText(row.Fields.View(c));
         }
-        ImportedLine line;
-        line.LineNumber = row.LineNumber;
-        line.Date = date;
-        line.Amount = *amount;
         line.Text = text;
         line.VoucherID = voucher;
         line.Recipient = recipient;
-        line.RawLine = row.RawLine;
+        if (failure) {
+            line.Problem = failure->Problem;
+            line.ProblemCells = failure->ProblemCells;
+            failure->Line = std::move(line);
+            return *failure;
+        }
+        line.ReadOutflow.reset();
         LineExtractionResult result;
         result.Success = true;
         result.Line = std::move(line);
@@ -316,11 +366,17 @@ ImportLineAction CsvImportEngine::BuildImportAction(const ImportedLine &line,
 {
     ImportLineAction action;
     action.Line = line;
-    action.RuleMatch = ruleMatch;
     action.TransactionDate = line.Date;
     action.TransactionAmount = line.Amount.Abs();
     action.VoucherID = line.VoucherID;
     action.Recipient = line.Recipient;
+    // A line that could not be read is offered with what could, and no rule: the user completes
+    // it; the bank side is left to the caller, which knows whether the line tells it.
+    if (line.Problem != LineProblem::None) {
+        action.TransactionText = line.Text;
+        return action;
+    }
+    action.RuleMatch = ruleMatch;
     const ImportTemplateData *tpl = nullptr;
     if (ruleMatch.Matched && ruleMatch.MatchedRule && ruleMatch.MatchedRule->TemplateId > 0) {
         for (const ImportTemplateData &t : templates)
@@ -376,11 +432,12 @@ CsvImportEngine::ProcessAllRows(const CsvParseResult &parsed, const ImportProfil
             const ImportedLine &line = *result.Line;
             actions.push_back(BuildImportAction(line, matcher.Match(line.Text, line.Amount.Abs()),
                                                 profile.AccountId, templates));
+        } else if (result.Line) {
+            actions.push_back(BuildImportAction(*result.Line, {}, profile.AccountId, templates));
         } else {
             ImportLineAction failed;
             failed.Line.LineNumber = row.LineNumber;
             failed.Line.RawLine = row.RawLine;
-            failed.Line.Text = result.Error.isEmpty() ? QStringLiteral("Parse error") : result.Error;
             failed.Line.Problem = result.Problem;
             failed.Line.ProblemCells = result.ProblemCells;
             actions.push_back(std::move(failed));
@@ -488,6 +545,9 @@ CsvImportEngine::SplitAtLastDuplicate(const std::vector<ImportLineAction> &actio
     for (std::size_t i = 0; i < actions.size(); ++i) {
         const ImportLineAction &a = actions[i];
         if (a.IsDuplicate || (year && IsOfAnotherYear(a.TransactionDate, *year))) continue;
+        // A line that could not be read is never one the user may have entered by hand: it is
+        // offered wherever it stands.
+        if (IsUnreadable(a) && static_cast<std::ptrdiff_t>(i) < split.LastDuplicate) continue;
         ++(static_cast<std::ptrdiff_t>(i) < split.LastDuplicate ? split.InBetween : split.SinceLast);
     }
     return split;
@@ -524,7 +584,8 @@ CsvImportEngine::FilterPreDuplicateLines(const std::vector<ImportLineAction> &ac
     if (last < 0) return actions;
     std::vector<ImportLineAction> kept;
     for (std::size_t i = 0; i < actions.size(); ++i)
-        if (static_cast<std::ptrdiff_t>(i) > last || actions[i].IsDuplicate) kept.push_back(actions[i]);
+        if (static_cast<std::ptrdiff_t>(i) > last || actions[i].IsDuplicate || IsUnreadable(actions[i]))
+            kept.push_back(actions[i]);
     return kept;
 }
 

@@ -38,8 +38,12 @@ public:
     // Throws std::invalid_argument("dataAccess") for a null pointer. Not owned.
     explicit CsvImportEngine(IImportDataAccess *dataAccess);
 
+    // A line that cannot be read fails with what could be read of it in `Line` (not for a
+    // balance or total line).
     static LineExtractionResult ExtractLine(const CsvRow &row, const ImportProfile &profile);
     static RuleMatchResult MatchRules(const ImportedLine &line, const std::vector<ImportRule> &rules);
+    // An unreadable line gets neither the rule nor the bank account: it tells no side, or only
+    // through ImportedLine::IsOutflow.
     static ImportLineAction BuildImportAction(const ImportedLine &line, const RuleMatchResult &ruleMatch,
                                               int bankAccountId,
                                               const std::vector<ImportTemplateData> &templates);
@@ -60,7 +64,7 @@ public:
     void DetectPotentialDuplicates(std::vector<ImportLineAction> &actions);
     // The lines not imported before, split at the last line that was: those before it (lines
     // between earlier imports) and those after it. Lines of another year than `year` count in
-    // neither, when a year is given.
+    // neither, when a year is given, nor do unreadable lines before it: they are offered anyway.
     struct DuplicateSplit
     {
         std::ptrdiff_t LastDuplicate = -1; // none: -1
@@ -75,6 +79,8 @@ public:
     // notes); returns how many of each it dropped. Unreadable lines stay.
     static std::pair<int, int> RemoveOutsideYear(std::vector<ImportLineAction> &actions, int year);
     static int CountPreDuplicateNonDuplicateLines(const std::vector<ImportLineAction> &actions);
+    // Drops the lines not imported before that stand before the last one that was, except the
+    // unreadable ones.
     static std::vector<ImportLineAction>
     FilterPreDuplicateLines(const std::vector<ImportLineAction> &actions);
 

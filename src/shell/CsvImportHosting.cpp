@@ -136,9 +136,10 @@ void CsvImportHosting::OnCsvImportTransactionRequested(const ImportLineAction &a
     auto *vm = new TransactionPanelViewModel(db, false, -1, this);
     vm->PreFillForImport(action.TransactionDate, action.TransactionAmount, action.SourceAccountId,
                          action.TargetAccountId, text, action.VoucherID);
-    const bool outflow = action.Line.Amount.IsNegative();
-    vm->SetIsSourceAccountLocked(outflow);
-    vm->SetIsTargetAccountLocked(!outflow);
+    // The bank side is locked only where the line tells it: an unreadable line may not.
+    const std::optional<bool> outflow = action.Line.IsOutflow();
+    vm->SetIsSourceAccountLocked(outflow == true);
+    vm->SetIsTargetAccountLocked(outflow == false);
     // A line that could not be read shows itself as it stands in the file, and why.
     const bool unreadable = action.Line.Problem != LineProblem::None;
     const QString csvText = unreadable                   ? action.Line.RawLine
@@ -152,9 +153,9 @@ void CsvImportHosting::OnCsvImportTransactionRequested(const ImportLineAction &a
     vm->SetImportRecipient(action.Recipient);
     vm->SetImportIsDuplicate(action.IsDuplicate || action.IsPartiallyBooked || action.IsPotentialDuplicate);
     vm->SetIsImportMode(true);
-    if (outflow && action.SourceAccountId)
+    if (outflow == true && action.SourceAccountId)
         vm->FilterTemplatesForImport(*action.SourceAccountId, true);
-    else if (!outflow && action.TargetAccountId)
+    else if (outflow == false && action.TargetAccountId)
         vm->FilterTemplatesForImport(*action.TargetAccountId, false);
     const RuleMatchResult &match = action.RuleMatch;
     if (match.Matched && match.MatchedRule) {

@@ -11,9 +11,9 @@ class MainWindowViewModel;
 
 // The main view model's side of the CSV import: it opens the import dialog and, during a run,
 // shows each proposed line in the transaction dialog (a fresh model per line, in import mode,
-// the bank side locked) and reports the user's answer back: entered, skipped, or the run
-// stopped. The shell keeps no import state of its own: the line counter and the remaining lines
-// belong to the import dialog's view model.
+// the bank side locked where the line tells it) and reports the user's answer back: entered, skipped, or the
+// run stopped. The shell keeps no import state of its own: the line counter and the remaining lines belong to
+// the import dialog's view model.
 //
 // Closing the import dialog during a run stops the run first and drops the line on display
 // unsaved, so nothing is booked after the user closed the dialog. The question whether a rule's

@@ -166,6 +166,76 @@ TEST(CsvImportEngineTest, ExtractLineFailuresAndDebitColumn)
               QStringLiteral("Date column not available"));
 }
 
+// A line that cannot be read keeps what can: its date, its amount, its text, and the side of the
+// bank account when the amount or the debit and credit cells tell it. It gets no rule and no
+// bank side of its own: the caller fills the side only where the line tells it.
+TEST(CsvImportEngineTest, AnUnreadableLineKeepsItsReadableCells)
+{
+    struct Case
+    {
+        QStringList Fields;
+        bool Debit; // debit column 3
+        LineProblem Problem;
+        QDate Date;
+        qint64 Cents;
+        std::optional<bool> Outflow;
+    };
+    const QDate march(2024, 3, 1);
+    const auto f = [](std::initializer_list<const char *> cells) {
+        QStringList list;
+        for (const char *c : cells)
+            list.append(QString::fromUtf8(c));
+        return list;
+    };
+    const Case cases[] = {
+        {f({"31.02.2024", "-40,00", "Bakery"}), false, LineProblem::DateUnreadable, {}, -4000, true},
+        {f({"31.02.2024", "40,00", "Bakery"}), false, LineProblem::DateUnreadable, {}, 4000, false},
+        {f({"01.03.2024", "zwölf", "Bakery"}), false, LineProblem::AmountUnreadable, march, 0, std::nullopt},
+        {f({"01.03.2024", "", "Bakery"}), false, LineProblem::AmountMissing, march, 0, std::nullopt},
+        {f({"01.03.2024", "12,50"}), false, LineProblem::ColumnMissing, march, 1250, false},
+        {f({"bad", "", "Bakery", "12,50"}), true, LineProblem::DateUnreadable, {}, -1250, true},
+        {f({"01.03.2024", "", "Bakery", "zwölf"}), true, LineProblem::AmountUnreadable, march, 0, true},
+        {f({"01.03.2024", "zwölf", "Bakery", ""}), true, LineProblem::AmountUnreadable, march, 0, false},
+        {f({"01.03.2024", "zwölf", "Bakery", "5,00"}), true, LineProblem::AmountUnreadable, march, 0,
+         std::nullopt},
+        {f({"01.03.2024", "1,00", "Bakery", "5,00"}), true, LineProblem::DebitAndCredit, march, 0,
+         std::nullopt},
+    };
+    const ImportRule bakery = Rule("Bakery", nullptr, 0, 9);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Fields.join(QLatin1Char(';')).toStdString());
+        ImportProfile p = Profile();
+        if (c.Debit) p.ColNegativeAmount = 3;
+        const LineExtractionResult r = CsvImportEngine::ExtractLine(Row(c.Fields), p);
+        EXPECT_FALSE(r.Success);
+        EXPECT_EQ(r.Problem, c.Problem);
+        ASSERT_TRUE(r.Line);
+        EXPECT_EQ(r.Line->Problem, c.Problem);
+        EXPECT_EQ(r.Line->Date, c.Date);
+        EXPECT_EQ(r.Line->Amount, Money::FromCents(c.Cents));
+        EXPECT_EQ(r.Line->IsOutflow(), c.Outflow);
+        EXPECT_EQ(r.Line->Text, c.Fields.size() > 2 ? QStringLiteral("Bakery") : QString());
+
+        CsvParseResult parsed;
+        parsed.Rows.push_back(Row(c.Fields));
+        parsed.ColumnCount = static_cast<int>(c.Fields.size());
+        const std::vector<ImportLineAction> actions =
+            CsvImportEngine::ProcessAllRows(parsed, p, {bakery}, {});
+        ASSERT_EQ(actions.size(), 1u);
+        const ImportLineAction &a = actions.front();
+        EXPECT_EQ(a.TransactionDate, c.Date);
+        EXPECT_EQ(a.TransactionAmount, Money::FromCents(c.Cents).Abs());
+        EXPECT_FALSE(a.RuleMatch.Matched);
+        EXPECT_FALSE(a.SourceAccountId);
+        EXPECT_FALSE(a.TargetAccountId);
+    }
+    // A readable line tells its side by its amount.
+    const LineExtractionResult readable =
+        CsvImportEngine::ExtractLine(Row(f({"01.03.2024", "-1,00", "Bakery"})), Profile());
+    ASSERT_TRUE(readable.Success);
+    EXPECT_EQ(readable.Line->IsOutflow(), true);
+}
+
 TEST(CsvImportEngineTest, TextAndVoucher)
 {
     ImportProfile p = Profile();
@@ -281,7 +351,7 @@ TEST(CsvImportEngineTest, NewestFirstStatementsAreReversed)
     EXPECT_TRUE(reversed);
     ASSERT_EQ(actions.size(), 4u);
     EXPECT_EQ(actions[0].Line.Text, QStringLiteral("c"));
-    EXPECT_EQ(actions[2].Line.Text, QStringLiteral("Failed to parse date: 'bad'"));
+    EXPECT_EQ(actions[2].Line.Text, QStringLiteral("x")); // the line whose date cannot be read
     actions = CsvImportEngine::ProcessAllRows(
         parse("01.01.2024;1;a\n03.01.2024;1;b\n02.01.2024;1;c\n05.01.2024;1;d\n04.01.2024;1;e\n"), Profile(),
         {}, {}, &reversed);
@@ -298,6 +368,14 @@ TEST(CsvImportEngineTest, PreDuplicateLines)
     const auto kept = CsvImportEngine::FilterPreDuplicateLines(actions);
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_TRUE(kept[0].IsDuplicate && kept[1].IsDuplicate && !kept[2].IsDuplicate);
+
+    // An unreadable line between earlier imports is not one entered by hand: it is neither
+    // counted in the question nor dropped by its "yes".
+    actions[1].Line.Problem = LineProblem::DateUnreadable;
+    EXPECT_EQ(CsvImportEngine::CountPreDuplicateNonDuplicateLines(actions), 0);
+    const auto all = CsvImportEngine::FilterPreDuplicateLines(actions);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[1].Line.Problem, LineProblem::DateUnreadable);
 }
 
 TEST(CsvImportEngineTest, ProfileOperations)

@@ -356,6 +356,92 @@ TEST_F(CsvImportWindowTest, AHugeStatementTextIsCutToTheTextsLimit)
     EXPECT_EQ(journal.Row(0).GetText(Defs::T_Text).size(), TransactionPanelViewModel::TextMaxLength);
 }
 
+// An unreadable line is offered with what could be read of it: a debit whose date cannot be read
+// with its amount and the bank as the paying side, a line whose amount cannot be read with its
+// date and no side locked. The user completes and books both.
+TEST_F(CsvImportWindowTest, AnUnreadableLineIsOfferedWithItsReadableCells)
+{
+    const Household h = MakeHousehold();
+    const QString csv = HomePath(QStringLiteral("statement.csv"));
+    ASSERT_NO_FATAL_FAILURE(WriteStatement(csv, "Datum;Betrag;Text\n"
+                                                "01.03.2024;-12,50;REWE Markt\n"
+                                                "31.02.2024;-40,00;Bakery\n"
+                                                "05.03.2024;zw\xc3\xb6lf;Kiosk\n"));
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(ShowAndOpen(window, h.Path));
+    OverlayDialogHelper::SetHost(window.DataContext()); // as the application does
+    MainWindowViewModel *vm = window.DataContext();
+    CsvImportPanel *dialog = OpenImportDialog(window, csv);
+    ASSERT_NE(dialog, nullptr);
+    dialog->ImportCsvBankAccountSelector->ViewModel()->SelectAccountById(h.Checking);
+    ASSERT_TRUE(WaitUntil([&] { return dialog->ImportCsvImportButton->isEnabled(); }));
+    QTest::mouseClick(dialog->ImportCsvImportButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return window.Host(OverlayId::Transaction)->isVisible() && Line(window); }));
+    TransactionPanel *first = Line(window);
+    QTest::mouseClick(first->ActionBar->OkButton(), Qt::LeftButton); // skip
+    ASSERT_TRUE(WaitUntil([&] { return Line(window) && Line(window) != first; }));
+
+    // The debit of 31 February: its amount, the bank paying, the expense to be chosen.
+    TransactionPanel *second = Line(window);
+    EXPECT_EQ(second->TransactionImportRawTextBox->toPlainText(), QStringLiteral("31.02.2024;-40,00;Bakery"));
+    EXPECT_EQ(second->DataContext()->Amount(), Money::FromCents(4000));
+    EXPECT_FALSE(second->SourceAccountSelector->isEnabled()) << "the bank pays";
+    EXPECT_TRUE(second->TargetAccountSelector->isEnabled());
+    EXPECT_EQ(Picked(second->SourceAccountSelector), h.Checking);
+    QTest::mouseClick(second->CopyRawTextToTextButton, Qt::LeftButton);
+    second->TargetAccountSelector->ViewModel()->SelectAccountById(h.Food);
+    second->DatePicker->Editor()->setFocus();
+    second->DatePicker->Editor()->selectAll();
+    QTest::keyClicks(second->DatePicker->Editor(), QStringLiteral("2/29/2024"));
+    ASSERT_TRUE(WaitUntil([&] { return second->ActionBar->ApplyButton()->isEnabled(); }));
+    PressEnter();
+    ASSERT_TRUE(WaitUntil([&] { return Line(window) && Line(window) != second; }));
+
+    // The amount that cannot be read: the date is there, and neither side is locked, so that
+    // the bank can be either.
+    TransactionPanel *third = Line(window);
+    EXPECT_EQ(third->DataContext()->Date(), QDate(2024, 3, 5));
+    EXPECT_FALSE(third->DatePicker->Editor()->text().isEmpty());
+    EXPECT_TRUE(third->SourceAccountSelector->isEnabled());
+    EXPECT_TRUE(third->TargetAccountSelector->isEnabled());
+    EXPECT_EQ(Picked(third->SourceAccountSelector), -1);
+    EXPECT_EQ(Picked(third->TargetAccountSelector), -1);
+    QTest::mouseClick(third->CopyRawTextToTextButton, Qt::LeftButton);
+    third->SourceAccountSelector->ViewModel()->SelectAccountById(h.Checking);
+    third->TargetAccountSelector->ViewModel()->SelectAccountById(h.Food);
+    ASSERT_TRUE(WaitForPostedWork()); // the amount box listens once it was shown
+    third->TransactionAmountTextBox->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(WaitUntil([&] { return third->ActionBar->ApplyButton()->isEnabled(); }));
+    PressEnter();
+    ASSERT_TRUE(WaitUntil([&] { return !window.Host(OverlayId::Transaction)->isVisible(); }));
+
+    struct Expected
+    {
+        const char *importText;
+        QDate date;
+        qint64 cents;
+    };
+    const Expected expected[] = {{"31.02.2024;-40,00;Bakery", QDate(2024, 2, 29), 4000},
+                                 {"05.03.2024;zw\xc3\xb6lf;Kiosk", QDate(2024, 3, 5), 1200}};
+    const DataTable journal = vm->DbInterface()->GetAllTransactions();
+    ASSERT_EQ(journal.RowCount(), 2);
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.importText);
+        const auto booked = vm->DbInterface()->GetTransactionsByImportText(QString::fromUtf8(e.importText));
+        ASSERT_EQ(booked.size(), 1u);
+        EXPECT_EQ(booked.front().second, Money::FromCents(e.cents));
+        const std::optional<DataRow> row = vm->DbInterface()->GetTransaction(booked.front().first);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->GetInt(Defs::T_SourceAccountID), h.Checking);
+        EXPECT_EQ(row->GetInt(Defs::T_TargetAccountID), h.Food);
+        EXPECT_EQ(row->Value(Defs::T_Date).toDateTime().date(), e.date);
+    }
+}
+
 // The question whether a statement of one IBAN goes into an account known for another: Return
 // answers it with the safe "no" and clears the account; only a click on OK keeps it.
 TEST_F(CsvImportWindowTest, ReturnOnTheQuestionAboutAnotherAccountsStatementClearsTheAccount)

@@ -82,7 +82,7 @@ void SyncText(QPlainTextEdit *edit, const QString &text)
 // out. Only its start is shown, so a selection in the box still indexes the whole text.
 QString ShownStatementText(const QString &text)
 {
-    constexpr qsizetype shown = 2000;
+    constexpr qsizetype shown = TransactionPanelViewModel::StatementTextShownLength;
     if (text.size() <= shown) return text;
     return text.left(text.at(shown - 1).isHighSurrogate() ? shown - 1 : shown) + QChar(0x2026);
 }

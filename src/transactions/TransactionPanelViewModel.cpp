@@ -29,6 +29,14 @@ QString Quoted(const QString &pattern)
     return QLatin1Char('\'') + pattern + QLatin1Char('\'');
 }
 
+// At most `length` characters of `text`, never half a surrogate pair.
+QString Cut(QStringView text, qsizetype length)
+{
+    qsizetype cut = std::min(text.size(), length);
+    if (cut < text.size() && cut > 0 && text.at(cut - 1).isHighSurrogate()) --cut;
+    return text.left(cut).toString();
+}
+
 } // namespace
 
 TransactionPanelViewModel::TransactionPanelViewModel(SQLiteDatabaseInterface *db, bool isEditMode,
@@ -510,13 +518,15 @@ void TransactionPanelViewModel::HandleUpdateTemplate()
     TemplateDialogRequest request;
     if (const int id = SelectedId(_source); id >= 0) request.SourceAccountId = id;
     if (const int id = SelectedId(_target); id >= 0) request.TargetAccountId = id;
-    request.Text = _text;
+    // The template dialog's fields get no more than they hold (a statement text may be
+    // megabytes long), as the text box does.
+    request.Text = Cut(_text, TextMaxLength);
     const bool isRealTemplate = _selectedTemplate && !_selectedTemplate->IsCreateNewPlaceholder;
-    if (_isImportMode && !_importOriginalCsvText.trimmed().isEmpty()) {
-        request.ImportRawTxt = _importOriginalCsvText;
-        const QString csv = _importOriginalCsvText.trimmed();
-        const QString expanded =
-            AutoText::GetAutoText(_importOriginalCsvText, _date).value_or(_importOriginalCsvText).trimmed();
+    const QString raw = Cut(_importOriginalCsvText, StatementTextShownLength);
+    if (_isImportMode && !raw.trimmed().isEmpty()) {
+        request.ImportRawTxt = raw;
+        const QString csv = raw.trimmed();
+        const QString expanded = AutoText::GetAutoText(raw, _date).value_or(raw).trimmed();
         // A text that only repeats the statement's text is not offered as the template's text.
         if (_text.isEmpty() || _text.trimmed() == csv || _text.trimmed() == expanded)
             request.Text = QString();
@@ -526,7 +536,8 @@ void TransactionPanelViewModel::HandleUpdateTemplate()
             request.ImportPattern2 = _importAutoMatchedRule->TextPattern2;
             request.ImportPattern3 = _importAutoMatchedRule->TextPattern3;
         }
-        if (isRealTemplate && !_selectedTemplate->Text.isEmpty()) request.Text = _selectedTemplate->Text;
+        if (isRealTemplate && !_selectedTemplate->Text.isEmpty())
+            request.Text = Cut(_selectedTemplate->Text, TextMaxLength);
     }
     request.Amount = _isImportMode ? Money() : _amount;
     if (_isImportMode && _amount > Money()) request.ImportMatchAmount = _amount.ToDouble();
@@ -770,7 +781,5 @@ void TransactionPanelViewModel::HandleCopyRawTextToText()
     // A statement cell may be megabytes long: only what the text holds goes to the text box.
     const QStringView taken =
         end > start ? QStringView(_importRawText).mid(start, end - start) : QStringView(_importRawText);
-    qsizetype cut = std::min<qsizetype>(taken.size(), TextMaxLength);
-    if (cut < taken.size() && cut > 0 && taken.at(cut - 1).isHighSurrogate()) --cut;
-    SetText(taken.left(cut).toString());
+    SetText(Cut(taken, TextMaxLength));
 }

@@ -41,6 +41,9 @@ class TransactionPanelViewModel : public ViewModelBase, public IAccountCreationR
 public:
     // The most characters a transaction's text holds.
     static constexpr int TextMaxLength = 200;
+    // The most of a statement line's text the dialogs show: a text of megabytes would take a
+    // text box minutes to lay out.
+    static constexpr int StatementTextShownLength = 2000;
 
     // Creates or updates the rule of the import profile and returns its id.
     using CreateImportRuleFn =

@@ -488,3 +488,35 @@ TEST_F(CsvImportWindowTest, ReturnOnTheQuestionAboutAnotherAccountsStatementClea
     EXPECT_EQ(import->SelectedBankAccount()->AccountId, h.Checking);
     EXPECT_TRUE(WaitUntil([&] { return dialog->ImportCsvImportButton->isEnabled(); }));
 }
+
+// Making a rule from a line whose text is a megabyte: the template dialog opens at once with no
+// more of the text than its fields hold.
+TEST_F(CsvImportWindowTest, AHugeStatementTextReachesTheTemplateDialogCut)
+{
+    const Household h = MakeHousehold();
+    const QString csv = HomePath(QStringLiteral("statement.csv"));
+    QByteArray huge(1024 * 1024, 'x');
+    for (qsizetype i = 0; i < huge.size(); i += 7)
+        huge[i] = ' ';
+    ASSERT_NO_FATAL_FAILURE(WriteStatement(csv, "Date;Amount;Text\n01.03.2024;-12,50;Supermarket " + huge +
+                                                    "\n02.03.2024;-40,00;Bakery\n"));
+    MainWindow window;
+    ASSERT_NO_FATAL_FAILURE(ShowAndOpen(window, h.Path));
+    OverlayDialogHelper::SetHost(window.DataContext()); // as the application does
+    CsvImportPanel *dialog = OpenImportDialog(window, csv);
+    ASSERT_NE(dialog, nullptr);
+    dialog->ImportCsvBankAccountSelector->ViewModel()->SelectAccountById(h.Checking);
+    ASSERT_TRUE(WaitUntil([&] { return dialog->ImportCsvImportButton->isEnabled(); }, 20000));
+    QTest::mouseClick(dialog->ImportCsvImportButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return window.Host(OverlayId::Transaction)->isVisible() && Line(window); }));
+    TransactionPanel *line = Line(window);
+    QTest::mouseClick(line->TemplateUpdateButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return window.Host(OverlayId::Template)->isVisible(); }));
+    auto *templ = qobject_cast<TemplatePanel *>(window.Host(OverlayId::Template)->Overlay()->DialogContent());
+    ASSERT_NE(templ, nullptr);
+    const QString raw = templ->TemplateImportRawTxtTextBox->toPlainText();
+    EXPECT_EQ(raw.size(), TransactionPanelViewModel::StatementTextShownLength);
+    EXPECT_TRUE(raw.startsWith(QStringLiteral("Supermarket  xxxxxx")));
+    EXPECT_EQ(templ->TemplateNameTextBox->text(), QStringLiteral("Supermarket xxxxxx xxxxxx"));
+    EXPECT_LE(templ->TemplateTextTextBox->toPlainText().size(), TransactionPanelViewModel::TextMaxLength);
+}

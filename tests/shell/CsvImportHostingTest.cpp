@@ -237,6 +237,10 @@ TEST_F(CsvImportHostingTest, ClosingTheImportDialogDuringARunStopsItAndBooksNoth
     EXPECT_FALSE(LineShown());
     EXPECT_EQ(Line(), nullptr);
     EXPECT_EQ(Import(), nullptr);
+    // The run was stopped before the dialog went: the line on display and the rest are skipped.
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->IsImporting());
+    EXPECT_EQ(dialog->SkippedCount(), 3);
     ASSERT_TRUE(WaitUntil([&] { return !line && !dialog; }));
     EXPECT_EQ(Journal().RowCount(), 0);
 }

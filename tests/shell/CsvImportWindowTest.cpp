@@ -520,3 +520,49 @@ TEST_F(CsvImportWindowTest, AHugeStatementTextReachesTheTemplateDialogCut)
     EXPECT_EQ(templ->TemplateNameTextBox->text(), QStringLiteral("Supermarket xxxxxx xxxxxx"));
     EXPECT_LE(templ->TemplateTextTextBox->toPlainText().size(), TransactionPanelViewModel::TextMaxLength);
 }
+
+// Closing the window while a line is on display closes the import dialog: its run is stopped
+// first, so that the line booked before is kept with the statement's profile, as at any end of a
+// run, and the line on display is not booked.
+TEST_F(CsvImportWindowTest, ClosingTheWindowDuringARunStopsItAndKeepsItsProfile)
+{
+    const Household h = MakeHousehold();
+    const QString csv = HomePath(QStringLiteral("statement.csv"));
+    ASSERT_NO_FATAL_FAILURE(WriteStatement(csv, "Datum;Betrag;Text\n"
+                                                "01.03.2024;-12,50;REWE Markt\n"
+                                                "02.03.2024;-40,00;Bakery\n"));
+    {
+        MainWindow window;
+        ASSERT_NO_FATAL_FAILURE(ShowAndOpen(window, h.Path));
+        OverlayDialogHelper::SetHost(window.DataContext()); // as the application does
+        CsvImportPanel *dialog = OpenImportDialog(window, csv);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ImportCsvBankAccountSelector->ViewModel()->SelectAccountById(h.Checking);
+        ASSERT_TRUE(WaitUntil([&] { return dialog->ImportCsvImportButton->isEnabled(); }));
+        QTest::mouseClick(dialog->ImportCsvImportButton, Qt::LeftButton);
+        ASSERT_TRUE(
+            WaitUntil([&] { return window.Host(OverlayId::Transaction)->isVisible() && Line(window); }));
+        TransactionPanel *first = Line(window);
+        QTest::mouseClick(first->CopyRawTextToTextButton, Qt::LeftButton);
+        first->TargetAccountSelector->ViewModel()->SelectAccountById(h.Food);
+        ASSERT_TRUE(WaitUntil([&] { return first->ActionBar->ApplyButton()->isEnabled(); }));
+        PressEnter();
+        ASSERT_TRUE(WaitUntil([&] { return Line(window) && Line(window) != first; }));
+        TransactionPanel *second = Line(window);
+        QTest::mouseClick(second->CopyRawTextToTextButton, Qt::LeftButton);
+        second->TargetAccountSelector->ViewModel()->SelectAccountById(h.Food);
+        ASSERT_TRUE(WaitUntil([&] { return second->ActionBar->ApplyButton()->isEnabled(); }));
+        window.close(); // once the window is not busy
+        ASSERT_TRUE(WaitUntil([&] { return !window.DataContext()->IsFileOpen(); }));
+        ASSERT_TRUE(WaitForPostedWork());
+    }
+    auto connector = std::make_shared<SQLiteDatabaseConnector>(QFileInfo(h.Path).fileName(),
+                                                               QFileInfo(h.Path).absolutePath());
+    connector->Open();
+    SQLiteDatabaseInterface db(connector);
+    EXPECT_EQ(db.GetAllTransactions().RowCount(), 1);
+    const std::vector<ImportProfile> profiles = db.GetAllImportProfiles();
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_EQ(profiles.front().AccountId, h.Checking);
+    EXPECT_EQ(profiles.front().ColAmount, 1);
+}

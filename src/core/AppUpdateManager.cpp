@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPromise>
 #include <QRegularExpression>
 
 #include "core/CompositeFormatter.h"
@@ -141,23 +142,35 @@ QFuture<AppUpdateManager::CheckOutcome> AppUpdateManager::RunCheck()
     } catch (...) {
         return QtFuture::makeReadyFuture(CheckOutcome{});
     }
-    // The feed is kept alive until its answer has been read.
-    return fetched.then(UiContinuation::Context(), [feed](QFuture<QByteArray> answer) {
-        CheckOutcome outcome;
-        try {
-            const std::optional<QString> newest = ParseFeed(answer.result());
-            const std::optional<int> order =
-                newest ? CompareVersions(*newest, CurrentVersion()) : std::nullopt;
-            if (order) {
-                outcome.Result =
-                    *order > 0 ? UpdateCheckResult::UpdateAvailable : UpdateCheckResult::UpToDate;
-                outcome.Version = *newest;
+    // Read on the UI thread like every job's result; the feed is kept alive until then. An
+    // unreachable or unreadable feed (a failed or cancelled fetch) leaves the outcome Error.
+    auto promise = std::make_shared<QPromise<CheckOutcome>>();
+    promise->start();
+    QFuture<CheckOutcome> checked = promise->future();
+    auto answer = [promise](CheckOutcome outcome) {
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    };
+    UiContinuation::Then(
+        fetched, UiContinuation::Context(),
+        [feed, answer](const QByteArray &document) {
+            CheckOutcome outcome;
+            try {
+                const std::optional<QString> newest = ParseFeed(document);
+                const std::optional<int> order =
+                    newest ? CompareVersions(*newest, CurrentVersion()) : std::nullopt;
+                if (order) {
+                    outcome.Result =
+                        *order > 0 ? UpdateCheckResult::UpdateAvailable : UpdateCheckResult::UpToDate;
+                    outcome.Version = *newest;
+                }
+            } catch (...) {
+                // An unreadable feed: the outcome stays Error.
             }
-        } catch (...) {
-            // Unreachable or unreadable feed: the outcome stays Error.
-        }
-        return outcome;
-    });
+            answer(std::move(outcome));
+        },
+        [feed, answer](std::exception_ptr) { answer(CheckOutcome{}); });
+    return checked;
 }
 
 QFuture<void> AppUpdateManager::CheckForUpdateAsync()

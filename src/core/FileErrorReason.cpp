@@ -53,6 +53,13 @@ QString FileErrorReason::Key(int systemError, QFileDevice::FileError fileError)
     }
 }
 
+QVariant FileErrorReason::Deferred(int systemError, QFileDevice::FileError fileError)
+{
+    const QString key = Key(systemError, fileError);
+    return LocalizedException::Nested(
+        LocalizedException(key, key == SystemKey ? QVariantList{systemError} : QVariantList{}));
+}
+
 QString FileErrorReason::Text(int systemError, QFileDevice::FileError fileError)
 {
     const QString key = Key(systemError, fileError);

@@ -2,6 +2,7 @@
 
 #include <QFileDevice>
 #include <QString>
+#include <QVariant>
 
 // Why a file could not be opened or read, in the language the program shows. QFile's own
 // errorString() is the C library's English text, and Qt's translations of it need not be
@@ -16,4 +17,7 @@ public:
     static QString Key(int systemError, QFileDevice::FileError fileError);
     // The text of Key() in the current language; an unexpected system error keeps its number.
     static QString Text(int systemError, QFileDevice::FileError fileError);
+    // Text() as a parameter of a LocalizedException: made when that one's message is, so a
+    // worker that fails reads no language.
+    static QVariant Deferred(int systemError, QFileDevice::FileError fileError);
 };

@@ -1,7 +1,10 @@
 #include "core/LocalizedException.h"
 
 #include <QAtomicPointer>
+#include <QCoreApplication>
 #include <QMutex>
+#include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 
@@ -52,8 +55,7 @@ void ShowMessageBox(QWidget *owner, const QString &title, const QString &text, s
 LocalizedException::LocalizedException(const QString &localizedMessageKey, std::exception_ptr innerException,
                                        const QVariantList &messageParameters)
     : _key(localizedMessageKey.isNull() ? QStringLiteral("") : localizedMessageKey),
-      _parameters(messageParameters), _message(GetLocalizedMessage(_key, _parameters)),
-      _utf8(_message.toUtf8()), _inner(std::move(innerException))
+      _parameters(messageParameters), _inner(std::move(innerException)), _what(std::make_shared<Text>())
 {
 }
 
@@ -63,13 +65,69 @@ LocalizedException::LocalizedException(const QString &localizedMessageKey,
 {
 }
 
+QString LocalizedException::Message() const
+{
+    if (OnLanguageThread()) return GetLocalizedMessage(_key, _parameters);
+    QStringList values;
+    for (const QVariant &parameter : _parameters) {
+        if (parameter.metaType() == QMetaType::fromType<std::shared_ptr<const LocalizedException>>()) {
+            const auto inner = parameter.value<std::shared_ptr<const LocalizedException>>();
+            values << (inner ? inner->Message() : QString());
+        } else {
+            values << parameter.toString();
+        }
+    }
+    return values.isEmpty() ? _key : _key + QStringLiteral(" (") + values.join(QStringLiteral(", ")) + u')';
+}
+
+const char *LocalizedException::what() const noexcept
+{
+    if (!_what) return "";
+    try {
+        std::call_once(_what->Made, [this] { _what->Utf8 = Message().toUtf8(); });
+    } catch (...) {
+        return "";
+    }
+    return _what->Utf8.constData();
+}
+
+bool LocalizedException::OnLanguageThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+QString LocalizedException::UserText(std::exception_ptr error, const QString &fallback)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const LocalizedException &e) {
+        const QString text = e.Message();
+        if (!text.isEmpty()) return text;
+    } catch (...) {
+    }
+    return fallback;
+}
+
+QVariant LocalizedException::Nested(const LocalizedException &inner)
+{
+    return QVariant::fromValue(std::make_shared<const LocalizedException>(inner));
+}
+
 QString LocalizedException::GetLocalizedMessage(const QString &key, const QVariantList &parameters)
 {
     QString text = General::GetResource(key);
     if (text.isNull()) text = key;
     if (parameters.isEmpty()) return text;
+    QVariantList values = parameters;
+    for (QVariant &value : values) {
+        if (value.metaType() == QMetaType::fromType<std::shared_ptr<const LocalizedException>>()) {
+            const auto inner = value.value<std::shared_ptr<const LocalizedException>>();
+            value = inner ? inner->Message() : QString();
+        }
+    }
     // A bad placeholder leaves the text unformatted rather than losing the message.
-    return CompositeFormatter::TryFormat(text, parameters, QLocale()).value_or(text);
+    return CompositeFormatter::TryFormat(text, values, QLocale()).value_or(text);
 }
 
 void LocalizedException::ShowError(const std::exception *ex, QWidget *owner, const QString &titleKey,
@@ -120,6 +178,13 @@ void LocalizedException::ShowError(std::exception_ptr ex, QWidget *owner, const 
     } catch (...) {
         ShowError(static_cast<const std::exception *>(nullptr), owner, titleKey, std::move(done));
     }
+}
+
+QString ExceptionMessage(const std::exception &e)
+{
+    // A localized message is made now, in the language of this moment.
+    if (const auto *localized = dynamic_cast<const LocalizedException *>(&e)) return localized->Message();
+    return QString::fromUtf8(e.what());
 }
 
 void LocalizedException::SetErrorDisplay(IErrorDisplay *display)

@@ -77,6 +77,11 @@ LocalizedException Database::NotADataFile(const QString &fileName)
     return Make("NotADataFileError", {OrEmpty(fileName)});
 }
 
+LocalizedException Database::Damaged(const QString &fileName)
+{
+    return Make("DataFileDamagedError", {OrEmpty(fileName)});
+}
+
 LocalizedException Database::FileCreationRefused(const QString &folder, int error,
                                                  std::exception_ptr innerException)
 {

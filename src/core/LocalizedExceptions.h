@@ -29,6 +29,8 @@ struct Database
     static LocalizedException FileAlreadyExists(const QString &fileName);
     // The file is no data file of ours, or a damaged one.
     static LocalizedException NotADataFile(const QString &fileName);
+    // A data file whose accounts or journal cannot be read: it is not opened.
+    static LocalizedException Damaged(const QString &fileName);
     // A new file could not be made in `folder`; the system's reason (`error`, an errno value)
     // picks the text, a reason without its own text gives CreationFailed.
     static LocalizedException FileCreationRefused(const QString &folder, int error,

@@ -38,11 +38,8 @@ public:
 };
 
 // Message of any exception as a QString: the one way errors become text (what() is UTF-8;
-// for LocalizedException and SQLiteError it is their message).
-inline QString ExceptionMessage(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
+// for SQLiteError it is its message; a LocalizedException's message is made now, see there).
+QString ExceptionMessage(const std::exception &e);
 
 // The same for a caught exception; empty for one that is not a std::exception.
 inline QString ExceptionMessage(const std::exception_ptr &error)

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "core/General.h"
+#include "core/PlatformExceptions.h"
+
 QObject *UiContinuation::Context()
 {
     // Never deleted: a worker may end after everything else, the application object included.
@@ -11,4 +14,14 @@ QObject *UiContinuation::Context()
         return object;
     }();
     return context;
+}
+
+void UiContinuation::TraceLostError(std::exception_ptr error) noexcept
+{
+    try {
+        General::DoTrace(General::TraceMask::DebugTrace,
+                         QStringLiteral("A job's error path failed: ") + ExceptionMessage(error));
+    } catch (...) {
+        // Nothing left to tell it with.
+    }
 }

@@ -28,21 +28,46 @@ SQLiteConnection &SQLiteConnection::operator=(SQLiteConnection &&other) noexcept
     return *this;
 }
 
+namespace {
+int KeyWithPassword(sqlite3 *db, const QString &key)
+{
+    // Keys derive with the process-wide round count, so it must be set before the first key.
+    SQLiteDatabaseConnector::ConfigureDefaultKdfIterationsIfNeeded();
+    RawKey::CountLibraryDerivation();
+    QByteArray bytes = key.toUtf8();
+    const int rc = sqlite3_key_v2(db, "main", bytes.constData(), static_cast<int>(bytes.size()));
+    std::memset(bytes.data(), 0, static_cast<size_t>(bytes.size()));
+    return rc;
+}
+} // namespace
+
 void SQLiteConnection::Open(const QString &path, Mode mode, const QString &key)
 {
     if (key.isEmpty()) {
         OpenKeyed(path, mode, {});
         return;
     }
-    OpenKeyed(path, mode, [&key](sqlite3 *db) {
-        // Keys derive with the process-wide round count, so it must be set before the first key.
-        SQLiteDatabaseConnector::ConfigureDefaultKdfIterationsIfNeeded();
-        RawKey::CountLibraryDerivation();
-        QByteArray bytes = key.toUtf8();
-        const int rc = sqlite3_key_v2(db, "main", bytes.constData(), static_cast<int>(bytes.size()));
-        std::memset(bytes.data(), 0, static_cast<size_t>(bytes.size()));
-        return rc;
-    });
+    OpenKeyed(path, mode, [&key](sqlite3 *db) { return KeyWithPassword(db, key); });
+}
+
+bool SQLiteConnection::FirstPageOpens(const QString &path, const QString &key)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool opens = key.isEmpty() || KeyWithPassword(db, key) == SQLITE_OK;
+    if (opens) {
+        // The header's counter needs no catalogue: the first page is the only one read.
+        sqlite3_stmt *stmt = nullptr;
+        opens = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
+                sqlite3_step(stmt) == SQLITE_ROW;
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return opens;
 }
 
 void SQLiteConnection::Open(const QString &path, Mode mode, const RawKey &key)

@@ -42,6 +42,10 @@ public:
     void Open(const QString &path, Mode mode, const QString &key);
     // The same with the file's key derived already (RawKey::ForFile): no derivation here.
     void Open(const QString &path, Mode mode, const RawKey &key);
+    // Whether the file's first page reads with `key` (decrypts, for an encrypted file), reading
+    // nothing else: a file that fails to open with it although this holds is damaged, not
+    // opened with a wrong password.
+    static bool FirstPageOpens(const QString &path, const QString &key);
     void OpenInMemory();
     // Throws SQLiteError when the library refuses to close; the handle then stays open.
     void Close();

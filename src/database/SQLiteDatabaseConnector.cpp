@@ -84,7 +84,9 @@ bool IsKey(const LocalizedException &e, const LocalizedException &sample)
     if (const auto *localized = dynamic_cast<const LocalizedException *>(&e)) {
         if (IsKey(*localized, DbErrors::FileNotFound(fullPath)) || IsKey(*localized, DbErrors::FileInUse()))
             throw *localized;
-        throw DbErrors::QueryFailed(localized->Message(), std::make_exception_ptr(*localized));
+        // Its text is made with the outer one's, on the thread that shows it.
+        throw LocalizedException(QStringLiteral("DatabaseQueryError"), std::make_exception_ptr(*localized),
+                                 {LocalizedException::Nested(*localized)});
     }
     if (const auto *sqlite = dynamic_cast<const SQLiteError *>(&e)) {
         switch (sqlite->Code()) {
@@ -101,25 +103,30 @@ bool IsKey(const LocalizedException &e, const LocalizedException &sample)
 }
 // Why replacing the file failed, in the user's language. Our own failures are already worded
 // for the user; the engine's English becomes a reason of our tables (the trace keeps its words).
-QString ReplaceFailureReason(const std::exception &e)
+// A parameter, not a text: the replace runs on a worker, and the text is made where it is shown.
+QVariant ReplaceFailureReason(const std::exception &e)
 {
     const auto *sqlite = dynamic_cast<const SQLiteError *>(&e);
-    if (!sqlite) return ExceptionMessage(e);
+    if (!sqlite) {
+        if (const auto *localized = dynamic_cast<const LocalizedException *>(&e))
+            return LocalizedException::Nested(*localized);
+        return QString::fromUtf8(e.what());
+    }
     switch (sqlite->Code()) {
     case SQLITE_FULL:
-        return FileErrorReason::Text(ENOSPC, QFileDevice::NoError);
+        return FileErrorReason::Deferred(ENOSPC, QFileDevice::NoError);
     case SQLITE_IOERR:
-        return FileErrorReason::Text(EIO, QFileDevice::NoError);
+        return FileErrorReason::Deferred(EIO, QFileDevice::NoError);
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        return FileErrorReason::Text(EACCES, QFileDevice::NoError);
+        return FileErrorReason::Deferred(EACCES, QFileDevice::NoError);
     case SQLITE_READONLY:
-        return FileErrorReason::Text(EROFS, QFileDevice::NoError);
+        return FileErrorReason::Deferred(EROFS, QFileDevice::NoError);
     case SQLITE_CANTOPEN:
-        return FileErrorReason::Text(0, QFileDevice::OpenError);
+        return FileErrorReason::Deferred(0, QFileDevice::OpenError);
     default:
-        return LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseErrorReason_Code"),
-                                                       {sqlite->Code()});
+        return LocalizedException::Nested(
+            LocalizedException(QStringLiteral("DatabaseErrorReason_Code"), {sqlite->Code()}));
     }
 }
 } // namespace
@@ -538,7 +545,7 @@ bool SQLiteDatabaseConnector::EncryptDatabase(const QString &newPassword)
     } catch (const std::exception &e) {
         const QString text = ExceptionMessage(e);
         Trace(Mask::SqlErrors, QStringLiteral("Database encryption failed: ") + text);
-        throw DbErrors::EncryptionFailed(ReplaceFailureReason(e));
+        throw LocalizedException(QStringLiteral("DatabaseEncryptionError"), {ReplaceFailureReason(e)});
     }
 }
 
@@ -554,7 +561,7 @@ bool SQLiteDatabaseConnector::ChangePassword(const QString &newPassword)
     } catch (const std::exception &e) {
         const QString text = ExceptionMessage(e);
         Trace(Mask::SqlErrors, QStringLiteral("Database password change failed: ") + text);
-        throw DbErrors::PasswordChangeFailed(ReplaceFailureReason(e));
+        throw LocalizedException(QStringLiteral("DatabasePasswordChangeError"), {ReplaceFailureReason(e)});
     }
 }
 

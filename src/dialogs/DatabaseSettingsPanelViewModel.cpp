@@ -8,6 +8,7 @@
 
 #include "core/General.h"
 #include "core/LocalizedException.h"
+#include "core/LocalizedExceptions.h"
 #include "core/PlatformExceptions.h"
 #include "core/Res.h"
 #include "core/UiContinuation.h"
@@ -220,7 +221,8 @@ void DatabaseSettingsPanelViewModel::OnOk()
         return;
     }
     SetIsApplyingPassword(true);
-    auto change = QtConcurrent::run([name, location, oldPassword, encrypt, target]() -> QString {
+    // The error goes back as thrown: its text is made on the UI thread, in the language of then.
+    auto change = QtConcurrent::run([name, location, oldPassword, encrypt, target]() -> std::exception_ptr {
         try {
             SQLiteDatabaseConnector worker(name, location, oldPassword);
             worker.Open();
@@ -229,23 +231,29 @@ void DatabaseSettingsPanelViewModel::OnOk()
             else
                 worker.ChangePassword(target);
             worker.Close();
-            return QString();
-        } catch (const std::exception &e) {
-            // An empty text would read as success.
-            const QString text = ExceptionMessage(e);
-            return text.isEmpty() ? Res(u"UnknownError") : text;
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
         }
     });
-    UiContinuation::Then(change, this,
-                         [this, target](const QString &error) { FinishPasswordChange(error, target); });
+    UiContinuation::Then(
+        change, this, [this, target](std::exception_ptr error) { FinishPasswordChange(error, target); },
+        // Ended without its outcome: a failed change all the same, never a dialog busy for good.
+        [this, target](std::exception_ptr error) {
+            FinishPasswordChange(
+                error ? error : std::make_exception_ptr(LocalizedExceptions::General::UnknownError()),
+                target);
+        });
 }
 
-void DatabaseSettingsPanelViewModel::FinishPasswordChange(const QString &error, const QString &newPassword)
+void DatabaseSettingsPanelViewModel::FinishPasswordChange(std::exception_ptr error,
+                                                          const QString &newPassword)
 {
     SetIsApplyingPassword(false);
-    if (!error.isEmpty()) {
+    if (error) {
         // The file kept its old key; the UI connector still has it and reopens on next use.
-        Refuse(error);
+        const QString text = ExceptionMessage(error);
+        Refuse(text.isEmpty() ? Res(u"UnknownError") : text);
         return;
     }
     _dbInterface->Connector()->SetPassword(newPassword.isEmpty() ? QString() : newPassword);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 #include "mvvm/Command.h"
@@ -73,7 +74,7 @@ private:
     bool NeedsCurrentPassword() const;
     // The new password to apply: nullopt for no change, an empty text to remove protection.
     std::optional<QString> PasswordAction() const;
-    void FinishPasswordChange(const QString &error, const QString &newPassword);
+    void FinishPasswordChange(std::exception_ptr error, const QString &newPassword);
     void WriteGeneralAndComplete();
     void Refuse(const QString &message);
 

@@ -12,6 +12,8 @@
 #include "core/CompositeFormatter.h"
 #include "core/DocumentPortalPathResolver.h"
 #include "core/General.h"
+#include "core/LocalizedException.h"
+#include "core/LocalizedExceptions.h"
 #include "core/MessageBus.h"
 #include "core/PlatformExceptions.h"
 #include "core/Res.h"
@@ -529,14 +531,16 @@ NewFileWizardViewModel::CreationResult NewFileWizardViewModel::RunCreation(const
                                                        request.Currency);
         if (request.Template != TemplateType::Blank) {
             SQLiteDatabaseInterface db(connector);
-            QString chartError;
+            std::exception_ptr chartError;
             // A chart that cannot be written is a failed creation, not a silent success.
             if (!AccountTemplateService::ApplyTemplate(db, request.Template, request.LanguageCode,
-                                                       &chartError))
-                throw std::runtime_error(chartError.toStdString());
+                                                       &chartError)) {
+                if (chartError) std::rethrow_exception(chartError);
+                throw LocalizedExceptions::General::UnknownError();
+            }
         }
         result.Connector = connector;
-    } catch (const std::exception &e) {
+    } catch (...) {
         // The file that may now exist is not handed on; its connection must not stay open.
         if (connector) {
             try {
@@ -544,10 +548,15 @@ NewFileWizardViewModel::CreationResult NewFileWizardViewModel::RunCreation(const
             } catch (...) {
             }
         }
-        result.ErrorMessage = ExceptionMessage(e);
-        if (result.ErrorMessage.isEmpty()) result.ErrorMessage = Res("UnknownError");
+        result.Error = std::current_exception();
     }
     return result;
+}
+
+QString NewFileWizardViewModel::CreationResult::ErrorMessage() const
+{
+    const QString text = ExceptionMessage(Error);
+    return text.isEmpty() ? Res("UnknownError") : text;
 }
 
 void NewFileWizardViewModel::CreateFile()
@@ -568,21 +577,34 @@ void NewFileWizardViewModel::CreateFile()
     request.LanguageCode = AccountTemplateService::CurrentLanguageCode();
 
     auto creation = QtConcurrent::run([request] { return RunCreation(request); });
-    UiContinuation::Then(creation, this, [this, filePath = request.FilePath](const CreationResult &result) {
-        if (result.Connector) {
-            // The file is made: its password is not kept in the wizard for the rest of the session.
-            _password = QStringLiteral("");
-            _confirmPassword = QStringLiteral("");
-            Raise({QStringLiteral("Password"), QStringLiteral("ConfirmPassword"),
-                   QStringLiteral("SummaryPassword")});
-            emit FileCreated(result.Connector, filePath);
-        } else {
-            emit ErrorOccurred(
-                CompositeFormatter::TryFormat(Res("NewFile_CreateFileError"), {result.ErrorMessage})
-                    .value_or(Res("NewFile_CreateFileError")),
-                Res("ErrorDialogTitle"));
-        }
+    // Ended without its result: a failed creation all the same, never a wizard busy for good.
+    auto failed = [this](std::exception_ptr error) {
+        emit ErrorOccurred(
+            CompositeFormatter::TryFormat(Res("NewFile_CreateFileError"),
+                                          {LocalizedException::UserText(error, Res("UnknownError"))})
+                .value_or(Res("NewFile_CreateFileError")),
+            Res("ErrorDialogTitle"));
         SetIsCreating(false);
         UpdateNavigationState();
-    });
+    };
+    UiContinuation::Then(
+        creation, this,
+        [this, filePath = request.FilePath](const CreationResult &result) {
+            if (result.Connector) {
+                // The file is made: its password is not kept in the wizard for the rest of the session.
+                _password = QStringLiteral("");
+                _confirmPassword = QStringLiteral("");
+                Raise({QStringLiteral("Password"), QStringLiteral("ConfirmPassword"),
+                       QStringLiteral("SummaryPassword")});
+                emit FileCreated(result.Connector, filePath);
+            } else {
+                emit ErrorOccurred(
+                    CompositeFormatter::TryFormat(Res("NewFile_CreateFileError"), {result.ErrorMessage()})
+                        .value_or(Res("NewFile_CreateFileError")),
+                    Res("ErrorDialogTitle"));
+            }
+            SetIsCreating(false);
+            UpdateNavigationState();
+        },
+        std::move(failed));
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -141,7 +142,8 @@ public:
     struct CreationResult
     {
         std::shared_ptr<SQLiteDatabaseConnector> Connector;
-        QString ErrorMessage; // set on failure
+        std::exception_ptr Error; // set on failure; its text is made on the UI thread
+        QString ErrorMessage() const;
     };
     // Runs on the worker: creates the file, writes the general row, applies the chart. On any
     // failure the new file's connection is closed and the reason returned.

@@ -124,22 +124,30 @@ void SettingsPanelViewModel::OnCheckForUpdatesNow()
     if (!_canCheckForUpdates || !_hasUpdateSource) return;
     SetCanCheckForUpdates(false);
     SetUpdateStatus(Res(u"UpdateChecking"), kGrey);
-    UiContinuation::Then(AppUpdateManager::CheckForUpdateNowAsync(), this, [this](UpdateCheckResult result) {
-        switch (result) {
-        case UpdateCheckResult::UpToDate:
-            SetUpdateStatus(Res(u"UpdateUpToDate"), kGreen);
-            break;
-        case UpdateCheckResult::UpdateAvailable:
-            // Nothing is downloaded: the user is only told that a newer release exists.
-            SetUpdateStatus(Res(u"UpdateNewerVersionAvailable"), kGreen);
-            break;
-        case UpdateCheckResult::UpdateDownloaded:
-            SetUpdateStatus(Res(u"UpdateAvailable"), kGreen);
-            break;
-        case UpdateCheckResult::Error:
-            SetUpdateStatus(Res(u"UpdateError"), kRed);
-            break;
-        }
+    // A check that ends without its answer is a failed one: the button comes back either way.
+    auto failed = [this](std::exception_ptr) {
+        SetUpdateStatus(Res(u"UpdateError"), kRed);
         SetCanCheckForUpdates(true);
-    });
+    };
+    UiContinuation::Then(
+        AppUpdateManager::CheckForUpdateNowAsync(), this,
+        [this](UpdateCheckResult result) {
+            switch (result) {
+            case UpdateCheckResult::UpToDate:
+                SetUpdateStatus(Res(u"UpdateUpToDate"), kGreen);
+                break;
+            case UpdateCheckResult::UpdateAvailable:
+                // Nothing is downloaded: the user is only told that a newer release exists.
+                SetUpdateStatus(Res(u"UpdateNewerVersionAvailable"), kGreen);
+                break;
+            case UpdateCheckResult::UpdateDownloaded:
+                SetUpdateStatus(Res(u"UpdateAvailable"), kGreen);
+                break;
+            case UpdateCheckResult::Error:
+                SetUpdateStatus(Res(u"UpdateError"), kRed);
+                break;
+            }
+            SetCanCheckForUpdates(true);
+        },
+        std::move(failed));
 }

@@ -20,17 +20,37 @@ void SetError(QString *errorMessage, const QString &message)
     if (errorMessage) *errorMessage = message;
 }
 
+QString ErrorText(const std::exception_ptr &error)
+{
+    const QString text = ExceptionMessage(error);
+    return text.isEmpty() ? General::GetResource(QStringLiteral("UnknownError")) : text;
+}
+
+void SetError(std::exception_ptr *error, std::exception_ptr thrown)
+{
+    if (error) *error = std::move(thrown);
+}
+
 } // namespace
 
 bool AccountTemplateService::ApplyTemplate(SQLiteDatabaseInterface &db, TemplateType type,
                                            const QString &languageCode, QString *errorMessage)
 {
+    std::exception_ptr error;
+    const bool applied = ApplyTemplate(db, type, languageCode, &error);
+    if (!applied) SetError(errorMessage, ErrorText(error));
+    return applied;
+}
+
+bool AccountTemplateService::ApplyTemplate(SQLiteDatabaseInterface &db, TemplateType type,
+                                           const QString &languageCode, std::exception_ptr *error)
+{
     if (type == TemplateType::Blank) return true;
     // The charts are our own resources: a failure here is a broken build, told to the user in
     // their language with the technical detail behind it.
-    const auto cannotLoad = [errorMessage](const QString &detail) {
-        SetError(errorMessage,
-                 LocalizedException::GetLocalizedMessage(QStringLiteral("AccountChartLoadError"), {detail}));
+    const auto cannotLoad = [error](const QString &detail) {
+        SetError(error, std::make_exception_ptr(
+                            LocalizedException(QStringLiteral("AccountChartLoadError"), {detail})));
         return false;
     };
     if (type != TemplateType::Basic && type != TemplateType::Advanced)
@@ -40,16 +60,26 @@ bool AccountTemplateService::ApplyTemplate(SQLiteDatabaseInterface &db, Template
     if (!file) return cannotLoad(detail);
     const std::optional<TemplateData> &chart = type == TemplateType::Basic ? file->Basic : file->Advanced;
     if (!chart) return cannotLoad(ChartName(type));
-    return ApplyChart(db, *chart, errorMessage);
+    return ApplyChart(db, *chart, error);
 }
 
 bool AccountTemplateService::ApplyChart(SQLiteDatabaseInterface &db, const TemplateData &chart,
                                         QString *errorMessage)
 {
+    std::exception_ptr error;
+    const bool applied = ApplyChart(db, chart, &error);
+    if (!applied) SetError(errorMessage, ErrorText(error));
+    return applied;
+}
+
+bool AccountTemplateService::ApplyChart(SQLiteDatabaseInterface &db, const TemplateData &chart,
+                                        std::exception_ptr *error)
+{
     // Sections the document set to null: refuse before anything is written.
     if (!chart.Accounts || !chart.Accounts->Assets || !chart.Accounts->Income || !chart.Accounts->Expenses ||
         !chart.Templates) {
-        SetError(errorMessage, General::GetResource(QStringLiteral("AccountChartIncomplete")));
+        SetError(error,
+                 std::make_exception_ptr(LocalizedException(QStringLiteral("AccountChartIncomplete"))));
         return false;
     }
     try {
@@ -59,10 +89,8 @@ bool AccountTemplateService::ApplyChart(SQLiteDatabaseInterface &db, const Templ
         CreateAccountsRecursive(db, *chart.Accounts->Expenses, AccountTyp::Expense, 3, accountIds);
         CreateTransactionTemplates(db, *chart.Templates, accountIds);
         return true;
-    } catch (const std::exception &e) {
-        SetError(errorMessage, ExceptionMessage(e));
     } catch (...) {
-        SetError(errorMessage, General::GetResource(QStringLiteral("UnknownError")));
+        SetError(error, std::current_exception());
     }
     return false;
 }

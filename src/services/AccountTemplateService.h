@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 #include "database/Defs.h"
@@ -82,6 +83,9 @@ public:
     // An empty language code means the current user-interface language.
     static bool ApplyTemplate(SQLiteDatabaseInterface &db, TemplateType type,
                               const QString &languageCode = QString(), QString *errorMessage = nullptr);
+    // The same for a worker: the failure is kept as thrown, its text made where it is shown.
+    static bool ApplyTemplate(SQLiteDatabaseInterface &db, TemplateType type, const QString &languageCode,
+                              std::exception_ptr *error);
 
     // The document of the language (falling back to English when the language has none).
     static std::optional<TemplateFile> LoadTemplateFile(const QString &languageCode = QString(),
@@ -96,6 +100,7 @@ public:
     // Writes one chart: its accounts under the three type roots, then its templates.
     static bool ApplyChart(SQLiteDatabaseInterface &db, const TemplateData &chart,
                            QString *errorMessage = nullptr);
+    static bool ApplyChart(SQLiteDatabaseInterface &db, const TemplateData &chart, std::exception_ptr *error);
 
     // Creates the accounts depth first, each parent before its children, in document order.
     // Throws what the data-access object throws.

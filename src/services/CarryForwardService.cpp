@@ -495,10 +495,8 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(
         result.Success = true;
         result.NewFilePath = newFilePath;
         if (newFileKey) *newFileKey = std::move(key);
-    } catch (const std::exception &e) {
-        result.ErrorMessage = ExceptionMessage(e);
     } catch (...) {
-        result.ErrorMessage = General::GetResource(QStringLiteral("UnknownError"));
+        result.Error = std::current_exception();
     }
 
     if (target) {

@@ -9,9 +9,11 @@
 #include "core/FileLockManager.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
+#include "core/LocalizedExceptions.h"
 #include "core/PlatformExceptions.h"
 #include "database/DataFileOps.h"
 #include "database/DatabaseFileFormat.h"
+#include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseCreator.h"
 
@@ -33,6 +35,20 @@ FileOpenResult FileOpenResult::Error(OpenResult status, const QString &message)
     result._status = status;
     result._errorMessage = message;
     return result;
+}
+
+FileOpenResult FileOpenResult::Error(OpenResult status, std::exception_ptr error)
+{
+    FileOpenResult result;
+    result._status = status;
+    result._error = std::move(error);
+    return result;
+}
+
+QString FileOpenResult::ErrorMessage() const
+{
+    if (_error) return ExceptionMessage(_error);
+    return _errorMessage;
 }
 
 FileOpenResult FileOpenResult::AccessPasswordRequired()
@@ -143,13 +159,18 @@ FileOpenResult FileOpenService::OpenDataFile(const QString &filePath, const QStr
         return FileOpenResult::Error(OpenResult::Failed);
     } catch (const LocalizedException &e) {
         const QString &key = e.LocalizedMessageKey();
-        if (key == QLatin1String("DatabaseConnectionError") || key == QLatin1String("DatabaseOpenError")) {
-            if (!password.isEmpty()) return FileOpenResult::SqliteInvalidPassword();
-            return FileOpenResult::Error(OpenResult::Failed, e.Message());
+        if (!password.isEmpty() &&
+            (key == QLatin1String("DatabaseConnectionError") || key == QLatin1String("DatabaseOpenError"))) {
+            // The right key reads the first page: what fails after it is the file's damage.
+            if (SQLiteConnection::FirstPageOpens(filePath, password))
+                return FileOpenResult::Error(OpenResult::Failed,
+                                             std::make_exception_ptr(LocalizedExceptions::Database::Damaged(
+                                                 QFileInfo(filePath).fileName())));
+            return FileOpenResult::SqliteInvalidPassword();
         }
-        return FileOpenResult::Error(OpenResult::Failed, e.Message());
-    } catch (const std::exception &e) {
-        return FileOpenResult::Error(OpenResult::Failed, ExceptionMessage(e));
+        return FileOpenResult::Error(OpenResult::Failed, std::current_exception());
+    } catch (const std::exception &) {
+        return FileOpenResult::Error(OpenResult::Failed, std::current_exception());
     }
 }
 

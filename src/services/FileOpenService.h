@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,8 +40,9 @@ public:
     public:
         OpenResult Status() const { return _status; }
         const std::shared_ptr<SQLiteDatabaseConnector> &Connector() const { return _connector; }
-        // Text for the user, or a null string (the shell then shows its own text).
-        const QString &ErrorMessage() const { return _errorMessage; }
+        // Text for the user, or a null string (the shell then shows its own text). Made now from
+        // the error a worker handed on: read it on the UI thread.
+        QString ErrorMessage() const;
         // The password statuses concern a legacy file rather than an encrypted data file.
         bool IsAccessDatabase() const { return _isAccessDatabase; }
         const QString &ConvertedFilePath() const { return _convertedFilePath; }
@@ -49,6 +51,8 @@ public:
         static FileOpenResult Succeeded(std::shared_ptr<SQLiteDatabaseConnector> connector,
                                         const QString &convertedFilePath = QString());
         static FileOpenResult Error(OpenResult status, const QString &message = QString());
+        // The message is `error`'s, made when it is read (a worker's open carries no texts).
+        static FileOpenResult Error(OpenResult status, std::exception_ptr error);
         static FileOpenResult AccessPasswordRequired();
         static FileOpenResult AccessInvalidPassword();
         static FileOpenResult SqlitePasswordRequired();
@@ -58,6 +62,7 @@ public:
         OpenResult _status = OpenResult::Failed;
         std::shared_ptr<SQLiteDatabaseConnector> _connector;
         QString _errorMessage;
+        std::exception_ptr _error;
         bool _isAccessDatabase = false;
         QString _convertedFilePath;
     };
@@ -84,7 +89,8 @@ public:
     std::optional<FileOpenResult> BeginOpen(const QString &filePath, const QString &password,
                                             const QString &sqlitePassword);
     // Opens a data file with `password` (the key derivation is the slow part). Uses nothing of
-    // the service: any thread.
+    // the service: any thread. A file that fails to open although its first page reads with the
+    // password is reported damaged, not as a wrong password.
     static FileOpenResult OpenDataFile(const QString &filePath, const QString &password);
 
     // The extension as the service judges it: from the file name's last dot, lower-cased;

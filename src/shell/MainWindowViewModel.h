@@ -97,6 +97,8 @@ public:
     QString OpeningFileName() const { return _openingFileName; }
     // Ends the running open early (the window closes); its worker drops what it read.
     void CancelOpening();
+    // Test-only: runs at the end of every open's job, on its worker, outside the job's own catch.
+    static void SetOpenWorkerHookForTests(std::function<void()> hook);
     bool IsStartTabVisible() const { return !_isFileOpen; }
     SQLiteDatabaseInterface *DbInterface() const { return _dbInterface.get(); }
     QString CurrentFilePath() const { return _currentFilePath; }

@@ -20,6 +20,7 @@
 #include "core/FileLockManager.h"
 #include "core/FileSettings.h"
 #include "core/HeapLimits.h"
+#include "core/LocalizedExceptions.h"
 #include "core/MessageBus.h"
 #include "core/PlatformExceptions.h"
 #include "core/UiContinuation.h"
@@ -61,8 +62,8 @@ void MainWindowViewModel::OpenRecentFileByPathAsync(const QString &filePath)
 
 // What the worker of an open hands to the UI thread: the outcome, and on success the journal
 // with its figures and the text ranks (or the texts to rank), read on the connection the worker
-// opened (which the UI thread takes over only now). No journal when its read failed: the pages
-// then read for themselves and show what fails, as they do on any load.
+// opened (which the UI thread takes over only now). A file whose accounts or journal cannot be
+// read is no success: it is refused as damaged, never opened for writing.
 struct MainWindowViewModel::OpenedFile
 {
     FileOpenService::FileOpenResult Result;
@@ -75,6 +76,14 @@ struct MainWindowViewModel::OpenedFile
     std::size_t TextsToRank = 0;
     QString RanksCulture; // the culture the ranks collate for
 };
+
+namespace {
+std::function<void()> &OpenWorkerHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
 
 std::shared_ptr<MainWindowViewModel::OpenedFile>
 MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &password, const QLocale &culture,
@@ -115,20 +124,36 @@ MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &passwo
         } catch (const FileFigures::ReadCancelled &) {
             throw;
         } catch (const std::exception &e) {
-            opened->Journal.reset();
+            // Not a file to write into: what cannot be read would be lost or made worse.
             General::DoTrace(General::TraceMask::SqlErrors,
                              QStringLiteral("The journal could not be read with the open: ") +
                                  ExceptionMessage(e));
+            try {
+                opened->Result.Connector()->Close();
+            } catch (const std::exception &) {
+                // The connection goes with the dropped result.
+            }
+            opened = std::make_shared<OpenedFile>();
+            opened->Result = Result::Error(OpenResult::Failed,
+                                           std::make_exception_ptr(LocalizedExceptions::Database::Damaged(
+                                               QFileInfo(filePath).fileName())));
         }
     } catch (const FileFigures::ReadCancelled &) {
         // The connection closes with the dropped result.
         opened = std::make_shared<OpenedFile>();
         opened->Result = Result::Error(OpenResult::Cancelled);
-    } catch (const std::exception &e) {
+    } catch (const std::exception &) {
+        // Its text is made on the UI thread, in the language of that moment.
         opened = std::make_shared<OpenedFile>();
-        opened->Result = Result::Error(OpenResult::Failed, ExceptionMessage(e));
+        opened->Result = Result::Error(OpenResult::Failed, std::current_exception());
     }
+    if (OpenWorkerHook()) OpenWorkerHook()();
     return opened;
+}
+
+void MainWindowViewModel::SetOpenWorkerHookForTests(std::function<void()> hook)
+{
+    OpenWorkerHook() = std::move(hook);
 }
 
 void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QString &password,
@@ -211,8 +236,22 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
             UiDispatcher::Delay(
                 1, [handOver, opened] { handOver(opened); }, this);
         };
+        // The job ended without its result (it threw past its own catch, or was cancelled): the
+        // open ends as a failed one, so the window is free again and the file unlocked.
+        auto failed = [this, cancel](std::exception_ptr error) {
+            if (_openCancel == cancel) _openCancel.reset();
+            SetIsOpening(false);
+            _fileLockManager->ReleaseLock();
+            _transactionViewModel->DropRowsAhead();
+            _transactionViewModel->ExpectRows(0);
+            General::DoTrace(General::TraceMask::SqlErrors,
+                             QStringLiteral("The open's job failed: ") + ExceptionMessage(error));
+            if (cancel->load()) return;
+            ShowErrorMessage(LocalizedException::UserText(error, Res("FailedToOpenDatabase")),
+                             Res("FileOpenError"));
+        };
         // The window may close before the worker ends: its result is then dropped.
-        UiContinuation::Then(open, this, std::move(onOpened));
+        UiContinuation::Then(open, this, std::move(onOpened), std::move(failed));
     } catch (const std::exception &e) {
         SetIsOpening(false);
         ShowErrorMessage(ExceptionMessage(e), Res("FileOpenError"));
@@ -230,11 +269,14 @@ void MainWindowViewModel::RankTextsLater(OpenedFile &opened)
         return;
     const std::uint64_t serial = model->LoadSerial();
     model->AwaitTextRanks(serial, ranks);
-    UiContinuation::Then(ranks, this,
-                         [model = QPointer<JournalModel>(model), serial,
-                          flow = BeginWorkerFlow()](std::vector<std::uint32_t> made) {
-                             if (model) model->OfferTextRanks(serial, std::move(made));
-                         });
+    // Without them a sort by text makes its own: nothing to tell.
+    UiContinuation::Then(
+        ranks, this,
+        [model = QPointer<JournalModel>(model), serial,
+         flow = BeginWorkerFlow()](std::vector<std::uint32_t> made) {
+            if (model) model->OfferTextRanks(serial, std::move(made));
+        },
+        [](std::exception_ptr) {});
 }
 
 void MainWindowViewModel::SetIsOpening(bool value, const QString &fileName)
@@ -432,12 +474,15 @@ void MainWindowViewModel::UpdateFingerprintLater(const QString &path)
             return fingerprint;
         });
     // The window may end before the hash does: the recent files then keep the old fingerprint.
-    UiContinuation::Then(hashing, this,
-                         [path, flow = BeginWorkerFlow()](std::optional<RecentFileFingerprint> fingerprint) {
-                             if (fingerprint)
-                                 UserSettings::UpdateRecentFileFingerprint(
-                                     path, [fingerprint](const QString &) { return fingerprint; });
-                         });
+    UiContinuation::Then(
+        hashing, this,
+        [path, flow = BeginWorkerFlow()](std::optional<RecentFileFingerprint> fingerprint) {
+            if (fingerprint)
+                UserSettings::UpdateRecentFileFingerprint(
+                    path, [fingerprint](const QString &) { return fingerprint; });
+        },
+        // The recent files keep the old fingerprint, as when the window ends first.
+        [](std::exception_ptr) {});
 }
 
 void MainWindowViewModel::CloseFile()

@@ -13,6 +13,7 @@
 #include "core/DocumentPortalPathResolver.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
+#include "core/LocalizedExceptions.h"
 #include "core/PlatformExceptions.h"
 #include "core/Res.h"
 #include "core/UiContinuation.h"
@@ -41,8 +42,15 @@ std::function<void(const char *, const QString &)> &WorkerStepHook()
 struct Detection
 {
     QList<UnusedAccount> Accounts;
-    QString Error;
+    std::exception_ptr Error;
 };
+
+// A worker's failure as the close tells it, made on the UI thread.
+QString ErrorText(const std::exception_ptr &error)
+{
+    const QString text = ExceptionMessage(error);
+    return text.isEmpty() ? Res("UnknownError") : text;
+}
 
 } // namespace
 
@@ -78,9 +86,9 @@ YearEndCloseFlow::CopyOutcome YearEndCloseFlow::CopyToNewFile(const QString &cur
             throw;
         }
         if (WorkerStepHook()) WorkerStepHook()("backup", newPath);
-    } catch (const std::exception &e) {
+    } catch (...) {
         DataFileOps::RemoveIfSame(backupPath, backup);
-        outcome.Error = ExceptionMessage(e);
+        outcome.Error = std::current_exception();
         outcome.BackupFailed = true;
         return outcome;
     }
@@ -90,7 +98,8 @@ YearEndCloseFlow::CopyOutcome YearEndCloseFlow::CopyToNewFile(const QString &cur
         newPath, password, unusedAccounts, includeTemplates, includeImportRules, &newKey);
     if (!result.Success) {
         DataFileOps::RemoveIfSame(backupPath, backup);
-        outcome.Error = result.ErrorMessage.isEmpty() ? Res("UnknownError") : result.ErrorMessage;
+        outcome.Error = result.Error ? result.Error
+                                     : std::make_exception_ptr(LocalizedExceptions::General::UnknownError());
         return outcome;
     }
     const FileIdentity created = DataFileOps::IdentityOf(newPath);
@@ -106,11 +115,11 @@ YearEndCloseFlow::CopyOutcome YearEndCloseFlow::CopyToNewFile(const QString &cur
             newDb.GetAccountCount();
         }
         connector->Close();
-    } catch (const std::exception &e) {
+    } catch (...) {
         // Only the file this close made goes, never one that took its name since.
         DataFileOps::RemoveIfSame(newPath, created);
         DataFileOps::RemoveIfSame(backupPath, backup);
-        outcome.Error = ExceptionMessage(e);
+        outcome.Error = std::current_exception();
         return outcome;
     }
     outcome.BackupPath = backupPath;
@@ -178,33 +187,42 @@ void YearEndCloseFlow::OnCarryForwardOptionsCompleted(bool ok)
         Detection detection;
         try {
             detection.Accounts = service->DetectUnusedAccounts();
-        } catch (const std::exception &e) {
-            detection.Error = ExceptionMessage(e);
-            if (detection.Error.isEmpty()) detection.Error = Res("UnknownError");
+        } catch (...) {
+            detection.Error = std::current_exception();
         }
         return detection;
     });
-    UiContinuation::Then(detect, this, [this, choices](const Detection &detection) mutable {
+    // Ended without its result: the close stops as after a failed detection.
+    auto detectFailed = [this](std::exception_ptr error) {
         CloseProgress();
         SetBusy(false);
-        if (!detection.Error.isEmpty()) {
-            _main->ShowErrorMessage(detection.Error, Res("CloseAndCarryForward_Error"));
-            return;
-        }
-        if (!FileIsOpen()) return;
-        choices.UnusedAccounts = detection.Accounts;
-        if (choices.UnusedAccounts.isEmpty()) {
-            PromptForNewFileLocationAsync(choices);
-            return;
-        }
-        _main->PrepareForModalFocus();
-        _main->SetOverlayTitle(OverlayId::UnusedAccounts, Res("CloseAndCarryForward_UnusedAccountsTitle"));
-        _unused = UnusedAccountsPanelViewModel::Create(choices.UnusedAccounts, this);
-        connect(_unused, &UnusedAccountsPanelViewModel::Completed, this,
-                [this, choices](bool ok) { OnUnusedAccountsDialogCompleted(ok, choices); });
-        Raise(QStringLiteral("UnusedAccountsPanelViewModel"));
-        _main->SetOverlayVisible(OverlayId::UnusedAccounts, true);
-    });
+        _main->ShowErrorMessage(ErrorText(error), Res("CloseAndCarryForward_Error"));
+    };
+    UiContinuation::Then(
+        detect, this,
+        [this, choices](const Detection &detection) mutable {
+            CloseProgress();
+            SetBusy(false);
+            if (detection.Error) {
+                _main->ShowErrorMessage(ErrorText(detection.Error), Res("CloseAndCarryForward_Error"));
+                return;
+            }
+            if (!FileIsOpen()) return;
+            choices.UnusedAccounts = detection.Accounts;
+            if (choices.UnusedAccounts.isEmpty()) {
+                PromptForNewFileLocationAsync(choices);
+                return;
+            }
+            _main->PrepareForModalFocus();
+            _main->SetOverlayTitle(OverlayId::UnusedAccounts,
+                                   Res("CloseAndCarryForward_UnusedAccountsTitle"));
+            _unused = UnusedAccountsPanelViewModel::Create(choices.UnusedAccounts, this);
+            connect(_unused, &UnusedAccountsPanelViewModel::Completed, this,
+                    [this, choices](bool ok) { OnUnusedAccountsDialogCompleted(ok, choices); });
+            Raise(QStringLiteral("UnusedAccountsPanelViewModel"));
+            _main->SetOverlayVisible(OverlayId::UnusedAccounts, true);
+        },
+        std::move(detectFailed));
 }
 
 void YearEndCloseFlow::OnUnusedAccountsDialogCompleted(bool ok, Choices choices)
@@ -267,18 +285,25 @@ void YearEndCloseFlow::ExecuteCarryForwardAsync(Choices choices, const QString &
                              choices.IncludeTemplates, choices.IncludeGeneralData,
                              choices.IncludeImportRules);
     });
-    UiContinuation::Then(copy, this, [this, newPath, service](const CopyOutcome &outcome) {
-        Finish(outcome, newPath, service);
-    });
+    UiContinuation::Then(
+        copy, this,
+        [this, newPath, service](const CopyOutcome &outcome) { Finish(outcome, newPath, service); },
+        // Ended without its outcome: reported like a failed copy; the old file stays writable.
+        [this, newPath, service](std::exception_ptr error) {
+            CopyOutcome outcome;
+            outcome.Error =
+                error ? error : std::make_exception_ptr(LocalizedExceptions::General::UnknownError());
+            Finish(outcome, newPath, service);
+        });
 }
 
 void YearEndCloseFlow::Finish(const CopyOutcome &outcome, const QString &newFilePath,
                               const std::shared_ptr<CarryForwardService> &service)
 {
     CloseProgress();
-    if (!outcome.Error.isEmpty()) {
-        Fail(outcome.Error, outcome.BackupFailed ? "CloseAndCarryForward_ErrorBackup"
-                                                 : "CloseAndCarryForward_ErrorCopyingData");
+    if (outcome.Error) {
+        Fail(ErrorText(outcome.Error), outcome.BackupFailed ? "CloseAndCarryForward_ErrorBackup"
+                                                            : "CloseAndCarryForward_ErrorCopyingData");
         SetBusy(false);
         return;
     }

@@ -50,8 +50,8 @@ public:
 
     struct CopyOutcome
     {
-        // Why the close failed; empty on success.
-        QString Error;
+        // Why the close failed; null on success. Its text is made on the UI thread.
+        std::exception_ptr Error;
         // The failure came before anything was copied: the backup could not be made.
         bool BackupFailed = false;
         // The backup this close made, present only on success.

@@ -190,7 +190,7 @@ void TransactionPageViewModel::ReloadInBackground(std::optional<int> selectTrans
     struct Read
     {
         std::optional<FileFigures::JournalRead> Rows;
-        QString Error;
+        std::exception_ptr Error; // its text is made on the UI thread
     };
     std::shared_ptr<SQLiteDatabaseConnector> reader;
     try {
@@ -214,18 +214,36 @@ void TransactionPageViewModel::ReloadInBackground(std::optional<int> selectTrans
             SQLiteDatabaseInterface file(std::move(reader));
             read.Rows = FileFigures::ReadJournalAndFigures(file, cancel.get());
         } catch (const FileFigures::ReadCancelled &) {
-        } catch (const LocalizedException &e) {
-            read.Error = e.Message();
-        } catch (const std::exception &e) {
-            read.Error = LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"),
-                                                                 {ExceptionMessage(e)});
+        } catch (...) {
+            read.Error = std::current_exception();
         }
         return read;
     });
-    // The page may end before the read does: the result is then dropped.
-    UiContinuation::Then(reading, this, [this, db, id, serial, cancel, figures](Read read) {
-        TakeReload(db, id, serial, cancel, figures, std::move(read.Rows), read.Error);
-    });
+    // The page may end before the read does: the result is then dropped. A job that ends without
+    // its result ends the reload all the same, or writes would wait and the figures stay behind.
+    UiContinuation::Then(
+        reading, this,
+        [this, db, id, serial, cancel, figures](Read read) {
+            TakeReload(db, id, serial, cancel, figures, std::move(read.Rows),
+                       read.Error ? LoadErrorText(read.Error) : QString());
+        },
+        [this, db, id, serial, cancel, figures](std::exception_ptr error) {
+            TakeReload(db, id, serial, cancel, figures, std::nullopt, LoadErrorText(error));
+        });
+}
+
+QString TransactionPageViewModel::LoadErrorText(std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const LocalizedException &e) {
+        return e.Message();
+    } catch (const std::exception &e) {
+        return LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"),
+                                                       {ExceptionMessage(e)});
+    } catch (...) {
+    }
+    return General::GetResource(QStringLiteral("UnknownError"));
 }
 
 void TransactionPageViewModel::TakeReload(SQLiteDatabaseInterface *db, std::optional<int> id,

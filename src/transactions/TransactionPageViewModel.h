@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -139,5 +140,7 @@ private:
     void TakeReload(SQLiteDatabaseInterface *db, std::optional<int> id, std::uint64_t serial,
                     const std::shared_ptr<std::atomic<bool>> &cancel, const QPointer<FileFigures> &figures,
                     std::optional<FileFigures::JournalRead> rows, const QString &error);
+    // A failed read's text for the page, made now.
+    static QString LoadErrorText(std::exception_ptr error);
     Command *_resetSortCommand;
 };

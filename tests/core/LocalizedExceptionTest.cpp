@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "CoreTestSupport.h"
 #include "core/IErrorDisplay.h"
 #include "core/LocalizedExceptions.h"
+#include "core/PlatformExceptions.h"
 #include "support/TestEnvironment.h"
 
 namespace LE = LocalizedExceptions;
@@ -131,7 +133,7 @@ TEST(LocalizedExceptionCatalogue, EveryFactoryHasItsKeyInTheEnglishTable)
     }
 }
 
-TEST(LocalizedExceptionMessage, KeepsTheTextWhenFormattingFailsAndItsLanguageForLife)
+TEST(LocalizedExceptionMessage, KeepsTheTextWhenFormattingFailsAndIsMadeInTheLanguageOfItsReading)
 {
     ScopedCulture culture("en_US");
     // A text with {2} but only two values stays unformatted, braces included.
@@ -142,11 +144,20 @@ TEST(LocalizedExceptionMessage, KeepsTheTextWhenFormattingFailsAndItsLanguageFor
     EXPECT_EQ(LocalizedException::GetLocalizedMessage(QStringLiteral("DatabaseQueryError"), {}),
               QStringLiteral("Database query failed: {0}"));
 
-    const LocalizedException before = LE::Database::NotOpen();
+    // A worker's error may arrive after a language switch: its text is made when it is read.
+    const LocalizedException made = LE::Database::NotOpen();
+    EXPECT_EQ(made.Message(), QStringLiteral("Database is not open"));
+    EXPECT_STREQ(made.what(), "Database is not open");
     ScopedCulture::Apply(QLocale(QStringLiteral("de_DE")));
-    const LocalizedException after = LE::Database::NotOpen();
-    EXPECT_EQ(before.Message(), QStringLiteral("Database is not open"));
-    EXPECT_EQ(after.Message(), QStringLiteral("Die Datenbank ist nicht geöffnet"));
+    EXPECT_EQ(made.Message(), QStringLiteral("Die Datenbank ist nicht geöffnet"));
+    EXPECT_EQ(ExceptionMessage(made), QStringLiteral("Die Datenbank ist nicht geöffnet"));
+    EXPECT_STREQ(made.what(), "Database is not open") << "what() keeps the text it was first read with";
+    // Off the UI thread no language is read: the key and its values stand for the text.
+    QString onWorker;
+    std::thread worker(
+        [&] { onWorker = LE::Database::FileNotFound(QStringLiteral("/a/b.quorvell")).Message(); });
+    worker.join();
+    EXPECT_EQ(onWorker, QStringLiteral("DatabaseFileNotFoundError (/a/b.quorvell)"));
 
     const auto inner = std::make_exception_ptr(std::runtime_error("disk"));
     const LocalizedException wrapped = LE::Database::OpenFailed(inner);

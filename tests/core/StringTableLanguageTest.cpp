@@ -87,18 +87,18 @@ TEST_F(StringTableLanguageTest, MainWindowWizardAndErrorsFollowEverySwitch)
     }
 }
 
-TEST_F(StringTableLanguageTest, AnErrorKeepsTheLanguageItWasCreatedIn)
+// A worker's error may reach the window after the user switched the language: its text is made
+// when it is read, in the language shown then.
+TEST_F(StringTableLanguageTest, AnErrorIsToldInTheLanguageShownWhenItIsRead)
 {
     SwitchLanguage(QLocale(QLocale::German, QLocale::Germany));
-    const auto german = LocalizedExceptions::Account::MaxDepthExceeded(6);
+    const auto error = LocalizedExceptions::Account::MaxDepthExceeded(6);
+    EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Die Aktion kann nicht ausgeführt werden")));
+    EXPECT_TRUE(error.Message().contains(QStringLiteral("Tiefe von 6 ")) ||
+                error.Message().contains(QStringLiteral("tiefe von 6 ")));
     SwitchLanguage(QLocale(QLocale::French, QLocale::France));
-    const auto french = LocalizedExceptions::Account::MaxDepthExceeded(6);
-
-    EXPECT_TRUE(german.Message().startsWith(QStringLiteral("Die Aktion kann nicht ausgeführt werden")));
-    EXPECT_TRUE(german.Message().contains(QStringLiteral("Tiefe von 6 ")) ||
-                german.Message().contains(QStringLiteral("tiefe von 6 ")));
-    EXPECT_TRUE(french.Message().startsWith(QStringLiteral("L'action ne peut pas être")));
-    EXPECT_TRUE(french.Message().contains(QStringLiteral("maximale de 6 ")));
+    EXPECT_TRUE(error.Message().startsWith(QStringLiteral("L'action ne peut pas être")));
+    EXPECT_TRUE(error.Message().contains(QStringLiteral("maximale de 6 ")));
 }
 
 TEST_F(StringTableLanguageTest, GermanAndFrenchHaveTheirOwnAccountRootsAndQuarterFormat)

@@ -318,7 +318,7 @@ TEST_F(WizardTest, CreationIntoAnImpossibleFolderReportsTheReason)
     blocker.close();
     const NewFileWizardViewModel::CreationResult result = NewFileWizardViewModel::RunCreation(request);
     EXPECT_FALSE(result.Connector);
-    EXPECT_FALSE(result.ErrorMessage.trimmed().isEmpty());
+    EXPECT_FALSE(result.ErrorMessage().trimmed().isEmpty());
 }
 
 TEST_F(WizardTest, CreationFailuresGiveTheReasonInTheUsersLanguage)
@@ -344,7 +344,7 @@ TEST_F(WizardTest, CreationFailuresGiveTheReasonInTheUsersLanguage)
         request.FilePath = c.path;
         const NewFileWizardViewModel::CreationResult result = NewFileWizardViewModel::RunCreation(request);
         EXPECT_FALSE(result.Connector);
-        EXPECT_EQ(result.ErrorMessage, c.message);
+        EXPECT_EQ(result.ErrorMessage(), c.message);
     }
     AppLanguage::SetLanguage(QStringLiteral("en"));
 }

@@ -246,7 +246,7 @@ TEST_F(CarryForwardFixture, StartsTheNewYearWithExactClosingBalances)
         const QString newPath = Path(QStringLiteral("new-%1.quorvell").arg(connections));
         const CarryForwardResult result =
             CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
-        ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+        ASSERT_TRUE(result.Success) << result.ErrorMessage().toStdString();
         EXPECT_EQ(result.NewFilePath, newPath);
         EXPECT_EQ(FileHash(sourcePath), oldHash) << "the old file is only read";
 
@@ -320,7 +320,7 @@ TEST(CarryForwardNewPeriod, IsTheYearAfterTheClosedFile)
                               2);
     const CarryForwardResult result =
         CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    ASSERT_TRUE(result.Success) << result.ErrorMessage().toStdString();
     auto target = OpenFile(newPath);
     const DataTable general = target->GetGeneral();
     EXPECT_EQ(general.Row(0).GetInt(QStringLiteral("Year")), 2024);
@@ -361,7 +361,7 @@ TEST(CarryForwardNewPeriod, RowsNamingAMissingAccountMoveNoBalance)
 
     const CarryForwardResult result =
         CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    ASSERT_TRUE(result.Success) << result.ErrorMessage().toStdString();
     auto target = OpenFile(newPath);
     const DataTable accounts = target->GetAllAccounts();
     const DataRow *copy = FindRow(accounts, QStringLiteral("AccountID"), bank);
@@ -379,7 +379,7 @@ TEST_F(CarryForwardFixture, CopiesTemplatesProfilesAndRulesWithNewIds)
     const QString newPath = Path(QStringLiteral("new.quorvell"));
     const CarryForwardResult result =
         CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    ASSERT_TRUE(result.Success) << result.ErrorMessage().toStdString();
     auto target = OpenFile(newPath);
 
     const DataTable templates = target->GetTemplates(QString());
@@ -439,7 +439,7 @@ TEST_F(CarryForwardFixture, ExcludedAccountsTakeTheirSubtreeAndEverythingOnThemA
         account.ExcludeFromNew = account.AccountName == u"Idle" || account.AccountName == u"Old";
     const QString newPath = Path(QStringLiteral("new.quorvell"));
     const CarryForwardResult result = service.CarryForwardToNewPeriod(newPath, QString(), unused, true, true);
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    ASSERT_TRUE(result.Success) << result.ErrorMessage().toStdString();
     ASSERT_EQ(result.UnusedAccounts.size(), unused.size());
 
     auto target = OpenFile(newPath);
@@ -469,7 +469,7 @@ TEST_F(CarryForwardFixture, WithoutTemplatesNoProfileOrRuleIsCopied)
     const QString newPath = Path(QStringLiteral("new.quorvell"));
     const CarryForwardResult result =
         CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, false, true);
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    ASSERT_TRUE(result.Success) << result.ErrorMessage().toStdString();
     auto target = OpenFile(newPath);
     EXPECT_EQ(target->GetTemplates(QString()).RowCount(), 0);
     EXPECT_TRUE(target->GetAllImportProfiles().empty());
@@ -481,7 +481,7 @@ TEST_F(CarryForwardFixture, TemplatesWithoutImportRules)
     const QString newPath = Path(QStringLiteral("new.quorvell"));
     const CarryForwardResult result =
         CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, false);
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    ASSERT_TRUE(result.Success) << result.ErrorMessage().toStdString();
     auto target = OpenFile(newPath);
     EXPECT_EQ(target->GetTemplates(QString()).RowCount(), 3);
     EXPECT_TRUE(target->GetAllImportProfiles().empty());
@@ -499,7 +499,7 @@ TEST_F(CarryForwardFixture, NeverTouchesAnExistingFile)
     const CarryForwardResult result =
         CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
     EXPECT_FALSE(result.Success);
-    EXPECT_TRUE(result.ErrorMessage.contains(newPath)) << result.ErrorMessage.toStdString();
+    EXPECT_TRUE(result.ErrorMessage().contains(newPath)) << result.ErrorMessage().toStdString();
     EXPECT_TRUE(result.NewFilePath.isEmpty());
     EXPECT_EQ(FileHash(newPath), before);
 }
@@ -516,7 +516,7 @@ TEST_F(CarryForwardFixture, DeletesTheNewFileWhenCopyingFails)
     const CarryForwardResult result =
         CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
     EXPECT_FALSE(result.Success);
-    EXPECT_EQ(result.ErrorMessage, u"Account Name cannot be null or empty");
+    EXPECT_EQ(result.ErrorMessage(), u"Account Name cannot be null or empty");
     EXPECT_FALSE(QFile::exists(newPath));
     EXPECT_FALSE(QFile::exists(newPath + QStringLiteral("-journal")));
     EXPECT_EQ(FileHash(sourcePath), oldHash);
@@ -541,7 +541,7 @@ TEST_F(CarryForwardFixture, AnInterruptedCopyLeavesNoFileAtTheNewPath)
     ASSERT_TRUE(QFile::exists(temp)); // the child did die midway
 
     const CarryForwardResult retry = service.CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
-    ASSERT_TRUE(retry.Success) << retry.ErrorMessage.toStdString();
+    ASSERT_TRUE(retry.Success) << retry.ErrorMessage().toStdString();
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_EQ(OpenFile(newPath)->GetTemplates(QStringLiteral("%")).RowCount(), 3);
 
@@ -560,7 +560,7 @@ TEST_F(CarryForwardFixture, AnInterruptedCopyLeavesNoFileAtTheNewPath)
         const CarryForwardResult failed = service.CarryForwardToNewPeriod(other, QString(), {}, true, true);
         CarryForwardService::SetStepHookForTests(nullptr);
         EXPECT_FALSE(failed.Success);
-        EXPECT_EQ(failed.ErrorMessage, u"disk full");
+        EXPECT_EQ(failed.ErrorMessage(), u"disk full");
         EXPECT_EQ(modeWhileBuilt, 0600u);
         EXPECT_FALSE(QFile::exists(other));
         EXPECT_FALSE(QFile::exists(other + QStringLiteral(".carryforward.tmp")));
@@ -583,7 +583,7 @@ TEST_F(CarryForwardFixture, RunsOnAWorkerAndKeepsTheEncryption)
         [&] { return service.CarryForwardToNewPeriod(newPath, sourcePassword, {}, true, true); });
     future.waitForFinished();
     const CarryForwardResult result = future.result();
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    ASSERT_TRUE(result.Success) << result.ErrorMessage().toStdString();
 
     EXPECT_THROW(OpenFile(newPath, QString())->GetGeneral(), std::exception);
     auto target = OpenFile(newPath, sourcePassword);
@@ -616,7 +616,7 @@ TEST_F(CarryForwardFixture, CopiesAChildWhoseIdIsBelowItsParents)
     const QString newPath = Path(QStringLiteral("new.quorvell"));
     const CarryForwardResult result =
         CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    ASSERT_TRUE(result.Success) << result.ErrorMessage().toStdString();
     auto target = OpenFile(newPath);
     const DataTable accounts = target->GetAllAccounts();
     const DataRow *child = FindRow(accounts, QStringLiteral("AccountID"), childId);
@@ -657,7 +657,7 @@ TEST_F(CarryForwardFixture, UnreadableOrOverflowingBalancesFailWithoutANewFile)
         const CarryForwardResult result =
             CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
         EXPECT_FALSE(result.Success);
-        EXPECT_EQ(result.ErrorMessage, c->message);
+        EXPECT_EQ(result.ErrorMessage(), c->message);
         EXPECT_FALSE(QFile::exists(newPath));
         source->Connector()->ExecuteSQLStatements(c->repair);
         QFile::remove(newPath);

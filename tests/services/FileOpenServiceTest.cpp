@@ -279,6 +279,35 @@ TEST_F(FileOpenServiceTest, RefusesWhatIsNotADataFileWithoutWritingToIt)
     }
 }
 
+// An encrypted file that fails to open although its first page decrypts with the password is
+// damaged: told so, not asked for the password again. A wrong password stays a wrong password.
+TEST_F(FileOpenServiceTest, ADamagedEncryptedFileIsNotTakenForAWrongPassword)
+{
+    const QString name = QStringLiteral("secret.quorvell");
+    qint64 pageSize = 0;
+    {
+        SQLiteConnection connection;
+        connection.Open(PathOf(name), SQLiteConnection::Mode::ReadOnly, QStringLiteral("pw"));
+        pageSize = connection.QueryScalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    }
+    // Every page but the first garbled: the catalogue behind it no longer reads.
+    QByteArray bytes = ReadAll(PathOf(name));
+    ASSERT_GT(bytes.size(), 2 * pageSize);
+    for (qsizetype i = pageSize; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+    WriteAll(PathOf(name), bytes);
+
+    const auto damaged = Open(name, QStringLiteral("pw"));
+    EXPECT_EQ(damaged.Status(), OpenResult::Failed);
+    EXPECT_EQ(
+        damaged.ErrorMessage(),
+        QStringLiteral("\"secret.quorvell\" is damaged: its accounts or journal cannot be read. The file "
+                       "was not opened."));
+    EXPECT_TRUE(lockManager.LockedFilePath().isEmpty());
+    EXPECT_EQ(Open(name, QStringLiteral("wrong")).Status(), OpenResult::InvalidPassword);
+    EXPECT_EQ(ReadAll(PathOf(name)), bytes);
+}
+
 TEST(FileOpenServiceExtensionTest, JudgesTheExtensionOfTheFileNameOnly)
 {
     const struct

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "core/MessageBus.h"
 #include "core/Res.h"
 #include "core/UserSettings.h"
+#include "database/SQLiteConnection.h"
 #include "dialogs/AppLanguage.h"
 #include "dialogs/PasswordInputPanelViewModel.h"
 #include "services/FileFigures.h"
@@ -829,5 +831,137 @@ TEST_F(MainViewModelTest, EndingTheWindowWhileAFileOpensIsSafe)
     vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
     ASSERT_TRUE(WaitForOpen(*vm));
     EXPECT_TRUE(vm->IsFileOpen());
+    vm->CloseFile();
+}
+
+namespace {
+
+// A data file of `rows` journal rows, written in one transaction.
+void FillJournal(const QString &path, const QString &password, int rows)
+{
+    SQLiteDatabaseInterface db(SQLiteDatabaseCreator().OpenDB(path, password));
+    const int bank = db.CreateAccount(QStringLiteral("Bank"), {}, AccountTyp::Asset, 1, true, 0);
+    const int food = db.CreateAccount(QStringLiteral("Food"), {}, AccountTyp::Expense, 3, true, 0);
+    SQLiteConnection &connection = db.Connector()->Connection();
+    connection.Execute(QStringLiteral("BEGIN"));
+    for (int id = 1; id <= rows; ++id)
+        connection.Execute(
+            QStringLiteral("INSERT INTO Transactions (TransactionID, Date, SourceAccountID, "
+                           "TargetAccountID, Text, Amount, CreationDate) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {id, QStringLiteral("2026-01-15"), bank, food, QStringLiteral("Bread and butter %1").arg(id), 1.5,
+             QStringLiteral("2026-01-15 10:00:00")});
+    connection.Execute(QStringLiteral("COMMIT"));
+    db.Connector()->Close();
+}
+
+enum class Damage { Zeroed, Garbled, AllButFirstGarbled };
+
+// Zeroes or garbles the pages of the file's middle third (or every page but the first).
+void DamagePages(const QString &path, const QString &password, Damage damage)
+{
+    qint64 pageSize = 0;
+    {
+        SQLiteConnection connection;
+        connection.Open(path, SQLiteConnection::Mode::ReadOnly, password);
+        pageSize = connection.QueryScalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 pages = file.size() / pageSize;
+    ASSERT_GE(pages, 6);
+    const qint64 first = damage == Damage::AllButFirstGarbled ? 1 : pages / 3;
+    const qint64 end = damage == Damage::AllButFirstGarbled ? pages : 2 * pages / 3;
+    for (qint64 page = first; page < end; ++page) {
+        QByteArray bytes(pageSize, '\0');
+        if (damage != Damage::Zeroed)
+            for (qint64 i = 0; i < pageSize; ++i)
+                bytes[i] = static_cast<char>((page * 131 + i * 29 + 7) & 0xFF);
+        ASSERT_TRUE(file.seek(page * pageSize));
+        ASSERT_EQ(file.write(bytes), pageSize);
+    }
+}
+
+} // namespace
+
+// A file whose accounts or journal cannot be read is refused as damaged, in the session's
+// language, and never opened for writing; an encrypted one opened with its right password is not
+// taken for a wrong password.
+TEST_F(MainViewModelTest, ADamagedFileIsRefusedAndNeverOpenedForWriting)
+{
+    AppLanguage::SetLanguage(QStringLiteral("de"));
+    const struct
+    {
+        const char *file;
+        const char *password;
+        Damage damage;
+    } cases[] = {
+        {"zeroed.quorvell", "", Damage::Zeroed},
+        {"garbled.quorvell", "", Damage::Garbled},
+        {"zeroed-secret.quorvell", "pw", Damage::Zeroed},
+        {"garbled-secret.quorvell", "pw", Damage::Garbled},
+        {"ruined-secret.quorvell", "pw", Damage::AllButFirstGarbled},
+    };
+    auto vm = MakeViewModel();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = QString::fromLatin1(c.file);
+        const QString password = QString::fromLatin1(c.password);
+        const QString path = MakeDataFile(name, password);
+        FillJournal(path, password, 3000);
+        DamagePages(path, password, c.damage);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        _messages.Messages.clear();
+        vm->OpenFileByPathAsync(path, password, QString(), QString(), false);
+        ASSERT_TRUE(WaitForOpen(*vm));
+        EXPECT_FALSE(vm->IsFileOpen());
+        EXPECT_EQ(vm->DbInterface(), nullptr);
+        EXPECT_FALSE(vm->IsPasswordInputPanelVisible());
+        ASSERT_EQ(_messages.Messages.size(), 1);
+        EXPECT_EQ(_messages.Messages[0].Kind, QStringLiteral("error"));
+        EXPECT_EQ(_messages.Messages[0].Title, Res("FileOpenError"));
+        EXPECT_EQ(
+            _messages.Messages[0].Text,
+            QStringLiteral("„") + name +
+                QStringLiteral("“ ist beschädigt: Die Konten oder das Journal lassen sich nicht lesen. Die "
+                               "Datei wurde nicht geöffnet."));
+        EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+        EXPECT_FALSE(UserSettings::RecentFiles().contains(path));
+        EXPECT_EQ(vm->TransactionViewModel()->Model()->rowCount(), 0);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == before) << "nothing was written into the damaged file";
+    }
+    AppLanguage::SetLanguage(QStringLiteral("en"));
+}
+
+// An open whose job ends in an exception it did not catch leaves the window usable: the open
+// ends, the lock goes, the user is told once, and the next open goes through.
+TEST_F(MainViewModelTest, AnOpenWhoseJobThrowsEndsAndLeavesTheWindowUsable)
+{
+    const QString path = MakeDataFile("throws.quorvell", QStringLiteral("pw"));
+    MainWindowViewModel::SetOpenWorkerHookForTests([] { throw std::bad_alloc(); });
+    auto vm = MakeViewModel();
+    vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
+    const bool ended = WaitForOpen(*vm);
+    MainWindowViewModel::SetOpenWorkerHookForTests({});
+    ASSERT_TRUE(ended);
+    Flush();
+    EXPECT_FALSE(vm->IsFileOpen());
+    EXPECT_FALSE(vm->IsBusy());
+    EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
+    ASSERT_EQ(_messages.Messages.size(), 1);
+    EXPECT_EQ(_messages.Messages[0].Kind, QStringLiteral("error"));
+    EXPECT_EQ(_messages.Messages[0].Title, Res("FileOpenError"));
+    EXPECT_EQ(_messages.Messages[0].Text, Res("FailedToOpenDatabase"));
+    for (Command *command : {vm->OpenFileCommand(), vm->NewFileCommand(), vm->OpenRecentFileCommand()})
+        EXPECT_TRUE(command->CanExecute());
+
+    vm->OpenFileByPathAsync(path, QStringLiteral("pw"), QString(), QString(), false);
+    ASSERT_TRUE(WaitForOpen(*vm));
+    EXPECT_TRUE(vm->IsFileOpen());
+    EXPECT_EQ(_messages.Messages.size(), 1);
     vm->CloseFile();
 }

@@ -22,6 +22,7 @@
 
 #include "ShellFixture.h"
 #include "core/General.h"
+#include "core/PlatformExceptions.h"
 #include "core/Res.h"
 #include "core/UserSettings.h"
 #include "database/DataFileOps.h"
@@ -274,7 +275,7 @@ TEST_F(YearEndCloseTest, TheNewFilesKeyIsDerivedOnceForItsCheckAndOpen)
     before = RawKey::DerivationCount();
     const YearEndCloseFlow::CopyOutcome outcome = YearEndCloseFlow::CopyToNewFile(
         oldPath, newPath, QStringLiteral("pw"), {}, service, true, true, true);
-    ASSERT_TRUE(outcome.Error.isEmpty()) << outcome.Error.toStdString();
+    ASSERT_FALSE(outcome.Error) << ExceptionMessage(outcome.Error).toStdString();
     EXPECT_EQ(RawKey::DerivationCount() - before, creation + 1);
     DataFileOps::RemoveIfSame(outcome.BackupPath, outcome.Backup);
 

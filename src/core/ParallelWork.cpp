@@ -98,7 +98,8 @@ void ParallelWork::RunParts(int parts, const Part &part, QThreadPool &pool)
     } catch (...) {
         shared.Fail(std::current_exception());
     }
-    // Part 0 has ended: what has not started is not needed (or not wanted after a failure).
+    // The calling thread's share has ended: what has not started is not needed (or not wanted
+    // after a failure).
     for (const std::unique_ptr<Helper> &helper : helpers)
         if (pool.tryTake(helper.get())) {
             const std::lock_guard lock(shared.Mutex);

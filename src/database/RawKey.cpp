@@ -7,7 +7,7 @@
 #include <openssl/evp.h>
 #include <sqlcipher/sqlite3.h>
 
-#include "database/SQLiteDatabaseConnector.h"
+#include "database/KdfIterations.h"
 
 namespace {
 std::atomic<int> derivations{0};
@@ -49,8 +49,8 @@ RawKey RawKey::ForFile(const QString &path, const QString &password)
             return key;
     }
     // The count the library derives with: set once per process before the first key.
-    SQLiteDatabaseConnector::ConfigureDefaultKdfIterationsIfNeeded();
-    const int iterations = SQLiteDatabaseConnector::EffectiveKdfIterations();
+    KdfIterations::ConfigureDefaultIfNeeded();
+    const int iterations = KdfIterations::Effective();
     ++derivations;
     QByteArray secret = password.toUtf8();
     key._bytes.reset(new unsigned char[Size]);

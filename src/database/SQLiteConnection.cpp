@@ -4,8 +4,8 @@
 #include <sqlcipher/sqlite3.h>
 #include <utility>
 
+#include "database/KdfIterations.h"
 #include "database/RawKey.h"
-#include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteError.h"
 
 SQLiteConnection::~SQLiteConnection()
@@ -32,7 +32,7 @@ namespace {
 int KeyWithPassword(sqlite3 *db, const QString &key)
 {
     // Keys derive with the process-wide round count, so it must be set before the first key.
-    SQLiteDatabaseConnector::ConfigureDefaultKdfIterationsIfNeeded();
+    KdfIterations::ConfigureDefaultIfNeeded();
     RawKey::CountLibraryDerivation();
     QByteArray bytes = key.toUtf8();
     const int rc = sqlite3_key_v2(db, "main", bytes.constData(), static_cast<int>(bytes.size()));

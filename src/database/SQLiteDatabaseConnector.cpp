@@ -17,6 +17,7 @@
 #include "core/LocalizedExceptions.h"
 #include "core/PlatformExceptions.h"
 #include "database/DataFileOps.h"
+#include "database/KdfIterations.h"
 #include "database/SQLiteError.h"
 
 using Mask = General::TraceMask;
@@ -24,11 +25,6 @@ using DbErrors = LocalizedExceptions::Database;
 
 namespace {
 constexpr int CurrentDatabaseVersion = 1;
-
-std::mutex kdfMutex;
-std::atomic<bool> kdfConfigured{false};
-std::optional<int> testKdfIterations;
-int appliedKdfIterations = SQLiteDatabaseConnector::ProductionKdfIterations;
 
 std::mutex hookMutex;
 std::function<void(const char *)> replaceStepHook;
@@ -171,43 +167,22 @@ QString SQLiteDatabaseConnector::DbConnectionString() const
 
 void SQLiteDatabaseConnector::ConfigureDefaultKdfIterationsIfNeeded()
 {
-    if (kdfConfigured.load(std::memory_order_acquire)) return;
-    std::lock_guard lock(kdfMutex);
-    if (kdfConfigured.load(std::memory_order_relaxed)) return;
-    const int iterations = testKdfIterations.value_or(ProductionKdfIterations);
-    try {
-        SQLiteConnection memory;
-        memory.OpenInMemory();
-        memory.Execute(QStringLiteral("PRAGMA cipher_default_kdf_iter = ") + QString::number(iterations));
-        memory.Close();
-        appliedKdfIterations = iterations;
-        Trace(Mask::Startup, QStringLiteral("Set cipher_default_kdf_iter to ") + QString::number(iterations));
-    } catch (const std::exception &e) {
-        Trace(Mask::SqlErrors,
-              QStringLiteral("Failed to set cipher_default_kdf_iter: ") + ExceptionMessage(e));
-    }
-    kdfConfigured.store(true, std::memory_order_release);
+    KdfIterations::ConfigureDefaultIfNeeded();
 }
 
 bool SQLiteDatabaseConnector::SetTestKdfIterations(std::optional<int> iterations)
 {
-    std::lock_guard lock(kdfMutex);
-    if (kdfConfigured.load(std::memory_order_relaxed)) return false;
-    testKdfIterations = iterations;
-    return true;
+    return KdfIterations::SetForTests(iterations);
 }
 
 std::optional<int> SQLiteDatabaseConnector::TestKdfIterations()
 {
-    std::lock_guard lock(kdfMutex);
-    return testKdfIterations;
+    return KdfIterations::ForTests();
 }
 
 int SQLiteDatabaseConnector::EffectiveKdfIterations()
 {
-    std::lock_guard lock(kdfMutex);
-    if (kdfConfigured.load(std::memory_order_relaxed)) return appliedKdfIterations;
-    return testKdfIterations.value_or(ProductionKdfIterations);
+    return KdfIterations::Effective();
 }
 
 void SQLiteDatabaseConnector::SetReplaceStepHookForTests(std::function<void(const char *)> hook)

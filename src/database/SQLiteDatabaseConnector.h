@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/DataTable.h"
+#include "database/KdfIterations.h"
 #include "database/RawKey.h"
 #include "database/SQLiteConnection.h"
 #include "database/SqlCommand.h"
@@ -48,7 +49,7 @@
 class SQLiteDatabaseConnector
 {
 public:
-    static constexpr int ProductionKdfIterations = 256000;
+    static constexpr int ProductionKdfIterations = KdfIterations::Production;
 
     SQLiteDatabaseConnector(const QString &name, const QString &location,
                             const QString &password = QString());

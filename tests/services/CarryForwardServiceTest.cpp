@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -367,6 +368,60 @@ TEST(CarryForwardNewPeriod, RowsNamingAMissingAccountMoveNoBalance)
     const DataRow *copy = FindRow(accounts, QStringLiteral("AccountID"), bank);
     ASSERT_TRUE(copy);
     EXPECT_EQ(qRound64(copy->GetDouble(QStringLiteral("StartBalance")) * 100), 7000);
+    target->Connector()->Close();
+    source->Connector()->Close();
+}
+
+// A closing balance between cents carries to the nearest cent, and a half cent to the even one,
+// the same in both signs: an overdrawn -10.006 carries as -10.01, not -10.00.
+TEST(CarryForwardNewPeriod, ClosingBalancesRoundToTheNearestCentAndHalvesToEven)
+{
+    const struct
+    {
+        double opening;
+        double spent; // moved out of the account in the closed year (in, when below 0)
+        qint64 carriedCents;
+    } cases[] = {
+        {-10.006, 0, -1001}, {10.006, 0, 1001},     {-10.004, 0, -1000}, {10.004, 0, 1000},
+        {-10.005, 0, -1000}, {10.005, 0, 1000},     {-10.015, 0, -1002}, {10.015, 0, 1002},
+        {-0.005, 0, 0},      {-0.015, 0, -2},       {0.025, 0, 2},       {-0.0051, 0, -1},
+        {4.994, 15, -1001},  {5.005, 15.01, -1000}, {-4.985, -15, 1002},
+    };
+    ScopedTempHome home;
+    const QString oldPath = home.filePath(QStringLiteral("2023.quorvell"));
+    const QString newPath = home.filePath(QStringLiteral("2024.quorvell"));
+    auto source =
+        std::make_shared<SQLiteDatabaseInterface>(SQLiteDatabaseCreator().CreateDB(oldPath, QString()));
+    source->ChangeGeneral(QStringLiteral("Alex"), QString(), 2023, false, QStringLiteral("EUR"), false);
+    const int food =
+        source->CreateAccount(QStringLiteral("Food"), QString(), AccountTyp::Expense, 3, true, 0);
+    SQLiteConnection &raw = source->Connector()->Connection();
+    std::vector<int> accounts;
+    for (const auto &c : cases) {
+        const int id = source->CreateAccount(QStringLiteral("Account %1").arg(accounts.size()), QString(),
+                                             AccountTyp::Asset, 1, true, 0);
+        // Written as stored, past the cents the dialogs allow.
+        raw.Execute(QStringLiteral("UPDATE Accounts SET StartBalance = ? WHERE AccountID = ?"),
+                    {c.opening, id});
+        if (c.spent != 0)
+            raw.Execute(QStringLiteral("INSERT INTO Transactions (Date, SourceAccountID, TargetAccountID, "
+                                       "Text, Amount, CreationDate) "
+                                       "VALUES ('2023-06-01', ?, ?, 'x', ?, '2023-06-01 09:00:00')"),
+                        {c.spent > 0 ? id : food, c.spent > 0 ? food : id, std::abs(c.spent)});
+        accounts.push_back(id);
+    }
+    const CarryForwardResult result =
+        CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
+    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    auto target = OpenFile(newPath);
+    const DataTable carried = target->GetAllAccounts();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << cases[i].opening << " less " << cases[i].spent);
+        const DataRow *copy = FindRow(carried, QStringLiteral("AccountID"), accounts[i]);
+        ASSERT_TRUE(copy);
+        EXPECT_NEAR(copy->GetDouble(QStringLiteral("StartBalance")),
+                    static_cast<double>(cases[i].carriedCents) / 100.0, 1e-9);
+    }
     target->Connector()->Close();
     source->Connector()->Close();
 }

@@ -451,7 +451,7 @@ TEST_F(TransactionTyping, FilterTakesTypedDatesAndAmountsOrBlocksApply)
         if (_vm->IsTransactionFilterActive()) _vm->FilterTransactionsCommand()->Execute(); // switched off
         _vm->FilterTransactionsCommand()->Execute();
         ASSERT_TRUE(WaitUntil([&] { return _window->Host(OverlayId::TransactionFilter)->isVisible(); }));
-        QTest::qWait(50); // the posted set-up of the amount boxes runs
+        ASSERT_TRUE(WaitForPostedWork()); // the posted set-up of the amount boxes runs
         QWidget *panel = _window->Host(OverlayId::TransactionFilter)->Overlay()->DialogContent();
         TransactionFilterPanelViewModel *filter = _vm->GetTransactionFilterPanelViewModel();
         filter->SetUseDateMin(true);
@@ -553,7 +553,7 @@ TEST_F(TransactionTyping, AFileOfAnotherYearProposesAndCompletesDatesInItsYear)
         _vm->OpenNewTransactionDialog();
         TransactionPanel *dialog = TransactionDialog(*_window);
         EXPECT_TRUE(dialog && WaitUntil([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }));
-        QTest::qWait(50);
+        EXPECT_TRUE(WaitForPostedWork());
         return dialog;
     };
     auto shown = [](const QDate &date) { return QLocale().toString(date, QStringLiteral("dd.MM.yyyy")); };
@@ -614,7 +614,7 @@ TEST_F(TransactionTyping, ADateOutsideTheYearIsMarkedWithItsReasonAndTheDialogKe
         SCOPED_TRACE(language);
         Language session(_vm, language);
         model->SetDate(QDate(FileYear, 5, 1));
-        QTest::qWait(50);
+        ASSERT_TRUE(WaitForPostedWork());
         DraggableOverlay *frame = _window->Host(OverlayId::Transaction)->Overlay();
         QFrame *info = dialog->ActionBar->InfoIconBorder();
         ASSERT_FALSE(info->isVisible());
@@ -632,7 +632,7 @@ TEST_F(TransactionTyping, ADateOutsideTheYearIsMarkedWithItsReasonAndTheDialogKe
         EXPECT_EQ(editor->toolTip(), reason);
         const QString marked = editor->styleSheet();
         EXPECT_FALSE(marked.isEmpty());
-        QTest::qWait(50);
+        ASSERT_TRUE(WaitForPostedWork());
         EXPECT_EQ(frame->width(), width) << "the (i) takes no room of its own";
 
         // Marked as text that is no date is.

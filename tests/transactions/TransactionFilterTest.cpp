@@ -21,6 +21,7 @@
 #include "database/TransactionTable.h"
 #include "services/AccountHierarchy.h"
 #include "support/ModelContract.h"
+#include "support/PostedWork.h"
 #include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 #include "transactions/JournalModel.h"
@@ -533,7 +534,7 @@ TEST(TransactionFilterPanelViewTest, AmountBoxesAndResetButtonAreThePrograms)
         layout->addWidget(other);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        QTest::qWait(20); // the amount boxes pass edits on once they have been shown
+        ASSERT_TRUE(WaitForPostedWork()); // the amount boxes pass edits on once they have been shown
 
         auto *amount = panel->findChild<CurrencyTextBox *>(QStringLiteral("FilterAmountMinTextBox"));
         ASSERT_TRUE(amount);

@@ -259,6 +259,27 @@ QByteArray TinyLineStatement(int lines = 2'000'000)
     return content;
 }
 
+// `lines` lines of nothing but `separators` separators: every field is empty, so what each field
+// costs beyond its text decides the memory. 999,999 lines of 48 and 485,000 lines of 100 are
+// both about 49 MB, just under the import's limits.
+QByteArray EmptyFieldStatement(int lines, int separators)
+{
+    const QByteArray line = QByteArray(separators, ';') + '\n';
+    return line.repeated(lines);
+}
+
+// The parser alone on the largest statement, split and parsed from its decoded text: the time
+// every preview and every import spends on it.
+void BM_Import_Parse_49MB(benchmark::State &state)
+{
+    const QString text = CsvFileReader::Decode(BigStatement(), QStringLiteral("UTF-8"));
+    const CsvParseConfig config{QLatin1Char(';'), QString(), 3};
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = CsvParser::ParseLines(CsvParser::SplitLines(text), config).Rows.size();
+    state.counters["lines"] = static_cast<double>(rows);
+}
+
 void BM_Import_Preview_49MB(benchmark::State &state)
 {
     PreviewBigStatement(state, BigStatement());
@@ -272,6 +293,16 @@ void BM_Import_Preview_49MB_ShortLines(benchmark::State &state)
 void BM_Import_Preview_2M_TinyLines(benchmark::State &state)
 {
     PreviewBigStatement(state, TinyLineStatement());
+}
+
+void BM_Import_Preview_1M_EmptyFields48(benchmark::State &state)
+{
+    PreviewBigStatement(state, EmptyFieldStatement(CsvParser::MaxLines - 1, 48));
+}
+
+void BM_Import_Preview_485k_EmptyFields100(benchmark::State &state)
+{
+    PreviewBigStatement(state, EmptyFieldStatement(485'000, 100));
 }
 
 // Runs the event loop until `done` holds.
@@ -344,15 +375,30 @@ void BM_Import_Dialog_1M_TinyLines(benchmark::State &state)
     PreviewInTheDialog(state, TinyLineStatement(CsvParser::MaxLines - 1));
 }
 
+void BM_Import_Dialog_1M_EmptyFields48(benchmark::State &state)
+{
+    PreviewInTheDialog(state, EmptyFieldStatement(CsvParser::MaxLines - 1, 48));
+}
+
+void BM_Import_Dialog_485k_EmptyFields100(benchmark::State &state)
+{
+    PreviewInTheDialog(state, EmptyFieldStatement(485'000, 100));
+}
+
 } // namespace
 
 BENCHMARK(BM_Import_Preview_10k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Import_Parse_49MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Import_Preview_49MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Import_Preview_49MB_ShortLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Import_Preview_2M_TinyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Import_Preview_1M_EmptyFields48)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Import_Preview_485k_EmptyFields100)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Import_Dialog_49MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Import_Dialog_2M_TinyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Import_Dialog_1M_TinyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Import_Dialog_1M_EmptyFields48)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Import_Dialog_485k_EmptyFields100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

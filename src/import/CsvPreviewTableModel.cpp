@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <algorithm>
+
 void CsvPreviewTableModel::Reset(const QStringList &titles, const std::vector<CsvPreviewRow> &rows,
                                  bool voucherColumn)
 {
@@ -13,9 +15,13 @@ void CsvPreviewTableModel::Reset(const QStringList &titles, const std::vector<Cs
         _titles.append(ForDisplay(title));
     _rows.clear();
     _rows.reserve(rows.size());
+    // Only the fields a column shows are kept: a row may hold a thousand.
+    const int shownFields = static_cast<int>(_titles.size()) - (voucherColumn ? 1 : 0);
     for (const CsvPreviewRow &row : rows) {
         QStringList fields;
-        for (int i = 0; i < row.FieldCount(); ++i)
+        const int count = std::min(row.FieldCount(), shownFields);
+        fields.reserve(std::max(count, 0));
+        for (int i = 0; i < count; ++i)
             fields.append(ForDisplay(row.GetField(i)));
         CsvPreviewRow shown(std::move(fields));
         for (auto it = row.VirtualFields.cbegin(); it != row.VirtualFields.cend(); ++it)

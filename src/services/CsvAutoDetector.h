@@ -78,5 +78,13 @@ public:
     static bool LooksLikeDateCell(const QString &cell);
 
 private:
+    static constexpr int ScanRows = 2000; // rows looked at for decimal mark, date format and own IBAN
+
     static CsvAutoDetectResult DetectHead(const QString &head, bool cut);
+    static QString CellAt(const CsvRow &row, int column);
+    static int ColumnOf(const CsvColumnMappings &mappings, CsvColumnRole role);
+    // Lower case, no quotes, collapsed blanks, no trailing currency, colon or dot.
+    static QString NormalizeHeader(const QString &header);
+    // A header cell that names a column the detection knows.
+    static bool IsKnownHeader(const QString &header);
 };

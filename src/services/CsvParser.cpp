@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/LocalizedException.h"
 #include "services/CsvFileReader.h"
@@ -133,23 +134,117 @@ QStringList CsvParser::SplitLines(const QString &content)
     return lines;
 }
 
+namespace {
+
+quint32 ReadPacked(const quint8 *p, int width)
+{
+    if (width == 1) return *p;
+    if (width == 2) {
+        quint16 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    quint32 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void WritePacked(quint8 *p, int width, quint32 value)
+{
+    if (width == 1) {
+        *p = static_cast<quint8>(value);
+    } else if (width == 2) {
+        const auto v = static_cast<quint16>(value);
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        std::memcpy(p, &value, sizeof value);
+    }
+}
+
+} // namespace
+
 CsvFields::CsvFields(const QStringList &fields)
 {
     qsizetype total = 0;
     for (const QString &field : fields)
         total += field.size();
     _text.reserve(total);
-    _spans.reserve(static_cast<std::size_t>(fields.size()));
+    std::vector<Span> spans;
+    spans.reserve(static_cast<std::size_t>(fields.size()));
     for (const QString &field : fields) {
-        _spans.push_back(Span{static_cast<qint32>(_text.size()), static_cast<qint32>(field.size())});
+        spans.push_back(Span{static_cast<qint32>(_text.size()), static_cast<qint32>(field.size())});
         _text.append(field);
     }
+    SetSpans(spans.data(), fields.size());
+}
+
+CsvFields::CsvFields(const CsvFields &other) : _text(other._text), _count(other._count), _width(other._width)
+{
+    if (IsInline()) {
+        _packed = other._packed;
+        return;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(_count) * 2 * _width;
+    _packed.Heap = new quint8[bytes];
+    std::memcpy(_packed.Heap, other._packed.Heap, bytes);
+}
+
+CsvFields::CsvFields(CsvFields &&other) noexcept
+    : _text(std::move(other._text)), _packed(other._packed), _count(other._count), _width(other._width)
+{
+    other._count = 0;
+}
+
+CsvFields &CsvFields::operator=(const CsvFields &other)
+{
+    if (this != &other) *this = CsvFields(other);
+    return *this;
+}
+
+CsvFields &CsvFields::operator=(CsvFields &&other) noexcept
+{
+    if (this == &other) return *this;
+    if (!IsInline()) delete[] _packed.Heap;
+    _text = std::move(other._text);
+    _packed = other._packed;
+    _count = other._count;
+    _width = other._width;
+    other._count = 0;
+    return *this;
+}
+
+CsvFields::~CsvFields()
+{
+    if (!IsInline()) delete[] _packed.Heap;
+}
+
+void CsvFields::SetSpans(const Span *spans, qsizetype count)
+{
+    Q_ASSERT(_count == 0);
+    // Every position lies within the text: its length decides how many bytes each one takes.
+    const qsizetype extent = _text.size();
+    _width = extent <= 0xFF ? 1 : extent <= 0xFFFF ? 2 : 4;
+    _count = static_cast<qint32>(count);
+    quint8 *out = _packed.Inline;
+    if (!IsInline()) out = _packed.Heap = new quint8[static_cast<std::size_t>(count) * 2 * _width];
+    for (qsizetype i = 0; i < count; ++i) {
+        WritePacked(out, _width, static_cast<quint32>(spans[i].Begin));
+        WritePacked(out + _width, _width, static_cast<quint32>(spans[i].Length));
+        out += 2 * _width;
+    }
+}
+
+CsvFields::Span CsvFields::SpanAt(qsizetype i) const
+{
+    const quint8 *p = Packed() + static_cast<std::size_t>(i) * 2 * _width;
+    return Span{static_cast<qint32>(ReadPacked(p, _width)),
+                static_cast<qint32>(ReadPacked(p + _width, _width))};
 }
 
 QString CsvFields::at(qsizetype i) const
 {
     Q_ASSERT(i >= 0 && i < size());
-    const Span span = _spans[static_cast<std::size_t>(i)];
+    const Span span = SpanAt(i);
     if (span.Length == 0) return QString();
     if (span.Length == _text.size()) return _text;
     return QString(_text.constData() + span.Begin, span.Length);
@@ -158,7 +253,7 @@ QString CsvFields::at(qsizetype i) const
 QStringView CsvFields::View(qsizetype i) const
 {
     Q_ASSERT(i >= 0 && i < size());
-    const Span span = _spans[static_cast<std::size_t>(i)];
+    const Span span = SpanAt(i);
     return QStringView(_text.constData() + span.Begin, span.Length);
 }
 
@@ -275,9 +370,8 @@ CsvFields CsvParser::SplitFields(const QString &line, QChar separator)
     }
     add(start, i, n, quoted);
     CsvFields fields;
-    // Rows are kept for the whole import: one exact allocation for the positions.
-    fields._spans.assign(spans.begin(), spans.end());
     fields._text = side.isEmpty() ? line : line + side;
+    fields.SetSpans(spans.constData(), spans.size());
     return fields;
 }
 

@@ -21,16 +21,24 @@ struct CsvParseConfig
 // The fields of one record, unquoted and trimmed. A whole statement's rows stay in memory, so a
 // field is kept as its position in the record's text and made a string only when asked for;
 // only a field whose value is no plain slice of the record (doubled quotes inside, text around
-// a quoted part) has its unescaped text stored, after the record's.
+// a quoted part) has its unescaped text stored, after the record's. The positions take the
+// fewest bytes the text allows (one each in a line of up to 255 characters) and stay inside
+// the object when they fit, so that a row of many empty fields or of one short field costs
+// little beyond its text.
 class CsvFields
 {
 public:
     CsvFields() = default;
     // Implicit, so that rows can be built from a list; the fields are copied into one text.
     CsvFields(const QStringList &fields);
+    CsvFields(const CsvFields &other);
+    CsvFields(CsvFields &&other) noexcept;
+    CsvFields &operator=(const CsvFields &other);
+    CsvFields &operator=(CsvFields &&other) noexcept;
+    ~CsvFields();
 
-    qsizetype size() const { return static_cast<qsizetype>(_spans.size()); }
-    bool isEmpty() const { return _spans.empty(); }
+    qsizetype size() const { return _count; }
+    bool isEmpty() const { return _count == 0; }
     // The field as a new string (null when empty).
     QString at(qsizetype i) const;
     QString operator[](qsizetype i) const { return at(i); }
@@ -73,8 +81,19 @@ public:
 
 private:
     friend class CsvParser;
+    void SetSpans(const Span *spans, qsizetype count);
+    Span SpanAt(qsizetype i) const;
+    bool IsInline() const { return static_cast<std::size_t>(_count) * 2 * _width <= sizeof(_packed); }
+    const quint8 *Packed() const { return IsInline() ? _packed.Inline : _packed.Heap; }
+
     QString _text; // the record, shared with the row's RawLine, then any unescaped fields
-    std::vector<Span> _spans;
+    // Begin and length of each field, _width bytes each: here, or on the heap when too many.
+    union {
+        quint8 Inline[8];
+        quint8 *Heap;
+    } _packed{};
+    qint32 _count = 0;
+    quint8 _width = 1; // 1, 2 or 4
 };
 
 // One data record of a statement.

@@ -77,6 +77,53 @@ TEST(CsvParserTest, MoreLinesThanAnyStatementAreRefusedWithTheLimit)
     }
 }
 
+// The positions of the fields take one, two or four bytes each as the record's length needs,
+// inside the row or on the heap: every field reads back the same at each length, also after
+// the row was copied or moved and the original is gone.
+TEST(CsvParserTest, FieldsReadBackAtEveryRecordLength)
+{
+    struct Case
+    {
+        int Padding; // characters before the last fields
+        int Empty;   // empty fields between
+    };
+    // The quoted field's value is kept after the line, 8 characters: the text is 255 characters
+    // long at a padding of 226, the line alone fits one byte up to a padding of 234, and so on.
+    const Case cases[] = {{0, 0},   {0, 2},   {0, 60},    {226, 0},   {230, 0},   {234, 0},
+                          {300, 1}, {300, 9}, {65500, 4}, {65506, 4}, {65530, 0}, {70000, 40}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Padding << " " << c.Empty);
+        QStringList expected = {QStringLiteral("a"), QString(c.Padding, QLatin1Char('x'))};
+        for (int i = 0; i < c.Empty; ++i)
+            expected.append(QString());
+        expected.append(QStringLiteral("say \"hi\""));
+        expected.append(QStringLiteral("end"));
+        QStringList cells = expected;
+        cells[cells.size() - 2] = QStringLiteral(" \"say \"\"hi\"\"\" ");
+        const QString line = cells.join(QLatin1Char(';'));
+        std::vector<CsvRow> rows;
+        {
+            // After a data line, so that it is never taken for the header.
+            const CsvParseResult parsed =
+                CsvParser::Parse(QStringLiteral("01.02.2024;-5,00\n") + line, CsvParseConfig{});
+            ASSERT_EQ(parsed.Rows.size(), 2u);
+            rows.push_back(parsed.Rows[1]); // a copy
+            CsvRow moved = parsed.Rows[1];
+            rows.push_back(std::move(moved)); // a move
+            CsvRow assigned;
+            assigned = rows[0]; // a copy over an empty row
+            rows.push_back(assigned);
+            rows.back().Fields = rows[1].Fields; // a copy over fields that had their own
+        }
+        for (const CsvRow &row : rows) {
+            EXPECT_EQ(row.Fields.ToList(), expected);
+            for (qsizetype i = 0; i < expected.size(); ++i)
+                EXPECT_EQ(row.Fields.View(i), expected.at(i));
+        }
+        EXPECT_EQ(CsvFields(expected).ToList(), expected);
+    }
+}
+
 TEST(CsvParserTest, HeaderIsTakenOnlyAtTheSkipLine)
 {
     const QStringList lines = {QStringLiteral("Konto"), QString(), QStringLiteral("Datum;Betrag;Text"),

@@ -540,6 +540,9 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
             return AccountViewModel::TextBrushOf(TransactionViewModel::BrushForRecordType(Defs::GetRecordTyp(
                 from ? from->Type : AccountTyp::Invalid, to ? to->Type : AccountTyp::Invalid)));
         }
+        // The name in its type's colour, in the shade the accounts page gives text; a selected
+        // row draws it in the selection's text colour.
+        if (account) return AccountViewModel::TextBrushOf(account->Brush);
         return {};
     case Qt::DecorationRole:
         if (account) return AccountTypeIcon::ForBrush(account->Brush);

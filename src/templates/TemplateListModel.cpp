@@ -8,6 +8,7 @@
 
 #include "controls/AccountTypeIcon.h"
 #include "core/General.h"
+#include "services/AccountViewModel.h"
 
 namespace {
 
@@ -250,6 +251,11 @@ QVariant TemplateListModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::ForegroundRole:
         if (column == AmountColumn) return amountRow().AmountBrush();
+        // Account names in their type's colour, as the journal shows them.
+        if (column == SourceColumn && !SourceCell(i).Path.isEmpty())
+            return AccountViewModel::TextBrushOf(SourceCell(i).Brush);
+        if (column == TargetColumn && !TargetCell(i).Path.isEmpty())
+            return AccountViewModel::TextBrushOf(TargetCell(i).Brush);
         return {};
     case StyleClassRole:
         if (column == SourceColumn) return SourceCell(i).Class;

@@ -31,7 +31,7 @@ TemplateTab::TemplateTab(QWidget *parent) : QWidget(parent)
     _templates->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _templates->setDragEnabled(false);
     _templates->setContextMenuPolicy(Qt::CustomContextMenu);
-    _templates->setIconSize(QSize(12, 12));
+    _templates->setIconSize(QSize(16, 16));
     _templates->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     _templates->header()->setSectionsMovable(false);
     _templates->header()->setStretchLastSection(false);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "database/TransactionTable.h"
+#include "transactions/RadixSort.h"
+#include "transactions/TextRanking.h"
 
 // The journal's grid model: the compact rows of one load, filled and reset once per load. The
 // filter and the sort work on those rows in memory: the listed rows are an index vector into the
@@ -59,21 +61,18 @@ public:
     // equal texts share a rank), by TextId. Touches nothing else: any thread.
     static std::vector<std::uint32_t> TextRanks(const TransactionTable &table, const QLocale &locale);
     // The same in two steps, for a loader that hands the rows over first: the distinct texts as
-    // the ranking reads them, then their ranks (any thread).
-    struct PackedTexts // UTF-8, one after the other
+    // the ranking reads them, then their ranks (any thread; see TextRanking).
+    using PackedTexts = TextRanking::PackedTexts;
+    static PackedTexts DistinctTexts(const TransactionTable &table)
     {
-        std::vector<char> Bytes;
-        std::vector<std::uint32_t> Ends;
-        std::size_t Size() const { return Ends.size(); }
-        QString At(std::size_t index) const;
-        QByteArrayView Utf8At(std::size_t index) const;
-    };
-    static PackedTexts DistinctTexts(const TransactionTable &table);
-    // Up to `threads` threads rank the texts, in pieces of `pieceTexts` (the sort runs in pieces
-    // on several threads, then merges them, from two pieces on).
-    static constexpr std::size_t RankPieceTexts = 16384;
+        return TextRanking::DistinctTexts(table);
+    }
+    static constexpr std::size_t RankPieceTexts = TextRanking::PieceTexts;
     static std::vector<std::uint32_t> TextRanks(const PackedTexts &texts, const QLocale &locale, int threads,
-                                                std::size_t pieceTexts = RankPieceTexts);
+                                                std::size_t pieceTexts = RankPieceTexts)
+    {
+        return TextRanking::Rank(texts, locale, threads, pieceTexts);
+    }
     // Names the rows of the last load under the current language; text ranks made elsewhere for
     // them are offered with it.
     std::uint64_t LoadSerial() const { return _loadSerial; }
@@ -112,7 +111,7 @@ private:
     // Big arrays of a million rows come from huge pages: a page fault each 4 KiB costs more than
     // the sort itself on a busy machine.
     template <typename T>
-    using RowArray = std::vector<T, LargeBlockAllocator<T>>;
+    using RowArray = RadixSort::Array<T>;
 
     struct AccountInfo
     {
@@ -131,8 +130,6 @@ private:
     void ApplySort();
     // Lists the listed rows in table order again.
     void RestoreLoadOrder();
-    // Orders the listed rows by `keys` (one per listed row, used up), stably.
-    void SortByKeys(RowArray<std::uint64_t> &keys, bool descending);
     // Where the running sort puts table row `tableRow` among the others.
     int SortedPlaceOf(int tableRow) const;
     // Whether loaded row `tableRow` taking row `index` of `from` keeps its table row and its model

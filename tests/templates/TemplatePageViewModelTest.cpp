@@ -1,10 +1,12 @@
 #include "templates/TemplatePageViewModel.h"
 
 #include <QIcon>
+#include <QTreeView>
 
 #include "TemplatesTestSupport.h"
 #include "controls/AccountTypeIcon.h"
 #include "support/ModelContract.h"
+#include "templates/TemplateTab.h"
 
 namespace {
 
@@ -218,6 +220,37 @@ TEST_F(TemplatePageViewModelTest, LanguageChangeRenamesHeadersDropsTheSortAndKee
               QStringLiteral("Food"));
     EXPECT_TRUE(page.IsInDefaultSortOrder());
     EXPECT_EQ(Selected(page), QStringLiteral("b"));
+}
+
+TEST_F(TemplatePageViewModelTest, AccountNamesTakeTheirTypesColourBesideASixteenPixelIcon)
+{
+    Template(QStringLiteral("a"), salary, bank);
+    Template(QStringLiteral("b"), cash, food);
+    Template(QStringLiteral("c"), -1, -1, QStringLiteral("x"));
+    Watched<TemplatePageViewModel> page;
+    Open();
+    // Income gets the darker shade text has on the accounts page; no account, no colour.
+    const struct
+    {
+        int row, column;
+        QColor colour;
+    } cases[] = {
+        {0, TemplateListModel::SourceColumn, QColor(QStringLiteral("#28C542")).darker(150)},
+        {0, TemplateListModel::TargetColumn, QColor(QStringLiteral("#2854C5"))},
+        {1, TemplateListModel::SourceColumn, QColor(QStringLiteral("#2854C5"))},
+        {1, TemplateListModel::TargetColumn, QColor(QStringLiteral("#C52828"))},
+        {2, TemplateListModel::SourceColumn, QColor()},
+        {2, TemplateListModel::NameColumn, QColor()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row * 10 + c.column);
+        EXPECT_EQ(page.Model()->index(c.row, c.column).data(Qt::ForegroundRole).value<QColor>(), c.colour);
+    }
+    TemplateTab tab;
+    tab.SetDataContext(&page);
+    const auto *grid = tab.findChild<QTreeView *>(QStringLiteral("templates"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->iconSize(), QSize(16, 16));
 }
 
 TEST(TemplateListModelTest, CellsShowWhatTheRowsDeriveInEveryLanguage)

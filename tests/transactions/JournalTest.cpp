@@ -157,6 +157,35 @@ TEST_F(JournalTest, LoadsNewestFirstAndSortsInMemoryKeepingTheSelection)
     EXPECT_EQ(page.GetSelectedTransactionId(), first);
 }
 
+TEST_F(JournalTest, AccountNamesTakeTheirTypesColour)
+{
+    Book("2024-01-01", bank, food, 5);
+    Book("2024-01-02", salary, cash, 9);
+    Watched<TransactionPageViewModel> page;
+    Open();
+    const JournalModel &model = *page.Model();
+    // Newest first: row 0 is the salary. Income gets the darker shade text has on the accounts page.
+    const struct
+    {
+        int row;
+        JournalModel::Column column;
+        QColor colour;
+    } cases[] = {
+        {0, JournalModel::Column::SourceAccount, QColor(QStringLiteral("#28C542")).darker(150)},
+        {0, JournalModel::Column::TargetAccount, QColor(QStringLiteral("#2854C5"))},
+        {1, JournalModel::Column::SourceAccount, QColor(QStringLiteral("#2854C5"))},
+        {1, JournalModel::Column::TargetAccount, QColor(QStringLiteral("#C52828"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row * 10 + static_cast<int>(c.column));
+        EXPECT_EQ(
+            model.data(model.index(c.row, static_cast<int>(c.column)), Qt::ForegroundRole).value<QColor>(),
+            c.colour);
+    }
+    EXPECT_FALSE(model.data(model.index(0, static_cast<int>(JournalModel::Column::Text)), Qt::ForegroundRole)
+                     .isValid());
+}
+
 TEST_F(JournalTest, AccountColumnsSortByTheLocalizedPath)
 {
     const int toFood = Book("2024-01-01", bank, food, 1);

@@ -54,12 +54,16 @@ function(quorvell_library name)
     quorvell_autogen_depends(${target} "${sources}")
 endfunction()
 
-# quorvell_test(<name> [BY_SUITE] DEPS <targets...>)
+# quorvell_test(<name> [BY_SUITE] [TIMEOUT <seconds>] DEPS <targets...>)
 # Builds tests/<name> into test_<name> and registers it with CTest: one test per case, or with
 # BY_SUITE one test per GoogleTest suite (its cases in one process). BY_SUITE suits programs whose
 # cases share no windows or focus: starting the program costs more than most of their cases.
+# TIMEOUT (default 600) ends a test that runs longer: a hang then fails within that time.
 function(quorvell_test name)
-    cmake_parse_arguments(ARG "BY_SUITE" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "BY_SUITE" "TIMEOUT" "DEPS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 600)
+    endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT sources)
@@ -71,7 +75,7 @@ function(quorvell_test name)
     quorvell_warnings(${target})
     quorvell_autogen_depends(${target} "${sources}")
     if(ARG_BY_SUITE)
-        quorvell_discover_suites(${target})
+        quorvell_discover_suites(${target} ${ARG_TIMEOUT})
         return()
     endif()
     # Test names are the GoogleTest names: parameterized cases are named from their data.
@@ -79,20 +83,21 @@ function(quorvell_test name)
         NO_PRETTY_VALUES
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
-# quorvell_discover_suites(<target>)
-# Registers one CTest test "<suite>.*" per GoogleTest suite of <target>. The suites are listed when
-# CTest runs, after each build of the program, as gtest_discover_tests does with PRE_TEST.
-function(quorvell_discover_suites target)
+# quorvell_discover_suites(<target> <timeout>)
+# Registers one CTest test "<suite>.*" per GoogleTest suite of <target>, each ended after <timeout>
+# seconds. The suites are listed when CTest runs, after each build of the program, as
+# gtest_discover_tests does with PRE_TEST.
+function(quorvell_discover_suites target timeout)
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
     file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(TEST_EXECUTABLE \"$<TARGET_FILE:${target}>\")
 set(TEST_TARGET \"${target}\")
 set(SUITES_FILE \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake\")
 set(TEST_WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
-set(TEST_PROPERTIES \"ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 600\")
+set(TEST_PROPERTIES \"ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${timeout}\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake\")
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

@@ -77,7 +77,9 @@ AboutPanel::AboutPanel(QWidget *parent) : QWidget(parent)
 
     OkButton = new QPushButton(card);
     OkButton->setObjectName(QStringLiteral("OkButton"));
+    // The frame focuses it first (the links before it would take Return) and it is the default.
     OkButton->setAutoDefault(false);
+    OkButton->setDefault(true);
     OkButton->setMinimumWidth(100);
     OkButton->setStyleSheet(QStringLiteral(
         "QPushButton { margin-top: 8px; padding: 8px 14px; color: white; font-weight: 700; background: "

@@ -1,8 +1,24 @@
 #include "dialogs/AboutPanelViewModel.h"
 
+#include <QLocale>
+
 #include "core/AppUpdateManager.h"
+#include "core/CompositeFormatter.h"
 #include "core/General.h"
+#include "core/OverlayDialogHelper.h"
 #include "dialogs/DisclaimerPanelViewModel.h"
+
+namespace {
+
+// A desktop without a browser opens nothing: the user is told, with the address to type in elsewhere.
+void OpenOrSay(const QUrl &address, const DisclaimerPanelViewModel::UrlOpener &opener)
+{
+    if (DisclaimerPanelViewModel::OpenWebAddress(address, opener)) return;
+    OverlayDialogHelper::ShowWarningMessage(CompositeFormatter::Format(
+        General::GetResource(QStringLiteral("LinkOpenFailed")), {address.toDisplayString()}));
+}
+
+} // namespace
 
 AboutPanelViewModel::AboutPanelViewModel(QObject *parent, DisclaimerPanelViewModel::UrlOpener opener)
     : ViewModelBase(parent)
@@ -14,8 +30,9 @@ AboutPanelViewModel::AboutPanelViewModel(QObject *parent, DisclaimerPanelViewMod
     _okCommand = Command::Create(this, [this] { OnOk(); });
     _cancelCommand = Command::Create(this, [this] { OnOk(); });
     _websiteCommand = Command::Create(this, [opener] { OpenWebsite(opener); });
-    _privacyPolicyCommand =
-        Command::Create(this, [opener] { DisclaimerPanelViewModel::OpenPrivacyPolicy(opener); });
+    _privacyPolicyCommand = Command::Create(this, [opener] {
+        OpenOrSay(DisclaimerPanelViewModel::PrivacyPolicyAddress(QLocale().name().left(2)), opener);
+    });
 }
 
 QString AboutPanelViewModel::VersionFromInformational(const std::optional<QString> &informationalVersion)
@@ -27,7 +44,7 @@ QString AboutPanelViewModel::VersionFromInformational(const std::optional<QStrin
 
 void AboutPanelViewModel::OpenWebsite(const DisclaimerPanelViewModel::UrlOpener &opener)
 {
-    DisclaimerPanelViewModel::OpenWebAddress(DisclaimerPanelViewModel::WebsiteAddress(), opener);
+    OpenOrSay(DisclaimerPanelViewModel::WebsiteAddress(), opener);
 }
 
 void AboutPanelViewModel::OnOk()

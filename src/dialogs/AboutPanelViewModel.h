@@ -27,6 +27,7 @@ public:
 
     // The version shown: build metadata after the first "+" is cut off; none gives "unknown".
     static QString VersionFromInformational(const std::optional<QString> &informationalVersion);
+    // A link that cannot be opened (no browser) is reported through the message panel.
     static void OpenWebsite(const DisclaimerPanelViewModel::UrlOpener &opener = {});
     void OnOk();
 

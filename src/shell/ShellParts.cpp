@@ -332,7 +332,7 @@ ShellPart MessagePart()
 ShellPart AboutPart()
 {
     return {{OverlayId::About, "IsAboutPanelVisible", "AboutOverlay", 1002, "AboutDialogTitle",
-             "AboutDialogTitle", nullptr},
+             "AboutDialogTitle", "OkButton"},
             {{Id::ShowAbout, "ShowAboutCommand", CommandRule::Always,
               [](MainWindowViewModel &vm, const QVariant &) { vm.Panels()->ShowAboutPanel(); }}},
             [](MainWindowViewModel &vm, DraggableOverlay &frame) {

@@ -5,7 +5,6 @@
 
 #include "core/AmountParser.h"
 #include "core/General.h"
-#include "services/FileYear.h"
 
 TransactionFilterPanelViewModel::TransactionFilterPanelViewModel(QObject *parent) : ViewModelBase(parent)
 {
@@ -36,9 +35,17 @@ void TransactionFilterPanelViewModel::SetBoundYear(std::optional<int> year)
 
 void TransactionFilterPanelViewModel::SetDefaultDates()
 {
-    const QDate end = FileYear::Within(_boundYear, QDate::currentDate());
-    SetDateMax(end);
-    SetDateMin(FileYear::Within(_boundYear, end.addMonths(-1)));
+    const QDate today = QDate::currentDate();
+    // In a file of another year (a year-end close's new file, opened before that year) the month
+    // up to today lies outside it: the range is the file's whole year, so that either bound
+    // ticked alone still lists the year.
+    if (_boundYear && today.year() != *_boundYear) {
+        SetDateMax(QDate(*_boundYear, 12, 31));
+        SetDateMin(QDate(*_boundYear, 1, 1));
+        return;
+    }
+    SetDateMax(today);
+    SetDateMin(today.addMonths(-1));
 }
 
 void TransactionFilterPanelViewModel::InitializeAccountSelectors(

@@ -67,8 +67,8 @@ public:
     // Apply waits until every bound in use can be read: no bound is dropped without a word.
     bool CanApply() const;
 
-    // The year the open file is bound to: the default date range lies in it (the month up to
-    // today, or up to the nearer end of that year), and dates typed without a year take it. Set
+    // The year the open file is bound to: the default date range is the month up to today, or
+    // the whole bound year when today lies outside it; dates typed without a year take it. Set
     // before Refill.
     void SetBoundYear(std::optional<int> year);
     std::optional<int> BoundYear() const { return _boundYear; }

@@ -174,18 +174,23 @@ void TransactionTab::SetDataContext(TransactionPageViewModel *viewModel)
         if (_preparedTarget - rows > rows / 8) return DropPreparedRowHeader();
         // Taken as it is: the reset adds what the slices have not made yet.
         _prepareTimer->stop();
-        _grid->setVerticalHeader(_preparedHeader);
+        PutInRowHeader(_preparedHeader, _preparedRows);
     });
-    ListenToResetsAfterRowHeader();
+    PutInRowHeader(_grid->verticalHeader(), _grid->model());
     Retranslate();
     UpdateLoadError();
 }
 
-void TransactionTab::ListenToResetsAfterRowHeader()
+void TransactionTab::PutInRowHeader(QHeaderView *header, QAbstractItemModel *rows)
 {
+    // Given its rows before the grid takes it: the grid gives a header without a model its own.
+    if (header->model() != rows) header->setModel(rows);
+    if (rows == _grid->model()) header->setSelectionModel(_grid->selectionModel());
+    if (_grid->verticalHeader() != header) _grid->setVerticalHeader(header);
     // The columns are measured over the rows the row header lists, so the header must hear of a
-    // reset first. One put in since (a fresh or a prepared one) connects after this, and the
-    // measuring would walk sections of rows that are gone: on a grid scrolled down, forever.
+    // reset first. A header connects to the rows when it gets them, after the tab's handler
+    // unless that is connected anew: the measuring would then walk sections of rows that are
+    // gone, on a grid scrolled down forever. Hence every header goes in through here.
     disconnect(_resetConnection);
     _resetConnection =
         connect(_grid->model(), &QAbstractItemModel::modelReset, this, [this] { OnJournalReset(); });
@@ -196,10 +201,8 @@ void TransactionTab::OnJournalReset()
     // The prepared header, put in for the rows that came: it lists them from now on.
     if (_preparedHeader && _preparedHeader == _grid->verticalHeader()) {
         QHeaderView *header = _grid->verticalHeader();
-        header->setModel(_grid->model());
-        header->setSelectionModel(_grid->selectionModel());
+        PutInRowHeader(header, _grid->model());
         DropPreparedRowHeader();
-        ListenToResetsAfterRowHeader();
     }
     if (_rowsBeforeReset > 0 && _grid->model()->rowCount() == 0) FreeRowHeader();
     // The text takes the room left, whatever its rows measure: its texts are not measured.
@@ -222,8 +225,7 @@ void TransactionTab::FreeRowHeader()
 {
     // A header keeps the room of every row it had through a reset, megabytes for a large
     // journal: an emptied journal (a closed file, a reload about to read) takes a new one.
-    _grid->setVerticalHeader(NewRowHeader());
-    ListenToResetsAfterRowHeader();
+    PutInRowHeader(NewRowHeader(), _grid->model());
 }
 
 namespace {

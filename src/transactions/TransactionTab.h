@@ -51,7 +51,10 @@ protected:
 private:
     void Retranslate();
     void UpdateLoadError();
-    void ListenToResetsAfterRowHeader();
+    // Makes `header` the grid's row header over `rows` (the journal's model, or the stand-in of a
+    // header made ahead) and connects the tab's reset handler after it. The only way a row
+    // header goes in.
+    void PutInRowHeader(QHeaderView *header, QAbstractItemModel *rows);
     void OnJournalReset();
     void FreeRowHeader();
     QHeaderView *NewRowHeader();

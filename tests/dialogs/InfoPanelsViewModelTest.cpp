@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/OverlayDialogHelper.h"
 #include "core/StringTables.h"
 #include "dialogs/AboutPanelViewModel.h"
 #include "dialogs/DisclaimerPanelViewModel.h"
+#include "support/NullDialogHost.h"
 
 namespace {
 
@@ -54,6 +56,41 @@ TEST(AboutPanel, OkAndCancelBothCompleteWithTrue)
     ASSERT_EQ(spy.size(), 2);
     EXPECT_TRUE(spy[0][0].toBool());
     EXPECT_TRUE(spy[1][0].toBool());
+}
+
+// Without a browser the links open nothing: each says so, with its address, in the message panel.
+TEST(AboutPanel, ALinkThatCannotBeOpenedSaysSo)
+{
+    struct WarningHost : NullDialogHost
+    {
+        WarningHost() { OverlayDialogHelper::SetHost(this); }
+        ~WarningHost() override { OverlayDialogHelper::SetHost(nullptr); }
+        void ShowWarningMessage(const QString &message, const QString &) override { Warnings << message; }
+        QStringList Warnings;
+    } host;
+    bool opens = false;
+    AboutPanelViewModel about(nullptr, [&opens](const QUrl &) { return opens; });
+    const struct
+    {
+        const char *name;
+        Command *command;
+        QUrl address;
+    } links[] = {
+        {"website", about.WebsiteCommand(), DisclaimerPanelViewModel::WebsiteAddress()},
+        {"privacy", about.PrivacyPolicyCommand(), DisclaimerPanelViewModel::PrivacyPolicyAddress("en")},
+    };
+    for (const auto &link : links) {
+        SCOPED_TRACE(link.name);
+        host.Warnings.clear();
+        opens = false;
+        link.command->Execute();
+        ASSERT_EQ(host.Warnings.size(), 1);
+        EXPECT_TRUE(host.Warnings[0].contains(link.address.toDisplayString()))
+            << host.Warnings[0].toStdString();
+        opens = true;
+        link.command->Execute();
+        EXPECT_EQ(host.Warnings.size(), 1) << "an opened link says nothing";
+    }
 }
 
 TEST(TermsPanel, PrivacyPageFollowsTheLanguage)

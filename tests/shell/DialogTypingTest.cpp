@@ -591,7 +591,7 @@ TEST_F(TransactionTyping, AFileOfAnotherYearProposesAndCompletesDatesInItsYear)
     auto *to = panel->findChild<DateField *>(QStringLiteral("FilterDateMaxPicker"));
     ASSERT_TRUE(from && to);
     EXPECT_EQ(from->Date(), QDate(year, 1, 1));
-    EXPECT_EQ(to->Date(), QDate(year, 1, 1));
+    EXPECT_EQ(to->Date(), QDate(year, 12, 31)) << "the file's whole year";
     TransactionFilterPanelViewModel *filter = _vm->GetTransactionFilterPanelViewModel();
     filter->SetUseDateMin(true);
     filter->SetUseDateMax(true);

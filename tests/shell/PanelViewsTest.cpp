@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,10 @@
 #include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
 #include "core/UserSettings.h"
+#include "dialogs/AboutPanel.h"
 #include "dialogs/DatabaseSettingsPanel.h"
 #include "dialogs/DisclaimerPanel.h"
+#include "mvvm/Bindings.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
 #include "support/FastKdf.h"
@@ -40,7 +44,49 @@ protected:
     }
 };
 
+// Takes the web addresses the desktop would open, so a test never starts a browser.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedUrls()
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+    }
+    ~OpenedUrls() override
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> Urls;
+
+public slots:
+    void Open(const QUrl &url) { Urls.append(url); }
+};
+
 } // namespace
+
+// The About panel opens with the focus on its OK button, the default: Return closes it, and the
+// website link before it opens nothing.
+TEST_F(PanelViewsTest, ReturnClosesTheAboutPanel)
+{
+    UserSettings::SetDisclaimerAcceptedVersion(1);
+    OpenedUrls opened;
+    auto window = Show();
+    Bind::Run(window->DataContext()->ShowAboutCommand());
+    OverlayHost *host = window->Host(OverlayId::About);
+    ASSERT_TRUE(host->isVisible());
+    auto *panel = qobject_cast<AboutPanel *>(host->Overlay()->DialogContent());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == panel->OkButton; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    EXPECT_TRUE(panel->OkButton->isDefault());
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_TRUE(opened.Urls.isEmpty());
+}
 
 TEST_F(PanelViewsTest, EnterRunsOkOnlyWhileTheFileSettingsAllowIt)
 {
@@ -119,3 +165,5 @@ TEST_F(PanelViewsTest, EnterInTheTemplateDialogSavesOnlyWhatOkAllows)
     EXPECT_FALSE(window->Host(OverlayId::Template)->isVisible());
     ASSERT_EQ(vm->DbInterface()->GetTemplates(QString()).RowCount(), 1) << "saved once";
 }
+
+#include "PanelViewsTest.moc"

@@ -340,7 +340,7 @@ TEST_F(YearEndCloseTest, TheNewYearsFileProposesDatesOfItsOwnYear)
     ASSERT_TRUE(filter);
     EXPECT_EQ(filter->BoundYear(), year + 1);
     EXPECT_EQ(filter->DateMin(), first);
-    EXPECT_EQ(filter->DateMax(), first);
+    EXPECT_EQ(filter->DateMax(), QDate(year + 1, 12, 31)) << "the new file's whole year";
     filter->CancelCommand()->Execute();
 }
 

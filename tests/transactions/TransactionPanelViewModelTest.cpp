@@ -155,7 +155,9 @@ TEST_F(TransactionPanelTest, EditEnablesOkOnlyForChangesAndReportsAFailedSave)
 }
 
 // After a year-end close the new file lies in another year than today and than the date entered
-// last: a new entry and the filter's default range are proposed inside the file's year.
+// last: a new entry is proposed inside the file's year, and the filter's default range is the
+// file's whole year (a month up to today when today lies in it), so either bound ticked alone
+// lists the year.
 TEST_F(TransactionPanelTest, NewEntriesAndTheFilterProposeDatesInTheFilesYear)
 {
     const QDate today = QDate::currentDate();
@@ -171,25 +173,25 @@ TEST_F(TransactionPanelTest, NewEntriesAndTheFilterProposeDatesInTheFilesYear)
     };
     const Case cases[] = {
         {"a file without a year: today", 0, false, {}, today, monthBack, today},
-        {"a file of this year: today", y, true, {}, today, std::max(monthBack, QDate(y, 1, 1)), today},
+        {"a file of this year: today", y, true, {}, today, monthBack, today},
         {"a file of next year: its first day",
          y + 1,
          true,
          {},
          QDate(y + 1, 1, 1),
          QDate(y + 1, 1, 1),
-         QDate(y + 1, 1, 1)},
+         QDate(y + 1, 12, 31)},
         {"a file of last year: its last day",
          y - 1,
          true,
          {},
          QDate(y - 1, 12, 31),
-         QDate(y - 1, 11, 30),
+         QDate(y - 1, 1, 1),
          QDate(y - 1, 12, 31)},
         {"the old year's last date stays behind", y + 1, true, QDate(y, 12, 17), QDate(y + 1, 1, 1),
-         QDate(y + 1, 1, 1), QDate(y + 1, 1, 1)},
+         QDate(y + 1, 1, 1), QDate(y + 1, 12, 31)},
         {"a last date in the file's year is kept", y + 1, true, QDate(y + 1, 3, 3), QDate(y + 1, 3, 3),
-         QDate(y + 1, 1, 1), QDate(y + 1, 1, 1)},
+         QDate(y + 1, 1, 1), QDate(y + 1, 12, 31)},
         {"a year without the constraint binds nothing", y + 1, false, {}, today, monthBack, today},
     };
     for (const Case &c : cases) {
@@ -222,6 +224,8 @@ TEST_F(TransactionPanelTest, NewEntriesAndTheFilterProposeDatesInTheFilesYear)
         filter.ResetFilter();
         EXPECT_EQ(filter.DateMin(), c.filterMin) << "reset to the same range";
         EXPECT_EQ(filter.DateMax(), c.filterMax);
+        filter.SetUseDateMax(true);
+        EXPECT_EQ(filter.GetFilterCriteria().DateMax, c.filterMax) << "the upper bound ticked alone";
     }
 }
 

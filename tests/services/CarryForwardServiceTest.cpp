@@ -412,7 +412,7 @@ TEST(CarryForwardNewPeriod, ClosingBalancesRoundToTheNearestCentAndHalvesToEven)
     }
     const CarryForwardResult result =
         CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    ASSERT_TRUE(result.Success) << result.ErrorMessage().toStdString();
     auto target = OpenFile(newPath);
     const DataTable carried = target->GetAllAccounts();
     for (std::size_t i = 0; i < std::size(cases); ++i) {

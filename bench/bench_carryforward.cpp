@@ -13,6 +13,7 @@
 #include <sqlcipher/sqlite3.h>
 #include <stdexcept>
 
+#include "core/PlatformExceptions.h"
 #include "database/DataFileOps.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -50,7 +51,7 @@ void BM_CarryForward(benchmark::State &state)
             result = service.CarryForwardToNewPeriod(target, ReferenceFile::Password, {}, true, true);
         });
         if (!result.Success) {
-            state.SkipWithError(result.ErrorMessage.toStdString().c_str());
+            state.SkipWithError(result.ErrorMessage().toStdString().c_str());
             break;
         }
         state.SetIterationTime(seconds);
@@ -90,8 +91,8 @@ void BM_YearEnd_Close(benchmark::State &state)
             outcome = YearEndCloseFlow::CopyToNewFile(Reference().Path, target, ReferenceFile::Password,
                                                       unused, service, true, true, true);
         });
-        if (!outcome.Error.isEmpty()) {
-            state.SkipWithError(outcome.Error.toStdString().c_str());
+        if (outcome.Error) {
+            state.SkipWithError(ExceptionMessage(outcome.Error).toStdString().c_str());
             break;
         }
         state.SetIterationTime(seconds);

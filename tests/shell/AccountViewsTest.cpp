@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
@@ -236,6 +237,10 @@ TEST_F(AccountViewsTest, AccountDialogEscapeCancelsAndEnterWaitsForAValidEntry)
     EXPECT_EQ(panel->DataContext()->SelectedParentAccount()->Id(), cash) << "the row's account is the parent";
     Press(Qt::Key_Return);
     EXPECT_TRUE(DialogShown()) << "no name yet: OK cannot run";
+    QLabel *reason = panel->ActionBar->ValidationReasonText();
+    EXPECT_TRUE(reason->isVisible()) << "Return says why, beside the buttons";
+    EXPECT_EQ(reason->text(), panel->DataContext()->ValidationMessage());
+    EXPECT_FALSE(reason->text().isEmpty());
     QTest::keyClicks(panel->AccountNameTextBox, QStringLiteral("A.B"));
     Press(Qt::Key_Return);
     EXPECT_TRUE(DialogShown()) << "a dot is refused";

@@ -1,8 +1,12 @@
 // Saves pictures of where the selection goes: the accounts page after a delete (the neighbour is
-// selected) and the journal with a filter that hid the selected row (nothing selected):
+// selected) and after a collapse that hid the selected account (the group is selected), the
+// journal with a filter that hid the selected row (nothing selected), and the transaction dialog
+// after Return on a form that cannot be saved (an account name typed that none matches):
 //   selection_shots OUTDIR [en de fr]
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -10,10 +14,13 @@
 
 #include "ShotSupport.h"
 #include "accounts/AccountPageViewModel.h"
+#include "accounts/AccountSelectorControl.h"
 #include "accounts/AccountTab.h"
+#include "controls/DateField.h"
 #include "controls/DialogActionBar.h"
 #include "controls/DraggableOverlay.h"
 #include "controls/OverlayHost.h"
+#include "core/Money.h"
 #include "core/OverlayDialogHelper.h"
 #include "core/UserSettings.h"
 #include "database/SQLiteDatabaseConnector.h"
@@ -25,6 +32,8 @@
 #include "transactions/JournalModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPageViewModel.h"
+#include "transactions/TransactionPanel.h"
+#include "transactions/TransactionPanelViewModel.h"
 #include "transactions/TransactionTab.h"
 
 namespace {
@@ -34,7 +43,20 @@ struct File
     QString Path;
     int Deleted = 0;
     int Hidden = 0;
+    int Group = 0;
+    int Collapsed = 0;
 };
+
+// Sends `key` (with its text) to the focused widget, as a keyboard does.
+void Key(int key, const QString &text = QString())
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target) return;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
 
 File MakeFile(const QString &folder)
 {
@@ -53,6 +75,11 @@ File MakeFile(const QString &folder)
     const int insurance = account("Kfz-Versicherung", AccountTyp::Expense, 3);
     const int food = account("Lebensmittel", AccountTyp::Expense, 3);
     const int rent = account("Miete", AccountTyp::Expense, 3);
+    account("Kleidung", AccountTyp::Expense, 3);
+    file.Group = db.CreateAccount(QStringLiteral("Energie und Versorgung"), QString(), AccountTyp::Expense, 3,
+                                  false, 0);
+    account("Strom", AccountTyp::Expense, file.Group);
+    file.Collapsed = account("Wasser", AccountTyp::Expense, file.Group);
     const auto book = [&](const char *date, int source, int target, const char *text, double amount) {
         return db.CreateTransaction(QString::fromLatin1(date), source, target, QString::fromUtf8(text),
                                     QString(), amount);
@@ -107,6 +134,15 @@ int main(int argc, char **argv)
             question->ActionBar()->OkButton()->click();
         ShotSupport::Save(window, out, QStringLiteral("accounts_after_delete"), language, 600);
 
+        // The accounts page: "Wasser" selected, then its group collapsed.
+        QTreeView *tree = window.AccountPage->Accounts();
+        accounts->RowSelection()->setCurrentIndex(accounts->Model()->IndexOfId(file.Collapsed),
+                                                  QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+        ShotSupport::Wait(300);
+        tree->collapse(accounts->Model()->IndexOfId(file.Group));
+        ShotSupport::Save(window, out, QStringLiteral("accounts_collapsed"), language, 600);
+
         // The journal: "Markt" selected, then a filter on "wocheneinkauf" hides it.
         window.Tabs->setCurrentIndex(1);
         TransactionPageViewModel *journal = vm->TransactionViewModel();
@@ -119,6 +155,29 @@ int main(int argc, char **argv)
             filter->ApplyCommand()->Execute();
         }
         ShotSupport::Save(window, out, QStringLiteral("journal_filtered"), language, 600);
+        if (TransactionFilterPanelViewModel *filter = vm->GetTransactionFilterPanelViewModel())
+            filter->CancelCommand()->Execute();
+
+        // A refund typed with "Kleidung" as the source (which lists no expenses), then Return from
+        // the date.
+        vm->AddRecordCommand()->Execute();
+        ShotSupport::Wait(600);
+        if (auto *dialog = qobject_cast<TransactionPanel *>(
+                window.Host(OverlayId::Transaction)->Overlay()->DialogContent())) {
+            window.activateWindow();
+            ShotSupport::Wait(1000, [&] { return window.isActiveWindow(); });
+            dialog->DataContext()->SetText(QStringLiteral("Rückgabe Jacke"));
+            dialog->DataContext()->SetAmount(Money::FromUnits(60));
+            dialog->SourceAccountSelector->setFocus(Qt::TabFocusReason);
+            ShotSupport::Wait(100);
+            for (QChar c : QStringLiteral("Kleidung"))
+                Key(0, QString(c));
+            dialog->DatePicker->Editor()->setFocus(Qt::TabFocusReason);
+            ShotSupport::Wait(100);
+            Key(Qt::Key_Return, QStringLiteral("\r"));
+            ShotSupport::Save(window, out, QStringLiteral("transaction_return_blocked"), language, 600);
+            dialog->DataContext()->CancelCommand()->Execute();
+        }
         vm->CloseFile();
         OverlayDialogHelper::SetHost(nullptr);
     }

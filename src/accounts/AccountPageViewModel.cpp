@@ -215,6 +215,28 @@ void AccountPageViewModel::ApplyCollapsedState(const QSet<int> &collapsedIds)
         if (node && !node->Items().empty()) node->SetIsExpanded(false);
     }
     emit ExpansionChanged();
+    KeepSelectionShown();
+}
+
+void AccountPageViewModel::Collapse(AccountViewModel *node)
+{
+    if (!node) return;
+    node->SetIsExpanded(false);
+    KeepSelectionShown();
+}
+
+void AccountPageViewModel::KeepSelectionShown()
+{
+    const AccountViewModel *selected = SelectedAccount();
+    if (!selected) return;
+    // The row that shows is below the top-most collapsed ancestor.
+    QModelIndex shown;
+    for (QModelIndex index = _model->IndexOf(selected).parent(); index.isValid(); index = index.parent()) {
+        const AccountViewModel *ancestor = _model->NodeAt(index);
+        if (ancestor && !ancestor->IsExpanded()) shown = index;
+    }
+    if (shown.isValid())
+        _selection->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void AccountPageViewModel::SaveExpansionStateToFileSettings()

@@ -43,6 +43,9 @@ public:
     // Ids of the accounts with children that are collapsed, shown or hidden.
     QSet<int> CollectCollapsedIds() const;
     void ApplyCollapsedState(const QSet<int> &collapsedIds);
+    // The user collapsed the node's row. A collapse that hides the selected account selects the
+    // collapsed row instead, so that no command acts on an account out of sight.
+    void Collapse(AccountViewModel *node);
 
     static void SortAccountsByOrder(AccountTree &accounts, bool isRootLevel);
     static int GetRootAccountSortOrder(AccountTyp type);
@@ -65,6 +68,8 @@ private:
         Set(_isInDefaultSortOrder, value, QStringLiteral("IsInDefaultSortOrder"));
     }
     void SetAttached(bool attached);
+    // Moves the selection from a row hidden in a collapsed node to the row that hides it.
+    void KeepSelectionShown();
     // Own and total balances of every node of the tree; errors are reported, not thrown.
     void ApplyBalances(const AccountTree &tree);
 

@@ -116,9 +116,18 @@ void AccountSelectorControl::ShowSelection()
     if (!_viewModel) return;
     const AccountEntry entry = _viewModel->SelectedParentAccountFlat();
     const int row = entry ? _viewModel->ListModel()->RowOf(entry.get()) : -1;
+    // An account chosen in any way replaces a typed name that matched none.
+    if (entry) SetUnmatched(QString());
     _updating = true;
     setCurrentIndex(row);
     _updating = false;
+    update();
+}
+
+void AccountSelectorControl::SetUnmatched(const QString &text)
+{
+    if (_unmatched == text) return;
+    _unmatched = text;
     update();
 }
 
@@ -179,7 +188,10 @@ void AccountSelectorControl::keyPressEvent(QKeyEvent *event)
         _typed += text;
     _sinceLastKey.start();
     event->accept();
-    if (_typed.isEmpty()) return;
+    if (_typed.isEmpty()) {
+        SetUnmatched(QString());
+        return;
+    }
 
     AccountSelectorListModel *list = _viewModel->ListModel();
     const bool bookableOnly = _viewModel->BookableRequired();
@@ -193,10 +205,13 @@ void AccountSelectorControl::keyPressEvent(QKeyEvent *event)
     };
     AccountEntry match = find(&ParentAccountFlatViewModel::DisplayName);
     if (!match) match = find(&ParentAccountFlatViewModel::FullPath);
-    if (match)
+    if (match) {
         _viewModel->SetSelectedParentAccountFlat(match);
-    else
-        _viewModel->ClearSelection();
+        return;
+    }
+    // No account stays chosen under a name that means none, and the box says so.
+    _viewModel->ClearSelection();
+    SetUnmatched(_typed);
 }
 
 QSize AccountSelectorControl::sizeHint() const
@@ -220,8 +235,18 @@ void AccountSelectorControl::paintEvent(QPaintEvent *)
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     const AccountEntry entry = _viewModel ? _viewModel->SelectedParentAccountFlat() : nullptr;
-    if (!entry || entry->IsEmpty()) return;
     QRect text = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    if (!entry && !_unmatched.isEmpty()) {
+        // Marked as the other fields mark what they cannot take: red frame, pale red ground.
+        const QColor mark(0xD3, 0x2F, 0x2F);
+        painter.fillRect(text, QColor(0xFF, 0xEB, 0xEE));
+        painter.setPen(mark);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.drawText(text.adjusted(6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(_unmatched, Qt::ElideRight, text.width() - 6));
+        return;
+    }
+    if (!entry || entry->IsEmpty()) return;
     const QRect icon(text.left() + 4, text.center().y() - 7, 16, 16);
     painter.drawPixmap(icon, TypePixmap(entry->Account->TypeBrush()));
     text.setLeft(icon.right() + 1 + 6);

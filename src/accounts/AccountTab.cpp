@@ -52,7 +52,7 @@ AccountTab::AccountTab(QWidget *parent) : QWidget(parent)
     });
     connect(_accounts, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
         if (_applyingExpansion || !_dataContext) return;
-        if (AccountViewModel *node = _dataContext->Model()->NodeAt(index)) node->SetIsExpanded(false);
+        _dataContext->Collapse(_dataContext->Model()->NodeAt(index));
     });
 }
 

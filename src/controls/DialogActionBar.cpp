@@ -4,12 +4,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include "controls/DraggableOverlay.h"
 #include "controls/GlobalFocusTracker.h"
@@ -88,9 +90,27 @@ DialogActionBar::DialogActionBar(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("root"));
     setStyleSheet(BarStyle);
 
-    auto *grid = new QHBoxLayout(this);
-    grid->setContentsMargins(0, 5, 0, 0);
+    // The reason OK cannot run, once Enter asked for it: a line of its own right above the
+    // buttons, wrapped to the dialog's width, so it never widens the dialog.
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 5, 0, 0);
+    rows->setSpacing(6);
+    _reasonText = new QLabel(this);
+    _reasonText->setObjectName(QStringLiteral("ValidationReasonText"));
+    _reasonText->setTextFormat(Qt::PlainText);
+    _reasonText->setWordWrap(true);
+    _reasonText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _reasonText->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    QSizePolicy reasonPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    reasonPolicy.setHeightForWidth(true);
+    _reasonText->setSizePolicy(reasonPolicy);
+    _reasonText->setVisible(false);
+    rows->addWidget(_reasonText);
+
+    auto *grid = new QHBoxLayout();
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
+    rows->addLayout(grid);
 
     _expandButton = new QPushButton(this);
     _expandButton->setObjectName(QStringLiteral("ExpandCollapseButton"));
@@ -215,6 +235,26 @@ void DialogActionBar::SetValidationMessage(const QString &value)
 {
     _validationMessage = value;
     UpdateToolTips();
+    UpdateReason();
+}
+
+bool DialogActionBar::ShowWhyOkCannotRun()
+{
+    if (IsBlank(_validationMessage)) return false;
+    _reasonShown = true;
+    UpdateReason();
+    QWidget *field = _blockingField ? _blockingField() : nullptr;
+    if (field && field->isVisible() && field->isEnabled() && field->focusPolicy() != Qt::NoFocus)
+        field->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void DialogActionBar::UpdateReason()
+{
+    // Shown until the reason is gone; a later one waits for the next Enter.
+    if (IsBlank(_validationMessage)) _reasonShown = false;
+    _reasonText->setText(_reasonShown ? _validationMessage : QString());
+    _reasonText->setVisible(_reasonShown);
 }
 
 void DialogActionBar::SetOkButtonName(const QString &value)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "controls/NavigationMethod.h"
 #include "mvvm/Bindings.h"
 #include "mvvm/Command.h"
@@ -11,12 +13,15 @@
 class DraggableOverlay;
 class VectorIcon;
 class QFrame;
+class QLabel;
 class QPushButton;
 
 // The button row at the foot of every dialog: OK, optional Apply, optional Cancel, the
 // validation-information icon (its tool tip says why OK is disabled) and an optional
 // expand/collapse toggle at the left. The bar handles no keys: Enter and Escape belong to the
-// surrounding DraggableOverlay. Its buttons never act as Qt default buttons.
+// surrounding DraggableOverlay. Its buttons never act as Qt default buttons. When Enter finds
+// nothing it can run, the overlay asks the bar to say why: the reason is then written on a line
+// of its own right above the buttons until it is gone, and the field that blocks gets the focus.
 //
 // A button is enabled while its flag (CanExecuteOK / CanExecuteApply) holds and its command can
 // execute. Captions default to the texts of "OK", "Apply" and "Cancel" and follow the language.
@@ -91,6 +96,13 @@ public:
                        });
     }
 
+    // The field that keeps OK from running now, or null; asked when Enter cannot run OK.
+    void SetBlockingField(std::function<QWidget *()> field) { _blockingField = std::move(field); }
+    // Writes the validation message above the buttons and focuses the blocking field. False,
+    // and nothing shown, without a message.
+    bool ShowWhyOkCannotRun();
+    QLabel *ValidationReasonText() const { return _reasonText; }
+
     QPushButton *OkButton() const { return _okButton; }
     QPushButton *CancelButton() const { return _cancelButton; }
     QPushButton *ApplyButton() const { return _applyButton; }
@@ -111,6 +123,7 @@ private:
     void UpdateOkClass();
     void UpdateEnabled();
     void UpdateToolTips();
+    void UpdateReason();
     void UpdateExpandIcon();
     void BindButton(QPushButton *button, QPointer<Command> &slot, Command *command,
                     QMetaObject::Connection &watch);
@@ -144,6 +157,9 @@ private:
     QPushButton *_expandButton = nullptr;
     QFrame *_infoBorder = nullptr;
     VectorIcon *_infoIcon = nullptr;
+    QLabel *_reasonText = nullptr;
+    bool _reasonShown = false;
+    std::function<QWidget *()> _blockingField;
 
     QPointer<QWidget> _savedFocus;
     QPointer<DraggableOverlay> _overlayAncestor;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "controls/DialogActionBar.h"
 #include "controls/GlobalFocusTracker.h"
 #include "core/General.h"
 #include "mvvm/Bindings.h"
@@ -650,6 +651,16 @@ bool DraggableOverlay::TryExecuteDialogCommand(Command *command)
     return true;
 }
 
+bool DraggableOverlay::ShowWhyOkCannotRun()
+{
+    QWidget *root = ContentRoot();
+    if ((!_okCommand && !_applyCommand) || !root) return false;
+    for (DialogActionBar *bar : root->findChildren<DialogActionBar *>()) {
+        if (bar->isVisible() && bar->ShowWhyOkCannotRun()) return true;
+    }
+    return false;
+}
+
 bool DraggableOverlay::HandleDialogKey(QWidget *focused, int key, Qt::KeyboardModifiers modifiers)
 {
     if (!isVisible() || IsPopupOpen() || IsComboDropDownOpen(focused)) return false;
@@ -661,7 +672,8 @@ bool DraggableOverlay::HandleDialogKey(QWidget *focused, int key, Qt::KeyboardMo
         if (AcceptsReturn(focused)) return false;
         if (IsDescendantOf(focused, this) && PressFocusedButton(focused)) return true;
         if (TryExecuteDialogCommand(_applyCommand)) return true;
-        return TryExecuteDialogCommand(_okCommand);
+        if (TryExecuteDialogCommand(_okCommand)) return true;
+        return ShowWhyOkCannotRun();
     }
     if (key == Qt::Key_Escape) return TryExecuteDialogCommand(_cancelCommand);
     return false;

@@ -21,8 +21,9 @@ class QVBoxLayout;
 // While its host is shown, a modal frame is on the process-wide modal stack (ordered by the
 // hosts' z-index), gets the focus, keeps Tab inside itself and maps Enter to ApplyCommand (else
 // OkCommand) and Escape to CancelCommand. Keys, shortcuts and Tab aimed at anything beneath the
-// top modal frame are served by that frame or swallowed. Dragging the title bar moves the frame;
-// the title bar never leaves the host.
+// top modal frame are served by that frame or swallowed. Enter that finds neither command able to
+// run lets the dialog's action bar say why, at its buttons. Dragging the title bar moves the
+// frame; the title bar never leaves the host.
 class DraggableOverlay : public QWidget, public ModalFocusScope
 {
     Q_OBJECT
@@ -95,6 +96,8 @@ private:
     std::vector<QWidget *> CollectTabStops() const;
     void TryFocusControl(QWidget *target, bool backwards);
     bool TryExecuteDialogCommand(Command *command);
+    // Enter found no command it could run: the dialog's action bar says why.
+    bool ShowWhyOkCannotRun();
     void OnCloseButtonClick();
     int HostZIndex() const;
 

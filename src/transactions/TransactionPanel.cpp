@@ -413,6 +413,25 @@ void TransactionPanel::Bind()
                        ActionBar->SetOkCommand(vm->OkSlotCommand());
                        ActionBar->SetApplyCommand(vm->ApplySlotCommand());
                    });
+    // Enter that cannot save goes to the field the shown reason speaks of.
+    ActionBar->SetBlockingField([this]() -> QWidget * {
+        if (!_viewModel) return nullptr;
+        switch (_viewModel->BlockingField()) {
+        case TransactionPanelViewModel::Field::Date:
+            return DatePicker->Editor();
+        case TransactionPanelViewModel::Field::SourceAccount:
+            return SourceAccountSelector;
+        case TransactionPanelViewModel::Field::TargetAccount:
+            return TargetAccountSelector;
+        case TransactionPanelViewModel::Field::Text:
+            return TransactionTextTextBox;
+        case TransactionPanelViewModel::Field::Amount:
+            return TransactionAmountTextBox->InnerTextBox();
+        case TransactionPanelViewModel::Field::None:
+            break;
+        }
+        return nullptr;
+    });
     // In import mode OK skips the line, so it is possible while the line is invalid.
     ActionBar->BindValidation(vm, &TransactionPanelViewModel::CanExecuteOkSlot,
                               {QStringLiteral("CanExecuteOkSlot"), QStringLiteral("IsImportMode")});

@@ -233,23 +233,29 @@ void TransactionPanelViewModel::LoadTransaction()
     }
 }
 
-QString TransactionPanelViewModel::FirstFailure() const
+TransactionPanelViewModel::Failure TransactionPanelViewModel::FirstFailure() const
 {
     const AccountViewModel *source = _source ? _source->SelectedParentAccount() : nullptr;
     const AccountViewModel *target = _target ? _target->SelectedParentAccount() : nullptr;
+    const auto failure = [](const char *key, Field at) { return Failure{QString::fromLatin1(key), at}; };
     // What the user typed wrong comes before what is still missing: the date box is marked with it.
-    if (!_dateTextValid) return QStringLiteral("ValidationInvalidDate");
-    if (_boundYear && _date.year() != *_boundYear) return QStringLiteral("ValidationDateOutsideYear");
-    if (!source) return QStringLiteral("ValidationSelectSourceAccount");
-    if (!source->IsBookable()) return QStringLiteral("ValidationSourceAccountNotBookable");
-    if (!target) return QStringLiteral("ValidationSelectTargetAccount");
-    if (!target->IsBookable()) return QStringLiteral("ValidationTargetAccountNotBookable");
-    if (source->Id() == target->Id()) return QStringLiteral("ValidationSourceTargetDifferent");
-    if (_text.trimmed().isEmpty()) return QStringLiteral("ValidationEnterTransactionDescription");
-    if (_amountUnreadable) return QStringLiteral("ValidationInvalidAmountError");
-    if (_amountTooPrecise) return QStringLiteral("ValidationTooManyDecimalsError");
-    if (_amount <= Money()) return QStringLiteral("ValidationAmountGreaterThanZero");
+    if (!_dateTextValid) return failure("ValidationInvalidDate", Field::Date);
+    if (_boundYear && _date.year() != *_boundYear) return failure("ValidationDateOutsideYear", Field::Date);
+    if (!source) return failure("ValidationSelectSourceAccount", Field::SourceAccount);
+    if (!source->IsBookable()) return failure("ValidationSourceAccountNotBookable", Field::SourceAccount);
+    if (!target) return failure("ValidationSelectTargetAccount", Field::TargetAccount);
+    if (!target->IsBookable()) return failure("ValidationTargetAccountNotBookable", Field::TargetAccount);
+    if (source->Id() == target->Id()) return failure("ValidationSourceTargetDifferent", Field::TargetAccount);
+    if (_text.trimmed().isEmpty()) return failure("ValidationEnterTransactionDescription", Field::Text);
+    if (_amountUnreadable) return failure("ValidationInvalidAmountError", Field::Amount);
+    if (_amountTooPrecise) return failure("ValidationTooManyDecimalsError", Field::Amount);
+    if (_amount <= Money()) return failure("ValidationAmountGreaterThanZero", Field::Amount);
     return {};
+}
+
+TransactionPanelViewModel::Field TransactionPanelViewModel::BlockingField() const
+{
+    return _isReadOnly ? Field::None : FirstFailure().At;
 }
 
 QString TransactionPanelViewModel::FailureText(const QString &key) const
@@ -274,7 +280,7 @@ void TransactionPanelViewModel::Validate()
         SetCanExecuteOK(false);
         return;
     }
-    const QString failure = FirstFailure();
+    const QString failure = FirstFailure().Key;
     if (!failure.isNull()) {
         SetValidation(FailureText(failure), true);
         SetCanExecuteOK(false);
@@ -286,7 +292,7 @@ void TransactionPanelViewModel::Validate()
 
 bool TransactionPanelViewModel::ValidateInput()
 {
-    const QString failure = FirstFailure();
+    const QString failure = FirstFailure().Key;
     if (failure.isNull()) return true;
     SetValidation(FailureText(failure), true);
     return false;

@@ -91,6 +91,9 @@ public:
     QString VoucherId() const { return _voucherId; }
     void SetVoucherId(const QString &value);
     bool IsValidationVisible() const { return _isValidationVisible; }
+    // The field the first failing rule speaks of (the one OK waits for), None when no rule fails.
+    enum class Field { None, Date, SourceAccount, TargetAccount, Text, Amount };
+    Field BlockingField() const;
     QString ValidationMessage() const { return _validationMessage; }
     bool ShowValidationInfo() const;
     bool CanExecuteOK() const { return _canExecuteOK; }
@@ -195,8 +198,14 @@ signals:
 private:
     void LoadTransaction();
     void Validate();
-    // Rules 1 to 7 and the amount's precision: the failing rule's key, or null.
-    QString FirstFailure() const;
+    // Rules 1 to 7 and the amount's precision: the failing rule's key (null when none fails) and
+    // the field it speaks of.
+    struct Failure
+    {
+        QString Key;
+        Field At = Field::None;
+    };
+    Failure FirstFailure() const;
     QString FailureText(const QString &key) const;
     bool ValidateInput();
     void HandleOK();

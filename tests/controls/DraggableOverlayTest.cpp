@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 
 #include <memory>
 
+#include "controls/DialogActionBar.h"
 #include "controls/OverlayHost.h"
 #include "mvvm/Command.h"
 #include "support/PostedWork.h"
@@ -325,4 +327,48 @@ TEST_F(OverlayTest, FirstFocusElementNameIsFocusedAndAContainerHandsOnToItsFirst
     _high->Overlay->SetFirstFocusElementName("NoSuchElement");
     _high->Host->show();
     EXPECT_TRUE(WaitUntil([&] { return Focus() == _high->First; }));
+}
+
+// Enter that finds neither Apply nor OK able to run lets the dialog's action bar say why, above
+// its buttons, and puts the focus on the field the reason names. Without a reason nothing shows.
+TEST_F(OverlayTest, EnterThatCannotRunOkShowsWhyAtTheButtonsAndGoesToTheField)
+{
+    bool okAllowed = false;
+    Command *ok = new Command([this](const QVariant &) { ++_low->OkRuns; },
+                              [&okAllowed](const QVariant &) { return okAllowed; }, _low->Host);
+    auto *bar = new DialogActionBar;
+    _low->Overlay->DialogContent()->layout()->addWidget(bar);
+    _low->Overlay->SetOkCommand(ok);
+    bar->SetOkCommand(ok);
+    bar->SetCancelCommand(_low->Cancel);
+    bar->SetBlockingField([this] { return static_cast<QWidget *>(_low->Choice); });
+    QLabel *reason = bar->ValidationReasonText();
+    _low->Host->show();
+    ASSERT_TRUE(WaitUntil([&] { return Focus() == _low->First; }));
+
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(reason->isVisible()) << "no reason given";
+    EXPECT_EQ(Focus(), _low->First);
+
+    bar->SetValidationMessage(QStringLiteral("Pick a <b>choice</b>"));
+    EXPECT_FALSE(reason->isVisible()) << "not before Enter asks";
+    Key(Qt::Key_Return);
+    EXPECT_EQ(_low->OkRuns, 0);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text(), QStringLiteral("Pick a <b>choice</b>"));
+    EXPECT_EQ(reason->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Focus(), _low->Choice);
+    EXPECT_TRUE(WaitUntil([&] {
+        return reason->width() >= reason->fontMetrics().horizontalAdvance(reason->text()) &&
+               reason->height() >= reason->fontMetrics().height();
+    })) << "the reason has the room to be read";
+
+    // Once the reason is gone, so is the text, and Enter runs OK again.
+    bar->SetValidationMessage(QString());
+    okAllowed = true;
+    ok->RaiseCanExecuteChanged();
+    EXPECT_FALSE(reason->isVisible());
+    _low->First->setFocus();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(_low->OkRuns, 1);
 }

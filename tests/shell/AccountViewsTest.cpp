@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
@@ -236,6 +237,10 @@ TEST_F(AccountViewsTest, AccountDialogEscapeCancelsAndEnterWaitsForAValidEntry)
     EXPECT_EQ(panel->DataContext()->SelectedParentAccount()->Id(), cash) << "the row's account is the parent";
     Press(Qt::Key_Return);
     EXPECT_TRUE(DialogShown()) << "no name yet: OK cannot run";
+    QLabel *reason = panel->ActionBar->ValidationReasonText();
+    EXPECT_TRUE(reason->isVisible()) << "Return says why, beside the buttons";
+    EXPECT_EQ(reason->text(), panel->DataContext()->ValidationMessage());
+    EXPECT_FALSE(reason->text().isEmpty());
     QTest::keyClicks(panel->AccountNameTextBox, QStringLiteral("A.B"));
     Press(Qt::Key_Return);
     EXPECT_TRUE(DialogShown()) << "a dot is refused";
@@ -451,4 +456,45 @@ TEST_F(AccountViewsTest, BalancesChangedWhileTheTabIsHiddenFitWhenItIsShown)
     QApplication::processEvents();
     EXPECT_GT(Tree()->columnWidth(balance), before);
     EXPECT_GE(Tree()->columnWidth(balance), Tree()->fontMetrics().horizontalAdvance(text()) + 16);
+}
+
+// A click on a group's expander that hides the selected account selects the group: the window's
+// row commands act on the row in sight, never on the hidden account. A type root in its place
+// leaves nothing to edit, delete or move.
+TEST_F(AccountViewsTest, CollapsingAGroupOverTheSelectedAccountSelectsTheGroup)
+{
+    Open();
+    IconToolbar *toolbar = window->Toolbar;
+    const auto commands = [&] {
+        return QList<bool>{toolbar->EditAccountButton->isEnabled(), toolbar->DeleteAccountButton->isEnabled(),
+                           toolbar->MoveAccountUpButton->isEnabled(),
+                           toolbar->MoveAccountDownButton->isEnabled()};
+    };
+    const auto collapseOver = [&](int selected, int group) {
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Centre(selected));
+        ASSERT_EQ(vm->SelectedAccountId(), selected);
+        const QRect row = Tree()->visualRect(Row(group));
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {},
+                          QPoint(row.left() - Tree()->indentation() / 2, row.center().y()));
+        ASSERT_FALSE(Tree()->isExpanded(Row(group)));
+        const QModelIndexList rows = Tree()->selectionModel()->selectedRows();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first(), Row(group));
+        EXPECT_EQ(Tree()->currentIndex().siblingAtColumn(0), Row(group));
+    };
+
+    // Assets: Bank (Savings), Cash.
+    collapseOver(savings, bank);
+    EXPECT_EQ(vm->SelectedAccountId(), bank);
+    EXPECT_EQ(commands(), (QList<bool>{true, true, false, true})) << "Bank is the first of its level";
+    // Move down acts on the group in sight, its hidden account goes along inside it.
+    QTest::mouseClick(toolbar->MoveAccountDownButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Row(bank).row() == 1; }));
+    EXPECT_EQ(Row(savings).parent(), Row(bank));
+    EXPECT_EQ(vm->SelectedAccountId(), bank);
+
+    // Expenses (a type root): Food.
+    collapseOver(food, 3);
+    EXPECT_EQ(vm->SelectedAccountId(), -1);
+    EXPECT_EQ(commands(), (QList<bool>{false, false, false, false}));
 }

@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -412,6 +413,87 @@ TEST_F(TransactionTyping, AccountTypeAheadPicksTheTypedAccountOrNone)
         EXPECT_EQ(account ? account->Name() : QString(), c.selected);
         EXPECT_EQ(dialog->ActionBar->OkButton()->isEnabled(), !c.selected.isEmpty());
     }
+}
+
+// Return on a form that cannot be saved says why above the buttons and puts the focus on the
+// field the reason speaks of, so the next keys go there. A name typed into an account box that
+// matches no listed account stays in the box, marked, and leaves no account chosen under it.
+TEST_F(TransactionTyping, ReturnThatCannotSaveSaysWhyAndGoesToTheFieldThatBlocks)
+{
+    TransactionPanel *dialog = OpenNew();
+    ASSERT_TRUE(dialog);
+    TransactionPanelViewModel *model = dialog->DataContext();
+    AccountSelectorControl *source = dialog->SourceAccountSelector;
+    QLineEdit *amount = dialog->TransactionAmountTextBox->InnerTextBox();
+    QLineEdit *date = dialog->DatePicker->Editor();
+    QLabel *reason = dialog->ActionBar->ValidationReasonText();
+    const int before = StoredCount();
+    struct Case
+    {
+        const char *name;
+        std::function<void()> spoil;
+        QWidget *from;
+        QWidget *blocking;
+        const char *messageKey;
+    };
+    const Case cases[] = {
+        {"an expense typed as the source",
+         [&] {
+             ASSERT_TRUE(TabTo(source));
+             ASSERT_TRUE(WaitUntil([&] { return !source->IsTypingAhead(); }, 3000));
+             QTest::keyClicks(source, QStringLiteral("Kleidung"));
+         },
+         date, source, "ValidationSelectSourceAccount"},
+        {"the text erased",
+         [&] {
+             ASSERT_TRUE(TabTo(dialog->TransactionTextTextBox));
+             QTest::keyClick(dialog->TransactionTextTextBox, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(dialog->TransactionTextTextBox, Qt::Key_Backspace);
+         },
+         amount, dialog->TransactionTextTextBox, "ValidationEnterTransactionDescription"},
+        {"no amount", [&] { Retype(amount, QStringLiteral("0")); }, date, amount,
+         "ValidationAmountGreaterThanZero"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        ASSERT_TRUE(TabTo(c.from));
+        EXPECT_FALSE(reason->isVisible()) << "not before Return asks";
+        Press(Qt::Key_Return);
+        EXPECT_EQ(StoredCount(), before);
+        ASSERT_TRUE(_window->Host(OverlayId::Transaction)->isVisible());
+        EXPECT_TRUE(reason->isVisible());
+        EXPECT_EQ(reason->text(), General::GetResource(QString::fromLatin1(c.messageKey)));
+        EXPECT_TRUE(WaitUntil([&] {
+            return reason->width() >= reason->fontMetrics().horizontalAdvance(reason->text()) &&
+                   reason->height() >= reason->fontMetrics().height();
+        })) << "the reason has the room to be read";
+        EXPECT_EQ(QApplication::focusWidget(), c.blocking);
+        // Made whole again, the reason goes.
+        model->SourceAccountSelectorVM()->SelectAccountById(CashId);
+        model->SetText(QStringLiteral("Hemd"));
+        model->SetAmount(Money::FromUnits(5));
+        EXPECT_FALSE(reason->isVisible());
+    }
+
+    // The unmatched name stays in the box, marked, until an account is chosen; the account that
+    // was chosen before is not kept under it.
+    ASSERT_TRUE(TabTo(source));
+    ASSERT_TRUE(WaitUntil([&] { return !source->IsTypingAhead(); }, 3000));
+    QTest::keyClicks(source, QStringLiteral("Kleidung"));
+    EXPECT_EQ(model->SourceAccountSelectorVM()->SelectedParentAccount(), nullptr);
+    EXPECT_EQ(source->UnmatchedText(), QStringLiteral("Kleidung"));
+    const QImage shown = source->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(0, shown.height() / 2), QColor(0xD3, 0x2F, 0x2F)) << "the box is marked";
+    ASSERT_TRUE(WaitUntil([&] { return !source->IsTypingAhead(); }, 3000));
+    QTest::keyClicks(source, QStringLiteral("Kre"));
+    ASSERT_TRUE(model->SourceAccountSelectorVM()->SelectedParentAccount());
+    EXPECT_EQ(model->SourceAccountSelectorVM()->SelectedParentAccount()->Name(),
+              QStringLiteral("Kreditkarte"));
+    EXPECT_TRUE(source->UnmatchedText().isEmpty());
+    // Whole, Return saves.
+    Press(Qt::Key_Return);
+    EXPECT_EQ(StoredCount(), before + 1);
 }
 
 // The filter's date boxes keep the typed date; its amount boxes read amounts as the amount

@@ -62,11 +62,13 @@ TEST_F(TransactionPanelViewTest, EnterSavesOnlyWhatOkWouldSave)
     auto dialog = New();
     Show(dialog.get());
     QSignalSpy applied(dialog.get(), &TransactionPanelViewModel::TransactionApplied);
-    PressEnter(); // nothing chosen yet
+    PressEnter(); // nothing chosen yet: the first box that blocks gets the focus
     EXPECT_EQ(Stored(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), _panel->SourceAccountSelector);
 
     dialog->SourceAccountSelectorVM()->SelectAccountById(bank);
     dialog->TargetAccountSelectorVM()->SelectAccountById(lunch);
+    _panel->TransactionAmountTextBox->InnerTextBox()->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12.5"));
     _panel->TransactionTextTextBox->setPlainText(QStringLiteral("Lunch"));
     _panel->DatePicker->Editor()->setFocus();

@@ -46,6 +46,10 @@ class CsvImportPanelViewModel : public ViewModelBase
 public:
     static constexpr int MaxPreviewRows = 32;
     static constexpr int MaxPreviewColumns = 16;
+    // The six column boxes, in the order of their slots.
+    static constexpr CsvColumnRole ColumnRoles[6] = {CsvColumnRole::Date,           CsvColumnRole::Amount,
+                                                     CsvColumnRole::NegativeAmount, CsvColumnRole::Text,
+                                                     CsvColumnRole::VoucherID,      CsvColumnRole::Recipient};
 
     explicit CsvImportPanelViewModel(SQLiteDatabaseInterface *dbInterface, QObject *parent = nullptr);
     ~CsvImportPanelViewModel() override;
@@ -199,6 +203,7 @@ private:
         }
     };
 
+    static bool IsExistingFile(const QString &path);
     void LoadBankAccounts();
     void LoadProfiles();
     void AutoDetectSettings();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -429,15 +430,9 @@ void MainWindow::RestoreWindowBounds()
     const std::optional<int> x = PixelsFromSettings(UserSettings::WindowX());
     const std::optional<int> y = PixelsFromSettings(UserSettings::WindowY());
     if (x && y) {
-        // Saved on another (larger) screen the window may lie partly or wholly outside this one.
-        QList<QRect> areas;
-        for (QScreen *screen : QGuiApplication::screens())
-            areas.append(screen->availableGeometry());
-        QScreen *primary = QGuiApplication::primaryScreen();
-        const QRect fitted = FitIntoScreen(QRect(QPoint(*x, *y), size()), areas,
-                                           primary ? primary->availableGeometry() : QRect());
-        resize(std::max(minimumWidth(), fitted.width()), std::max(minimumHeight(), fitted.height()));
-        move(fitted.topLeft());
+        move(*x, *y);
+        FitRestoredBounds();
+        _fitOnShow = true;
     }
     if (UserSettings::WindowState() == 2) {
         UiDispatcher::Post(
@@ -447,6 +442,45 @@ void MainWindow::RestoreWindowBounds()
             },
             this);
     }
+}
+
+void MainWindow::FitRestoredBounds()
+{
+    // Saved on another (larger) screen the window may lie partly or wholly outside this one. The
+    // frame counts as well: before the window is first shown it is not known (none).
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    QList<QRect> areas;
+    for (QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect fitted =
+        FitIntoScreen(QRect(pos(), size()), areas, primary ? primary->availableGeometry() : QRect(), margins);
+    // A screen smaller than the window's least size with its frame (1280x720 less a panel) gets
+    // a window as large as it holds.
+    setMinimumSize(minimumSize().boundedTo(fitted.size()));
+    resize(fitted.size());
+    move(fitted.topLeft());
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_fitOnShow || event->spontaneous()) return;
+    _fitOnShow = false;
+    // The frame arrives with the window on screen, after this event; a window manager draws it
+    // a little later.
+    const auto fit = [this] {
+        if (windowState() == Qt::WindowNoState) FitRestoredBounds();
+    };
+    UiDispatcher::Post(
+        [this, fit] {
+            fit();
+            UiDispatcher::Delay(150, fit, this);
+        },
+        this);
 }
 
 QRect MainWindow::FirstWindowBounds(const QRect &availableArea, const QSize &minimum)
@@ -463,12 +497,13 @@ QRect MainWindow::FirstWindowBounds(const QRect &availableArea, const QSize &min
 }
 
 QRect MainWindow::FitIntoScreen(const QRect &saved, const QList<QRect> &availableAreas,
-                                const QRect &fallbackArea)
+                                const QRect &fallbackArea, const QMargins &frame)
 {
+    const QRect outer(saved.topLeft(), saved.size().grownBy(frame));
     QRect area = fallbackArea;
     qint64 best = 0;
     for (const QRect &candidate : availableAreas) {
-        const QRect overlap = candidate.intersected(saved);
+        const QRect overlap = candidate.intersected(outer);
         const qint64 size = qint64(overlap.width()) * overlap.height();
         if (size > best) {
             best = size;
@@ -476,11 +511,11 @@ QRect MainWindow::FitIntoScreen(const QRect &saved, const QList<QRect> &availabl
         }
     }
     if (area.isEmpty()) return saved;
-    const int width = std::min(saved.width(), area.width());
-    const int height = std::min(saved.height(), area.height());
-    const int left = std::clamp(saved.x(), area.left(), area.left() + area.width() - width);
-    const int top = std::clamp(saved.y(), area.top(), area.top() + area.height() - height);
-    return QRect(left, top, width, height);
+    const int width = std::min(outer.width(), area.width());
+    const int height = std::min(outer.height(), area.height());
+    const int left = std::clamp(outer.x(), area.left(), area.left() + area.width() - width);
+    const int top = std::clamp(outer.y(), area.top(), area.top() + area.height() - height);
+    return QRect(QPoint(left, top), QSize(width, height).shrunkBy(frame));
 }
 
 void MainWindow::SaveWindowBounds()

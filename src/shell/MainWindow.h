@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -44,10 +45,11 @@ public:
                                                           const EnvironmentReader &environmentReader);
     static bool ShouldSuppressProgrammaticTabFocusRestore(const EnvironmentReader &environmentReader = {});
     static QString GetTabItemNameForIndex(int index);
-    // Saved bounds moved, and shrunk where they are larger, into the available area of the screen
-    // they overlap most, or into `fallbackArea` when they overlap none.
+    // Saved bounds (the frame's position, the inner size) moved, and shrunk where they are larger,
+    // so that the window with its `frame` lies in the available area of the screen they overlap
+    // most, or in `fallbackArea` when they overlap none. Same kind of bounds as `saved`.
     static QRect FitIntoScreen(const QRect &saved, const QList<QRect> &availableAreas,
-                               const QRect &fallbackArea);
+                               const QRect &fallbackArea, const QMargins &frame = {});
     // The bounds of a window with none stored: two thirds of the screen's available area (never
     // below `minimum`), centred; where too little room is left for its frame, at the area's edge.
     static QRect FirstWindowBounds(const QRect &availableArea, const QSize &minimum);
@@ -80,6 +82,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -88,6 +91,7 @@ private:
     void BindViewModel();
     void Retranslate();
     void RestoreWindowBounds();
+    void FitRestoredBounds();
     void SaveWindowBounds();
     void ViewModelOnPropertyChanged(const QString &name);
     void OnRequestFocusInitialElement(const QString &overlayName);
@@ -99,4 +103,6 @@ private:
     bool _isPointerTabSelectionPending = false;
     bool _closeRequested = false;
     bool _closing = false;
+    // Restored bounds are fitted once more when the window is first shown, with its frame known.
+    bool _fitOnShow = false;
 };

@@ -67,6 +67,7 @@ TransactionTab::TransactionTab(QWidget *parent) : QWidget(parent)
 
 bool TransactionTab::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _grid->viewport() && event->type() == QEvent::Resize) FitTextColumn();
     if (event->type() != QEvent::ContextMenu || (watched != _grid && watched != _grid->viewport()))
         return QWidget::eventFilter(watched, event);
     auto *menuEvent = static_cast<QContextMenuEvent *>(event);
@@ -129,7 +130,11 @@ void TransactionTab::SetDataContext(TransactionPageViewModel *viewModel)
     _grid->setSelectionModel(viewModel->Selection());
     _grid->sortByColumn(-1, Qt::AscendingOrder);
     QHeaderView *header = _grid->horizontalHeader();
-    header->setSectionResizeMode(static_cast<int>(JournalModel::Column::Text), QHeaderView::Stretch);
+    FitTextColumn();
+    // A column widened or narrowed by hand changes the text's room.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != static_cast<int>(JournalModel::Column::Text)) FitTextColumn();
+    });
     header->setSortIndicator(-1, Qt::AscendingOrder);
 
     auto *reset = new QAction(header);
@@ -205,11 +210,31 @@ void TransactionTab::OnJournalReset()
         DropPreparedRowHeader();
     }
     if (_rowsBeforeReset > 0 && _grid->model()->rowCount() == 0) FreeRowHeader();
-    // The text takes the room left, whatever its rows measure: its texts are not measured.
     const int text = static_cast<int>(JournalModel::Column::Text);
-    _grid->horizontalHeader()->setSectionResizeMode(text, QHeaderView::Stretch);
     for (int column = 0; column < _grid->model()->columnCount(); ++column)
         if (column != text) _grid->resizeColumnToContents(column);
+    FitTextColumn();
+}
+
+void TransactionTab::FitTextColumn()
+{
+    // The text takes the room the other columns leave (its texts are not measured), but never
+    // less than a column's default width: where they leave less, as after a relabel with wider
+    // headers in a narrow window, it keeps that width and the grid scrolls, as at a start with the
+    // rows measured before the page was shown, instead of being squeezed to "…".
+    QHeaderView *columns = _grid->horizontalHeader();
+    const int text = static_cast<int>(JournalModel::Column::Text);
+    if (text >= columns->count()) return;
+    int others = 0;
+    for (int column = 0; column < columns->count(); ++column)
+        if (column != text && !columns->isSectionHidden(column)) others += columns->sectionSize(column);
+    const int share = columns->defaultSectionSize();
+    if (_grid->viewport()->width() - others >= share) {
+        columns->setSectionResizeMode(text, QHeaderView::Stretch);
+        return;
+    }
+    columns->setSectionResizeMode(text, QHeaderView::Interactive);
+    columns->resizeSection(text, share);
 }
 
 QHeaderView *TransactionTab::NewRowHeader()

@@ -56,6 +56,7 @@ private:
     // header goes in.
     void PutInRowHeader(QHeaderView *header, QAbstractItemModel *rows);
     void OnJournalReset();
+    void FitTextColumn();
     void FreeRowHeader();
     QHeaderView *NewRowHeader();
     void PrepareRowHeader(qint64 rows);

@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -538,6 +540,74 @@ TEST(MainWindowStatics, RestoredBoundsFitIntoTheScreen)
     for (const auto &c : cases)
         EXPECT_EQ(MainWindow::FitIntoScreen(c.saved, {left, right}, left), c.expected)
             << c.saved.x() << "," << c.saved.y();
+
+    // With the frame (a title bar of 30, borders of 4): the whole frame lies in the area.
+    const QMargins frame(4, 30, 4, 4);
+    const QRect small(0, 0, 1280, 720);
+    const struct
+    {
+        QRect saved;
+        QRect expected;
+    } framed[] = {
+        {{100, 50, 800, 600}, {100, 50, 800, 600}},     // fits with its frame: unchanged
+        {{0, 0, 1600, 1000}, {0, 0, 1272, 686}},        // larger than the screen
+        {{600, 300, 1000, 500}, {272, 186, 1000, 500}}, // hangs over the right and bottom edges
+        {{0, 0, 1280, 720}, {0, 0, 1272, 686}},         // the inner size of the screen: the frame overhangs
+    };
+    for (const auto &c : framed) {
+        EXPECT_EQ(MainWindow::FitIntoScreen(c.saved, {small}, small, frame), c.expected)
+            << c.saved.x() << "," << c.saved.y() << " " << c.saved.width() << "x" << c.saved.height();
+    }
+}
+
+namespace {
+
+// Set in the child that runs on a small screen.
+const char *const kSmallScreen = "QUORVELL_TEST_SMALL_SCREEN";
+
+} // namespace
+
+// Run by SavedBoundsLargerThanTheScreenFitIt in a process of its own on a 1280x700 screen (a
+// 1280x720 one less a panel), too low for the window's least height with its frame.
+TEST_F(MainWindowTest, OnASmallScreenTheSavedWindowFitsWithItsFrame)
+{
+    if (!qEnvironmentVariableIsSet(kSmallScreen)) GTEST_SKIP() << "runs on a small screen only";
+    UserSettings::SetWindowX(100);
+    UserSettings::SetWindowY(50);
+    UserSettings::SetWindowWidth(1600);
+    UserSettings::SetWindowHeight(1000);
+    auto window = Show();
+    const QRect available = window->screen()->availableGeometry();
+    ASSERT_EQ(available.size(), QSize(1280, 700));
+    EXPECT_TRUE(WaitUntil([&] { return available.contains(window->frameGeometry()); }));
+    const QRect frame = window->frameGeometry();
+    EXPECT_NE(frame, window->geometry()) << "the platform draws a frame";
+    EXPECT_EQ(frame.size(), available.size()) << frame.width() << "x" << frame.height();
+}
+
+// A window saved on a larger screen opens inside a smaller one, its frame included: the offscreen
+// platform's screen is set to 1280x700 for a child process.
+TEST_F(MainWindowTest, SavedBoundsLargerThanTheScreenFitIt)
+{
+    if (qEnvironmentVariableIsSet(kSmallScreen)) GTEST_SKIP() << "already the child";
+    const QString config = HomePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 700}]})");
+    file.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    env.insert(QString::fromLatin1(kSmallScreen), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=MainWindowTest.OnASmallScreenTheSavedWindowFitsWithItsFrame")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 TEST(MainWindowStatics, StoredBoundsOutOfRangeCountAsNotStored)

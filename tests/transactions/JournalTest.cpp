@@ -418,6 +418,77 @@ TEST_F(JournalTest, ASortShowsTheTopOfTheList)
     }
 }
 
+// The text column takes the room the other columns leave, never less than a column's default
+// width. A relabel whose wider headers leave it less (a language switch in a narrow window) gives
+// it the widths a start in that language gives, with the rows measured before the page is shown,
+// and the grid scrolls, instead of squeezing the text to "…". With room enough it fills the grid.
+TEST_F(JournalTest, TheTextColumnKeepsItsShareThroughARelabel)
+{
+    for (int i = 0; i < 20; ++i)
+        Book("2024-01-01", bank, lunch, 950.5 + i, "Monthly rent", QStringLiteral("R-2024-%1").arg(i));
+    const int text = static_cast<int>(JournalModel::Column::Text);
+    const auto widths = [](const TransactionTab &tab) {
+        QList<int> sizes;
+        for (int column = 0; column < JournalModel::ColumnCount; ++column)
+            sizes << tab.Grid()->horizontalHeader()->sectionSize(column);
+        return sizes;
+    };
+    const auto others = [&](const TransactionTab &tab) {
+        int sum = 0;
+        for (int column = 0; column < JournalModel::ColumnCount; ++column)
+            if (column != text) sum += tab.Grid()->horizontalHeader()->sectionSize(column);
+        return sum;
+    };
+    const auto relabel = [](const QLocale &culture) {
+        ScopedCulture::Apply(culture);
+        MessageBus::Current().SendMessage(CultureChangedEvent(culture));
+    };
+    // The tab's width for a grid of `width` pixels.
+    const auto fit = [](TransactionTab &tab, int width) {
+        tab.resize(tab.width() + width - tab.Grid()->viewport()->width(), 400);
+        return WaitUntil([&] { return tab.Grid()->viewport()->width() == width; });
+    };
+
+    TransactionPageViewModel page;
+    TransactionTab tab;
+    tab.SetDataContext(&page);
+    tab.resize(1600, 400);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    Open();
+    ASSERT_EQ(page.Model()->rowCount(), 20);
+    const int share = tab.Grid()->horizontalHeader()->defaultSectionSize();
+    for (const QLocale &culture : {kGerman, QLocale(QLocale::French, QLocale::France)}) {
+        SCOPED_TRACE(culture.name().toStdString());
+        // Measured in that language: the width that leaves the text half its share.
+        relabel(culture);
+        const int narrow = others(tab) + share / 2;
+        relabel(kEnglish);
+        ASSERT_TRUE(fit(tab, narrow));
+        relabel(culture);
+        ASSERT_TRUE(WaitUntil([&] { return tab.Grid()->horizontalHeader()->sectionSize(text) == share; }))
+            << tab.Grid()->horizontalHeader()->sectionSize(text);
+
+        // A start in that language at the same width: its rows come while the page is hidden.
+        TransactionPageViewModel started;
+        TransactionTab startedTab;
+        startedTab.SetDataContext(&started);
+        Open();
+        startedTab.resize(tab.size());
+        startedTab.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&startedTab));
+        EXPECT_TRUE(WaitUntil([&] { return widths(startedTab) == widths(tab); }))
+            << "started " << ::testing::PrintToString(widths(startedTab)) << ", relabelled "
+            << ::testing::PrintToString(widths(tab));
+
+        // Room enough: the text fills the grid.
+        ASSERT_TRUE(fit(tab, others(tab) + 3 * share));
+        EXPECT_TRUE(
+            WaitUntil([&] { return tab.Grid()->horizontalHeader()->sectionSize(text) == 3 * share; }));
+        relabel(kEnglish);
+    }
+}
+
 // The row header of a large open is made ahead, in slices while the file is read: the rows take
 // it, it ends with exactly their count whether the count told ahead was low or a little high, and
 // the grid moves through all rows with it. One told far too high, or an open that brings no rows,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "core/LocalizedException.h"
 #include "services/CsvFileReader.h"
@@ -18,6 +19,19 @@ bool IsBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
            c == QLatin1Char('\r') || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2007) ||
            c == QLatin1Char('\v') || c == QLatin1Char('\f');
+}
+
+std::mutex stepHookMutex;
+std::function<void(const char *)> stepHook;
+
+void Step(const char *step)
+{
+    std::function<void(const char *)> hook;
+    {
+        std::lock_guard lock(stepHookMutex);
+        hook = stepHook;
+    }
+    if (hook) hook(step);
 }
 
 bool IsBlankLine(const QString &line)
@@ -121,6 +135,7 @@ QStringList CsvParser::SplitLines(const QString &content)
     if (count > MaxLines)
         throw LocalizedException(QStringLiteral("ImportCsvTooManyLines"),
                                  QVariantList{static_cast<double>(MaxLines)});
+    Step("split lines");
     lines.reserve(count); // no copies of a growing list
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
@@ -478,6 +493,12 @@ CsvParseResult CsvParser::ParseLines(const QStringList &lines, const CsvParseCon
     result.ColumnCount =
         std::max(maxFields, result.HeaderRow ? static_cast<int>(result.HeaderRow->size()) : 0);
     return result;
+}
+
+void CsvParser::SetStepHookForTests(std::function<void(const char *step)> hook)
+{
+    std::lock_guard lock(stepHookMutex);
+    stepHook = std::move(hook);
 }
 
 CsvParseResult CsvParser::Parse(const QString &content, const CsvParseConfig &config)

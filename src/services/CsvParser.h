@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -154,4 +155,8 @@ public:
     // Trims blanks (spaces, tabs, no-break spaces and line ends) at both ends.
     static QString TrimField(const QString &text);
     static QStringView TrimView(QStringView text);
+
+    // Called with "split lines" once a text's lines are counted and found within MaxLines, just
+    // before they are made; lets a test see that a refused text made none.
+    static void SetStepHookForTests(std::function<void(const char *step)> hook);
 };

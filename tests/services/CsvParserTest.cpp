@@ -150,6 +150,23 @@ TEST(CsvParserTest, FieldsReadBackAtEveryRecordLength)
         }
         EXPECT_EQ(CsvFields(expected).ToList(), expected);
     }
+    // Up to three fields are kept inside the row: one to four at each width.
+    for (const int padding : {0, 1, 300, 70000}) {
+        for (int count = 1; count <= 4; ++count) {
+            SCOPED_TRACE(testing::Message() << padding << " " << count);
+            QStringList expected = {QString(padding, QLatin1Char('x'))};
+            for (int i = 1; i < count; ++i)
+                expected.append(QString::number(i));
+            CsvFields copied;
+            {
+                const CsvFields split =
+                    CsvParser::SplitFields(expected.join(QLatin1Char(';')), QLatin1Char(';'));
+                EXPECT_EQ(split.size(), count);
+                copied = split;
+            }
+            EXPECT_EQ(copied.ToList(), expected);
+        }
+    }
 }
 
 TEST(CsvParserTest, HeaderIsTakenOnlyAtTheSkipLine)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "core/LocalizedException.h"
 #include "services/CsvFileReader.h"
@@ -18,6 +19,19 @@ bool IsBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
            c == QLatin1Char('\r') || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2007) ||
            c == QLatin1Char('\v') || c == QLatin1Char('\f');
+}
+
+std::mutex stepHookMutex;
+std::function<void(const char *)> stepHook;
+
+void Step(const char *step)
+{
+    std::function<void(const char *)> hook;
+    {
+        std::lock_guard lock(stepHookMutex);
+        hook = stepHook;
+    }
+    if (hook) hook(step);
 }
 
 bool IsBlankLine(const QString &line)
@@ -121,6 +135,7 @@ QStringList CsvParser::SplitLines(const QString &content)
     if (count > MaxLines)
         throw LocalizedException(QStringLiteral("ImportCsvTooManyLines"),
                                  QVariantList{static_cast<double>(MaxLines)});
+    Step("split lines");
     lines.reserve(count); // no copies of a growing list
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
@@ -178,21 +193,18 @@ CsvFields::CsvFields(const QStringList &fields)
     SetSpans(spans.data(), fields.size());
 }
 
-CsvFields::CsvFields(const CsvFields &other) : _text(other._text), _count(other._count), _width(other._width)
+CsvFields::CsvFields(const CsvFields &other) : _text(other._text), _word(other._word)
 {
-    if (IsInline()) {
-        _packed = other._packed;
-        return;
-    }
-    const std::size_t bytes = static_cast<std::size_t>(_count) * 2 * _width;
-    _packed.Heap = new quint8[bytes];
-    std::memcpy(_packed.Heap, other._packed.Heap, bytes);
+    if (IsInline()) return;
+    const std::size_t bytes = other.BlockBytes();
+    auto *block = new quint8[bytes];
+    std::memcpy(block, other.Block(), bytes);
+    _word = reinterpret_cast<quintptr>(block);
 }
 
-CsvFields::CsvFields(CsvFields &&other) noexcept
-    : _text(std::move(other._text)), _packed(other._packed), _count(other._count), _width(other._width)
+CsvFields::CsvFields(CsvFields &&other) noexcept : _text(std::move(other._text)), _word(other._word)
 {
-    other._count = 0;
+    other._word = 1;
 }
 
 CsvFields &CsvFields::operator=(const CsvFields &other)
@@ -204,41 +216,82 @@ CsvFields &CsvFields::operator=(const CsvFields &other)
 CsvFields &CsvFields::operator=(CsvFields &&other) noexcept
 {
     if (this == &other) return *this;
-    if (!IsInline()) delete[] _packed.Heap;
+    if (!IsInline()) delete[] Block();
     _text = std::move(other._text);
-    _packed = other._packed;
-    _count = other._count;
-    _width = other._width;
-    other._count = 0;
+    _word = other._word;
+    other._word = 1;
     return *this;
 }
 
 CsvFields::~CsvFields()
 {
-    if (!IsInline()) delete[] _packed.Heap;
+    if (!IsInline()) delete[] Block();
+}
+
+quint32 CsvFields::BlockHeader() const
+{
+    quint32 header;
+    std::memcpy(&header, Block(), sizeof header);
+    return header;
+}
+
+qsizetype CsvFields::BlockCount() const
+{
+    return static_cast<qsizetype>(BlockHeader() >> 8);
+}
+
+std::size_t CsvFields::BlockBytes() const
+{
+    const quint32 header = BlockHeader();
+    return sizeof header + std::size_t{header >> 8} * 2 * (header & 0xFF);
 }
 
 void CsvFields::SetSpans(const Span *spans, qsizetype count)
 {
-    Q_ASSERT(_count == 0);
+    Q_ASSERT(IsInline() && size() == 0);
     // Every position lies within the text: its length decides how many bytes each one takes.
     const qsizetype extent = _text.size();
-    _width = extent <= 0xFF ? 1 : extent <= 0xFFFF ? 2 : 4;
-    _count = static_cast<qint32>(count);
-    quint8 *out = _packed.Inline;
-    if (!IsInline()) out = _packed.Heap = new quint8[static_cast<std::size_t>(count) * 2 * _width];
-    for (qsizetype i = 0; i < count; ++i) {
-        WritePacked(out, _width, static_cast<quint32>(spans[i].Begin));
-        WritePacked(out + _width, _width, static_cast<quint32>(spans[i].Length));
-        out += 2 * _width;
+    const int width = extent <= 0xFF ? 1 : extent <= 0xFFFF ? 2 : 4;
+    const std::size_t bytes = static_cast<std::size_t>(count) * 2 * static_cast<std::size_t>(width);
+    if (bytes < sizeof _word) {
+        quint64 word = 1 | quint64(width == 1 ? 0 : 1) << 1 | quint64(count) << 3;
+        int shift = 8;
+        auto put = [&](qint32 value) {
+            for (int b = 0; b < width; ++b, shift += 8)
+                word |= quint64(static_cast<quint32>(value) >> (8 * b) & 0xFF) << shift;
+        };
+        for (qsizetype i = 0; i < count; ++i) {
+            put(spans[i].Begin);
+            put(spans[i].Length);
+        }
+        _word = word;
+        return;
     }
+    Q_ASSERT(count < (1 << 24));
+    const quint32 header = static_cast<quint32>(count) << 8 | static_cast<quint32>(width);
+    auto *block = new quint8[sizeof header + bytes];
+    std::memcpy(block, &header, sizeof header);
+    quint8 *out = block + sizeof header;
+    for (qsizetype i = 0; i < count; ++i) {
+        WritePacked(out, width, static_cast<quint32>(spans[i].Begin));
+        WritePacked(out + width, width, static_cast<quint32>(spans[i].Length));
+        out += 2 * width;
+    }
+    _word = reinterpret_cast<quintptr>(block);
 }
 
 CsvFields::Span CsvFields::SpanAt(qsizetype i) const
 {
-    const quint8 *p = Packed() + static_cast<std::size_t>(i) * 2 * _width;
-    return Span{static_cast<qint32>(ReadPacked(p, _width)),
-                static_cast<qint32>(ReadPacked(p + _width, _width))};
+    if (IsInline()) {
+        const int width = (_word >> 1 & 3) == 0 ? 1 : 2;
+        const int shift = 8 + static_cast<int>(i) * 16 * width;
+        const quint64 mask = width == 1 ? 0xFF : 0xFFFF;
+        return Span{static_cast<qint32>(_word >> shift & mask),
+                    static_cast<qint32>(_word >> (shift + 8 * width) & mask)};
+    }
+    const int width = static_cast<int>(BlockHeader() & 0xFF);
+    const quint8 *p = Block() + sizeof(quint32) + static_cast<std::size_t>(i * 2 * width);
+    return Span{static_cast<qint32>(ReadPacked(p, width)), static_cast<qint32>(ReadPacked(p + width, width))};
 }
 
 QString CsvFields::at(qsizetype i) const
@@ -478,6 +531,12 @@ CsvParseResult CsvParser::ParseLines(const QStringList &lines, const CsvParseCon
     result.ColumnCount =
         std::max(maxFields, result.HeaderRow ? static_cast<int>(result.HeaderRow->size()) : 0);
     return result;
+}
+
+void CsvParser::SetStepHookForTests(std::function<void(const char *step)> hook)
+{
+    std::lock_guard lock(stepHookMutex);
+    stepHook = std::move(hook);
 }
 
 CsvParseResult CsvParser::Parse(const QString &content, const CsvParseConfig &config)

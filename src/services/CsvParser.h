@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -22,7 +23,7 @@ struct CsvParseConfig
 // field is kept as its position in the record's text and made a string only when asked for;
 // only a field whose value is no plain slice of the record (doubled quotes inside, text around
 // a quoted part) has its unescaped text stored, after the record's. The positions take the
-// fewest bytes the text allows (one each in a line of up to 255 characters) and stay inside
+// fewest bytes the text allows (one each in a text of up to 255 characters) and stay inside
 // the object when they fit, so that a row of many empty fields or of one short field costs
 // little beyond its text.
 class CsvFields
@@ -37,8 +38,8 @@ public:
     CsvFields &operator=(CsvFields &&other) noexcept;
     ~CsvFields();
 
-    qsizetype size() const { return _count; }
-    bool isEmpty() const { return _count == 0; }
+    qsizetype size() const { return IsInline() ? static_cast<qsizetype>(_word >> 3 & 0x1F) : BlockCount(); }
+    bool isEmpty() const { return size() == 0; }
     // The field as a new string (null when empty).
     QString at(qsizetype i) const;
     QString operator[](qsizetype i) const { return at(i); }
@@ -83,17 +84,18 @@ private:
     friend class CsvParser;
     void SetSpans(const Span *spans, qsizetype count);
     Span SpanAt(qsizetype i) const;
-    bool IsInline() const { return static_cast<std::size_t>(_count) * 2 * _width <= sizeof(_packed); }
-    const quint8 *Packed() const { return IsInline() ? _packed.Inline : _packed.Heap; }
+    bool IsInline() const { return (_word & 1) != 0; }
+    quint8 *Block() const { return reinterpret_cast<quint8 *>(static_cast<quintptr>(_word)); }
+    quint32 BlockHeader() const;
+    qsizetype BlockCount() const;
+    std::size_t BlockBytes() const;
 
     QString _text; // the record, shared with the row's RawLine, then any unescaped fields
-    // Begin and length of each field, _width bytes each: here, or on the heap when too many.
-    union {
-        quint8 Inline[8];
-        quint8 *Heap;
-    } _packed{};
-    qint32 _count = 0;
-    quint8 _width = 1; // 1, 2 or 4
+    // Begin and length of each field in the fewest bytes the text allows. Up to three fit here:
+    // the lowest bit is set, bits 1-2 hold the width (1 or 2 bytes), bits 3-7 the count and
+    // the upper seven bytes the positions. More are in a block from new[]: a quint32 of the
+    // count (upper 24 bits) and the width (lowest 8), then the positions.
+    quint64 _word = 1;
 };
 
 // One data record of a statement.
@@ -154,4 +156,8 @@ public:
     // Trims blanks (spaces, tabs, no-break spaces and line ends) at both ends.
     static QString TrimField(const QString &text);
     static QStringView TrimView(QStringView text);
+
+    // Called with "split lines" once a text's lines are counted and found within MaxLines, just
+    // before they are made; lets a test see that a refused text made none.
+    static void SetStepHookForTests(std::function<void(const char *step)> hook);
 };

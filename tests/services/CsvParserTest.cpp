@@ -1,4 +1,7 @@
+#include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -62,8 +65,15 @@ TEST(CsvParserTest, LineEndsAreNormalisedAndBlankLinesCounted)
 // or blank ones included, any line end) is refused by name of the limit before they are made.
 TEST(CsvParserTest, MoreLinesThanAnyStatementAreRefusedWithTheLimit)
 {
+    int splits = 0; // texts whose lines were made
+    CsvParser::SetStepHookForTests([&splits](const char *step) {
+        if (QByteArray(step) == "split lines") ++splits;
+    });
+    const auto unhook = qScopeGuard([] { CsvParser::SetStepHookForTests({}); });
     const qsizetype max = CsvParser::MaxLines;
     EXPECT_EQ(CsvParser::SplitLines(QString(max - 1, QLatin1Char('\n'))).size(), max);
+    EXPECT_EQ(splits, 1);
+    splits = 0;
     for (const QString &end : {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")}) {
         SCOPED_TRACE(end.toStdString());
         const QString text = end.repeated(max);
@@ -75,6 +85,24 @@ TEST(CsvParserTest, MoreLinesThanAnyStatementAreRefusedWithTheLimit)
             EXPECT_TRUE(e.Message().contains(QLocale().toString(max))) << e.Message().toStdString();
         }
     }
+    // A statement file of 20 million empty lines (20 MB) would cost some 500 MB as lines: it is
+    // refused when counted, before a single line or row is made.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("blank.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, '\n');
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(file.write(block), block.size());
+    }
+    try {
+        CsvParser::ParseFile(path, CsvParseConfig{});
+        ADD_FAILURE() << "not refused";
+    } catch (const LocalizedException &e) {
+        EXPECT_EQ(e.ErrorKey(), QStringLiteral("ImportCsvTooManyLines"));
+    }
+    EXPECT_EQ(splits, 0);
 }
 
 // The positions of the fields take one, two or four bytes each as the record's length needs,
@@ -121,6 +149,23 @@ TEST(CsvParserTest, FieldsReadBackAtEveryRecordLength)
                 EXPECT_EQ(row.Fields.View(i), expected.at(i));
         }
         EXPECT_EQ(CsvFields(expected).ToList(), expected);
+    }
+    // Up to three fields are kept inside the row: one to four at each width.
+    for (const int padding : {0, 1, 300, 70000}) {
+        for (int count = 1; count <= 4; ++count) {
+            SCOPED_TRACE(testing::Message() << padding << " " << count);
+            QStringList expected = {QString(padding, QLatin1Char('x'))};
+            for (int i = 1; i < count; ++i)
+                expected.append(QString::number(i));
+            CsvFields copied;
+            {
+                const CsvFields split =
+                    CsvParser::SplitFields(expected.join(QLatin1Char(';')), QLatin1Char(';'));
+                EXPECT_EQ(split.size(), count);
+                copied = split;
+            }
+            EXPECT_EQ(copied.ToList(), expected);
+        }
     }
 }
 

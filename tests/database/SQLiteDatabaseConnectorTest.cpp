@@ -372,3 +372,22 @@ TEST_F(ConnectorTest, OneKeyDerivationOpensTheFileAndItsReaders)
     Create(QStringLiteral("plain.quorvell"));
     EXPECT_TRUE(RawKey::ForFile(PathOf(QStringLiteral("plain.quorvell")), QString()).IsEmpty());
 }
+
+// A derived key that does not open the file is not the verdict on the password: the library then
+// derives the key from the password itself, so the right password still opens the file and a
+// wrong one is still refused.
+TEST_F(ConnectorTest, AKeyThatDoesNotFitFallsBackToTheLibrarysDerivation)
+{
+    Create(QStringLiteral("enc.quorvell"), QStringLiteral("right"))->Close();
+    const QString path = PathOf(QStringLiteral("enc.quorvell"));
+    for (const char *password : {"right", "wrong"}) {
+        SCOPED_TRACE(password);
+        SQLiteDatabaseConnector connector(QStringLiteral("enc.quorvell"), _dir.path() + u'/',
+                                          QString::fromUtf8(password));
+        connector.UseKey(std::make_shared<RawKey>(RawKey::ForFile(path, QStringLiteral("another"))));
+        const bool right = std::string(password) == "right";
+        EXPECT_EQ(ErrorKeyOf([&] { connector.Open(); }),
+                  right ? QString() : QStringLiteral("DatabaseInvalidPasswordError"));
+        EXPECT_EQ(connector.IsOpen(), right);
+    }
+}

@@ -403,7 +403,13 @@ void MainWindowViewModel::OnFileCreated(std::shared_ptr<SQLiteDatabaseConnector>
 {
     SetIsNewFileWizardVisible(false);
     if (!connector) return;
-    if (_dbInterface || _isFileOpen) CloseFile();
+    // The wizard was cancelled while it made the file and the user went on to another one (it
+    // is open, opening or asking for its password): that file keeps its session and its lock,
+    // and the new file only stays on disk.
+    if (_dbInterface || _isFileOpen || _isOpening || _passwordInputPanelViewModel) {
+        connector->Dispose();
+        return;
+    }
     // The new file is locked like any opened one, so a second window cannot open it meanwhile.
     try {
         if (!_fileLockManager->TryAcquireLock(filePath))

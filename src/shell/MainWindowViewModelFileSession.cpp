@@ -473,11 +473,13 @@ void MainWindowViewModel::CloseFile()
     SetSelectedTab(ShellTab::Start);
     MessageBus::Current().SendMessage(DatabaseClosedEvent());
     // The jobs of the close start once the start page is drawn (its paint was posted first):
-    // on a busy machine they would take the cores the drawing needs.
+    // on a busy machine they would take the cores the drawing needs. The fingerprint counts as
+    // work from here on, so a window closed meanwhile waits for it instead of ending first.
+    const bool fingerprint = !path.trimmed().isEmpty();
     UiDispatcher::Post(
         DispatcherPriority::Background,
-        [this, path] {
-            if (!path.trimmed().isEmpty()) UpdateFingerprintLater(path);
+        [this, path, fingerprint, flow = fingerprint ? BeginWorkerFlow() : nullptr] {
+            if (fingerprint) UpdateFingerprintLater(path);
             // The journal went back to the allocator, much of it in the arenas of the threads
             // that read it, which keep it: hand what is free back to the system, so the next
             // open starts low.

@@ -10,6 +10,7 @@
 #include "core/LocalizedException.h"
 #include "core/PlatformExceptions.h"
 #include "core/Res.h"
+#include "core/SecretText.h"
 #include "core/UiContinuation.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseConnector.h"
@@ -29,8 +30,7 @@ DatabaseSettingsPanelViewModel::DatabaseSettingsPanelViewModel(SQLiteDatabaseInt
     : ViewModelBase(parent), _dbInterface(dbInterface)
 {
     LoadData();
-    const QString password = _dbInterface->Connector()->Password();
-    _wasOriginallyEncrypted = !password.isEmpty();
+    _wasOriginallyEncrypted = _dbInterface->Connector()->IsEncrypted();
     _isPasswordProtected = _wasOriginallyEncrypted;
     // Enter runs OK only while OK is enabled, and never twice while a password change runs.
     _okCommand = Command::Create(
@@ -40,6 +40,21 @@ DatabaseSettingsPanelViewModel::DatabaseSettingsPanelViewModel(SQLiteDatabaseInt
     _cancelCommand = Command::Create(
         this, [this] { OnCancel(); }, [this] { return !_isApplyingPassword; });
     _cancelCommand->ObserveProperties(this, {QStringLiteral("IsApplyingPassword")});
+    Validate();
+}
+
+DatabaseSettingsPanelViewModel::~DatabaseSettingsPanelViewModel()
+{
+    for (QString *secret : {&_currentPassword, &_newPassword, &_confirmNewPassword})
+        SecretText::Wipe(*secret);
+}
+
+void DatabaseSettingsPanelViewModel::SetSecret(QString &field, const QString &value, const QString &name)
+{
+    QString previous = field;
+    Set(field, SecretText::Own(value), name);
+    // Replaced: the old text's buffer is this copy's alone now, and is overwritten.
+    SecretText::Wipe(previous);
     Validate();
 }
 
@@ -102,20 +117,17 @@ void DatabaseSettingsPanelViewModel::SetWriteProtect(bool value)
 
 void DatabaseSettingsPanelViewModel::SetCurrentPassword(const QString &value)
 {
-    Set(_currentPassword, value, QStringLiteral("CurrentPassword"));
-    Validate();
+    SetSecret(_currentPassword, value, QStringLiteral("CurrentPassword"));
 }
 
 void DatabaseSettingsPanelViewModel::SetNewPassword(const QString &value)
 {
-    Set(_newPassword, value, QStringLiteral("NewPassword"));
-    Validate();
+    SetSecret(_newPassword, value, QStringLiteral("NewPassword"));
 }
 
 void DatabaseSettingsPanelViewModel::SetConfirmNewPassword(const QString &value)
 {
-    Set(_confirmNewPassword, value, QStringLiteral("ConfirmNewPassword"));
-    Validate();
+    SetSecret(_confirmNewPassword, value, QStringLiteral("ConfirmNewPassword"));
 }
 
 void DatabaseSettingsPanelViewModel::SetIsPasswordProtected(bool value)
@@ -196,9 +208,14 @@ void DatabaseSettingsPanelViewModel::OnOk()
     Validate();
     if (!_canExecuteOK) return;
     const std::shared_ptr<SQLiteDatabaseConnector> &connector = _dbInterface->Connector();
-    if (NeedsCurrentPassword() && _currentPassword != connector->Password()) {
-        Refuse(Res(u"InvalidDatabasePassword"));
-        return;
+    if (NeedsCurrentPassword()) {
+        QString stored = connector->Password();
+        const bool wrong = _currentPassword != stored;
+        SecretText::Wipe(stored);
+        if (wrong) {
+            Refuse(Res(u"InvalidDatabasePassword"));
+            return;
+        }
     }
     const std::optional<QString> newPassword = PasswordAction();
     if (!newPassword) {
@@ -210,9 +227,9 @@ void DatabaseSettingsPanelViewModel::OnOk()
     // hold the file meanwhile.
     const QString name = connector->DbName();
     const QString location = connector->DbLocation();
-    const QString oldPassword = connector->Password();
+    QString oldPassword = connector->Password();
     const bool encrypt = !_wasOriginallyEncrypted;
-    const QString target = *newPassword;
+    QString target = *newPassword;
     try {
         connector->Close();
     } catch (const std::exception &e) {
@@ -220,7 +237,8 @@ void DatabaseSettingsPanelViewModel::OnOk()
         return;
     }
     SetIsApplyingPassword(true);
-    auto change = QtConcurrent::run([name, location, oldPassword, encrypt, target]() -> QString {
+    auto change = QtConcurrent::run([name, location, oldPassword, encrypt, target]() mutable -> QString {
+        QString error;
         try {
             SQLiteDatabaseConnector worker(name, location, oldPassword);
             worker.Open();
@@ -229,15 +247,19 @@ void DatabaseSettingsPanelViewModel::OnOk()
             else
                 worker.ChangePassword(target);
             worker.Close();
-            return QString();
         } catch (const std::exception &e) {
             // An empty text would read as success.
-            const QString text = ExceptionMessage(e);
-            return text.isEmpty() ? Res(u"UnknownError") : text;
+            error = ExceptionMessage(e);
+            if (error.isEmpty()) error = Res(u"UnknownError");
         }
+        SecretText::Wipe(oldPassword);
+        SecretText::Wipe(target);
+        return error;
     });
-    UiContinuation::Then(change, this,
-                         [this, target](const QString &error) { FinishPasswordChange(error, target); });
+    UiContinuation::Then(change, this, [this, target](const QString &error) mutable {
+        FinishPasswordChange(error, target);
+        SecretText::Wipe(target);
+    });
 }
 
 void DatabaseSettingsPanelViewModel::FinishPasswordChange(const QString &error, const QString &newPassword)

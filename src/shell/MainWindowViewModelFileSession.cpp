@@ -464,6 +464,8 @@ void MainWindowViewModel::CloseFile()
             General::DoTrace(General::TraceMask::SqlErrors,
                              QStringLiteral("Closing the data file failed: ") + ExceptionMessage(e));
         }
+        // Done with the file: its password goes now, not whenever the last holder lets go.
+        dbInterface->Connector()->Dispose();
     }
     Raise(QStringLiteral("DbInterface"));
     SetIsFileOpen(false);

@@ -391,3 +391,23 @@ TEST_F(ConnectorTest, AKeyThatDoesNotFitFallsBackToTheLibrarysDerivation)
         EXPECT_EQ(connector.IsOpen(), right);
     }
 }
+
+// The connector's copy of the password is overwritten before its memory goes back to the heap:
+// when the password changes and when the file is done with (the window's close disposes it).
+TEST_F(ConnectorTest, ThePasswordIsOverwrittenWhenReplacedAndWhenTheFileIsDoneWith)
+{
+    const QString password = QStringLiteral("Wipe-Me-0ut");
+    auto connector = Create(QStringLiteral("a.quorvell"), password);
+    std::vector<QString> wiped;
+    SQLiteDatabaseConnector::SetPasswordWipedHookForTests(
+        [&wiped](QStringView buffer) { wiped.push_back(buffer.toString()); });
+    ASSERT_TRUE(connector->ChangePassword(password + QStringLiteral("2")));
+    EXPECT_EQ(wiped, std::vector<QString>{QString(password.size(), QChar(0))}) << "the old password";
+    EXPECT_EQ(Scalar(*connector, QStringLiteral("SELECT count(*) FROM General")), 1);
+    wiped.clear();
+    connector->Close();
+    EXPECT_TRUE(wiped.empty()) << "a closed connector may open again";
+    connector->Dispose();
+    SQLiteDatabaseConnector::SetPasswordWipedHookForTests(nullptr);
+    EXPECT_EQ(wiped, std::vector<QString>{QString(password.size() + 1, QChar(0))});
+}

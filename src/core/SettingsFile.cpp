@@ -25,6 +25,18 @@ std::function<int(const char *)> &SaveStepHook()
     return hook;
 }
 
+std::function<uid_t(const QString &, uid_t)> &LeftoverOwnerHook()
+{
+    static std::function<uid_t(const QString &, uid_t)> hook;
+    return hook;
+}
+
+uid_t LeftoverOwner(const QString &path, uid_t owner)
+{
+    const auto &hook = LeftoverOwnerHook();
+    return hook ? hook(path, owner) : owner;
+}
+
 // errno of the failed step, or 0.
 int Step(const char *step)
 {
@@ -135,8 +147,8 @@ void RemoveStaleTempFiles(const QString &target)
         struct stat st
         {
         };
-        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            st.st_mtime >= started)
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            LeftoverOwner(folder.filePath(name), st.st_uid) != ::geteuid() || st.st_mtime >= started)
             continue;
         if (::unlink(path.constData()) != 0)
             Trace(QStringLiteral("Cannot remove the stale temp file ") + folder.filePath(name) +
@@ -156,6 +168,11 @@ QSet<QString> &ToldFiles()
 void SettingsFile::SetSaveStepHookForTests(std::function<int(const char *step)> hook)
 {
     SaveStepHook() = std::move(hook);
+}
+
+void SettingsFile::SetLeftoverOwnerHookForTests(std::function<uid_t(const QString &, uid_t)> hook)
+{
+    LeftoverOwnerHook() = std::move(hook);
 }
 
 bool SettingsFile::Save(const QString &path, const QByteArray &bytes, bool followLinks)

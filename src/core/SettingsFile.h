@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 
 // Reading and writing of one settings file, shared by the user and the per-file settings.
 //
@@ -48,6 +49,9 @@ public:
     // Test-only: called before the "write", "flush" and "rename" steps of a save; a non-zero
     // result fails that step with that errno. Null removes it.
     static void SetSaveStepHookForTests(std::function<int(const char *step)> hook);
+    // Test-only: the owner a save takes a leftover temp file to have, given the one it has
+    // (another user's leftover without a second account). Null removes it.
+    static void SetLeftoverOwnerHookForTests(std::function<uid_t(const QString &path, uid_t owner)> hook);
 
 private:
     static bool Exists(const QString &path);

@@ -251,21 +251,6 @@ void DataFileOps::SetPermissions(const QString &path, mode_t mode)
     if (::chmod(Native(path).constData(), mode) != 0) Fail(Step::Write, path, errno);
 }
 
-mode_t DataFileOps::DefaultNewFileMode()
-{
-    // umask(2) cannot be read without setting it, which would race with other threads.
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (!line.startsWith("Umask:")) continue;
-            bool ok = false;
-            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-            if (ok) return 0666 & ~static_cast<mode_t>(mask);
-        }
-    }
-    return 0644;
-}
-
 bool DataFileOps::RemoveOwnLeftover(const QString &path)
 {
     const QByteArray native = Native(path);

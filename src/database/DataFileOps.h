@@ -36,9 +36,9 @@ public:
     // Creates `path` empty and exclusively: fails when anything (a file or a planted link)
     // already has that name. The new file gets `mode`.
     static void CreateExclusive(const QString &path, mode_t mode);
-    // Creates a new empty file with `mode` less the umask (by default the usual permissions);
+    // Creates a new empty file with `mode` less the umask (by default for its owner only);
     // fails when anything, a dangling link included, already has that name (errno EEXIST is kept).
-    static void CreateNew(const QString &path, mode_t mode = 0666);
+    static void CreateNew(const QString &path, mode_t mode = 0600);
     // Copies the bytes of `source` into `destination`, which must not be a link; an existing
     // destination is truncated first, a missing one created with `mode`.
     static void CopyFileContents(const QString &source, const QString &destination, mode_t mode);
@@ -53,8 +53,6 @@ public:
     static void RenameNoReplace(const QString &from, const QString &to);
     // Sets the permission bits of an existing file.
     static void SetPermissions(const QString &path, mode_t mode);
-    // The permission bits a new file gets here (0666 less the umask).
-    static mode_t DefaultNewFileMode();
 
     // Removes a leftover temp file of ours at `path`: only a regular file or a symbolic link
     // owned by this user (a link is removed itself, never followed). True when the name is free

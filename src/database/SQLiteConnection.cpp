@@ -36,7 +36,8 @@ int KeyWithPassword(sqlite3 *db, const QString &key)
     RawKey::CountLibraryDerivation();
     QByteArray bytes = key.toUtf8();
     const int rc = sqlite3_key_v2(db, "main", bytes.constData(), static_cast<int>(bytes.size()));
-    std::memset(bytes.data(), 0, static_cast<size_t>(bytes.size()));
+    // Not memset: a store right before the free may be optimised away.
+    ::explicit_bzero(bytes.data(), static_cast<size_t>(bytes.size()));
     return rc;
 }
 } // namespace

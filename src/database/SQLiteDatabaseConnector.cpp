@@ -16,6 +16,7 @@
 #include "core/LocalizedException.h"
 #include "core/LocalizedExceptions.h"
 #include "core/PlatformExceptions.h"
+#include "core/SecretText.h"
 #include "database/DataFileOps.h"
 #include "database/KdfIterations.h"
 #include "database/SQLiteError.h"
@@ -28,6 +29,7 @@ constexpr int CurrentDatabaseVersion = 1;
 
 std::mutex hookMutex;
 std::function<void(const char *)> replaceStepHook;
+std::function<void(QStringView)> passwordWipedHook;
 
 // Every trace of this layer is a debug trace: it needs DebugTrace in the mask as well.
 void Trace(Mask mask, const QString &message)
@@ -129,7 +131,7 @@ QVariant ReplaceFailureReason(const std::exception &e)
 
 SQLiteDatabaseConnector::SQLiteDatabaseConnector(const QString &name, const QString &location,
                                                  const QString &password)
-    : _password(password)
+    : _password(SecretText::Own(password))
 {
     SetDbName(name);
     SetDbLocation(location);
@@ -189,6 +191,35 @@ void SQLiteDatabaseConnector::SetReplaceStepHookForTests(std::function<void(cons
 {
     std::lock_guard lock(hookMutex);
     replaceStepHook = std::move(hook);
+}
+
+void SQLiteDatabaseConnector::SetPasswordWipedHookForTests(std::function<void(QStringView)> hook)
+{
+    std::lock_guard lock(hookMutex);
+    passwordWipedHook = std::move(hook);
+}
+
+QString SQLiteDatabaseConnector::Password() const
+{
+    return SecretText::Own(_password);
+}
+
+void SQLiteDatabaseConnector::SetPassword(const QString &password)
+{
+    WipePassword();
+    _password = SecretText::Own(password);
+}
+
+void SQLiteDatabaseConnector::WipePassword()
+{
+    const bool overwritten = SecretText::Overwrite(_password);
+    std::function<void(QStringView)> hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = passwordWipedHook;
+    }
+    if (hook && overwritten) hook(QStringView(_password.constData(), _password.size()));
+    _password = QString();
 }
 
 void SQLiteDatabaseConnector::Open()
@@ -505,6 +536,8 @@ void SQLiteDatabaseConnector::Dispose()
         _connection.reset();
         _rawKey.reset();
     }
+    // The file is done with: its password does not stay behind in the heap.
+    WipePassword();
 }
 
 bool SQLiteDatabaseConnector::EncryptDatabase(const QString &newPassword)
@@ -596,7 +629,7 @@ void SQLiteDatabaseConnector::ReplaceWithCopy(const QString &sourcePassword, con
     DataFileOps::SyncFolderOf(path);
     Trace(Mask::Startup, [&] { return op + QStringLiteral(": File replaced in ") + Ms(timer); });
 
-    _password = storedPassword;
+    SetPassword(storedPassword);
     Open();
     Trace(Mask::Startup, [&] {
         return op +

@@ -25,9 +25,10 @@
 // (cipher_default_kdf_iter = 256000) before its first connection; tests lower it with
 // SetTestKdfIterations before that. The key of an encrypted file is derived once per open
 // (RawKey) and the connection opened with it; readers on the same file (Reader()) open with the
-// same key without deriving it again. It is wiped when the connection closes. Should the derived
-// key not open the file, the password is tried as the library derives it itself, so the verdict
-// on a password is the library's.
+// same key without deriving it again. It is wiped when the connection closes, and the password
+// when the connector is disposed (or given another). Should the derived key not open the file,
+// the password is tried as the library derives it itself, so the verdict on a password is the
+// library's.
 //
 // Writes: ExecuteSQLStatements runs a batch in one immediate transaction; a failure rolls the
 // whole batch back. Values are always bound parameters.
@@ -65,9 +66,11 @@ public:
     // (NameChangeWhileOpen).
     QString DbName() const { return _dbName; }
     void SetDbName(const QString &name);
-    // Null or empty: no encryption.
-    QString Password() const { return _password; }
-    void SetPassword(const QString &password) { _password = password; }
+    // Null or empty: no encryption. The connector keeps the password in a buffer of its own,
+    // overwritten when it is replaced and when the connector is disposed; Password() gives a copy
+    // of its own to the caller.
+    QString Password() const;
+    void SetPassword(const QString &password);
 
     bool IsOpen() const { return _connection && _connection->IsOpen(); }
     // A closed connector on the same file that opens with this one's key, derived when this one
@@ -144,6 +147,9 @@ public:
     // Test-only: called with the name of each step of a file replace ("content copied",
     // "copied", "verified", "synced"); a hook that throws simulates a failure at that step.
     static void SetReplaceStepHookForTests(std::function<void(const char *step)> hook);
+    // Test-only: called with a connector's own password buffer right after it was overwritten,
+    // before it is let go. Null removes it.
+    static void SetPasswordWipedHookForTests(std::function<void(QStringView wiped)> hook);
 
     // Statement-level helpers used by the schema version check.
     bool TableExists(const QString &tableName);
@@ -152,6 +158,7 @@ public:
 
 private:
     void ReplaceWithCopy(const QString &sourcePassword, const QString &newPassword, const char *tempSuffix);
+    void WipePassword();
 
     QString _dbLocation;
     QString _dbName;

@@ -42,9 +42,10 @@ public:
     static bool CreateTables(SQLiteDatabaseConnector &connector);
 
     // A new, open data file; encrypted from its first page on when `password` is not empty.
-    // `mode` is what the file is created with (the umask applies).
+    // `mode` is what the file is created with (the umask applies): by default only its owner
+    // may read it, as a file without a password is readable by its mode alone.
     std::shared_ptr<SQLiteDatabaseConnector> CreateDB(const QString &path, const QString &password,
-                                                      mode_t mode = 0666) const;
+                                                      mode_t mode = 0600) const;
     // An open connector on an existing file with its schema version brought up to date.
     std::shared_ptr<SQLiteDatabaseConnector> OpenDB(const QString &path, const QString &password) const;
     // The same for a file whose key was derived from `password` already: it opens with that key.

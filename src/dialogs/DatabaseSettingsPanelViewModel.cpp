@@ -11,6 +11,7 @@
 #include "core/LocalizedExceptions.h"
 #include "core/PlatformExceptions.h"
 #include "core/Res.h"
+#include "core/SecretText.h"
 #include "core/UiContinuation.h"
 #include "database/DataTable.h"
 #include "database/SQLiteDatabaseConnector.h"
@@ -30,8 +31,7 @@ DatabaseSettingsPanelViewModel::DatabaseSettingsPanelViewModel(SQLiteDatabaseInt
     : ViewModelBase(parent), _dbInterface(dbInterface)
 {
     LoadData();
-    const QString password = _dbInterface->Connector()->Password();
-    _wasOriginallyEncrypted = !password.isEmpty();
+    _wasOriginallyEncrypted = _dbInterface->Connector()->IsEncrypted();
     _isPasswordProtected = _wasOriginallyEncrypted;
     // Enter runs OK only while OK is enabled, and never twice while a password change runs.
     _okCommand = Command::Create(
@@ -41,6 +41,21 @@ DatabaseSettingsPanelViewModel::DatabaseSettingsPanelViewModel(SQLiteDatabaseInt
     _cancelCommand = Command::Create(
         this, [this] { OnCancel(); }, [this] { return !_isApplyingPassword; });
     _cancelCommand->ObserveProperties(this, {QStringLiteral("IsApplyingPassword")});
+    Validate();
+}
+
+DatabaseSettingsPanelViewModel::~DatabaseSettingsPanelViewModel()
+{
+    for (QString *secret : {&_currentPassword, &_newPassword, &_confirmNewPassword})
+        SecretText::Wipe(*secret);
+}
+
+void DatabaseSettingsPanelViewModel::SetSecret(QString &field, const QString &value, const QString &name)
+{
+    QString previous = field;
+    Set(field, SecretText::Own(value), name);
+    // Replaced: the old text's buffer is this copy's alone now, and is overwritten.
+    SecretText::Wipe(previous);
     Validate();
 }
 
@@ -103,20 +118,17 @@ void DatabaseSettingsPanelViewModel::SetWriteProtect(bool value)
 
 void DatabaseSettingsPanelViewModel::SetCurrentPassword(const QString &value)
 {
-    Set(_currentPassword, value, QStringLiteral("CurrentPassword"));
-    Validate();
+    SetSecret(_currentPassword, value, QStringLiteral("CurrentPassword"));
 }
 
 void DatabaseSettingsPanelViewModel::SetNewPassword(const QString &value)
 {
-    Set(_newPassword, value, QStringLiteral("NewPassword"));
-    Validate();
+    SetSecret(_newPassword, value, QStringLiteral("NewPassword"));
 }
 
 void DatabaseSettingsPanelViewModel::SetConfirmNewPassword(const QString &value)
 {
-    Set(_confirmNewPassword, value, QStringLiteral("ConfirmNewPassword"));
-    Validate();
+    SetSecret(_confirmNewPassword, value, QStringLiteral("ConfirmNewPassword"));
 }
 
 void DatabaseSettingsPanelViewModel::SetIsPasswordProtected(bool value)
@@ -197,9 +209,14 @@ void DatabaseSettingsPanelViewModel::OnOk()
     Validate();
     if (!_canExecuteOK) return;
     const std::shared_ptr<SQLiteDatabaseConnector> &connector = _dbInterface->Connector();
-    if (NeedsCurrentPassword() && _currentPassword != connector->Password()) {
-        Refuse(Res(u"InvalidDatabasePassword"));
-        return;
+    if (NeedsCurrentPassword()) {
+        QString stored = connector->Password();
+        const bool wrong = _currentPassword != stored;
+        SecretText::Wipe(stored);
+        if (wrong) {
+            Refuse(Res(u"InvalidDatabasePassword"));
+            return;
+        }
     }
     const std::optional<QString> newPassword = PasswordAction();
     if (!newPassword) {
@@ -211,9 +228,9 @@ void DatabaseSettingsPanelViewModel::OnOk()
     // hold the file meanwhile.
     const QString name = connector->DbName();
     const QString location = connector->DbLocation();
-    const QString oldPassword = connector->Password();
+    QString oldPassword = connector->Password();
     const bool encrypt = !_wasOriginallyEncrypted;
-    const QString target = *newPassword;
+    QString target = *newPassword;
     try {
         connector->Close();
     } catch (const std::exception &e) {
@@ -222,27 +239,36 @@ void DatabaseSettingsPanelViewModel::OnOk()
     }
     SetIsApplyingPassword(true);
     // The error goes back as thrown: its text is made on the UI thread, in the language of then.
-    auto change = QtConcurrent::run([name, location, oldPassword, encrypt, target]() -> std::exception_ptr {
-        try {
-            SQLiteDatabaseConnector worker(name, location, oldPassword);
-            worker.Open();
-            if (encrypt)
-                worker.EncryptDatabase(target);
-            else
-                worker.ChangePassword(target);
-            worker.Close();
-            return nullptr;
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
+    auto change =
+        QtConcurrent::run([name, location, oldPassword, encrypt, target]() mutable -> std::exception_ptr {
+            std::exception_ptr error;
+            try {
+                SQLiteDatabaseConnector worker(name, location, oldPassword);
+                worker.Open();
+                if (encrypt)
+                    worker.EncryptDatabase(target);
+                else
+                    worker.ChangePassword(target);
+                worker.Close();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            SecretText::Wipe(oldPassword);
+            SecretText::Wipe(target);
+            return error;
+        });
     UiContinuation::Then(
-        change, this, [this, target](std::exception_ptr error) { FinishPasswordChange(error, target); },
+        change, this,
+        [this, target](std::exception_ptr error) mutable {
+            FinishPasswordChange(error, target);
+            SecretText::Wipe(target);
+        },
         // Ended without its outcome: a failed change all the same, never a dialog busy for good.
-        [this, target](std::exception_ptr error) {
+        [this, target](std::exception_ptr error) mutable {
             FinishPasswordChange(
                 error ? error : std::make_exception_ptr(LocalizedExceptions::General::UnknownError()),
                 target);
+            SecretText::Wipe(target);
         });
 }
 

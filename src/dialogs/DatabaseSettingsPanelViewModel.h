@@ -16,13 +16,15 @@ class SQLiteDatabaseInterface;
 // the UI connection is closed first, the worker replaces the file through a connector of its
 // own, and the UI connector takes the new password and reopens lazily afterwards. While it runs
 // `IsApplyingPassword` is true (the shell shows an undismissable progress message and keeps the
-// window open until it ends). The replace is atomic: a failure leaves the file as it was.
+// window open until it ends). The replace is atomic: a failure leaves the file as it was. The
+// typed passwords are kept in buffers of its own, overwritten when replaced and when it goes.
 class DatabaseSettingsPanelViewModel : public ViewModelBase
 {
     Q_OBJECT
 
 public:
     explicit DatabaseSettingsPanelViewModel(SQLiteDatabaseInterface *dbInterface, QObject *parent = nullptr);
+    ~DatabaseSettingsPanelViewModel() override;
 
     Command *OkCommand() const { return _okCommand; }
     Command *CancelCommand() const { return _cancelCommand; }
@@ -68,6 +70,7 @@ signals:
 
 private:
     void LoadData();
+    void SetSecret(QString &field, const QString &value, const QString &name);
     void SetValidationMessage(const QString &value);
     void SetCanExecuteOK(bool value);
     void SetIsApplyingPassword(bool value);

@@ -4,6 +4,7 @@
 
 #include "core/CompositeFormatter.h"
 #include "core/General.h"
+#include "core/SecretText.h"
 
 namespace {
 
@@ -19,6 +20,12 @@ PasswordInputPanelViewModel::PasswordInputPanelViewModel(QObject *parent) : View
 {
     _okCommand = Command::Create(this, [this] { OnOK(); });
     _cancelCommand = Command::Create(this, [this] { OnCancel(); });
+}
+
+PasswordInputPanelViewModel::~PasswordInputPanelViewModel()
+{
+    for (QString *secret : {&_password, &_newPassword, &_confirmPassword})
+        SecretText::Wipe(*secret);
 }
 
 PasswordInputPanelViewModel *
@@ -63,22 +70,28 @@ void PasswordInputPanelViewModel::ClearErrorOnInput()
     if (!_errorMessage.isEmpty()) SetErrorMessage(QStringLiteral(""));
 }
 
+void PasswordInputPanelViewModel::SetSecret(QString &field, const QString &value, const QString &name)
+{
+    QString previous = field;
+    Set(field, SecretText::Own(value), name);
+    // Replaced: the old text's buffer is this copy's alone now, and is overwritten.
+    SecretText::Wipe(previous);
+    ClearErrorOnInput();
+}
+
 void PasswordInputPanelViewModel::SetPassword(const QString &value)
 {
-    Set(_password, value, QStringLiteral("Password"));
-    ClearErrorOnInput();
+    SetSecret(_password, value, QStringLiteral("Password"));
 }
 
 void PasswordInputPanelViewModel::SetNewPassword(const QString &value)
 {
-    Set(_newPassword, value, QStringLiteral("NewPassword"));
-    ClearErrorOnInput();
+    SetSecret(_newPassword, value, QStringLiteral("NewPassword"));
 }
 
 void PasswordInputPanelViewModel::SetConfirmPassword(const QString &value)
 {
-    Set(_confirmPassword, value, QStringLiteral("ConfirmPassword"));
-    ClearErrorOnInput();
+    SetSecret(_confirmPassword, value, QStringLiteral("ConfirmPassword"));
 }
 
 void PasswordInputPanelViewModel::SetShowApplyExistingPasswordOption(bool value)

@@ -6,7 +6,8 @@
 #include "mvvm/ViewModelBase.h"
 
 // The password prompt for an encrypted data file, or (where legacy files can be converted) for
-// a password-protected legacy file. It never touches a file: the shell acts on its events.
+// a password-protected legacy file. It never touches a file: the shell acts on its events. The
+// typed passwords are kept in buffers of its own, overwritten when replaced and when it goes.
 class PasswordInputPanelViewModel : public ViewModelBase
 {
     Q_OBJECT
@@ -18,6 +19,8 @@ public:
     static PasswordInputPanelViewModel *CreateForAccessConversionWithOptions(const QString &filePath,
                                                                              const QString &errorMessage,
                                                                              QObject *parent = nullptr);
+
+    ~PasswordInputPanelViewModel() override;
 
     Command *OKCommand() const { return _okCommand; }
     Command *CancelCommand() const { return _cancelCommand; }
@@ -55,6 +58,7 @@ signals:
 private:
     explicit PasswordInputPanelViewModel(QObject *parent);
     void ClearErrorOnInput();
+    void SetSecret(QString &field, const QString &value, const QString &name);
 
     Command *_okCommand;
     Command *_cancelCommand;

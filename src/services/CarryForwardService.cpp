@@ -477,7 +477,7 @@ CarryForwardResult CarryForwardService::CarryForwardToNewPeriod(
             SQLiteDatabaseCreator::VerifyNewFileAndKeepKey(tempPath, password);
         DataFileOps::SyncFile(tempPath);
         Step("verified");
-        DataFileOps::SetPermissions(tempPath, DataFileOps::DefaultNewFileMode());
+        // It keeps the mode it was built with: a book is for its owner's eyes only.
         try {
             DataFileOps::RenameNoReplace(tempPath, finalPath);
         } catch (const FileOpError &e) {

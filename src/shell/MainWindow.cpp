@@ -543,7 +543,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (!_closing) {
         _closing = true;
         SaveWindowBounds();
-        if (_viewModel && _viewModel->IsFileOpen()) Bind::Run(_viewModel->CloseFileCommand());
+    }
+    if (_viewModel && _viewModel->IsFileOpen()) Bind::Run(_viewModel->CloseFileCommand());
+    // The close's own work (the fingerprint for the recent files) ends before the process does.
+    if (_viewModel && _viewModel->IsBusy()) {
+        _closeRequested = true;
+        event->ignore();
+        return;
     }
     event->accept();
 }

@@ -445,7 +445,13 @@ void MainWindowViewModel::OnFileCreated(std::shared_ptr<SQLiteDatabaseConnector>
 {
     SetIsNewFileWizardVisible(false);
     if (!connector) return;
-    if (_dbInterface || _isFileOpen) CloseFile();
+    // The wizard was cancelled while it made the file and the user went on to another one (it
+    // is open, opening or asking for its password): that file keeps its session and its lock,
+    // and the new file only stays on disk.
+    if (_dbInterface || _isFileOpen || _isOpening || _passwordInputPanelViewModel) {
+        connector->Dispose();
+        return;
+    }
     // The new file is locked like any opened one, so a second window cannot open it meanwhile.
     try {
         if (!_fileLockManager->TryAcquireLock(filePath))
@@ -503,6 +509,8 @@ void MainWindowViewModel::CloseFile()
             General::DoTrace(General::TraceMask::SqlErrors,
                              QStringLiteral("Closing the data file failed: ") + ExceptionMessage(e));
         }
+        // Done with the file: its password goes now, not whenever the last holder lets go.
+        dbInterface->Connector()->Dispose();
     }
     Raise(QStringLiteral("DbInterface"));
     SetIsFileOpen(false);
@@ -512,11 +520,13 @@ void MainWindowViewModel::CloseFile()
     SetSelectedTab(ShellTab::Start);
     MessageBus::Current().SendMessage(DatabaseClosedEvent());
     // The jobs of the close start once the start page is drawn (its paint was posted first):
-    // on a busy machine they would take the cores the drawing needs.
+    // on a busy machine they would take the cores the drawing needs. The fingerprint counts as
+    // work from here on, so a window closed meanwhile waits for it instead of ending first.
+    const bool fingerprint = !path.trimmed().isEmpty();
     UiDispatcher::Post(
         DispatcherPriority::Background,
-        [this, path] {
-            if (!path.trimmed().isEmpty()) UpdateFingerprintLater(path);
+        [this, path, fingerprint, flow = fingerprint ? BeginWorkerFlow() : nullptr] {
+            if (fingerprint) UpdateFingerprintLater(path);
             // The journal went back to the allocator, much of it in the arenas of the threads
             // that read it, which keep it: hand what is free back to the system, so the next
             // open starts low.

@@ -79,6 +79,7 @@ protected:
     void TearDown() override
     {
         SettingsFile::SetSaveStepHookForTests(nullptr);
+        SettingsFile::SetLeftoverOwnerHookForTests(nullptr);
         FileSettings::Clear();
     }
 
@@ -205,7 +206,7 @@ TEST_F(SettingsFileTest, ALinkToADeviceAtTheSettingsPathStartsOnDefaults)
 
 // A crash during a save leaves "<name>.quorvell-save-XXXXXX"; the next save removes such files of
 // its own name that are older than the process, and nothing else: never a user's own file beside
-// the settings, whatever its name.
+// the settings, whatever its name, nor another user's leftover in a shared folder.
 TEST_F(SettingsFileTest, TheNextSaveRemovesStaleTempFilesOfACrashedSave)
 {
     const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
@@ -228,11 +229,16 @@ TEST_F(SettingsFileTest, TheNextSaveRemovesStaleTempFilesOfACrashedSave)
                                   // the user's own files: "backup" and "bak001" have six letters
                                   // and digits like a temp name without the marker
                                   name + ".backup", name + ".bak001", name + ".old", name + ".bad",
-                                  name + ".Ab12Cd"};
+                                  name + ".Ab12Cd",
+                                  // another user's crash
+                                  temp + "Th31rs"};
         plant(kept[0], QDateTime::currentDateTimeUtc().addSecs(60)); // newer than the process
         for (qsizetype i = 1; i < kept.size(); ++i)
             if (i != 4) plant(kept[i], hourAgo);
         ASSERT_TRUE(QFile::link(folder + '/' + kept[1], folder + '/' + kept[4]));
+        SettingsFile::SetLeftoverOwnerHookForTests([](const QString &file, uid_t owner) {
+            return file.endsWith(QStringLiteral("Th31rs")) ? owner + 1 : owner;
+        });
 
         store.change(1);
 

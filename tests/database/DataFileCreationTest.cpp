@@ -164,6 +164,36 @@ TEST_F(CreationTest, CreatedFilesOpenOnlyWithTheirKey)
     EXPECT_EQ(Scalar(*empty, QStringLiteral("SELECT count(*) FROM sqlite_master")), 0);
 }
 
+// A new data file is for its owner's eyes only, whatever the umask leaves; a password removed
+// later does not open it to others. An existing file keeps the mode its owner gave it.
+TEST_F(CreationTest, NewFilesAreUserOnlyAndReplacedFilesKeepTheirMode)
+{
+    const mode_t umaskBefore = ::umask(022);
+    const auto modeOf = [this](const char *name) {
+        struct stat st
+        {
+        };
+        EXPECT_EQ(::stat(QFile::encodeName(PathOf(QString::fromLatin1(name))).constData(), &st), 0) << name;
+        return st.st_mode & 07777;
+    };
+    for (const char *password : {"", "pw"}) {
+        SCOPED_TRACE(password);
+        const char *name = *password ? "enc.quorvell" : "plain.quorvell";
+        auto connector = Create(QString::fromLatin1(name), QString::fromLatin1(password));
+        EXPECT_EQ(modeOf(name), 0600u);
+        if (*password) {
+            ASSERT_TRUE(connector->ChangePassword(QString()));
+            EXPECT_EQ(modeOf(name), 0600u) << "after the password was removed";
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(PathOf(QString::fromLatin1(name))).constData(), 0640), 0);
+        ASSERT_TRUE(*password ? connector->ChangePassword(QStringLiteral("new"))
+                              : connector->EncryptDatabase(QStringLiteral("new")));
+        EXPECT_EQ(modeOf(name), 0640u) << "a re-key keeps the owner's choice";
+        connector->Close();
+    }
+    ::umask(umaskBefore);
+}
+
 // No permission to read is said as such, not as "in use by another application".
 TEST_F(CreationTest, AnUnreadableFileIsReportedAsUnreadable)
 {

@@ -372,3 +372,42 @@ TEST_F(ConnectorTest, OneKeyDerivationOpensTheFileAndItsReaders)
     Create(QStringLiteral("plain.quorvell"));
     EXPECT_TRUE(RawKey::ForFile(PathOf(QStringLiteral("plain.quorvell")), QString()).IsEmpty());
 }
+
+// A derived key that does not open the file is not the verdict on the password: the library then
+// derives the key from the password itself, so the right password still opens the file and a
+// wrong one is still refused.
+TEST_F(ConnectorTest, AKeyThatDoesNotFitFallsBackToTheLibrarysDerivation)
+{
+    Create(QStringLiteral("enc.quorvell"), QStringLiteral("right"))->Close();
+    const QString path = PathOf(QStringLiteral("enc.quorvell"));
+    for (const char *password : {"right", "wrong"}) {
+        SCOPED_TRACE(password);
+        SQLiteDatabaseConnector connector(QStringLiteral("enc.quorvell"), _dir.path() + u'/',
+                                          QString::fromUtf8(password));
+        connector.UseKey(std::make_shared<RawKey>(RawKey::ForFile(path, QStringLiteral("another"))));
+        const bool right = std::string(password) == "right";
+        EXPECT_EQ(ErrorKeyOf([&] { connector.Open(); }),
+                  right ? QString() : QStringLiteral("DatabaseInvalidPasswordError"));
+        EXPECT_EQ(connector.IsOpen(), right);
+    }
+}
+
+// The connector's copy of the password is overwritten before its memory goes back to the heap:
+// when the password changes and when the file is done with (the window's close disposes it).
+TEST_F(ConnectorTest, ThePasswordIsOverwrittenWhenReplacedAndWhenTheFileIsDoneWith)
+{
+    const QString password = QStringLiteral("Wipe-Me-0ut");
+    auto connector = Create(QStringLiteral("a.quorvell"), password);
+    std::vector<QString> wiped;
+    SQLiteDatabaseConnector::SetPasswordWipedHookForTests(
+        [&wiped](QStringView buffer) { wiped.push_back(buffer.toString()); });
+    ASSERT_TRUE(connector->ChangePassword(password + QStringLiteral("2")));
+    EXPECT_EQ(wiped, std::vector<QString>{QString(password.size(), QChar(0))}) << "the old password";
+    EXPECT_EQ(Scalar(*connector, QStringLiteral("SELECT count(*) FROM General")), 1);
+    wiped.clear();
+    connector->Close();
+    EXPECT_TRUE(wiped.empty()) << "a closed connector may open again";
+    connector->Dispose();
+    SQLiteDatabaseConnector::SetPasswordWipedHookForTests(nullptr);
+    EXPECT_EQ(wiped, std::vector<QString>{QString(password.size() + 1, QChar(0))});
+}

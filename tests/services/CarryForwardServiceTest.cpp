@@ -649,6 +649,23 @@ TEST_F(CarryForwardFixture, RunsOnAWorkerAndKeepsTheEncryption)
               expectedCents[ids[QStringLiteral("Bank")]]);
 }
 
+// The next period's book is its owner's alone, whatever the umask or the old book's mode.
+TEST_F(CarryForwardFixture, TheNewFileIsForItsOwnerOnly)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(sourcePath).constData(), 0644), 0);
+    const mode_t umaskBefore = ::umask(022);
+    const QString newPath = Path(QStringLiteral("new.quorvell"));
+    const CarryForwardResult result =
+        CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
+    ::umask(umaskBefore);
+    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(newPath).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 TEST_F(CarryForwardFixture, WriteProtectsTheOldFile)
 {
     CarryForwardService service(source.get());

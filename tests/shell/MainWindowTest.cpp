@@ -474,6 +474,29 @@ TEST_F(MainWindowTest, ClosingTheWindowClosesTheFileAndSavesTheBounds)
     EXPECT_EQ(UserSettings::WindowState(), 0);
 }
 
+// The closed file's fingerprint reaches the recent files before the window goes (the process
+// ends with it), whether the window closes the file or the menu did just before.
+TEST_F(MainWindowTest, ClosingTheWindowRecordsTheFingerprintOfTheClosedFile)
+{
+    for (const bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu ? "closed by the menu first" : "closed with the window");
+        const QString path = MakeDataFile(byMenu ? "menu.quorvell" : "window.quorvell");
+        auto window = Show();
+        window->DataContext()->OpenFileByPathAsync(path);
+        ASSERT_TRUE(WaitForOpen(*window->DataContext()));
+        ASSERT_TRUE(window->DataContext()->IsFileOpen());
+        if (byMenu) window->DataContext()->CloseFileCommand()->Execute();
+        window->close();
+        ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+        RecentFileFingerprint expected;
+        ASSERT_TRUE(UserSettings::TryGetRecentFileFingerprint(path, expected));
+        const auto recorded = UserSettings::Data().RecentFileMetadataByPath.Find(path);
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(recorded->ContentHash, expected.ContentHash);
+        EXPECT_EQ(recorded->FileSize, expected.FileSize);
+    }
+}
+
 TEST_F(MainWindowTest, PositionOnNoScreenMovesToThePrimaryScreen)
 {
     UserSettings::SetWindowX(-50000.7);

@@ -428,6 +428,40 @@ TEST_F(MainViewModelTest, CreatedFileIsLockedAndOpensOnTheJournal)
     EXPECT_FALSE(QFileInfo::exists(path + ".lock"));
 }
 
+// The wizard cancelled while it makes its file, and another file opened before the creation
+// ends: the opened file keeps its session and its lock, and the new file is closed unlocked.
+TEST_F(MainViewModelTest, ACreationEndingAfterTheUserMovedOnLeavesTheOpenedFileAlone)
+{
+    const QString opened = MakeDataFile("opened.quorvell");
+    for (const bool openEnded : {false, true}) {
+        SCOPED_TRACE(openEnded ? "the open had ended" : "the open was running");
+        const QString created = HomePath(openEnded ? "late-b.quorvell" : "late-a.quorvell");
+        std::shared_ptr<SQLiteDatabaseConnector> connector =
+            SQLiteDatabaseCreator().CreateDB(created, QString());
+        auto vm = MakeViewModel();
+        vm->ShowNewFilePanel();
+        vm->OnNewFileCancelled();
+        vm->OpenFileByPathAsync(opened);
+        ASSERT_TRUE(vm->IsOpening());
+        if (openEnded) {
+            ASSERT_TRUE(WaitForOpen(*vm));
+        }
+        vm->OnFileCreated(connector, created);
+        ASSERT_TRUE(WaitForOpen(*vm));
+
+        EXPECT_TRUE(vm->IsFileOpen());
+        EXPECT_EQ(vm->CurrentFilePath(), opened);
+        EXPECT_FALSE(connector->IsOpen());
+        EXPECT_TRUE(QFileInfo::exists(opened + ".lock"));
+        EXPECT_FALSE(QFileInfo::exists(created + ".lock"));
+        FileLockManager other;
+        EXPECT_FALSE(other.TryAcquireLock(opened));
+        EXPECT_TRUE(other.TryAcquireLock(created));
+        other.ReleaseLock();
+        vm->CloseFile();
+    }
+}
+
 TEST_F(MainViewModelTest, CtrlTabCyclesTheDataTabs)
 {
     const QString path = MakeDataFile("tabs.quorvell");

@@ -314,8 +314,11 @@ void AccountPanelViewModel::ShowDeleteAsync(SQLiteDatabaseInterface *db, int acc
     auto finish = [done] {
         if (done) done();
     };
+    // A refusal is a rule of the program, not an error: said as a warning under the delete's title.
     auto refuse = [&](const QString &reason) {
-        if (OverlayDialogHelper::GetMainWindowViewModel()) OverlayDialogHelper::ShowErrorMessage(reason);
+        if (OverlayDialogHelper::GetMainWindowViewModel())
+            OverlayDialogHelper::ShowWarningMessage(
+                reason, General::GetResource(QStringLiteral("DeleteAccountConfirmTitle")));
         finish();
     };
     auto fail = [finish](std::exception_ptr error) {
@@ -336,15 +339,11 @@ void AccountPanelViewModel::ShowDeleteAsync(SQLiteDatabaseInterface *db, int acc
     try {
         const AccountTree tree = AccountHierarchy::Build(db->GetAllAccounts());
         const AccountViewModel *node = FindAccountById(tree, accountId);
-        const QString deleteError =
-            General::GetResource(QStringLiteral("DeleteAccountError")) + QLatin1Char('\n');
         if (!node) return refuse(General::GetResource(QStringLiteral("AccountNotFound")));
         if (node->IsRootAccount())
-            return refuse(deleteError +
-                          General::GetResource(QStringLiteral("Error_CannotDeleteRootAccount")));
+            return refuse(General::GetResource(QStringLiteral("Error_CannotDeleteRootAccount")));
         if (!node->IsLeafNode())
-            return refuse(deleteError +
-                          General::GetResource(QStringLiteral("AccountsWithChildrenCannotBeDeleted")));
+            return refuse(General::GetResource(QStringLiteral("AccountsWithChildrenCannotBeDeleted")));
         // Said before asking: the deletion would only be refused after a yes.
         const char *inUse = nullptr;
         switch (db->GetAccountUse(accountId)) {
@@ -362,7 +361,6 @@ void AccountPanelViewModel::ShowDeleteAsync(SQLiteDatabaseInterface *db, int acc
         }
         if (inUse)
             return refuse(
-                deleteError +
                 CompositeFormatter::Format(General::GetResource(QString::fromLatin1(inUse)), {node->Name()}));
         const QString message = CompositeFormatter::Format(
             General::GetResource(QStringLiteral("DeleteAccountConfirmMessage")), {node->Name()});

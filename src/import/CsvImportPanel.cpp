@@ -111,6 +111,15 @@ const QString PanelStyle = QStringLiteral(
     "  color: #555555; background: #FAFAFA; border: 1px solid #E0E0E0; border-radius: 3px; }"
     "#ImportCsvFileBlock, #ImportCsvStatusBlock { border: 1px solid #DDDDDD; border-radius: 4px; }");
 
+// Wide enough for its longest entry: the part a cut would take, "(|)", says which character it is.
+void FitToItems(QComboBox *box)
+{
+    int longest = 10;
+    for (int i = 0; i < box->count(); ++i)
+        longest = std::max(longest, static_cast<int>(box->itemText(i).size()));
+    box->setMinimumContentsLength(longest);
+}
+
 } // namespace
 
 CsvImportPanel::CsvImportPanel(QWidget *parent) : QWidget(parent)
@@ -428,6 +437,8 @@ void CsvImportPanel::Retranslate()
         ImportCsvSeparatorComboBox->setItemText(i, SeparatorItem::All().at(i).DisplayName());
     for (int i = 0; i < ImportCsvDecimalMarkComboBox->count() && i < DecimalMarkItem::All().size(); ++i)
         ImportCsvDecimalMarkComboBox->setItemText(i, DecimalMarkItem::All().at(i).DisplayName());
+    FitToItems(ImportCsvSeparatorComboBox);
+    FitToItems(ImportCsvDecimalMarkComboBox);
 }
 
 QComboBox *CsvImportPanel::ColumnCombo(CsvColumnRole role) const
@@ -547,6 +558,8 @@ void CsvImportPanel::SetDataContext(CsvImportPanelViewModel *vm)
         for (const DecimalMarkItem &item : vm->DecimalMarkItems())
             ImportCsvDecimalMarkComboBox->addItem(item.DisplayName());
     }
+    FitToItems(ImportCsvSeparatorComboBox);
+    FitToItems(ImportCsvDecimalMarkComboBox);
     Bind::CurrentIndex(
         ImportCsvSeparatorComboBox, vm, QStringLiteral("SelectedSeparatorItem"),
         [vm] {

@@ -89,7 +89,7 @@ void CsvImportPanelViewModel::UpdateLivePreviewCore()
         const int columns = std::min(parsed.ColumnCount, MaxPreviewColumns);
         for (int i = 0; i < columns; ++i)
             _previewColumnTitles.append(CsvColumnAnalysis::Caption(parsed, i));
-        if (_voucherSourceCol) _previewColumnTitles.append(QString::fromUtf16(u"\U0001F50D Voucher"));
+        if (_voucherSourceCol) _previewColumnTitles.append(Text("ImportCsvVoucherPreviewColumn"));
         _previewModel->Reset(_previewColumnTitles, _previewRawRows, _voucherSourceCol.has_value());
         _hasPreviewSource = true;
         Raise({QStringLiteral("PreviewRawRows"), QStringLiteral("PreviewSource")});

@@ -269,16 +269,12 @@ void CopyAccounts(const DataTable &accounts, const AccountSelection &selection,
                 bool ok = false;
                 const double value = cell.toDouble(&ok);
                 if (!ok)
-                    throw std::runtime_error(
-                        QStringLiteral("The opening balance of account \"%1\" cannot be read")
-                            .arg(name)
-                            .toStdString());
+                    throw LocalizedException(QStringLiteral("CarryForward_OpeningBalanceUnreadable"), {name});
                 opening = Money::FromDouble(value);
             }
             const AccountActivity &activity = journal.Get(id);
             if (activity.Overflow)
-                throw std::runtime_error(
-                    QStringLiteral("The balance of account \"%1\" is out of range").arg(name).toStdString());
+                throw LocalizedException(QStringLiteral("CarryForward_BalanceOutOfRange"), {name});
             startBalance = RoundToCentsHalfEven(opening + activity.Change);
         }
         carried.push_back({id, name, row->GetText(Defs::A_Description), type,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/CompositeFormatter.h"
 #include "core/General.h"
 #include "core/LabelValue.h"
 #include "core/Money.h"
@@ -37,7 +38,9 @@ QString CsvColumnAnalysis::Caption(const CsvParseResult &parsed, int column)
     const QString header = parsed.HeaderRow && column >= 0 && column < parsed.HeaderRow->size()
                                ? parsed.HeaderRow->at(column).trimmed()
                                : QString();
-    return header.isEmpty() ? QStringLiteral("Col %1").arg(column + 1) : header;
+    if (!header.isEmpty()) return header;
+    return CompositeFormatter::Format(General::GetResource(QStringLiteral("ImportCsvColumnCaption")),
+                                      {column + 1});
 }
 
 std::vector<CsvColumnInfo> CsvColumnAnalysis::Analyze(const CsvParseResult &parsed, QChar decimalMark)

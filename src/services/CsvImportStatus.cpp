@@ -105,7 +105,8 @@ QString CsvImportStatus::Message(const CsvPreviewCounts &c)
         if (c.OutsideYear > 0) parts.append(Text("ImportCsvYearSkippedPart", {c.OutsideYear, *c.Year}));
         if (c.Duplicates > 0) parts.append(Text("ImportCsvDuplicatesPart", {c.Duplicates}));
     }
-    QString message = parts.join(QStringLiteral(", "));
+    // German and French join with "; ": after ", " a count would read as the decimals of the one before.
+    QString message = parts.join(Text("ImportCsvStatusPartSeparator"));
     if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
     return message;
 }

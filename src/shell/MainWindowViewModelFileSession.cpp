@@ -295,8 +295,11 @@ void MainWindowViewModel::HandleOpenResult(const FileOpenService::FileOpenResult
                                            const QString &filePath, const QString &errorMessage,
                                            bool isFromRecentFiles, OpenedFile *opened)
 {
-    const QString message =
-        result.ErrorMessage().isEmpty() ? Res("FailedToOpenDatabase") : result.ErrorMessage();
+    QString message = result.ErrorMessage().isEmpty() ? Res("FailedToOpenDatabase") : result.ErrorMessage();
+    // The service's own text of these two is English, for the log; the user reads the table's.
+    if (result.Status() == OpenResult::FileNotFound) message = FormatRes("FileNotFoundMessage", {filePath});
+    if (result.Status() == OpenResult::InvalidFileType)
+        message = FormatRes("InvalidFileTypeMessage", {QFileInfo(filePath).fileName()});
     switch (result.Status()) {
     case OpenResult::Success: {
         const QString path = result.ConvertedFilePath().isEmpty() ? filePath : result.ConvertedFilePath();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/CompositeFormatter.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/OverlayDialogHelper.h"
@@ -42,7 +43,10 @@ void TransactionPanelViewModel::ShowDeleteAsync(SQLiteDatabaseInterface *dbInter
         if (const std::optional<DataRow> row = dbInterface->GetTransaction(journalEntryId)) {
             const QString text =
                 row->IsNull(QStringLiteral("Text")) ? QString() : row->GetText(QStringLiteral("Text"));
-            if (!text.trimmed().isEmpty()) message += QStringLiteral("\n\n\"") + text + QLatin1Char('"');
+            // Quoted as the language quotes, as the account and template deletes do.
+            if (!text.trimmed().isEmpty())
+                message = CompositeFormatter::Format(
+                    General::GetResource(QStringLiteral("DeleteTransactionConfirmMessageWithText")), {text});
         }
     } catch (...) {
         LocalizedException::ShowError(std::current_exception(), nullptr, QStringLiteral("ErrorDialogTitle"),

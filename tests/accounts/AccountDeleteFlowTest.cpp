@@ -4,6 +4,7 @@
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "support/RecordingDialogHost.h"
+#include "support/ScopedCulture.h"
 
 TEST_F(AccountPanelViewModelTest, DeleteRefusesRootsParentsAndAccountsInUseAndAsksFirst)
 {
@@ -16,7 +17,9 @@ TEST_F(AccountPanelViewModelTest, DeleteRefusesRootsParentsAndAccountsInUseAndAs
     _db->SaveImportProfile(profile);
     RecordingDialogHost host;
     host.AutoAnswer = true;
-    const QString refused = General::GetResource(QStringLiteral("DeleteAccountError")) + QLatin1Char('\n');
+    // A refusal is a warning under the delete's title that says only why, not an error.
+    ScopedCulture german("de_DE");
+    const QString refused = QStringLiteral("Konto löschen: ");
     const auto inUse = [&](const char *key, const char *name) {
         return refused + CompositeFormatter::Format(General::GetResource(QString::fromLatin1(key)),
                                                     {QString::fromLatin1(name)});
@@ -26,7 +29,7 @@ TEST_F(AccountPanelViewModelTest, DeleteRefusesRootsParentsAndAccountsInUseAndAs
         const char *name;
         int id;
         bool answer;
-        QString error; // empty: none
+        QString warning; // empty: none
         bool asked;
         bool deleted;
     };
@@ -34,7 +37,7 @@ TEST_F(AccountPanelViewModelTest, DeleteRefusesRootsParentsAndAccountsInUseAndAs
         {"type root", 2, true,
          refused + General::GetResource(QStringLiteral("Error_CannotDeleteRootAccount")), false, false},
         {"with children", bank, true,
-         refused + General::GetResource(QStringLiteral("AccountsWithChildrenCannotBeDeleted")), false, false},
+         refused + QStringLiteral("Konten mit Unterkonten können nicht gelöscht werden."), false, false},
         {"declined", savings, false, {}, true, false},
         // Said at once, without a question that could only lead to a refusal.
         {"with transactions", cash, true, inUse("AccountWithTransactionsCannotBeDeleted", "Cash"), false,
@@ -47,12 +50,14 @@ TEST_F(AccountPanelViewModelTest, DeleteRefusesRootsParentsAndAccountsInUseAndAs
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         host.Errors.clear();
+        host.Warnings.clear();
         host.Questions.clear();
         host.AutoAnswer = c.answer;
         bool finished = false;
         AccountPanelViewModel::ShowDeleteAsync(_db.get(), c.id, [&] { finished = true; });
         EXPECT_TRUE(finished);
-        EXPECT_EQ(host.Errors, c.error.isEmpty() ? QStringList() : QStringList{c.error});
+        EXPECT_TRUE(host.Errors.isEmpty());
+        EXPECT_EQ(host.Warnings, c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
         EXPECT_EQ(host.Questions.size(), c.asked ? 1 : 0);
         const bool exists =
             !_db->GetAccounts(c.id, {}, {}, {}, AccountTyp::Invalid, {}, QLatin1Char(' '), false).IsEmpty();

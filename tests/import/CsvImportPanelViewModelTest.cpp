@@ -661,8 +661,8 @@ TEST_F(CsvImportPanelViewModelTest, TheYearOutsideWhichRowsFallHasFourDigits)
     };
     const Case cases[] = {
         {"en_US", 2005, u"4 outside year 2005,"},
-        {"de_DE", 2023, u"4 au\u00dferhalb des Jahres 2023,"},
-        {"fr_FR", 2023, u"4 hors de l'ann\u00e9e 2023,"},
+        {"de_DE", 2023, u"4 au\u00dferhalb des Jahres 2023;"},
+        {"fr_FR", 2023, u"4 hors de l'ann\u00e9e 2023\u202f;"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Culture);

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "accounts/AccountSelectorViewModel.h"
@@ -115,7 +118,8 @@ TEST_F(ImportViewsTest, StatementTextsAreShownAsPlainTextEverywhere)
 }
 
 // The separator and decimal-mark boxes speak the session's language, also after a switch of it
-// while the dialog is open.
+// while the dialog is open, and are never narrower than their longest entry: a cut would take the
+// "(|)" that tells which character it is.
 TEST_F(ImportViewsTest, SeparatorAndDecimalMarkBoxesAreInTheSessionsLanguage)
 {
     CsvImportPanelViewModel vm(Db.get());
@@ -126,6 +130,21 @@ TEST_F(ImportViewsTest, SeparatorAndDecimalMarkBoxesAreInTheSessionsLanguage)
         for (int i = 0; i < box->count(); ++i)
             texts << box->itemText(i);
         return texts;
+    };
+    // The room for the text of the box at its smallest.
+    const auto textRoom = [](QComboBox *box) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.rect = QRect(QPoint(), box->minimumSizeHint());
+        return box->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box)
+            .width();
+    };
+    const auto longest = [](const QComboBox *box) {
+        int width = 0;
+        for (int i = 0; i < box->count(); ++i)
+            width = std::max(width, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        return width;
     };
     struct Case
     {
@@ -158,6 +177,9 @@ TEST_F(ImportViewsTest, SeparatorAndDecimalMarkBoxesAreInTheSessionsLanguage)
         CsvImportPanel fresh;
         fresh.SetDataContext(&vm);
         EXPECT_EQ(items(fresh.ImportCsvSeparatorComboBox), c.Separators);
+        for (QComboBox *box : {panel.ImportCsvSeparatorComboBox, fresh.ImportCsvSeparatorComboBox,
+                               fresh.ImportCsvDecimalMarkComboBox})
+            EXPECT_GE(textRoom(box), longest(box)) << box->objectName().toStdString();
     }
     General::ClearResourceCache();
 }

@@ -22,6 +22,7 @@
 #include "database/SQLiteDatabaseCreator.h"
 #include "database/SQLiteDatabaseInterface.h"
 #include "support/FastKdf.h"
+#include "support/ScopedCulture.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -711,15 +712,16 @@ TEST_F(CarryForwardFixture, UnreadableOrOverflowingBalancesFailWithoutANewFile)
         {"text opening balance",
          {{QStringLiteral("UPDATE Accounts SET StartBalance = 'lots' WHERE AccountID = ?"), {cash}}},
          {{QStringLiteral("UPDATE Accounts SET StartBalance = 0 WHERE AccountID = ?"), {cash}}},
-         QStringLiteral("The opening balance of account \"Cash\" cannot be read")},
+         QStringLiteral("Der Anfangssaldo des Kontos „Cash“ kann nicht gelesen werden.")},
         // Each amount fits, their sum on one account does not.
         {"sum beyond the range",
          {{insertBig, {1000, ids[QStringLiteral("Salary")], cash}},
           {insertBig, {3000, ids[QStringLiteral("Salary")], cash}}},
          {{QStringLiteral("DELETE FROM Transactions WHERE TransactionID >= 1000")}},
-         QStringLiteral("The balance of account \"Cash\" is out of range")},
+         QStringLiteral("Der Saldo des Kontos „Cash“ liegt außerhalb des zulässigen Bereichs.")},
     };
     const QString newPath = Path(QStringLiteral("new.quorvell"));
+    const ScopedCulture german("de_DE"); // said in the session's language
     for (const auto &[c, connections] :
          {std::pair{&cases[0], 0}, std::pair{&cases[1], 0}, std::pair{&cases[1], 3}}) {
         SCOPED_TRACE(testing::Message() << c->name << ", " << connections << " connections");

@@ -5,6 +5,7 @@
 #include "services/CsvImportEngine.h"
 #include "services/CsvImportStatus.h"
 #include "services/ImportProfileOps.h"
+#include "support/ScopedCulture.h"
 
 namespace {
 
@@ -66,6 +67,27 @@ TEST(ImportPreviewLogicTest, StatusLinesInWords)
     }
     EXPECT_EQ(CsvImportStatus::Detail({}, QStringLiteral("DE89"), QString(), false),
               QStringLiteral("IBAN detected: DE89"));
+
+    // German and French put every count first and join the parts with a semicolon: after a comma a
+    // count would read as the decimals of the one before ("18, 1").
+    const struct
+    {
+        const char *language;
+        const char *message;
+    } words[] = {
+        {"de_DE",
+         "Gelesene Zeilen: 19, davon gültig: 17; 1 unlesbar; 1 ohne Datum und Betrag (Salden, Summen, "
+         "Hinweise); 17 außerhalb des Jahres 2026."},
+        {"fr_FR", "Lignes lues\u00a0: 19, dont valides\u00a0: 17\u202f; 1 avec erreur de lecture\u202f; 1 "
+                  "sans date ni "
+                  "montant (soldes, totaux, remarques)\u202f; 17 hors de l'année 2026."},
+    };
+    for (const auto &w : words) {
+        SCOPED_TRACE(w.language);
+        const ScopedCulture culture(w.language);
+        EXPECT_EQ(CsvImportStatus::Message({19, 17, 0, 0, 0, 17, 2026, {}, {}, 1, 1}),
+                  QString::fromUtf8(w.message));
+    }
 }
 
 // Every column is named by its header (else "Col n") and a value it holds; signs are read as
@@ -85,6 +107,11 @@ TEST(ImportPreviewLogicTest, ColumnAnalysis)
     EXPECT_FALSE(CsvColumnAnalysis::HasBothSigns(columns, 3));
     EXPECT_FALSE(CsvColumnAnalysis::HasBothSigns(columns, 9));
     EXPECT_EQ(CsvColumnAnalysis::Caption(parsed, 9), QStringLiteral("Col 10"));
+    {
+        const ScopedCulture german("de_DE");
+        EXPECT_EQ(CsvColumnAnalysis::Caption(parsed, 9), QStringLiteral("Spalte 10"))
+            << "in the session's language";
+    }
     EXPECT_EQ(CsvColumnAnalysis::DetectVoucherSourceColumn(parsed), 1);
     EXPECT_EQ(CsvColumnAnalysis::VoucherExample(parsed, 1), QStringLiteral("AB/1234567"));
     EXPECT_EQ(CsvColumnAnalysis::RowVoucher({QStringLiteral("x"), QStringLiteral("ref CD/7654321")}, 0),

@@ -339,7 +339,14 @@ TEST_F(MainViewModelTest, UnopenableFilesShowTheirReasonAndLeaveNoTrace)
         {"empty.quorvell",
          QStringLiteral("„empty.quorvell“ ist keine Quorvell-Datendatei oder ist beschädigt.")},
         {"old.vesk", Res("AccessConversionNotSupported")},
+        // Said in the session's language, not in the service's English.
+        {"gone.quorvell", QStringLiteral("Die Datei „%1“ wurde nicht gefunden. Möglicherweise wurde sie "
+                                         "verschoben, umbenannt oder gelöscht.")
+                              .arg(HomePath("gone.quorvell"))},
+        {"notes.csv",
+         QStringLiteral("„notes.csv“ ist keine Quorvell-Datei (erwartet: .quorvell oder .vesk).")},
     };
+    QFile(HomePath("notes.csv")).open(QIODevice::WriteOnly);
     auto vm = MakeViewModel();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);

@@ -35,6 +35,7 @@ public:
     QStringList Questions;
     std::vector<std::function<void(bool)>> Pending;
     QStringList Errors;
+    QStringList Warnings; // "title: message"
 
     // Gives the kept questions their answer.
     void Answer(bool yes)
@@ -45,6 +46,10 @@ public:
     }
 
     void ShowErrorMessage(const QString &message, const QString &) override { Errors << message; }
+    void ShowWarningMessage(const QString &message, const QString &title) override
+    {
+        Warnings << title + QStringLiteral(": ") + message;
+    }
     void ShowConfirmationMessage(const QString &, const QString &message,
                                  std::function<void(bool)> callback) override
     {

@@ -1,6 +1,7 @@
 #include "TransactionDialogTestSupport.h"
 #include "database/SQLiteConnection.h"
 #include "database/SQLiteDatabaseConnector.h"
+#include "support/ScopedCulture.h"
 #include "transactions/TransactionPanelViewModel.h"
 
 TEST_F(TransactionDialogTest, DeleteAsksWithTheTextAndDeletesOnce)
@@ -13,7 +14,10 @@ TEST_F(TransactionDialogTest, DeleteAsksWithTheTextAndDeletesOnce)
     _connector->ExecuteInTransaction([blank](SQLiteConnection &c) {
         c.Execute(QStringLiteral("UPDATE Transactions SET Text = ' ' WHERE TransactionID = ?"), {blank});
     });
-    const QString question = Res("DeleteTransactionConfirmMessage");
+    // The text is quoted as the language quotes, as in the account and template deletes.
+    ScopedCulture german("de_DE");
+    const QString question = QStringLiteral("Möchten Sie diese Buchung wirklich löschen?");
+    const QString withLunch = QStringLiteral("Möchten Sie die Buchung „Lunch“ wirklich löschen?");
     const struct
     {
         const char *name;
@@ -22,8 +26,8 @@ TEST_F(TransactionDialogTest, DeleteAsksWithTheTextAndDeletesOnce)
         QString asked;
         int remaining;
     } cases[] = {
-        {"declined", withText, false, question + QStringLiteral("\n\n\"Lunch\""), 2},
-        {"confirmed", withText, true, question + QStringLiteral("\n\n\"Lunch\""), 1},
+        {"declined", withText, false, withLunch, 2},
+        {"confirmed", withText, true, withLunch, 1},
         {"no text", blank, true, question, 0},
     };
     for (const auto &c : cases) {

@@ -38,10 +38,12 @@ public:
     SQLiteConnection &operator=(SQLiteConnection &&other) noexcept;
 
     // Opens an existing file; throws SQLiteError (SQLITE_CANTOPEN for a missing file,
-    // SQLITE_NOTADB for a wrong key or a file that is no database).
-    void Open(const QString &path, Mode mode, const QString &key);
+    // SQLITE_NOTADB for a wrong key or a file that is no database). `busyTimeoutMs` (0: none) is
+    // how long a statement, the first read of the catalogue included, waits for another
+    // connection's lock.
+    void Open(const QString &path, Mode mode, const QString &key, int busyTimeoutMs = 0);
     // The same with the file's key derived already (RawKey::ForFile): no derivation here.
-    void Open(const QString &path, Mode mode, const RawKey &key);
+    void Open(const QString &path, Mode mode, const RawKey &key, int busyTimeoutMs = 0);
     void OpenInMemory();
     // Throws SQLiteError when the library refuses to close; the handle then stays open.
     void Close();
@@ -65,7 +67,8 @@ public:
 
 private:
     // `setKey` (none: a plain file) sets the key on the fresh handle and gives the result code.
-    void OpenKeyed(const QString &path, Mode mode, const std::function<int(sqlite3 *)> &setKey);
+    void OpenKeyed(const QString &path, Mode mode, int busyTimeoutMs,
+                   const std::function<int(sqlite3 *)> &setKey);
     void CloseQuietly() noexcept;
 
     sqlite3 *_db = nullptr;

@@ -224,7 +224,7 @@ void SQLiteDatabaseConnector::Open()
         bool opened = false;
         if (_rawKey) {
             try {
-                connection->Open(path, SQLiteConnection::Mode::ReadWrite, *_rawKey);
+                connection->Open(path, SQLiteConnection::Mode::ReadWrite, *_rawKey, _busyTimeoutMs);
                 opened = true;
             } catch (const SQLiteError &e) {
                 // A key that does not fit: the library's own derivation decides below.
@@ -232,7 +232,7 @@ void SQLiteDatabaseConnector::Open()
                 if (e.Code() != SQLITE_NOTADB) throw;
             }
         }
-        if (!opened) connection->Open(path, SQLiteConnection::Mode::ReadWrite, _password);
+        if (!opened) connection->Open(path, SQLiteConnection::Mode::ReadWrite, _password, _busyTimeoutMs);
     } catch (const SQLiteError &e) {
         _rawKey.reset();
         Trace(Mask::SqlErrors, QStringLiteral("Opening the database failed: ") + e.Message());

@@ -231,8 +231,13 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
                           std::int64_t to) {
         TransactionTable &rows = parts[static_cast<std::size_t>(chunk)];
         rows.Reserve(std::max(chunkRows, blockRows), 0);
-        ReadJournalRows(connector, query, {qint64(from), qint64(to)}, rows, *accounts,
-                        visitors[static_cast<std::size_t>(part)]);
+        const std::int64_t slice = std::max<std::int64_t>(plan.StatementIds, 1);
+        for (std::int64_t first = from;; first += slice) {
+            const std::int64_t last = to - first < slice ? to : first + slice - 1;
+            ReadJournalRows(connector, query, {qint64(first), qint64(last)}, rows, *accounts,
+                            visitors[static_cast<std::size_t>(part)]);
+            if (last == to) break;
+        }
     });
 
     std::size_t rows = 0;

@@ -372,7 +372,8 @@ void BM_Window_SaveDuringReload(benchmark::State &state)
         QElapsedTimer reload;
         reload.start();
         startReload();
-        WaitFor([&] { return reload.elapsed() >= static_cast<qint64>(alone * 1000 / 3); }, "a third of the reload");
+        WaitFor([&] { return reload.elapsed() >= static_cast<qint64>(alone * 1000 / 3); },
+                "a third of the reload");
         state.ResumeTiming();
         const double seconds = Seconds([&] {
             s.Vm()->TransactionPanelViewModel()->OKCommand()->Execute();

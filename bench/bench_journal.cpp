@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <malloc.h>
 
 #include "accounts/AccountPageViewModel.h"
+#include "core/HeapLimits.h"
 #include "core/MessageBus.h"
 #include "database/SQLiteDatabaseConnector.h"
 #include "database/SQLiteDatabaseInterface.h"
@@ -23,24 +25,47 @@
 
 namespace {
 
-// Load into the model as the page does, then the first sort by date.
+// A figure of this process's resident memory from /proc/self/status, in bytes.
+double StatusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ')[0].toDouble() * 1024.0;
+    return 0;
+}
+
+// Load into the model as the page does, then the first sort by date. peak_bytes_per_transaction:
+// how far the process's peak resident memory rose over that, from a trimmed heap (goal: 100);
+// held_bytes_per_transaction: what the loaded rows and their order hold.
 void BM_Journal_Show(benchmark::State &state)
 {
     const double baseline = RawScanSeconds();
-    double total = 0;
+    ReferenceDb(); // its connection opened before the measuring
+    double total = 0, peak = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        QFile refs(QStringLiteral("/proc/self/clear_refs")); // a new peak for VmHWM
+        if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+        refs.close();
+        const double before = StatusBytes("VmRSS:");
+        state.ResumeTiming();
         JournalModel model;
         const double seconds = Seconds([&] {
             model.SetTable(ReferenceDb().GetTransactionRows());
             model.sort(static_cast<int>(JournalModel::Column::Date), Qt::AscendingOrder);
         });
         total += seconds;
+        peak = std::max(peak, StatusBytes("VmHWM:") - before);
         bytes = model.Table().MemoryBytes() + static_cast<std::size_t>(model.rowCount()) * sizeof(int);
     }
     ReportRatio(state, total, baseline);
-    state.counters["peak_bytes_per_transaction"] =
-        static_cast<double>(bytes) / static_cast<double>(std::max(1, Reference().Transactions));
+    const double transactions = std::max(1, Reference().Transactions);
+    state.counters["peak_bytes_per_transaction"] = peak / transactions;
+    state.counters["held_bytes_per_transaction"] = static_cast<double>(bytes) / transactions;
 }
 
 // A sort by the text column of the loaded journal, in the model.
@@ -213,6 +238,8 @@ BENCHMARK(BM_Refresh_AfterDelete)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
+    // As the program does at its start.
+    HeapLimits::Apply();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -6,6 +6,8 @@
 // Goals on the reference file (1,000,000 transactions):
 //   open: Enter in the password prompt -> journal shown     <= 1.5x, max_ui_stall_ms <= 100
 //   save one edited transaction (OK)                         <= 0.05x (no full reload)
+//   the same during a background reload of the journal       <= 0.05x, worst_ratio too;
+//     the reload then ends as if alone (reload_ratio about 1)
 //   add one transaction (Apply)                              <= 0.05x
 //   filter on text (12 hits)                                 <= 0.3x
 //   remove that filter                                       <= 0.1x
@@ -335,6 +337,67 @@ void BM_Window_SaveEdited(benchmark::State &state)
         total += Seconds([&] { PressOkUntilShown(s, id, text); });
     }
     ReportRatio(state, total, baseline);
+    ReportLoad(state);
+}
+
+// Until the journal read again in the background (after a change without detail) is shown.
+void WaitForReload(Session &s)
+{
+    WaitFor([&] { return !s.Vm()->TransactionViewModel()->IsReloading() && s.JournalShown(s.Transactions); },
+            "the reloaded journal");
+}
+
+// The first row edited in the dialog (a new text), then OK while the journal is read again in the
+// background (a third of a reload in): until the dialog is gone (goal: 0.05x a raw scan). Then
+// until the reloaded journal shows the new text: reload_ratio is that time from the reload's start
+// over a reload alone's (about 1 when the write leaves the read's work in place).
+void BM_Window_SaveDuringReload(benchmark::State &state)
+{
+    const double baseline = RawScanSeconds();
+    Session &s = Opened();
+    const auto startReload = [&] {
+        s.Vm()->DbInterface()->NotifyTransactionChanged(TableChangeType::Refreshed);
+        if (!s.Vm()->TransactionViewModel()->IsReloading()) throw std::runtime_error("no reload started");
+    };
+    const double alone = Seconds([&] {
+        startReload();
+        WaitForReload(s);
+    });
+    double total = 0, worst = 0, withSave = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString text = QStringLiteral("Saved during reload %1").arg(++round);
+        const int id = EditFirstRow(s, text);
+        QElapsedTimer reload;
+        reload.start();
+        startReload();
+        WaitFor([&] { return reload.elapsed() >= static_cast<qint64>(alone * 1000 / 3); },
+                "a third of the reload");
+        state.ResumeTiming();
+        const double seconds = Seconds([&] {
+            s.Vm()->TransactionPanelViewModel()->OKCommand()->Execute();
+            WaitFor([&] { return !s.Window->Host(OverlayId::Transaction)->isVisible(); }, "the saved dialog");
+            s.Draw();
+        });
+        state.PauseTiming();
+        total += seconds;
+        worst = std::max(worst, seconds);
+        WaitFor(
+            [&] {
+                const int row = s.Journal()->RowOfId(id);
+                return !s.Vm()->TransactionViewModel()->IsReloading() && row >= 0 &&
+                       s.Journal()->index(row, static_cast<int>(JournalModel::Column::Text)).data() == text;
+            },
+            "the reloaded journal with the saved row");
+        s.Draw();
+        withSave += static_cast<double>(reload.nsecsElapsed()) / 1e9;
+        state.ResumeTiming();
+    }
+    ReportRatio(state, total, baseline);
+    state.counters["worst_ratio"] = worst / baseline;
+    state.counters["reload_ratio"] = withSave / static_cast<double>(state.iterations()) / alone;
+    state.counters["reload_alone_ms"] = alone * 1000;
     ReportLoad(state);
 }
 
@@ -778,6 +841,7 @@ void BM_Window_CloseReopenMemory(benchmark::State &state)
 BENCHMARK(BM_Window_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Window_Open)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Window_SaveEdited)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_SaveDuringReload)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Window_AddApplied)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Window_FilterText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Window_RemoveFilter)->Unit(benchmark::kMillisecond)->Iterations(3);

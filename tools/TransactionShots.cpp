@@ -1,7 +1,7 @@
-// Saves pictures of the start page at the smallest window, the journal with its row menu, the
-// template page, the filter (empty, with amounts, the reset button's tool tip) and the
-// transaction dialog (new, with a template applied, edit, read-only, in a file of next year with
-// its proposed date and with a date outside its year) in the given languages:
+// Saves pictures of the start page at the smallest window, the journal with its row menu and with
+// a row selected, the template page (also with a row selected), the filter (empty, with amounts, the reset
+// button's tool tip) and the transaction dialog (new, with a template applied, edit, read-only, in a file of
+// next year with its proposed date and with a date outside its year) in the given languages:
 //   transaction_shots OUTDIR [en de fr]
 // The row menu is a window of its own: its picture is of the whole screen, so run the tool on a
 // real X server (xvfb-run) for it.
@@ -30,6 +30,7 @@
 #include "database/SQLiteDatabaseInterface.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowViewModel.h"
+#include "templates/TemplatePageViewModel.h"
 #include "transactions/TransactionFilterPanelViewModel.h"
 #include "transactions/TransactionPanel.h"
 #include "transactions/TransactionPanelViewModel.h"
@@ -69,6 +70,8 @@ File MakeFile(const QString &folder, bool writeProtected)
                          100);
     db.CreateTemplate(QStringLiteral("Rent"), bank, rent, QStringLiteral("Rent $$_MMMM/JJJJ_$$"), 950, false);
     db.CreateTemplate(QStringLiteral("Groceries"), bank, food, QStringLiteral("Groceries"), 0, false);
+    db.CreateTemplate(QStringLiteral("Salary"), salary, bank, QStringLiteral("Salary $$_MMMM_$$"), 3250,
+                      false);
     if (writeProtected) db.ChangeWriteProtection(true);
     db.Connector()->Close();
     return file;
@@ -156,8 +159,14 @@ int main(int argc, char **argv)
         vm->OpenFileByPathAsync(file.Path);
         ShotSupport::Wait(1500, [vm] { return vm->IsFileOpen(); });
         shot("journal");
+        // A selected row draws the account names in the selection's text colour.
+        vm->TransactionViewModel()->RestoreSelection(file.Edited);
+        window.TransactionPage->Grid()->setFocus();
+        shot("journal_selected");
         window.Tabs->setCurrentWidget(window.TemplatesTabItem);
         shot("templates");
+        vm->TemplateViewModel()->SelectTemplateByName(QStringLiteral("Rent"));
+        shot("templates_selected");
         window.Tabs->setCurrentWidget(window.TransactionsTabItem);
 
         QTableView *grid = window.TransactionPage->Grid();

@@ -18,7 +18,7 @@ void Apply()
 {
 #ifdef __GLIBC__
     // Fixed values also end the library's own raising of them.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_MMAP_THRESHOLD, MappedBlockBytes);
     mallopt(M_TRIM_THRESHOLD, 2 << 20);
 #endif
 }

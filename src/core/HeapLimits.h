@@ -9,6 +9,8 @@
 namespace HeapLimits {
 
 void Apply();
+// Blocks of this many bytes and more are mapped on their own: freeing one gives it back at once.
+constexpr int MappedBlockBytes = 1 << 20;
 
 // Hand the freed memory the arenas keep back to the system, also what lies between blocks in
 // use, on a thread of the global pool: now, or once neither a call nor the user's input (a key,

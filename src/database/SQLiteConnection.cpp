@@ -42,13 +42,13 @@ int KeyWithPassword(sqlite3 *db, const QString &key)
 }
 } // namespace
 
-void SQLiteConnection::Open(const QString &path, Mode mode, const QString &key)
+void SQLiteConnection::Open(const QString &path, Mode mode, const QString &key, int busyTimeoutMs)
 {
     if (key.isEmpty()) {
-        OpenKeyed(path, mode, {});
+        OpenKeyed(path, mode, busyTimeoutMs, {});
         return;
     }
-    OpenKeyed(path, mode, [&key](sqlite3 *db) { return KeyWithPassword(db, key); });
+    OpenKeyed(path, mode, busyTimeoutMs, [&key](sqlite3 *db) { return KeyWithPassword(db, key); });
 }
 
 bool SQLiteConnection::FirstPageOpens(const QString &path, const QString &key)
@@ -71,13 +71,14 @@ bool SQLiteConnection::FirstPageOpens(const QString &path, const QString &key)
     return opens;
 }
 
-void SQLiteConnection::Open(const QString &path, Mode mode, const RawKey &key)
+void SQLiteConnection::Open(const QString &path, Mode mode, const RawKey &key, int busyTimeoutMs)
 {
     if (key.IsEmpty()) throw SQLiteError(SQLITE_MISUSE, QStringLiteral("No key to open the file with"));
-    OpenKeyed(path, mode, [&key](sqlite3 *db) { return key.ApplyTo(db); });
+    OpenKeyed(path, mode, busyTimeoutMs, [&key](sqlite3 *db) { return key.ApplyTo(db); });
 }
 
-void SQLiteConnection::OpenKeyed(const QString &path, Mode mode, const std::function<int(sqlite3 *)> &setKey)
+void SQLiteConnection::OpenKeyed(const QString &path, Mode mode, int busyTimeoutMs,
+                                 const std::function<int(sqlite3 *)> &setKey)
 {
     if (_db) Close();
     // One thread at a time per connection (see the header): no mutex needed.
@@ -93,6 +94,7 @@ void SQLiteConnection::OpenKeyed(const QString &path, Mode mode, const std::func
     _db = db;
     _path = path;
     sqlite3_extended_result_codes(_db, 1);
+    if (busyTimeoutMs > 0) sqlite3_busy_timeout(_db, busyTimeoutMs);
     try {
         if (setKey) {
             const int keyRc = setKey(_db);

@@ -38,10 +38,12 @@ public:
     SQLiteConnection &operator=(SQLiteConnection &&other) noexcept;
 
     // Opens an existing file; throws SQLiteError (SQLITE_CANTOPEN for a missing file,
-    // SQLITE_NOTADB for a wrong key or a file that is no database).
-    void Open(const QString &path, Mode mode, const QString &key);
+    // SQLITE_NOTADB for a wrong key or a file that is no database). `busyTimeoutMs` (0: none) is
+    // how long a statement, the first read of the catalogue included, waits for another
+    // connection's lock.
+    void Open(const QString &path, Mode mode, const QString &key, int busyTimeoutMs = 0);
     // The same with the file's key derived already (RawKey::ForFile): no derivation here.
-    void Open(const QString &path, Mode mode, const RawKey &key);
+    void Open(const QString &path, Mode mode, const RawKey &key, int busyTimeoutMs = 0);
     // Whether the file's first page reads with `key` (decrypts, for an encrypted file), reading
     // nothing else: a file that fails to open with it although this holds is damaged, not
     // opened with a wrong password.
@@ -69,7 +71,8 @@ public:
 
 private:
     // `setKey` (none: a plain file) sets the key on the fresh handle and gives the result code.
-    void OpenKeyed(const QString &path, Mode mode, const std::function<int(sqlite3 *)> &setKey);
+    void OpenKeyed(const QString &path, Mode mode, int busyTimeoutMs,
+                   const std::function<int(sqlite3 *)> &setKey);
     void CloseQuietly() noexcept;
 
     sqlite3 *_db = nullptr;

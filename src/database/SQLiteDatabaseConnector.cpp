@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <sqlcipher/sqlite3.h>
@@ -25,6 +26,25 @@ using Mask = General::TraceMask;
 using DbErrors = LocalizedExceptions::Database;
 
 namespace {
+
+// Waits up to `data` milliseconds for another connection's lock, looking every millisecond: the
+// library's own wait looks ever more seldom (up to every 100 ms), and a write beside a reload's
+// readers waits only for their current statements, a few milliseconds.
+int WaitForLock(void *data, int tries)
+{
+    if (tries >= static_cast<int>(reinterpret_cast<std::intptr_t>(data))) return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
+
+void SetLockWait(sqlite3 *db, int milliseconds)
+{
+    if (milliseconds > 0)
+        sqlite3_busy_handler(db, WaitForLock,
+                             reinterpret_cast<void *>(static_cast<std::intptr_t>(milliseconds)));
+    else
+        sqlite3_busy_handler(db, nullptr, nullptr);
+}
 constexpr int CurrentDatabaseVersion = 1;
 
 std::mutex hookMutex;
@@ -237,7 +257,7 @@ void SQLiteDatabaseConnector::Open()
         bool opened = false;
         if (_rawKey) {
             try {
-                connection->Open(path, SQLiteConnection::Mode::ReadWrite, *_rawKey);
+                connection->Open(path, SQLiteConnection::Mode::ReadWrite, *_rawKey, _busyTimeoutMs);
                 opened = true;
             } catch (const SQLiteError &e) {
                 // A key that does not fit: the library's own derivation decides below.
@@ -245,7 +265,7 @@ void SQLiteDatabaseConnector::Open()
                 if (e.Code() != SQLITE_NOTADB) throw;
             }
         }
-        if (!opened) connection->Open(path, SQLiteConnection::Mode::ReadWrite, _password);
+        if (!opened) connection->Open(path, SQLiteConnection::Mode::ReadWrite, _password, _busyTimeoutMs);
     } catch (const SQLiteError &e) {
         _rawKey.reset();
         Trace(Mask::SqlErrors, QStringLiteral("Opening the database failed: ") + e.Message());
@@ -266,14 +286,14 @@ void SQLiteDatabaseConnector::Open()
         }
     }
     _connection = std::move(connection);
-    if (_busyTimeoutMs > 0) sqlite3_busy_timeout(_connection->Handle(), _busyTimeoutMs);
+    SetLockWait(_connection->Handle(), _busyTimeoutMs);
     Trace(Mask::DatabaseOps, QStringLiteral("Database connection opened successfully"));
 }
 
 void SQLiteDatabaseConnector::SetBusyTimeout(int milliseconds)
 {
     _busyTimeoutMs = std::max(0, milliseconds);
-    if (IsOpen()) sqlite3_busy_timeout(_connection->Handle(), _busyTimeoutMs);
+    if (IsOpen()) SetLockWait(_connection->Handle(), _busyTimeoutMs);
 }
 
 std::unique_ptr<SQLiteDatabaseConnector> SQLiteDatabaseConnector::Reader() const

@@ -162,6 +162,9 @@ public:
         // The largest chunk; smaller journals get smaller ones, about four per connection, so
         // that the connections end together.
         std::int64_t ChunkIds = std::int64_t(1) << 16;
+        // A chunk is read in statements of at most this many ids: a write beside the read (the
+        // file's connection, while a reload reads) waits for the statements being read.
+        std::int64_t StatementIds = 4096;
         // Each further connection needs this many ids to read: its open and the join of its
         // rows cost about as much as reading a few thousand rows.
         std::int64_t MinIdsPerConnection = 1;

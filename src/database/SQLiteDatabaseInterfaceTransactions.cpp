@@ -7,6 +7,7 @@
 #include <exception>
 #include <sqlcipher/sqlite3.h>
 
+#include "core/HeapLimits.h"
 #include "core/LocalizedExceptions.h"
 #include "core/ParallelWork.h"
 #include "core/PlatformExceptions.h"
@@ -217,10 +218,14 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
     std::vector<TransactionTable> parts(static_cast<std::size_t>(split.Chunks));
     for (TransactionTable &part : parts)
         part.SetAccounts(accounts);
-    // A chunk holds at most one row per id. Its rows come in one block that large (untouched
-    // pages cost nothing), big enough to be mapped on its own and returned once joined.
+    // A chunk holds at most one row per id. Its rows, their texts and the texts' bytes come in one
+    // block each that large (untouched pages cost nothing), big enough to be mapped on its own:
+    // the join gives them back at once, where the reading threads' heaps would keep them.
     const auto chunkRows = static_cast<std::size_t>(std::min<std::int64_t>(split.ChunkIds, 1 << 20));
-    const std::size_t blockRows = LargeBlockAllocator<TransactionRow>::Threshold / sizeof(TransactionRow) + 1;
+    const std::size_t blockRows =
+        std::max(LargeBlockAllocator<TransactionRow>::Threshold / sizeof(TransactionRow) + 1,
+                 std::size_t{HeapLimits::MappedBlockBytes} / sizeof(std::uint64_t));
+    const std::size_t blockBytes = std::max(chunkRows * 24, std::size_t{HeapLimits::MappedBlockBytes});
     const QString query = JournalQuery() + QStringLiteral(" WHERE TransactionID >= ? AND TransactionID <= ?");
     // Built here, before any part starts: a factory need not be thread-safe.
     std::vector<StoredTransactionVisitor> visitors;
@@ -230,9 +235,14 @@ TransactionTable SQLiteDatabaseInterface::GetTransactionRowsInParts(const Journa
     ReadChunks(split, [&](int part, SQLiteDatabaseConnector &connector, std::int64_t chunk, std::int64_t from,
                           std::int64_t to) {
         TransactionTable &rows = parts[static_cast<std::size_t>(chunk)];
-        rows.Reserve(std::max(chunkRows, blockRows), 0);
-        ReadJournalRows(connector, query, {qint64(from), qint64(to)}, rows, *accounts,
-                        visitors[static_cast<std::size_t>(part)]);
+        rows.ReservePart(std::max(chunkRows, blockRows), blockBytes);
+        const std::int64_t slice = std::max<std::int64_t>(plan.StatementIds, 1);
+        for (std::int64_t first = from;; first += slice) {
+            const std::int64_t last = to - first < slice ? to : first + slice - 1;
+            ReadJournalRows(connector, query, {qint64(first), qint64(last)}, rows, *accounts,
+                            visitors[static_cast<std::size_t>(part)]);
+            if (last == to) break;
+        }
     });
 
     std::size_t rows = 0;

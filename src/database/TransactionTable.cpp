@@ -127,6 +127,12 @@ void TransactionTable::Reserve(std::size_t rows, std::size_t textBytes)
     _pool.reserve(textBytes);
 }
 
+void TransactionTable::ReservePart(std::size_t rows, std::size_t textBytes)
+{
+    _textsPerRow = true;
+    Reserve(rows, textBytes);
+}
+
 std::uint32_t TransactionTable::AddText(const char *text, int len)
 {
     const auto offset = static_cast<std::uint32_t>(_pool.size());
@@ -194,7 +200,10 @@ void TransactionTable::Append(std::int64_t id, const char *date, int dateLen, st
             _irregular.insert(IrregularKey(row.TransactionID, ChangeColumn),
                               QString::fromUtf8(changeDate, changeLen));
     }
-    row.TextId = InternText(text, textLen);
+    // Few texts repeat within a part: a look-up of its own would cost more than it saves. There
+    // the number is where the text's bytes begin; they end where the next bytes do (the voucher's,
+    // else the next row's).
+    row.TextId = _textsPerRow ? AddText(text, textLen) : InternText(text, textLen);
     if (voucher) {
         row.VoucherLength = static_cast<std::uint32_t>(voucherLen);
         row.VoucherOffset = AddText(voucher, voucherLen);

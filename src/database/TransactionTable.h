@@ -145,6 +145,10 @@ public:
 
     // Building (used by the data-access object).
     void Reserve(std::size_t rows, std::size_t textBytes);
+    // For a part of a read in parts (Join): room for `rows` rows and `textBytes` of their texts,
+    // each row's text kept as it comes, without a look-up or a list of texts (the join makes
+    // equal texts one; until then the part has no distinct texts).
+    void ReservePart(std::size_t rows, std::size_t textBytes);
     void SetAccounts(std::shared_ptr<const AccountPathLookup> accounts) { _accounts = std::move(accounts); }
     // Appends a row; texts are UTF-8 (voucher null: nullptr). Date texts are parsed here.
     void Append(std::int64_t id, const char *date, int dateLen, std::int64_t sourceId, std::int64_t targetId,
@@ -204,6 +208,7 @@ private:
     std::vector<Slice> _texts; // by TextId
     // Open addressing over _texts by the hash of the bytes; NullText marks a free slot.
     std::vector<std::uint32_t> _textIndex;
+    bool _textsPerRow = false; // a part: a row's TextId is where its text's bytes begin
     // Date texts that are not in the stored form, by (transaction id, column).
     QHash<std::int64_t, QString> _irregular;
     std::shared_ptr<const AccountPathLookup> _accounts;

@@ -13,14 +13,28 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
     if (parts.empty()) return table;
     table._accounts = parts.front()._accounts;
     const std::size_t count = parts.size();
-    std::size_t rowCount = 0, poolBytes = 0;
+    std::size_t rowCount = 0;
     for (TransactionTable &part : parts) {
         part._textIndex = {}; // the parts' own look-ups are not needed any more
         rowCount += part._rows.size();
-        poolBytes += part._pool.size();
         for (auto it = part._irregular.cbegin(); it != part._irregular.cend(); ++it)
             table._irregular.insert(it.key(), it.value());
     }
+
+    // The texts of a part: its distinct texts, or one per row for a part that keeps them so.
+    const auto textCount = [&](std::size_t k) {
+        const TransactionTable &part = parts[k];
+        return part._textsPerRow ? part._rows.size() : part._texts.size();
+    };
+    const auto textOf = [&](std::size_t k, std::uint32_t i) {
+        const TransactionTable &part = parts[k];
+        if (!part._textsPerRow) return part.DistinctText(i);
+        const TransactionRow &row = part._rows[i];
+        const std::uint32_t end = row.VoucherLength != TransactionRow::NullText ? row.VoucherOffset
+                                  : i + 1 < part._rows.size()                   ? part._rows[i + 1].TextId
+                                                              : static_cast<std::uint32_t>(part._pool.size());
+        return QByteArrayView(part._pool.data() + row.TextId, static_cast<qsizetype>(end - row.TextId));
+    };
 
     // Equal texts get one number: the texts are split by their hash into shards, each shard
     // numbered on its own thread, then the shards follow each other.
@@ -29,32 +43,33 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
     // more than any mask of a table of 32-bit text numbers takes.
     const auto shardOf = [](std::uint32_t hash) { return (hash >> 20) % shards; };
     std::vector<std::vector<std::uint32_t>> hashes(count);
-    std::vector<std::vector<std::vector<std::uint32_t>>> byShard(count);
+    std::vector<std::size_t> voucherBytes(count, 0);
     ParallelWork::ForEach(count, threads, [&](std::size_t k) {
-        const TransactionTable &part = parts[k];
-        hashes[k].resize(part._texts.size());
-        byShard[k].resize(shards);
-        for (std::uint32_t id = 0; id < part._texts.size(); ++id) {
-            hashes[k][id] = static_cast<std::uint32_t>(qHash(part.DistinctText(id)));
-            byShard[k][shardOf(hashes[k][id])].push_back(id);
-        }
+        for (const TransactionRow &row : parts[k]._rows)
+            if (row.VoucherLength != TransactionRow::NullText) voucherBytes[k] += row.VoucherLength;
+        hashes[k].resize(textCount(k));
+        for (std::uint32_t i = 0; i < hashes[k].size(); ++i)
+            hashes[k][i] = static_cast<std::uint32_t>(qHash(textOf(k, i)));
     });
-    struct ShardText
+    struct ShardText // 12 bytes: one per distinct text
     {
-        std::size_t Part;
+        std::uint32_t Part;
         std::uint32_t Id; // in its part
         std::uint32_t Hash;
     };
     std::vector<std::vector<ShardText>> shardTexts(shards);
-    std::vector<std::vector<std::uint32_t>> textIds(
-        count); // by part and text: number in its shard, then overall
+    // By part and text: the number in its shard, then overall. Each shard picks its texts from all
+    // hashes: a list per shard and part would cost more memory than the look at every hash costs.
+    std::vector<std::vector<std::uint32_t>> textIds(count);
     for (std::size_t k = 0; k < count; ++k)
-        textIds[k].resize(parts[k]._texts.size());
+        textIds[k].resize(hashes[k].size());
     ParallelWork::ForEach(shards, threads, [&](std::size_t shard) {
         std::vector<ShardText> &texts = shardTexts[shard];
         std::vector<std::uint32_t> index(1024, TransactionRow::NullText);
         for (std::size_t k = 0; k < count; ++k)
-            for (const std::uint32_t id : byShard[k][shard]) {
+            for (std::uint32_t id = 0; id < hashes[k].size(); ++id) {
+                const std::uint32_t hash = hashes[k][id];
+                if (shardOf(hash) != shard) continue;
                 if (index.size() < 2 * (texts.size() + 1)) {
                     index.assign(index.size() * 2, TransactionRow::NullText);
                     for (std::uint32_t t = 0; t < texts.size(); ++t) {
@@ -64,15 +79,14 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
                         index[slot] = t;
                     }
                 }
-                const std::uint32_t hash = hashes[k][id];
-                const QByteArrayView bytes = parts[k].DistinctText(id);
+                const QByteArrayView bytes = textOf(k, id);
                 for (std::size_t slot = hash & (index.size() - 1);; slot = (slot + 1) & (index.size() - 1)) {
                     std::uint32_t &entry = index[slot];
                     if (entry == TransactionRow::NullText) {
                         entry = static_cast<std::uint32_t>(texts.size());
-                        texts.push_back({k, id, hash});
+                        texts.push_back({static_cast<std::uint32_t>(k), id, hash});
                     } else if (texts[entry].Hash != hash ||
-                               parts[texts[entry].Part].DistinctText(texts[entry].Id) != bytes) {
+                               textOf(texts[entry].Part, texts[entry].Id) != bytes) {
                         continue;
                     }
                     textIds[k][id] = entry;
@@ -80,7 +94,6 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
                 }
             }
     });
-    byShard.clear();
     std::vector<std::uint32_t> shardBase(shards + 1, 0);
     for (std::size_t shard = 0; shard < shards; ++shard)
         shardBase[shard + 1] = shardBase[shard] + static_cast<std::uint32_t>(shardTexts[shard].size());
@@ -89,7 +102,13 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
             textIds[k][id] += shardBase[shardOf(hashes[k][id])];
         hashes[k] = {};
     });
-    // Each text's bytes once, then the vouchers as the rows come.
+    // Each text's bytes once, then the vouchers as the rows come: room for exactly that.
+    std::size_t poolBytes = 0;
+    for (const std::vector<ShardText> &texts : shardTexts)
+        for (const ShardText &text : texts)
+            poolBytes += static_cast<std::size_t>(textOf(text.Part, text.Id).size());
+    for (const std::size_t bytes : voucherBytes)
+        poolBytes += bytes;
     table._pool.reserve(poolBytes);
     table._texts.resize(shardBase[shards]);
     table._textIndex.assign(std::max<std::size_t>(1024, std::bit_ceil(2 * (table._texts.size() + 1))),
@@ -98,7 +117,7 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
     for (std::size_t shard = 0; shard < shards; ++shard) {
         for (std::size_t t = 0; t < shardTexts[shard].size(); ++t) {
             const ShardText &text = shardTexts[shard][t];
-            const QByteArrayView bytes = parts[text.Part].DistinctText(text.Id);
+            const QByteArrayView bytes = textOf(text.Part, text.Id);
             const std::uint32_t id = shardBase[shard] + static_cast<std::uint32_t>(t);
             table._texts[id] = {table.AddText(bytes.data(), static_cast<int>(bytes.size())),
                                 static_cast<std::uint32_t>(bytes.size())};
@@ -130,18 +149,20 @@ TransactionTable TransactionTable::Join(std::vector<TransactionTable> &parts, st
     for (std::size_t n = 0; n < count; ++n) {
         const std::size_t k = ascending ? count - 1 - n : n;
         const TransactionTable &part = parts[k];
-        const auto copy = [&](const TransactionRow &source) {
-            TransactionRow row = source;
-            row.TextId = textIds[k][row.TextId];
+        const auto copy = [&](std::size_t i) {
+            TransactionRow row = part._rows[i];
+            row.TextId = textIds[k][part._textsPerRow ? i : row.TextId];
             if (row.VoucherLength != TransactionRow::NullText)
                 row.VoucherOffset =
                     table.AddText(part._pool.data() + row.VoucherOffset, static_cast<int>(row.VoucherLength));
             table._rows.push_back(row);
         };
         if (ascending)
-            std::for_each(part._rows.rbegin(), part._rows.rend(), copy);
+            for (std::size_t i = part._rows.size(); i-- > 0;)
+                copy(i);
         else
-            std::for_each(part._rows.begin(), part._rows.end(), copy);
+            for (std::size_t i = 0; i < part._rows.size(); ++i)
+                copy(i);
         parts[k] = TransactionTable();
         textIds[k] = {};
     }

@@ -19,6 +19,67 @@
 #include "database/SQLiteDatabaseInterface.h"
 #include "services/FileFigures.h"
 
+namespace {
+
+StoredTransaction Stored(const StoredJournalRow &row)
+{
+    return {row.Id,
+            row.SourceAccountId,
+            row.TargetAccountId,
+            row.Amount,
+            row.Date.constData(),
+            static_cast<int>(row.Date.size()),
+            row.CreationDate.constData(),
+            static_cast<int>(row.CreationDate.size())};
+}
+
+bool SameFigures(const StoredJournalRow &a, const StoredJournalRow &b)
+{
+    return a.SourceAccountId == b.SourceAccountId && a.TargetAccountId == b.TargetAccountId &&
+           a.Amount == b.Amount && a.Date == b.Date && a.CreationDate == b.CreationDate;
+}
+
+// Figures read in parts beside writes of single rows: a written row counts as the read met it,
+// one of its versions or none, which its row in the read's journal tells. That count is taken
+// back and the row's last version counted. False when that cannot be known or followed.
+bool FollowWritesDuringRead(JournalFigures &figures, const TransactionTable &journal,
+                            const AccountPathLookup &accounts, const std::vector<JournalRowChange> &written)
+{
+    std::vector<int> done;
+    for (const JournalRowChange &first : written) {
+        if (std::find(done.begin(), done.end(), first.Id) != done.end()) continue;
+        done.push_back(first.Id);
+        std::vector<const StoredJournalRow *> versions{first.Before ? &*first.Before : nullptr};
+        for (const JournalRowChange &change : written)
+            if (change.Id == first.Id) versions.push_back(change.After ? &*change.After : nullptr);
+        const StoredJournalRow *seen = nullptr;
+        const int at = journal.IndexOfId(first.Id);
+        for (const StoredJournalRow *version : versions) {
+            if (!version) continue;
+            if (!version->AmountReadable) return false;
+            const bool listed =
+                accounts.Contains(version->SourceAccountId) && accounts.Contains(version->TargetAccountId);
+            // A version the journal leaves out may have been met without a trace.
+            if (!listed) return false;
+            if (at < 0 || seen) continue;
+            const TransactionRow &row = journal.Row(at);
+            if (row.SourceAccountID == version->SourceAccountId &&
+                row.TargetAccountID == version->TargetAccountId && row.Amount == version->Amount.Ticks() &&
+                journal.DateText(at).toUtf8() == version->Date &&
+                journal.CreationDateText(at).toUtf8() == version->CreationDate)
+                seen = version;
+        }
+        if (at >= 0 && !seen) return false;
+        const StoredJournalRow *last = versions.back();
+        if (seen && last && SameFigures(*seen, *last)) continue;
+        if (seen && !figures.RemoveStored(Stored(*seen))) return false;
+        if (last) figures.AddStored(Stored(*last));
+    }
+    return true;
+}
+
+} // namespace
+
 TransactionPageViewModel::TransactionPageViewModel(QObject *parent)
     : FilePageViewModel(FiguresUse::None, parent)
 {
@@ -37,6 +98,8 @@ void TransactionPageViewModel::OnFileTableChanged(const TableChangedEvent &e)
 {
     if (e.ChangeType() == TableChangeType::Reordered) return;
     if (e.IsTable(Defs::TableTransactions)) {
+        // A write during a reload waits for the readers; it does not throw their work away.
+        if (_reload && KeepForReload(e)) return;
         const std::optional<int> selected = e.NewRecordId() ? e.NewRecordId() : GetSelectedTransactionId();
         if (!ApplyInPlace(e)) {
             ReloadInBackground(e.NewRecordId());
@@ -96,21 +159,36 @@ bool TransactionPageViewModel::ApplyInPlace(const TableChangedEvent &e)
     SQLiteDatabaseInterface *db = DbInterface();
     if (!change || !db || !_loadedSerial || e.Serial() == 0 || e.Serial() > *_loadedSerial + 1) return false;
     if (e.Serial() <= *_loadedSerial) return true; // a load after the write holds it already
+    if (!TakeStoredRow(db, change->Id, change->After.has_value())) return false;
+    _loadedSerial = e.Serial();
+    return true;
+}
+
+bool TransactionPageViewModel::TakeStoredRow(SQLiteDatabaseInterface *db, int id, bool stored)
+{
     try {
         TransactionTable row;
-        if (change->After) {
-            row = db->GetTransactionRow(change->Id);
+        if (stored) {
+            row = db->GetTransactionRow(id);
             if (row.RowCount() > 0 && row.Accounts() != _model->Table().Accounts()) return false;
         }
         // The model keeps every loaded row and lists those passing its filter.
         if (row.RowCount() == 0)
-            _model->RemoveRowOfId(change->Id);
+            _model->RemoveRowOfId(id);
         else if (!_model->ReplaceRow(row, 0))
             _model->InsertRow(row, 0);
     } catch (const std::exception &) {
         return false; // the reload shows the error
     }
-    _loadedSerial = e.Serial();
+    return true;
+}
+
+bool TransactionPageViewModel::KeepForReload(const TableChangedEvent &e)
+{
+    const JournalRowChange *change = e.JournalChange();
+    if (!change || e.Serial() != _reloadSerial + _writtenDuringReload.size() + 1) return false;
+    _writtenDuringReload.push_back(*change);
+    if (e.NewRecordId()) _selectAfterReload = e.NewRecordId();
     return true;
 }
 
@@ -169,6 +247,8 @@ void TransactionPageViewModel::RestoreSelection(std::optional<int> id)
 
 void TransactionPageViewModel::DropReload()
 {
+    _writtenDuringReload.clear();
+    _selectAfterReload.reset();
     if (!_reload) return;
     _reload->store(true);
     _reload.reset();
@@ -203,6 +283,7 @@ void TransactionPageViewModel::ReloadInBackground(std::optional<int> selectTrans
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     _reload = cancel;
     const std::uint64_t serial = db->JournalSerial();
+    _reloadSerial = serial;
     QPointer<FileFigures> figures = FileFigures::For(db);
     if (figures) figures->BeginReadElsewhere();
     // A write meanwhile waits for the readers' current statement instead of failing.
@@ -254,14 +335,26 @@ void TransactionPageViewModel::TakeReload(SQLiteDatabaseInterface *db, std::opti
 {
     const bool current = _reload == cancel && DbInterface() == db;
     if (_reload == cancel) _reload.reset();
+    std::vector<JournalRowChange> written;
+    std::optional<int> select = id;
+    if (current) {
+        written = std::exchange(_writtenDuringReload, {});
+        if (_selectAfterReload) select = std::exchange(_selectAfterReload, std::nullopt);
+    }
     // A dropped reload may still be reading after a newer one ended: writes wait until none is.
     if (--_readingJobs == 0 && DbInterface() == db) db->Connector()->SetBusyTimeout(0);
-    // Read at `serial`: behind a change of the journal made meanwhile. A change of the accounts
-    // meanwhile started another read already.
-    const bool fresh = current && rows && db->JournalSerial() == serial;
-    if (figures)
-        figures->EndReadElsewhere(
-            fresh ? std::optional<JournalFigures>(std::move(rows->Figures)) : std::nullopt, serial);
+    // Read at `serial`, beside the single rows written meanwhile (kept to be taken in now); any
+    // other change meanwhile started another read already.
+    const std::uint64_t now = current ? db->JournalSerial() : 0;
+    const bool fresh = current && rows && now == serial + written.size();
+    std::optional<JournalFigures> readFigures;
+    if (fresh) {
+        readFigures = std::move(rows->Figures);
+        if (!written.empty() &&
+            !FollowWritesDuringRead(*readFigures, rows->Journal, *db->GetAccountPathLookup(), written))
+            readFigures.reset(); // scanned anew instead
+    }
+    if (figures) figures->EndReadElsewhere(std::move(readFigures), fresh ? now : serial);
     if (!current) return;
     if (fresh) {
         // Equal lookups are the same object: rows read for an in-place change carry this one.
@@ -269,9 +362,20 @@ void TransactionPageViewModel::TakeReload(SQLiteDatabaseInterface *db, std::opti
         _model->SetTable(std::move(rows->Journal));
         // What the read freed stays with its threads until given back.
         HeapLimits::GiveBackFreedLater(HeapLimits::QuietDelayMs);
-        _loadedSerial = serial;
+        // Each row written meanwhile as it is stored now: the read may have met any version.
+        std::vector<int> taken;
+        for (const JournalRowChange &change : written) {
+            if (std::find(taken.begin(), taken.end(), change.Id) != taken.end()) continue;
+            taken.push_back(change.Id);
+            if (!TakeStoredRow(db, change.Id, true)) {
+                ReloadInBackground(select);
+                return;
+            }
+        }
+        _loadedSerial = now;
         SetLoadError(QString());
-        RestoreSelection(id);
+        RestoreSelection(select);
+        if (select != id) emit ScrollSelectionIntoViewRequested();
     } else if (rows) {
         ReloadInBackground(id);
         return;

@@ -110,6 +110,12 @@ private:
     // Takes a journal change that says what changed into the loaded rows; false when the rows
     // must be read again.
     bool ApplyInPlace(const TableChangedEvent &e);
+    // Puts transaction `id` as it is stored now (read when `stored`, else gone) into the loaded
+    // rows; false when they must be read again.
+    bool TakeStoredRow(SQLiteDatabaseInterface *db, int id, bool stored);
+    // Keeps a change of one row written while the reload reads, to be taken into its rows when it
+    // ends; false when the reload must start again.
+    bool KeepForReload(const TableChangedEvent &e);
     // Takes a change of the account table into the loaded rows (names, paths, types); false when
     // the rows must be read again.
     bool TakeAccountsInPlace();
@@ -135,6 +141,11 @@ private:
     std::shared_ptr<std::atomic<bool>> _reload;
     // Reload jobs not yet handed back, dropped ones included: each may still hold a read lock.
     int _readingJobs = 0;
+    // The journal serial the reload under way reads at, and the changes of single rows written
+    // since, in order (their serials follow it); the row a change asks to select.
+    std::uint64_t _reloadSerial = 0;
+    std::vector<JournalRowChange> _writtenDuringReload;
+    std::optional<int> _selectAfterReload;
     void DropReload();
     // The end of a reload on the UI thread: rows read at journal serial `serial`, or an error.
     void TakeReload(SQLiteDatabaseInterface *db, std::optional<int> id, std::uint64_t serial,

@@ -330,6 +330,8 @@ TEST_F(IncrementalFiguresTest, AReadInPartsEqualsOneRead)
             SQLiteDatabaseInterface::JournalReadPlan plan;
             plan.Connections = connections;
             plan.ChunkIds = 97;
+            // Chunks read in several statements, the last one shorter.
+            plan.StatementIds = 10 + connections;
             const FileFigures::JournalRead read = FileFigures::ReadJournalAndFigures(*_db, nullptr, plan);
             const TransactionTable &parts = read.Journal;
             ASSERT_EQ(parts.RowCount(), one.RowCount());

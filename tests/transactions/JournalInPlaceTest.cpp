@@ -155,6 +155,47 @@ TEST_F(JournalInPlaceTest, AChangeWithoutDetailReloadsTheJournal)
     EXPECT_EQ(page.Model()->rowCount(), 3);
 }
 
+// Single rows written while the journal is read again (edits, a delete, an insert) join the read's
+// rows when it ends: no second read, the rows and the figures as a fresh load and scan give them,
+// and the inserted row selected.
+TEST_F(JournalInPlaceTest, WritesDuringAReloadJoinItsRowsWithoutReadingAgain)
+{
+    const int edited =
+        _db->CreateTransaction(QStringLiteral("2024-01-01"), bank, food, QStringLiteral("x"), {}, 1);
+    const int gone =
+        _db->CreateTransaction(QStringLiteral("2024-01-02"), salary, bank, QStringLiteral("y"), {}, 5);
+    const int kept =
+        _db->CreateTransaction(QStringLiteral("2024-01-03"), bank, cash, QStringLiteral("z"), {}, 2);
+    FileFigures figures(_db.get());
+    Watched<TransactionPageViewModel> page;
+    Open();
+    QCoreApplication::processEvents();
+    JournalReadCounter reads;
+    _db->NotifyTransactionChanged(TableChangeType::Refreshed);
+    ASSERT_TRUE(page.IsReloading());
+    // The reload's end reaches the page through the event loop: every write below comes before it.
+    _db->UpdateTransaction(edited, QStringLiteral("2024-02-01"), bank, lunch, QStringLiteral("edited"), {},
+                           7);
+    _db->UpdateTransaction(edited, QStringLiteral("2024-02-02"), cash, lunch, QStringLiteral("again"), {}, 8);
+    _db->DeleteTransaction(gone);
+    _db->UpdateTransaction(kept, QStringLiteral("2024-01-03"), bank, cash, QStringLiteral("text only"), {},
+                           2);
+    // The row the last write names is selected, as without the reload.
+    const int added =
+        _db->CreateTransaction(QStringLiteral("2024-01-15"), salary, cash, QStringLiteral("new"), {}, 3);
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsReloading() && !figures.IsStale(); }));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(reads.Reads(), 1) << "one read of the journal: no new start, no scan of the figures";
+    JournalModel fresh;
+    fresh.SetTable(_db->GetTransactionRows());
+    ExpectSameRows(*page.Model(), fresh);
+    EXPECT_EQ(page.GetSelectedTransactionId(), added);
+    const JournalFigures scanned = JournalFigures::Scan(*_db);
+    for (const int account : {bank, cash, food, lunch, salary})
+        EXPECT_EQ(figures.Flows().NetOf(account), scanned.Flows().NetOf(account)) << account;
+}
+
 // A change of the accounts (rename, move, a new account) and a language switch reach the loaded
 // rows without reading the journal again: the rows then equal a fresh load with the same filter
 // and sort, and the selection stays.

@@ -659,7 +659,7 @@ TEST_F(CarryForwardFixture, TheNewFileIsForItsOwnerOnly)
     const CarryForwardResult result =
         CarryForwardService(source.get()).CarryForwardToNewPeriod(newPath, QString(), {}, true, true);
     ::umask(umaskBefore);
-    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    ASSERT_TRUE(result.Success) << result.ErrorMessage().toStdString();
     struct stat st
     {
     };

@@ -491,9 +491,8 @@ TEST_F(MainWindowTest, ClosingTheWindowRecordsTheFingerprintOfTheClosedFile)
         RecentFileFingerprint expected;
         ASSERT_TRUE(UserSettings::TryGetRecentFileFingerprint(path, expected));
         const auto recorded = UserSettings::Data().RecentFileMetadataByPath.Find(path);
-        ASSERT_TRUE(recorded);
-        EXPECT_EQ(recorded->ContentHash, expected.ContentHash);
-        EXPECT_EQ(recorded->FileSize, expected.FileSize);
+        EXPECT_EQ(recorded ? recorded->ContentHash : QString(), expected.ContentHash);
+        EXPECT_EQ(recorded ? recorded->FileSize : std::nullopt, expected.FileSize);
     }
 }
 

@@ -86,6 +86,10 @@ void UiDispatcher::Post(DispatcherPriority priority, std::function<void()> fn, c
         }
         return;
     }
+    // While the application ends, Qt destroys the events still queued under its lock; work whose
+    // destruction posts again (a flow's token) would wait on that lock for good. Nothing would
+    // run it anyway.
+    if (!QCoreApplication::instance()) return;
     QCoreApplication::postEvent(Target(), new DispatchEvent(std::move(fn), guard), QtPriority(priority));
 }
 

@@ -90,17 +90,26 @@ std::optional<QDate> DateField::ParseTypedDate(const QString &typed, const QLoca
     const int year = yearWithoutYear.value_or(QDate::currentDate().year());
     const QString text = typed.trimmed();
     if (text.isEmpty()) return std::nullopt;
-    const qsizetype comma = text.indexOf(QLatin1Char(','));
-    if (customFormat.size() >= 3 && customFormat.startsWith(QLatin1String("ddd")) && comma >= 0) {
+    // Where the date starts after a day's name: after its comma ("Fr., 24.12."), or at the first
+    // digit when the language writes none ("ven. 24/12").
+    qsizetype dateStart = text.indexOf(QLatin1Char(','));
+    if (dateStart >= 0) {
+        ++dateStart;
+    } else if (text.front().isLetter()) {
+        dateStart = 0;
+        while (dateStart < text.size() && !text[dateStart].isDigit())
+            ++dateStart;
+    }
+    if (customFormat.size() >= 3 && customFormat.startsWith(QLatin1String("ddd")) && dateStart >= 0) {
         qsizetype start = 3;
         while (start < customFormat.size() && !customFormat[start].isLetter())
             ++start;
         const QString shortFormat = customFormat.mid(start);
-        const QString afterComma = text.mid(comma + 1).trimmed();
-        const QDate exact = locale.toDate(afterComma, shortFormat);
+        const QString dateText = text.mid(dateStart).trimmed();
+        const QDate exact = locale.toDate(dateText, shortFormat);
         if (exact.isValid()) return exact;
-        // Any day name before the comma, then what the user typed for the date.
-        if (const auto date = ParseCultureDate(afterComma, locale, year)) return date;
+        // Any day name before the date, then what the user typed for the date.
+        if (const auto date = ParseCultureDate(dateText, locale, year)) return date;
     }
     return ParseCultureDate(text, locale, year);
 }

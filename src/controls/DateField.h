@@ -43,8 +43,9 @@ public:
     QLineEdit *Editor() const { return _editor; }
     QToolButton *CalendarButton() const { return _calendarButton; }
 
-    // Reads what a user types for a date in `locale`: with a custom format "ddd, <short date>"
-    // the part after the first comma in that short date; otherwise the locale's short date with
+    // Reads what a user types for a date in `locale`: with a custom format "ddd, <short date>" (or
+    // "ddd <short date>") the part after the day's name (after its comma, else from the first
+    // digit) in that short date; otherwise the locale's short date with
     // two- or four-digit years, day and month without leading zeros, day and month alone (in
     // `yearWithoutYear`, else this year), or yyyy-MM-dd. None for anything else, invalid dates
     // included.

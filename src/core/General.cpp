@@ -306,7 +306,11 @@ Money General::GetMax(std::span<const Money> decArr)
 
 QString General::GetLocalizedDateFormat()
 {
-    return QStringLiteral("ddd, ") + GetLocalizedShortDateFormat();
+    // The language decides what stands between the day's name and the date: French puts no comma
+    // after "ven.".
+    QString format = GetResource(QStringLiteral("DateWithWeekdayFormat"));
+    if (!format.contains(QLatin1String("{0}"))) format = QStringLiteral("ddd, {0}");
+    return format.replace(QLatin1String("{0}"), GetLocalizedShortDateFormat());
 }
 
 QString General::GetLocalizedShortDateFormat()

@@ -78,7 +78,8 @@ public:
     static Money GetMax(std::span<const Money> decArr);
 
     // --- Dates ----------------------------------------------------------------------------
-    // "ddd, " + short date pattern of the current culture (four-digit years).
+    // The day's name and the short date pattern of the current culture (four-digit years), as the
+    // language joins them: "ddd, dd.MM.yyyy", "ddd dd/MM/yyyy".
     static QString GetLocalizedDateFormat();
     static QString GetLocalizedShortDateFormat();
     static QString GetLocalizedShortDateFormat(const QLocale &locale);

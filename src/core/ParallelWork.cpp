@@ -35,30 +35,37 @@ struct Shared
 class Helper : public QRunnable
 {
 public:
-    Helper(const ParallelWork::Part &part, int index, Shared &shared)
-        : _part(part), _index(index), _shared(shared)
+    Helper(const ParallelWork::Part &part, int index, Shared &shared) : _part(part), _index(index)
     {
         // Owned by the caller: the pool neither deletes it nor touches it once run() returned.
         setAutoDelete(false);
+        _shared.store(&shared, std::memory_order_release); // last: publishes the fields above
     }
 
     void run() override
     {
+        // The hand-off is one of our own, not only the pool's (which a race checker cannot see
+        // into): the fields come through the release above, and the lock is taken first, after
+        // the caller counted this helper under it before starting it.
+        Shared &shared = *_shared.load(std::memory_order_acquire);
+        {
+            const std::lock_guard lock(shared.Mutex);
+        }
         try {
-            if (!_shared.Stop.load()) _part(_index, _shared.Stop);
+            if (!shared.Stop.load()) _part(_index, shared.Stop);
         } catch (...) {
-            _shared.Fail(std::current_exception());
+            shared.Fail(std::current_exception());
         }
         // Notified under the lock: the caller cannot return (and end Shared) before it is released.
-        const std::lock_guard lock(_shared.Mutex);
-        --_shared.Running;
-        _shared.Ended.notify_all();
+        const std::lock_guard lock(shared.Mutex);
+        --shared.Running;
+        shared.Ended.notify_all();
     }
 
 private:
     const ParallelWork::Part &_part;
     const int _index;
-    Shared &_shared;
+    std::atomic<Shared *> _shared{nullptr};
 };
 
 } // namespace
@@ -84,11 +91,19 @@ void ParallelWork::RunParts(int parts, const Part &part, QThreadPool &pool)
         helpers.reserve(static_cast<std::size_t>(parts - 1));
         for (int p = 1; p < parts; ++p) {
             auto helper = std::make_unique<Helper>(part, p, shared);
-            pool.start(helper.get());
+            // Counted under the lock before it starts; the helper takes the lock first.
+            {
+                const std::lock_guard lock(shared.Mutex);
+                ++shared.Running;
+            }
+            try {
+                pool.start(helper.get());
+            } catch (...) {
+                const std::lock_guard lock(shared.Mutex);
+                --shared.Running;
+                throw;
+            }
             helpers.push_back(std::move(helper)); // reserved: does not throw
-            // Counted only now; a helper that ended meanwhile went below and comes back to zero.
-            const std::lock_guard lock(shared.Mutex);
-            ++shared.Running;
         }
     } catch (const std::bad_alloc &) {
         // Fewer helpers then: the parts share their work.

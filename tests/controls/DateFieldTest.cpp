@@ -48,6 +48,7 @@ TEST(DateFieldTest, TypedDatesAreReadAsTheUserMeantThemInEachCulture)
         {"fr_FR", "3/1/2024", jan3},
         {"fr_FR", "03/01/24", jan3},
         {"fr_FR", "mer., 03/01/2024", jan3},
+        {"fr_FR", "mer. 03/01/2024", jan3}, // as French writes it, without a comma
         {"fr_FR", "3.1.2024", jan3},
         {"fr_FR", "", {}},
     };

@@ -253,13 +253,14 @@ TEST(GeneralDates, ShortPatternsHaveFourDigitYears)
         const char *culture;
         const char *pattern;
         const char *sample;
+        const char *withDay; // French puts no comma after the day's name
     };
-    for (const Case &c : {Case{"en_US", "M/d/yyyy", "3/7/2024"}, Case{"de_DE", "dd.MM.yyyy", "07.03.2024"},
-                          Case{"fr_FR", "dd/MM/yyyy", "07/03/2024"}}) {
+    for (const Case &c : {Case{"en_US", "M/d/yyyy", "3/7/2024", "ddd, M/d/yyyy"},
+                          Case{"de_DE", "dd.MM.yyyy", "07.03.2024", "ddd, dd.MM.yyyy"},
+                          Case{"fr_FR", "dd/MM/yyyy", "07/03/2024", "ddd dd/MM/yyyy"}}) {
         ScopedCulture culture(c.culture);
         EXPECT_EQ(General::GetLocalizedShortDateFormat(), QString::fromLatin1(c.pattern)) << c.culture;
-        EXPECT_EQ(General::GetLocalizedDateFormat(),
-                  QStringLiteral("ddd, ") + QString::fromLatin1(c.pattern));
+        EXPECT_EQ(General::GetLocalizedDateFormat(), QString::fromLatin1(c.withDay));
         EXPECT_EQ(QLocale().toString(QDate(2024, 3, 7), General::GetLocalizedShortDateFormat()),
                   QString::fromLatin1(c.sample));
     }

@@ -102,6 +102,7 @@ const char16_t *const kRequiredKeys[] = {
     u"DeleteAccountConfirmTitle",
     u"DeleteTemplateConfirmTitle",
     u"Date",
+    u"DateWithWeekdayFormat",
     u"DatePreviousDay",
     u"DateNextDay",
     u"SourceAccount",

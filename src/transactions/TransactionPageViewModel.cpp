@@ -293,7 +293,12 @@ void TransactionPageViewModel::ReloadInBackground(std::optional<int> selectTrans
         Read read;
         try {
             SQLiteDatabaseInterface file(std::move(reader));
-            read.Rows = FileFigures::ReadJournalAndFigures(file, cancel.get());
+            // A save meanwhile waits for the statements being read, also for one whose thread
+            // waits for a core on a busy machine: shorter ones than an open reads.
+            SQLiteDatabaseInterface::JournalReadPlan plan =
+                SQLiteDatabaseInterface::JournalReadPlan::ForThisMachine();
+            plan.StatementIds = 1024;
+            read.Rows = FileFigures::ReadJournalAndFigures(file, cancel.get(), plan);
         } catch (const FileFigures::ReadCancelled &) {
         } catch (...) {
             read.Error = std::current_exception();

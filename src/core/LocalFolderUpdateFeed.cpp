@@ -1,7 +1,6 @@
 #include "core/LocalFolderUpdateFeed.h"
 
 #include <QFile>
-#include <QtConcurrent>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +8,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/BackgroundJob.h"
 
 namespace {
 
@@ -58,5 +59,5 @@ LocalFolderUpdateFeed::LocalFolderUpdateFeed(QString folder) : _folder(std::move
 QFuture<QByteArray> LocalFolderUpdateFeed::FetchReleaseInfo()
 {
     const QString path = _folder + QLatin1Char('/') + QLatin1String(DocumentName);
-    return QtConcurrent::run([path] { return ReadFeedFile(path); });
+    return BackgroundJob::Run([path] { return ReadFeedFile(path); });
 }

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/BackgroundJob.h"
+
 // Hands a worker's outcome to an object on the UI thread that may be gone by the time the worker
 // ends (a closed window, a dismissed dialog).
 //
@@ -63,6 +65,7 @@ void Then(QFuture<T> future, QObject *receiver, Done done, Failed failed)
         &pending->Watcher, &QFutureWatcherBase::finished, Context(),
         [pending] {
             if (!pending) return;
+            BackgroundJob::Taken(); // the job's outcome and what it did before
             QFuture<T> ended = pending->Watcher.future();
             Done doneWork = std::move(pending->DoneWork);
             Failed failedWork = std::move(pending->FailedWork);

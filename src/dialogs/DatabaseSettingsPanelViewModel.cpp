@@ -2,10 +2,10 @@
 
 #include <QFuture>
 #include <QLocale>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
+#include "core/BackgroundJob.h"
 #include "core/General.h"
 #include "core/LocalizedException.h"
 #include "core/LocalizedExceptions.h"
@@ -240,7 +240,7 @@ void DatabaseSettingsPanelViewModel::OnOk()
     SetIsApplyingPassword(true);
     // The error goes back as thrown: its text is made on the UI thread, in the language of then.
     auto change =
-        QtConcurrent::run([name, location, oldPassword, encrypt, target]() mutable -> std::exception_ptr {
+        BackgroundJob::Run([name, location, oldPassword, encrypt, target]() mutable -> std::exception_ptr {
             std::exception_ptr error;
             try {
                 SQLiteDatabaseConnector worker(name, location, oldPassword);

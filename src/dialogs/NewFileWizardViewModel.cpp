@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QLocale>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
+#include "core/BackgroundJob.h"
 #include "core/CompositeFormatter.h"
 #include "core/DocumentPortalPathResolver.h"
 #include "core/General.h"
@@ -576,7 +576,7 @@ void NewFileWizardViewModel::CreateFile()
     request.Template = _selectedTemplate;
     request.LanguageCode = AccountTemplateService::CurrentLanguageCode();
 
-    auto creation = QtConcurrent::run([request] { return RunCreation(request); });
+    auto creation = BackgroundJob::Run([request] { return RunCreation(request); });
     // Ended without its result: a failed creation all the same, never a wizard busy for good.
     auto failed = [this](std::exception_ptr error) {
         emit ErrorOccurred(

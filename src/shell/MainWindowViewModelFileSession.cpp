@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "accounts/AccountPageViewModel.h"
+#include "core/BackgroundJob.h"
 #include "core/FileLockManager.h"
 #include "core/FileSettings.h"
 #include "core/HeapLimits.h"
@@ -115,7 +115,7 @@ MainWindowViewModel::OpenOnWorker(const QString &filePath, const QString &passwo
                 JournalModel::PackedTexts texts = JournalModel::DistinctTexts(opened->Journal->Journal);
                 opened->TextsToRank = texts.Size();
                 // Every core but the one the window draws with.
-                opened->RanksToCome = QtConcurrent::run([texts = std::move(texts), culture] {
+                opened->RanksToCome = BackgroundJob::Run([texts = std::move(texts), culture] {
                     return JournalModel::TextRanks(texts, culture,
                                                    std::max(1, QThread::idealThreadCount() - 1));
                 });
@@ -186,9 +186,11 @@ void MainWindowViewModel::OpenFileByPathAsync(const QString &filePath, const QSt
                 if (self && self->_openCancel == cancel) self->_transactionViewModel->ExpectRows(rows);
             });
         };
-        auto open = QtConcurrent::run(OpenOnWorker, filePath, password, QLocale(),
-                                      _transactionViewModel->Model()->SortsByText(), cancel,
-                                      std::function<void(qint64)>(rowsExpected));
+        auto open = BackgroundJob::Run([filePath, password, culture = QLocale(),
+                                        ranksNow = _transactionViewModel->Model()->SortsByText(), cancel,
+                                        rowsExpected = std::function<void(qint64)>(rowsExpected)] {
+            return OpenOnWorker(filePath, password, culture, ranksNow, cancel, rowsExpected);
+        });
         auto handOver = [this, filePath, errorMessage, isFromRecentFiles, cancel,
                          flow = BeginWorkerFlow()](const std::shared_ptr<OpenedFile> &opened) {
             if (_openCancel == cancel) _openCancel.reset();
@@ -477,7 +479,7 @@ void MainWindowViewModel::UpdateFingerprintLater(const QString &path)
     // The fingerprint hashes the whole file, most of a second for a large one: a worker reads it
     // after the close, and the recent files take it here.
     QFuture<std::optional<RecentFileFingerprint>> hashing =
-        QtConcurrent::run([path]() -> std::optional<RecentFileFingerprint> {
+        BackgroundJob::Run([path]() -> std::optional<RecentFileFingerprint> {
             RecentFileFingerprint fingerprint;
             if (!UserSettings::TryGetRecentFileFingerprint(path, fingerprint)) return std::nullopt;
             return fingerprint;

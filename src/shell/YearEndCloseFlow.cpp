@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <exception>
 
+#include "core/BackgroundJob.h"
 #include "core/CompositeFormatter.h"
 #include "core/DocumentPortalPathResolver.h"
 #include "core/General.h"
@@ -183,7 +183,7 @@ void YearEndCloseFlow::OnCarryForwardOptionsCompleted(bool ok)
                                           Res("CloseAndCarryForward_DetectingUnusedAccounts"));
     SetBusy(true);
     std::shared_ptr<CarryForwardService> service = choices.Service;
-    auto detect = QtConcurrent::run([service] {
+    auto detect = BackgroundJob::Run([service] {
         Detection detection;
         try {
             detection.Accounts = service->DetectUnusedAccounts();
@@ -280,7 +280,7 @@ void YearEndCloseFlow::ExecuteCarryForwardAsync(Choices choices, const QString &
     SetBusy(true);
     const QString password = _main->DbInterface()->Connector()->Password();
     std::shared_ptr<CarryForwardService> service = choices.Service;
-    auto copy = QtConcurrent::run([current, newPath, password, choices] {
+    auto copy = BackgroundJob::Run([current, newPath, password, choices] {
         return CopyToNewFile(current, newPath, password, choices.UnusedAccounts, *choices.Service,
                              choices.IncludeTemplates, choices.IncludeGeneralData,
                              choices.IncludeImportRules);

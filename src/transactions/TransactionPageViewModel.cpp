@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 
+#include "core/BackgroundJob.h"
 #include "core/Events.h"
 #include "core/General.h"
 #include "core/HeapLimits.h"
@@ -289,7 +289,7 @@ void TransactionPageViewModel::ReloadInBackground(std::optional<int> selectTrans
     // A write meanwhile waits for the readers' current statement instead of failing.
     db->Connector()->SetBusyTimeout(SQLiteDatabaseConnector::ReaderWaitMs);
     ++_readingJobs;
-    QFuture<Read> reading = QtConcurrent::run([reader = std::move(reader), cancel]() mutable {
+    QFuture<Read> reading = BackgroundJob::Run([reader = std::move(reader), cancel]() mutable {
         Read read;
         try {
             SQLiteDatabaseInterface file(std::move(reader));

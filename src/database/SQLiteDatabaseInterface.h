@@ -45,6 +45,18 @@ struct StoredTransaction
     int CreationDateLength = 0;
 };
 using StoredTransactionVisitor = std::function<void(const StoredTransaction &)>;
+// A row a write reported, seen as the read meets it; valid while `row` lives.
+inline StoredTransaction StoredOf(const StoredJournalRow &row)
+{
+    return {row.Id,
+            row.SourceAccountId,
+            row.TargetAccountId,
+            row.Amount,
+            row.Date.constData(),
+            static_cast<int>(row.Date.size()),
+            row.CreationDate.constData(),
+            static_cast<int>(row.CreationDate.size())};
+}
 // Source, target and amount of one transaction.
 using TransactionAmountVisitor =
     std::function<void(std::int64_t sourceAccountId, std::int64_t targetAccountId, Money amount)>;

@@ -125,16 +125,6 @@ bool FileFigures::AdjustFor(const JournalRowChange &change)
 {
     if ((change.Before && !change.Before->AmountReadable) || (change.After && !change.After->AmountReadable))
         return false;
-    const auto stored = [](const StoredJournalRow &row) {
-        return StoredTransaction{row.Id,
-                                 row.SourceAccountId,
-                                 row.TargetAccountId,
-                                 row.Amount,
-                                 row.Date.constData(),
-                                 static_cast<int>(row.Date.size()),
-                                 row.CreationDate.constData(),
-                                 static_cast<int>(row.CreationDate.size())};
-    };
     // A row may name an account made since the scan: take the account table as it is now first.
     const auto known = [this](const StoredJournalRow &row) {
         return _figures.SlotOf(row.SourceAccountId) >= 0 && _figures.SlotOf(row.TargetAccountId) >= 0;
@@ -144,8 +134,8 @@ bool FileFigures::AdjustFor(const JournalRowChange &change)
         if (!_figures.AdoptAccounts(accounts.AccountIds(), accounts.AccountTypes())) return false;
         _accountsChanged = false;
     }
-    if (change.Before && !_figures.RemoveStored(stored(*change.Before))) return false;
-    if (change.After) _figures.AddStored(stored(*change.After));
+    if (change.Before && !_figures.RemoveStored(StoredOf(*change.Before))) return false;
+    if (change.After) _figures.AddStored(StoredOf(*change.After));
     return true;
 }
 

@@ -21,18 +21,6 @@
 
 namespace {
 
-StoredTransaction Stored(const StoredJournalRow &row)
-{
-    return {row.Id,
-            row.SourceAccountId,
-            row.TargetAccountId,
-            row.Amount,
-            row.Date.constData(),
-            static_cast<int>(row.Date.size()),
-            row.CreationDate.constData(),
-            static_cast<int>(row.CreationDate.size())};
-}
-
 bool SameFigures(const StoredJournalRow &a, const StoredJournalRow &b)
 {
     return a.SourceAccountId == b.SourceAccountId && a.TargetAccountId == b.TargetAccountId &&
@@ -72,8 +60,8 @@ bool FollowWritesDuringRead(JournalFigures &figures, const TransactionTable &jou
         if (at >= 0 && !seen) return false;
         const StoredJournalRow *last = versions.back();
         if (seen && last && SameFigures(*seen, *last)) continue;
-        if (seen && !figures.RemoveStored(Stored(*seen))) return false;
-        if (last) figures.AddStored(Stored(*last));
+        if (seen && !figures.RemoveStored(StoredOf(*seen))) return false;
+        if (last) figures.AddStored(StoredOf(*last));
     }
     return true;
 }
